@@ -1,0 +1,64 @@
+# Helpers that give every folder the same shape: one static library of the
+# folder's sources, and one test program per file in its tests/ folder.
+
+set(TOVIK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference
+    -Wformat=2 -Wimplicit-fallthrough -Werror)
+
+# tovik_library(<name> [DEPS <targets>...] [SYSTEM <targets>...])
+# Builds the *.cpp of the current folder into a static library. A folder
+# without sources yet gives an interface library, so that users can already
+# name it.
+function(tovik_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/libs)
+    target_compile_options(${name} PRIVATE ${TOVIK_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM} Threads::Threads)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/libs)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_SYSTEM})
+  endif()
+endfunction()
+
+# tovik_tests(<library> [DEPS <targets>...])
+# Every tests/*_test.cpp becomes one program. The label comes from the name:
+# *_gl_test.cpp needs a display, *_net_test.cpp loopback sockets,
+# *_audio_test.cpp a sound device; everything else is "unit". Tests run in the
+# folder's tests/ directory of the build tree, so fixtures written there stay
+# apart from the sources.
+function(tovik_tests lib)
+  if(NOT TOVIK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
+  set(support "")
+  file(GLOB support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp")
+  foreach(src ${tests})
+    get_filename_component(base ${src} NAME_WE)
+    set(label unit)
+    if(base MATCHES "_gl_test$")
+      set(label gl)
+    elseif(base MATCHES "_net_test$")
+      set(label net)
+    elseif(base MATCHES "_audio_test$")
+      set(label audio)
+    endif()
+    set(exe ${lib}_${base})
+    add_executable(${exe} ${src} ${support})
+    target_compile_options(${exe} PRIVATE ${TOVIK_WARNINGS})
+    target_compile_definitions(${exe} PRIVATE
+      TOVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      TOVIK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} tovik_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+    set(workdir ${CMAKE_CURRENT_BINARY_DIR}/tests/${base})
+    file(MAKE_DIRECTORY ${workdir})
+    gtest_discover_tests(${exe} WORKING_DIRECTORY ${workdir}
+      DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+  endforeach()
+endfunction()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need, and
+# only those that are missing. Safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev
+  libopenal-dev libsndfile1-dev libbullet-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libcurl4-openssl-dev libjpeg62-turbo-dev libenet-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  xvfb xauth imagemagick ffmpeg sox libxml2-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. On a fresh Debian 12 machine it first
+# installs what it needs. Exits non-zero on any failure.
+#   scripts/test.sh              all tests
+#   TOVIK_LABELS=unit scripts/test.sh   one label (unit, gl, net, audio)
+#   TOVIK_SANITIZE=1 scripts/test.sh    under ASan and UBSan (build-asan/)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+bash scripts/deps.sh
+
+jobs=$(nproc)
+build=build
+extra=()
+if [ "${TOVIK_SANITIZE:-0}" = 1 ]; then
+  build=build-asan
+  extra+=(-DTOVIK_SANITIZE=ON -DTOVIK_BENCH=OFF)
+fi
+
+cmake -S . -B "$build" -G Ninja "${extra[@]}"
+cmake --build "$build" -j "$jobs"
+
+ctest_args=(--test-dir "$build" -j "$jobs" --output-on-failure --timeout 300)
+[ -n "${TOVIK_LABELS:-}" ] && ctest_args+=(-L "$TOVIK_LABELS")
+
+# Tests that open windows need an X display; give them a virtual one.
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest "${ctest_args[@]}"
+else
+  ctest "${ctest_args[@]}"
+fi
+
+# Every fuzz target runs over its seed corpus, so that a reader that crashes on
+# a known input fails the run.
+if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  bash scripts/fuzz.sh seeds
+fi
