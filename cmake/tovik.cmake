@@ -59,6 +59,7 @@ function(tovik_tests lib)
     set(workdir ${CMAKE_CURRENT_BINARY_DIR}/tests/${base})
     file(MAKE_DIRECTORY ${workdir})
     gtest_discover_tests(${exe} WORKING_DIRECTORY ${workdir}
-      DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+      TEST_PREFIX "${exe}." DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${label} ENVIRONMENT "TOVIK_NO_MESSAGEBOX=1")
   endforeach()
 endfunction()

@@ -1,0 +1,396 @@
+#include "naxo/app/qapp.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "naxo/app/qbc.h"
+#include "naxo/app/qcanvas.h"
+#include "naxo/app/qcursor.h"
+#include "naxo/app/qdisplay.h"
+#include "naxo/app/qglcontext.h"
+#include "naxo/app/qshell.h"
+#include "naxo/app/qwindowmanager.h"
+#include "naxo/app/qxwindow.h"
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qlanguage.h"
+#include "naxo/core/qmemory.h"
+#include "naxo/core/qsystem.h"
+#include "platform/os/oswindow.h"
+
+namespace {
+
+QApp* currentApp = nullptr;
+
+const char* AppNameForLog() {
+  return currentApp ? currentApp->GetAppName() : nullptr;
+}
+
+void PutLE16(unsigned char* p, int v) {
+  p[0] = static_cast<unsigned char>(v & 0xFF);
+  p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+// Makes every folder on the way to the file.
+void MakeFolders(const char* path) {
+  char buffer[1024];
+  snprintf(buffer, sizeof(buffer), "%s", path);
+  for (char* p = buffer + 1; *p; p++) {
+    if (*p != '/') continue;
+    *p = '\0';
+    if (!QFileExists(buffer)) QMakeDir(buffer);
+    *p = '/';
+  }
+}
+
+// A 32-bit uncompressed TGA, rows bottom first, from RGBA pixels.
+bool WriteTga32(const char* name, int width, int height, const unsigned char* rgba) {
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
+  const char* path = QExpandFilename(name);
+  char pathCopy[1024];
+  snprintf(pathCopy, sizeof(pathCopy), "%s", path);
+  MakeFolders(pathCopy);
+  FILE* f = fopen(pathCopy, "wb");
+  if (!f) return false;
+  unsigned char header[18] = {};
+  header[2] = 2;
+  PutLE16(header + 12, width);
+  PutLE16(header + 14, height);
+  header[16] = 32;
+  header[17] = 8;  // 8 alpha bits, origin at the bottom left
+  bool ok = fwrite(header, 1, sizeof(header), f) == sizeof(header);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+  for (int y = 0; ok && y < height; y++) {
+    const unsigned char* src = rgba + static_cast<size_t>(y) * width * 4;
+    for (int x = 0; x < width; x++) {
+      row[x * 4 + 0] = src[x * 4 + 2];
+      row[x * 4 + 1] = src[x * 4 + 1];
+      row[x * 4 + 2] = src[x * 4 + 0];
+      row[x * 4 + 3] = src[x * 4 + 3];
+    }
+    ok = fwrite(row.data(), 1, row.size(), f) == row.size();
+  }
+  if (fclose(f) != 0) ok = false;
+  return ok;
+}
+
+void SaveWindow(QWindow* window, const char* name) {
+  const int width = window->GetWidth();
+  const int height = window->GetHeight();
+  if (width <= 0 || height <= 0) return;
+  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+  QCanvas* canvas = window->GetCanvas();
+  if (canvas) canvas->Select();
+  QGLContext* context = canvas ? canvas->GetGLContext() : nullptr;
+  if (!context) return;
+  context->ReadBuffer(GL_FRONT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  for (size_t i = 3; i < pixels.size(); i += 4)
+    pixels[i] = 255;
+  context->ReadBuffer(GL_BACK);
+  if (!WriteTga32(name, width, height, pixels.data()))
+    qwarn("QApp: can't write screenshot '%s'", name);
+}
+
+}  // namespace
+
+QApp* QCurrentApp() {
+  return currentApp;
+}
+
+QApp::QApp(const char* applicationName, const char* ptitle) : title(qstring::kDefaultSize) {
+  title = ptitle ? ptitle : "Naxo";
+  currentEvent.Clear();
+  currentApp = this;
+  appName = qstrdup(applicationName ? applicationName : "");
+  qlog_set_app_name_hook(AppNameForLog);
+  language = new QLanguage();
+  display = new QDisplay();
+  if (!display->Open()) {
+    qerr("Can't open X11 display (%s)", title.cstr());
+    // Without a display nothing can run: fail visibly to the caller.
+    QExit(1);
+  }
+}
+
+QApp::~QApp() {
+  delete bc;
+  bc = nullptr;
+  delete shell;
+  shell = nullptr;
+  delete shellCursor;
+  shellCursor = nullptr;
+  delete bcCursor;
+  bcCursor = nullptr;
+  QEventFree();
+  delete language;
+  language = nullptr;
+  delete windowManager;
+  windowManager = nullptr;
+  qfree(appName);
+  appName = nullptr;
+  delete display;
+  display = nullptr;
+  if (currentApp == this) currentApp = nullptr;
+}
+
+void QApp::PrefWM(bool on) {
+  if (on)
+    options |= OPT_PREF_WM;
+  else
+    options &= ~OPT_PREF_WM;
+}
+
+void QApp::SetWindowRect(const QRect* rect) {
+  if (!rect) return;
+  windowRect = *rect;
+  if (windowRect.x == -1 || windowRect.y == -1) {
+    int workWidth = 0, workHeight = 0;
+    osGetWorkArea(&workWidth, &workHeight);
+    if (windowRect.x == -1) windowRect.x = (workWidth - windowRect.width) / 2;
+    if (windowRect.y == -1) windowRect.y = (workHeight - windowRect.height) / 2;
+  }
+}
+
+void QApp::Create() {
+  QEventInit();
+  windowManager = new QWindowManager();
+  windowManager->SetBackgroundColor(QColor(94, 94, 94, 255));
+
+  if (!(options & OPT_DISABLE_SHELL)) {
+    auto* newShell =
+        new QShell(nullptr, windowRect.x, windowRect.y, windowRect.width, windowRect.height);
+    if (options & OPT_PREF_WM) newShell->PrefWM(true);
+    if (options & OPT_PREF_FULL_SCREEN) newShell->PrefFullScreen();
+    if (icon) newShell->SetIcon(icon);
+    newShell->Create();
+    QXWindow* xw = newShell->GetXWindow();
+    if (!xw || !xw->GetHandle() || !xw->GetGLContext() || !xw->GetGLContext()->GetHandle()) {
+      // The programs cannot run without their window; end with a failure code.
+      qerr("QApp::Create(); can't create the main window");
+      QExit(1);
+    }
+    if (newShell->GetCanvas()) newShell->GetCanvas()->SetDoubleBuffer(0);
+    shellCursor = new QCursor(1, 1);
+    xw->SetCursor(shellCursor);
+    if (options & OPT_NO_MAXIMIZE_BOX) xw->RemoveMaximizeBox();
+    SetShell(newShell);
+    mouseX = newShell->GetWidth() / 2;
+    mouseY = newShell->GetHeight() / 2;
+  }
+
+  if (!(options & OPT_DISABLE_BC)) {
+    QBC* newBC = bcRect ? new QBC(shell, 5, bcRect->x, bcRect->y, bcRect->width, bcRect->height)
+                        : new QBC(shell, 1, 45, 45, 320, 256);
+    newBC->Create();
+    if (newBC->GetCanvas()) newBC->GetCanvas()->SetDoubleBuffer(1);
+    bcCursor = new QCursor(0, 1);
+    if (QXWindow* xw = newBC->GetXWindow()) xw->SetCursor(bcCursor);
+    SetBC(newBC);
+  }
+
+  CreateDefaultFonts();
+}
+
+bool QApp::AddKeyboardHandler(KeyboardHandler handler) {
+  for (auto& slot : keyboardHandlers) {
+    if (!slot) {
+      slot = handler;
+      return true;
+    }
+  }
+  qwarn("QApp::AddKeyboardHandler(); out of handlers");
+  return false;
+}
+
+bool QApp::RemoveKeyboardHandler(KeyboardHandler handler) {
+  for (auto& slot : keyboardHandlers) {
+    if (slot && slot == handler) {
+      slot = nullptr;
+      return true;
+    }
+  }
+  qwarn("QApp::RemoveKeyboardHandler(); can't find handler (%p)", reinterpret_cast<void*>(handler));
+  return false;
+}
+
+bool QApp::AddCleanupProc(CleanupProc proc) {
+  if (cleanupCount >= kMaxCleanupProcs) {
+    qerr("QApp::AddCleanupProc(); out of space - memory leaks WILL occur!");
+    return false;
+  }
+  cleanupProcs[cleanupCount++] = proc;
+  return true;
+}
+
+void QApp::SaveScreenshot(const char* prefix) {
+  const bool backCanvas = strcmp(prefix, "bc") == 0;
+  QWindow* window = backCanvas ? static_cast<QWindow*>(bc) : static_cast<QWindow*>(shell);
+  if (!window) {
+    if (backCanvas)
+      qdbg("> No BC present.\n");
+    else
+      qdbg("> No UI present.\n");
+    return;
+  }
+  char fileName[64];
+  for (int n = 1;; n++) {
+    snprintf(fileName, sizeof(fileName), "c:/t/%s%05d.tga", prefix, n);
+    if (!QFileExists(fileName) || n >= 99999) break;
+  }
+  if (backCanvas)
+    qdbg("> Saving screenshot of BC in '%s'\n", fileName);
+  else
+    qdbg("> Saving screenshot of UI in '%s'\n", fileName);
+  SaveWindow(window, fileName);
+}
+
+int QApp::ProcessEvent() {
+  if (!QEventPending()) {
+    if (idleProc) idleProc();
+    return 2;
+  }
+  QEventNext(&currentEvent);
+  QEvent* e = &currentEvent;
+  const int key = e->code & 0xFFFF;
+  switch (e->type) {
+    case QEVENT_KEY_PRESS:
+      if (key == 16) keyModifiers |= QKEY_SHIFT;
+      if (key == 17) keyModifiers |= QKEY_CTRL;
+      if (key == 18) keyModifiers |= QKEY_ALT;
+      e->code = key | keyModifiers;
+      if (e->code == 122) SaveScreenshot("bc");
+      if (e->code == 0xC007A) SaveScreenshot("ui");
+      break;
+    case QEVENT_KEY_RELEASE:
+      if (key == 16) keyModifiers &= ~QKEY_SHIFT;
+      if (key == 17) keyModifiers &= ~QKEY_CTRL;
+      if (key == 18) keyModifiers &= ~QKEY_ALT;
+      e->code = key | keyModifiers;
+      break;
+    case QEVENT_BUTTON_PRESS:
+      if (e->code >= 0 && e->code < 31) buttonState |= 1 << e->code;
+      break;
+    case QEVENT_BUTTON_RELEASE:
+      if (e->code >= 0 && e->code < 31) buttonState &= ~(1 << e->code);
+      break;
+    case QEVENT_MOTION:
+      mouseX = e->rootX;
+      mouseY = e->rootY;
+      break;
+    case QEVENT_ACTIVATE:
+      keyModifiers &= ~(QKEY_SHIFT | QKEY_ALT);
+      break;
+    default:
+      break;
+  }
+
+  int result = 1;
+  bool taken = false;
+  if (e->type == QEVENT_KEY_PRESS || e->type == QEVENT_KEY_RELEASE) {
+    for (KeyboardHandler handler : keyboardHandlers) {
+      if (handler && handler(e)) {
+        taken = true;
+        break;
+      }
+    }
+  }
+  if (!taken && windowManager && windowManager->ProcessEvent(e)) taken = true;
+  if (!taken && eventProc && eventProc(e)) taken = true;
+  if (taken) {
+    result = 0;
+  } else if (e->type == QEVENT_CLOSE && shell && e->target == static_cast<QWindow*>(shell)) {
+    Exit(0);
+  }
+  if (QCurrentGLContext()) glFlush();
+  return result;
+}
+
+void QApp::Run(QState* state, void* userData) {
+  (void)state;
+  (void)userData;
+  for (;;)
+    ProcessEvent();
+}
+
+void QApp::RunPending(QState* state, void* userData) {
+  (void)state;
+  (void)userData;
+  while (QEventPending())
+    ProcessEvent();
+}
+
+void QApp::Exit(int code) {
+  if (exitProc) exitProc();
+  // The procedures free what they registered; running one twice (after a
+  // cancelled exit) would free it twice, so each runs once.
+  const int count = cleanupCount;
+  cleanupCount = 0;
+  for (int i = 0; i < count; i++) {
+    CleanupProc proc = cleanupProcs[i];
+    cleanupProcs[i] = nullptr;
+    qdbg("QApp: calling cleanup proc %d...\n", i);
+    if (proc) proc();
+    qdbg("  cleanup %d returned.\n", i);
+  }
+  if (stateFlags & STATE_EXIT_CANCELLED) {
+    stateFlags &= ~STATE_EXIT_CANCELLED;
+    return;
+  }
+  delete this;
+  currentApp = nullptr;
+  QExit(code);
+}
+
+void QApp::GetMouseXY(int* x, int* y) const {
+  osGetGlobalMouse(x, y);
+}
+
+void QApp::SetLanguage(const char* path) {
+  delete language;
+  language = new QLanguage(path, QLanguage::GROUPS);
+}
+
+void QApp::SetUIFont(QFont* font) {
+  // The default fonts come with the font classes; until then no font is owned.
+  stateFlags &= ~STATE_OWN_UI_FONT;
+  uiFont = font;
+}
+
+void QApp::SetFixedFont(QFont* font) {
+  stateFlags &= ~STATE_OWN_FIXED_FONT;
+  fixedFont = font;
+}
+
+void QApp::CreateDefaultFonts() {
+  if (uiFont || !shell) return;
+  // The default fonts ("ms sans serif" 10 and "courier" 8) are made by the
+  // font classes, which are not part of this library yet.
+}
+
+void QApp::SetShell(QShell* newShell) {
+  shell = newShell;
+  CreateDefaultFonts();
+}
+
+void QApp::SetBC(QBC* newBC) {
+  bc = newBC;
+  if (bc) CreateDefaultFonts();
+}
+
+int QApp::GetEventFD() {
+  qerr("QApp:GetEventFD() not supported on this platform.");
+  return 0;
+}
+
+int QApp::AddTimer() {
+  qerr("QApp:AddTimer() not supported on Win32/Linux");
+  return 0;
+}
+
+int QApp::GetVTraceCount() {
+  qfatal("QApp:GetVTraceCount() no longer supported");
+}
