@@ -233,9 +233,17 @@ bool QArchive::AddFile(const char* sourcePath, const char* nameInArchive) {
     return false;
   }
   const char* memberName = nameInArchive ? nameInArchive : sourcePath;
-  std::FILE* source = std::fopen(QExpandFilename(sourcePath), "rb");
+  const int sourceSize = QFileSize(sourcePath);
+  const std::string sourceName = QExpandFilename(sourcePath);
+  std::FILE* source = std::fopen(sourceName.c_str(), "rb");
   if (!source) {
     std::printf("** ERROR: '%s' not found!\n", sourcePath);
+    return false;
+  }
+  std::error_code sameError;
+  if (std::filesystem::equivalent(sourceName, openedPath, sameError)) {
+    std::fclose(source);
+    qerr("QArchive: can't add '%s' to itself", sourcePath);
     return false;
   }
   const int oldLength = fileLength;
@@ -247,17 +255,20 @@ bool QArchive::AddFile(const char* sourcePath, const char* nameInArchive) {
   const int record = overOldDirectory ? oldDirectoryOffset : oldLength;
   int bytesRead = 0;
   bool ok = std::fseek(file, record, SEEK_SET) == 0 && WriteAll(&kDataTag, 1) &&
-            CompressFile(source, sourcePath, false, &bytesRead) &&
+            CompressFile(source, sourcePath, false, sourceSize, &bytesRead) &&
             WriteDirectory(memberName, record, bytesRead) && std::fflush(file) == 0;
   std::fclose(source);
   if (!ok) {
     // Back to the file as it was: cut what was appended and restore the
-    // trailer where it was written over.
-    std::fflush(file);
+    // trailer where it was written over. The stream is closed first so that
+    // nothing still buffered lands after the cut.
+    std::fclose(file);
     std::error_code error;
     std::filesystem::resize_file(openedPath, static_cast<std::uintmax_t>(oldLength), error);
-    bool restored = !error;
-    if (overOldDirectory) {
+    file = std::fopen(openedPath.c_str(), "rb+");
+    if (!file) FreeDirectory();
+    bool restored = !error && file;
+    if (restored && overOldDirectory) {
       std::uint8_t trailer[4];
       PutI32(trailer, oldDirectoryOffset);
       restored = restored && std::fseek(file, oldLength - kTrailerSize, SEEK_SET) == 0 &&
@@ -286,7 +297,8 @@ bool QArchive::AddFile(const char* sourcePath, const char* nameInArchive) {
   return true;
 }
 
-bool QArchive::CompressFile(std::FILE* source, const char* label, bool verbose, int* bytesRead) {
+bool QArchive::CompressFile(std::FILE* source, const char* label, bool verbose, int sourceSize,
+                            int* bytesRead) {
   if (verbose) std::printf("Compress '%s'", label);
   long long totalIn = 0;
   long long totalOut = 0;
@@ -299,6 +311,12 @@ bool QArchive::CompressFile(std::FILE* source, const char* label, bool verbose, 
     // Offsets and sizes are 32-bit in the file.
     if (totalIn > INT_MAX || position < 0 || position > INT_MAX - 3 * QChunkCoder::kMaxChunk) {
       qerr("QArchive: '%s' is too large for an archive", label);
+      return false;
+    }
+    // A source that grows while it is read (the archive itself, say) would
+    // never end.
+    if (totalIn > sourceSize) {
+      qerr("QArchive: '%s' changed while it was added", label);
       return false;
     }
     const int size = coder.Compress(chunkIn, static_cast<int>(n), chunkOut);

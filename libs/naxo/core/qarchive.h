@@ -75,7 +75,9 @@ class QArchive : public QObject {
   bool ReadDirectory();
   bool ParseEntry(int at, Entry* entry, int* next) const;
   bool FindEntry(const char* memberName, Entry* entry);
-  bool CompressFile(std::FILE* source, const char* label, bool verbose, int* bytesRead);
+  // Reads no more than the size the source had when the add began.
+  bool CompressFile(std::FILE* source, const char* label, bool verbose, int sourceSize,
+                    int* bytesRead);
   bool WriteDirectory(const char* name, int recordOffset, int memberSize);
   // Decodes the member at the file position. With limit (-1 = none) the
   // member must decode to exactly that many bytes; memory has room for them.

@@ -80,9 +80,8 @@ const unsigned char* QC2Pascal(const char* s) {
     n = 255;
   }
   buffer[0] = static_cast<unsigned char>(n);
-  if (n > 0)
-    memcpy(buffer + 1, s,
-           n);  // NOLINT(bugprone-not-null-terminated-result): no terminator by design
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a length-prefixed copy has no terminator
+  if (n > 0) memcpy(buffer + 1, s, n);
   return buffer;
 }
 

@@ -38,7 +38,9 @@ int QComm::Send(const char* prefix, const char* fmt, va_list args) {
   int n = std::snprintf(buffer, sizeof(buffer), "%s", prefix);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::vsnprintf(buffer + n, sizeof(buffer) - static_cast<size_t>(n), fmt, args);
+  // The callers va_start args; the analyzer does not follow that into here.
+  std::vsnprintf(buffer + n, sizeof(buffer) - static_cast<size_t>(n), fmt,
+                 args);  // NOLINT(clang-analyzer-valist.Uninitialized)
 #pragma GCC diagnostic pop
   if (flags & NEWLINE) {
     size_t len = std::strlen(buffer);

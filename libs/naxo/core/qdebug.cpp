@@ -377,6 +377,7 @@ void qlog_capture_close() {
 }
 
 void qdbg_udp_open() {
+  DeleteSender();
   g_log.senderState = SenderState::Unusable;
   FILE* options = fopen(kOptionFile, "r");
   if (!options) return;
@@ -391,7 +392,8 @@ void qdbg_udp_open() {
       port = Eval(value);
   }
   fclose(options);
-  if (host[0]) OpenSender(host, port);
+  // A port outside the 16-bit range would be cut to another one: left off.
+  if (host[0] && port >= 0 && port <= 65535) OpenSender(host, port);
 }
 
 void qdbg_udp_send(const char* text) {

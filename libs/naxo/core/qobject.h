@@ -8,9 +8,8 @@ class QObject {
   QObject() = default;
   // A copy is a new object: it starts without a name, and assignment keeps the target's name.
   QObject(const QObject&) {}
-  QObject& operator=(const QObject&) {
-    return *this;
-  }  // NOLINT(bugprone-unhandled-self-assignment): copies nothing
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): copies nothing
+  QObject& operator=(const QObject&) { return *this; }
   virtual ~QObject();
 
   // The class's own name, such as "QInfo" or "QColor".

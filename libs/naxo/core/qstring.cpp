@@ -151,6 +151,7 @@ qstring& qstring::operator=(const char* s) {
   int len = CheckedLength(strlen(s));
   // A text inside our own buffer always fits, so Resize cannot move it away.
   Resize(len + 1);
+  // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): Resize(n >= 1) leaves a buffer
   memmove(text, s, static_cast<size_t>(len) + 1);
   return *this;
 }

@@ -185,8 +185,8 @@ void QKillProcess(const char* exeName) {
 }
 
 void QPowerSavingWakeUp() {
-  // The window layer keeps the screen saver off while the program's window
-  // exists; there is nothing further to wake on this platform.
+  // The video layer under our windows keeps the screen saver and display
+  // power-down off while it runs; there is no further call to make here.
 }
 
 void QGetHostName(qstring* out) {
@@ -210,10 +210,13 @@ const char* QExpandFilename(const char* name) {
   }
   const size_t colon = path.find(':');
   if (colon == 1) {
-    // A fixed Windows path: the same name under the dump folder.
+    // A fixed Windows path: the same name under the dump folder. The system's
+    // scratch folder "c:/t/" is the dump folder itself.
     size_t rest = 2;
     while (rest < path.size() && path[rest] == '/')
       ++rest;
+    if ((path[rest] == 't' || path[rest] == 'T') && rest + 1 < path.size() && path[rest + 1] == '/')
+      rest += 2;
     path = kDumpFolder + path.substr(rest);
   }
   // Names with a longer prefix before ':' (no location is defined for any)

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qsystem.h"
@@ -72,6 +73,14 @@ bool QThread::Create() {
   while (!creating.compare_exchange_weak(expected, 1)) {
     expected = 0;
     QSleep(1);
+  }
+  if (!thread->IsStarted()) {
+    // A new run gets a new state: a stop asked of an earlier run (which may
+    // still be finishing on its own) does not carry over.
+    auto fresh = std::make_shared<Shared>();
+    fresh->func = func;
+    fresh->arg = arg;
+    shared = std::move(fresh);
   }
   auto* ref = new std::shared_ptr<Shared>(shared);
   bool ok = func != nullptr && thread->Start(Entry, ref);

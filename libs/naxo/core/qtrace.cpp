@@ -62,10 +62,8 @@ void WriteLine(const char* text) {
   fflush(g_trace.file);
 }
 
-void TraceV(const char* fmt, va_list args) {
-  if (!g_trace.file) return;
-  char text[kTraceTextSize];
-  if (vsnprintf(text, sizeof text, fmt, args) < 0) text[0] = '\0';
+void TraceText(char* text, int formatted) {
+  if (formatted < 0) text[0] = '\0';
   qtrace_strip_newlines(text);
   WriteLine(text);
 }
@@ -124,18 +122,23 @@ bool qtrace_is_on(int mask) {
 }
 
 void qtrace(const char* fmt, ...) {
+  if (!g_trace.file) return;
+  char text[kTraceTextSize];
   va_list args;
   va_start(args, fmt);
-  TraceV(fmt, args);
+  int formatted = vsnprintf(text, sizeof text, fmt, args);
   va_end(args);
+  TraceText(text, formatted);
 }
 
 void qtrace_level(int level, const char* fmt, ...) {
-  if (level > g_trace.level) return;
+  if (level > g_trace.level || !g_trace.file) return;
+  char text[kTraceTextSize];
   va_list args;
   va_start(args, fmt);
-  TraceV(fmt, args);
+  int formatted = vsnprintf(text, sizeof text, fmt, args);
   va_end(args);
+  TraceText(text, formatted);
 }
 
 void qtrace_enter(const char* className, const char* method, const void* object) {

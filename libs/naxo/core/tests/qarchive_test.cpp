@@ -392,6 +392,11 @@ TEST(QArchive, FailedAddLeavesTheArchiveAsItWas) {
       // A folder opens but cannot be read: the add fails halfway.
       EXPECT_FALSE(ar->AddFile("folder", "x"));
       EXPECT_THAT(messages.Text(), HasSubstr("can't add 'folder'"));
+      EXPECT_FALSE(ar->AddFile("f.ar", "self"));
+      EXPECT_THAT(messages.Text(), HasSubstr("can't add 'f.ar' to itself"));
+      // A source that never ends (its size was 0 when the add began).
+      EXPECT_FALSE(ar->AddFile("/dev/zero", "zero"));
+      EXPECT_THAT(messages.Text(), HasSubstr("changed while it was added"));
       EXPECT_EQ(ar->FindFile("keep.txt", false), withMember);
       EXPECT_FALSE(ar->FindFile("x", false));
       EXPECT_EQ(TempDir::ReadFile("f.ar"), before);

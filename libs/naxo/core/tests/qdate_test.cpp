@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -23,6 +22,20 @@ class QDateTest : public ::testing::Test {
  protected:
   void SetUp() override { PinZone("Europe/Berlin"); }
 };
+
+// True when text has the shape: '9' stands for a digit, 'A' for an upper-case
+// and 'a' for a lower-case letter, anything else for itself.
+bool Shaped(const char* text, const char* shape) {
+  for (; *shape; shape++, text++) {
+    char c = *text;
+    bool ok = *shape == '9'   ? c >= '0' && c <= '9'
+              : *shape == 'A' ? c >= 'A' && c <= 'Z'
+              : *shape == 'a' ? c >= 'a' && c <= 'z'
+                              : c == *shape;
+    if (!ok) return false;
+  }
+  return *text == 0;
+}
 
 QDate Make(const std::string& isoDate) {
   QDate d;
@@ -131,6 +144,19 @@ TEST_F(QDateTest, DayStepsAndComparisons) {
   EXPECT_TRUE(a <= a && a >= a && !(a < a));
 }
 
+TEST_F(QDateTest, DateBeyondLocalTime) {
+  QDate d = Make("2010-07-05");
+  for (int i = 0; i < 600; i++)
+    d.AddDays(2000000000);  // some 3 billion years on
+  EXPECT_STREQ(d.ToString(2), "");
+  EXPECT_EQ(d.GetDay(), 0);
+  QDate copy = d;
+  copy.ToMonday();  // returns instead of stepping back forever
+  copy.ToSaturday();
+  EXPECT_EQ(copy.ToFirstOfMonth(), 1);
+  EXPECT_TRUE(copy == d);
+}
+
 TEST_F(QDateTest, DateValidity) {
   const struct {
     int day, month, year;
@@ -155,15 +181,14 @@ TEST(QTimeTest, CurrentDateAndTimeTexts) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   gmtime_r(&now, &tm);
-  EXPECT_TRUE(std::regex_match(QCurrentDate(), std::regex(R"(\d\d-\d\d-\d{4})")));
-  EXPECT_TRUE(std::regex_match(QCurrentTime(), std::regex(R"(\d\d:\d\d:\d\d)")));
+  EXPECT_TRUE(Shaped(QCurrentDate(), "99-99-9999"));
+  EXPECT_TRUE(Shaped(QCurrentTime(), "99:99:99"));
   EXPECT_EQ(std::atoi(QCurrentDate("%Y")), tm.tm_year + 1900);
   EXPECT_EQ(QGetYear(), tm.tm_year + 1900);
   EXPECT_EQ(QGetMonth(), tm.tm_mon + 1);
   int s = QGetSeconds(), m = QGetMinutes(), h = QGetHours(), d = QGetDay();
   EXPECT_TRUE(s >= 0 && s <= 60 && m >= 0 && m < 60 && h >= 0 && h < 24 && d >= 1 && d <= 31);
-  EXPECT_TRUE(std::regex_match(
-      QWebTimeStamp(), std::regex(R"(\[\d\d/[A-Z][a-z]{2}/\d{4}:\d\d:\d\d:\d\d \+0000\])")));
+  EXPECT_TRUE(Shaped(QWebTimeStamp(), "[99/Aaa/9999:99:99:99 +0000]")) << QWebTimeStamp();
 }
 
 TEST(QTimeTest, FormatTime) {
@@ -172,7 +197,7 @@ TEST(QTimeTest, FormatTime) {
   EXPECT_STREQ(QFormatTime("%Y-%m-%d %H:%M", 1278291600), "2010-07-05 10:00");
   // Longer than the 40-byte result: empty rather than cut in the middle.
   EXPECT_STREQ(QFormatTime("%Y-%m-%d %Y-%m-%d %Y-%m-%d %Y-%m-%d", 1278291600), "");
-  EXPECT_TRUE(std::regex_match(QFormatTime("%Y", 0), std::regex(R"(20\d\d)"))) << "0 is now";
+  EXPECT_TRUE(Shaped(QFormatTime("%Y", 0), "2099")) << "0 is now";
 }
 
 TEST(QTimeTest, StrNCopy) {

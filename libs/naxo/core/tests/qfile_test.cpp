@@ -369,7 +369,9 @@ TEST(QFile, MemoryFilesNeverWrite) {
 
   // An owned buffer goes with the file.
   char* owned = static_cast<char*>(qmalloc(3));
-  memcpy(owned, "xyz", 3);
+  owned[0] = 'x';
+  owned[1] = 'y';
+  owned[2] = 'z';
   QFile o("owned", owned, 3);
   o.SetOwnsMemory();
   EXPECT_EQ(o.GetChar(), 'x');

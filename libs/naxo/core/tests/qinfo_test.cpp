@@ -196,6 +196,45 @@ TEST(QInfoTest, ReferenceIsResolvedAgainstWhatWasReadSoFar) {
   EXPECT_TRUE(info->IsTree("c"));
   EXPECT_EQ(Value(*info, "c.k"), "1");
   EXPECT_EQ(Written(*info), "b=\na\n{\n  k=1\n}\nc~a\n{\n}\n");
+
+  auto empty = ReadText("a\n{\n}\nb~a\n");
+  EXPECT_TRUE(empty->IsLeaf("b"));
+  EXPECT_EQ(empty->FindNode("b")->GetReference(), nullptr);
+}
+
+TEST(QInfoTest, NodeOperations) {
+  QInfoNode top(nullptr, QInfoNode::GROUP, "root", nullptr);
+  QInfoNode* a = top.AddChild(QInfoNode::GROUP, "a", nullptr);
+  top.AddChild(QInfoNode::COMMENT, ";", " c");
+  QInfoNode* b = top.AddChild(QInfoNode::LEAF, "b", "1");
+  EXPECT_EQ(top.GetFirstChild(), a);
+  EXPECT_EQ(a->GetNextNonComment(), b);
+  EXPECT_EQ(a->GetParent(), &top);
+  EXPECT_EQ(top.GetChildCount(), 3);
+  b->SetValue("2");
+  EXPECT_STREQ(b->GetValue(), "2");
+  b->MarkDeleted();
+  EXPECT_TRUE(b->IsDeleted());
+  EXPECT_FALSE(b->IsLeaf());
+  EXPECT_EQ(b->GetBaseType(), QInfoNode::LEAF);
+
+  // A full name holds the node and at most 9 ancestors.
+  QInfoNode* deep = a;
+  for (int i = 2; i <= 12; i++)
+    deep = deep->AddChild(QInfoNode::GROUP, ("g" + std::to_string(i)).c_str(), nullptr);
+  qstring name;
+  deep->GetFullName(&name);
+  EXPECT_STREQ(name.cstr(), "g3.g4.g5.g6.g7.g8.g9.g10.g11.g12");
+  a->GetFullName(&name);
+  EXPECT_STREQ(name.cstr(), "a");
+  top.GetFullName(&name);
+  EXPECT_STREQ(name.cstr(), "");
+  // And at most 1,023 characters.
+  QInfoNode* longer = a->AddChild(QInfoNode::GROUP, std::string(600, 'x').c_str(), nullptr);
+  longer = longer->AddChild(QInfoNode::LEAF, std::string(600, 'y').c_str(), nullptr);
+  longer->GetFullName(&name);
+  EXPECT_EQ(std::string(name.cstr()), "a." + std::string(600, 'x') + "." + std::string(420, 'y'));
+  QInfoNode::FreeTree(top.GetFirstChild());
 }
 
 TEST(QInfoTest, WindowsLineEndsReadAndWriteBackAsLineFeeds) {

@@ -23,6 +23,7 @@ struct Warnings {
 
 std::vector<std::string> Pieces(QSplit& s) {
   std::vector<std::string> out;
+  out.reserve(static_cast<size_t>(s.GetCount()));
   for (int i = 0; i < s.GetCount(); i++)
     out.emplace_back(s.GetArg(i).cstr());
   return out;

@@ -84,7 +84,8 @@ TEST_F(QStringTest, CopyReservesLengthPlus33ForBothKinds) {
   qstring copy(narrow);
   EXPECT_STREQ(copy.cstr(), "abc");
   EXPECT_EQ(copy.GetCapacity(), 36);
-  EXPECT_NE(copy.cstr(), narrow.cstr());
+  copy += "d";
+  EXPECT_STREQ(narrow.cstr(), "abc");
 
   qstring wide;
   wide = u"xyz";
@@ -255,7 +256,8 @@ TEST_F(QStringTest, FoldedOrdering) {
       {"abc", "ABCD", true, true, false, false},    {"abc", "ABC", false, true, true, false},
       {"ABCD", "abc", false, false, true, true},    {"", "a", true, true, false, false},
       {"a", "", false, false, true, true},          {"", "", false, true, true, false},
-      {"a_", "aB", true, true, false, false},   // '_' (95) is below 'B' only once 'B' is folded to 'b'
+      {"a_", "aB", true, true, false, false},   // '_' (95) is below 'B' only once 'B' is folded to
+                                                // 'b'
       {"\xe9", "z", false, false, true, true},  // bytes compare unsigned
   };
   for (const Case& c : cases) {

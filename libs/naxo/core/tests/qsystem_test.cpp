@@ -66,7 +66,9 @@ TEST(QExpandFilename, DriveLettersBackslashesAndCase) {
   };
   const Case cases[] = {
       {"C:/x.ini", "data/dump/x.ini"},
-      {"c:\\t\\shot.tga", "data/dump/t/shot.tga"},
+      {"c:\\t\\shot.tga", "data/dump/shot.tga"},
+      {"C:/T/bc00001.tga", "data/dump/bc00001.tga"},
+      {"c:/tracks/x", "data/dump/tracks/x"},
       {"data\\Cars\\Kart\\Car.INI", "data/Cars/Kart/Car.INI"},
       {"data/cars/kart/car.ini", "data/Cars/Kart/Car.INI"},
       {"DATA\\CARS\\KART\\CAR.INI", "data/Cars/Kart/Car.INI"},

@@ -60,6 +60,13 @@ TEST(QThreadTest, TerminateStopsCooperatively) {
   EXPECT_TRUE(s.done) << "Terminate returns once the function has finished its work";
   EXPECT_EQ(s.self.load(), t.get()) << "the thread finds itself in the table";
   EXPECT_EQ(QThreadFind(pthread_self()), nullptr);
+
+  s.done = false;
+  ASSERT_TRUE(t->Create()) << "a stopped thread object can run again";
+  osSleepMs(20);
+  EXPECT_FALSE(s.done) << "the earlier stop request does not carry over";
+  t.reset();
+  EXPECT_TRUE(s.done);
 }
 
 void WaitForRelease(void* p) {
