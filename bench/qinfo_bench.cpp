@@ -41,8 +41,16 @@ struct LargeFile {
       text += group + "\n{\n";
       for (int k = 0; k < kKeysPerGroup; k++) {
         std::string key = "key" + std::to_string(k);
-        text += "  " + key + "=" + std::to_string(g * k) + std::string(pad, ' ') + "\n";
-        keys.push_back(group + "." + key);
+        text += "  ";
+        text += key;
+        text += '=';
+        text += std::to_string(g * k);
+        text.append(pad, ' ');
+        text += '\n';
+        std::string keyPath = group;
+        keyPath += '.';
+        keyPath += key;
+        keys.push_back(keyPath);
       }
       text += "}\n";
     }

@@ -53,12 +53,59 @@ void FuzzChunk(const std::uint8_t* data, std::size_t size) {
   if (std::memcmp(out, in, static_cast<std::size_t>(n)) != 0) std::abort();
 }
 
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  return std::fclose(f) == 0;
+}
+
+std::string Le32(std::uint32_t v) {
+  return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 24)};
+}
+
+// The input as the records of an otherwise sound archive: a directory with
+// a member at offset 4 claiming the size in the input's first bytes, and one
+// claiming the size the records really decode to. This reaches the record and
+// chunk readers far more often than a whole random file does.
+void FuzzRecords(const std::uint8_t* data, std::size_t size) {
+  if (size < 4 || size > 1u << 20) return;
+  const std::string records(reinterpret_cast<const char*>(data), size);
+  const std::uint32_t claim = data[0] | (data[1] << 8) | (data[2] << 16);
+  const std::string& path = WorkFile("ar");
+  auto Envelope = [&](std::uint32_t second) {
+    return "AR01" + records + std::string("m\0", 2) + Le32(4) + Le32(claim) +
+           std::string("n\0", 2) + Le32(4) + Le32(second) +
+           Le32(static_cast<std::uint32_t>(4 + records.size()));
+  };
+  if (!WriteFile(path, Envelope(0))) return;
+  int actual = -1;
+  {
+    auto ar = std::make_unique<QArchive>(path.c_str(), QArchive::READ);
+    if (!ar->IsOpen()) std::abort();
+    if (ar->FindFile("m", true)) actual = ar->GetMemberSize();
+  }
+  if (actual < 0) return;
+  if (!WriteFile(path, Envelope(static_cast<std::uint32_t>(actual)))) return;
+  auto ar = std::make_unique<QArchive>(path.c_str(), QArchive::READ);
+  if (!ar->IsOpen()) std::abort();
+  for (const char* name : {"m", "n"}) {
+    char* buffer = nullptr;
+    int got = 0;
+    if (ar->ExtractToMemory(name, &buffer, &got)) qfree(buffer);
+    ar->ExtractFile(name, WorkFile("out").c_str());
+  }
+  // The decoded size is exact, so the member must come out whole.
+  char* buffer = nullptr;
+  int got = 0;
+  if (actual > 0 && (!ar->ExtractToMemory("n", &buffer, &got) || got != actual)) std::abort();
+  qfree(buffer);
+}
+
 void FuzzArchive(const std::uint8_t* data, std::size_t size) {
   const std::string& path = WorkFile("ar");
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!WriteFile(path, std::string(reinterpret_cast<const char*>(data), size))) return;
 
   for (int mode : {QArchive::READ, QArchive::UPDATE}) {
     auto ar = std::make_unique<QArchive>(path.c_str(), mode);
@@ -115,5 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)quiet;
   FuzzChunk(data, size);
   FuzzArchive(data, size);
+  FuzzRecords(data, size);
   return 0;
 }

@@ -41,6 +41,9 @@ void DispatchWindowEvent(const SDL_WindowEvent& event) {
       m.kind = kOsMsgClose;
       Dispatch(m);
       break;
+    case SDL_WINDOWEVENT_MOVED:
+      osPlaceChildren(m.window);
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
       m.kind = kOsMsgPaint;
       Dispatch(m);
@@ -143,8 +146,6 @@ void Push(SDL_Event& event) {
 
 void osPumpMessages() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  // Closing the last window is a close request, not an end of the program.
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_Event event;
   while (SDL_PollEvent(&event))
     Translate(event);

@@ -49,6 +49,8 @@ void SetGLAttributes(const OsPixelFormat& format) {
 
 bool osVideoInit() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // Closing the last window is a close request, not an end of the program.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     lastError = SDL_GetError();
     return false;
@@ -149,6 +151,16 @@ void osDestroyWindow(OsWindow* window) {
   delete window;
 }
 
+void osPlaceChildren(OsWindow* window) {
+  int px = 0, py = 0;
+  osGetWindowPosition(window, &px, &py);
+  for (OsWindow* w = windows; w; w = w->next) {
+    if (w->parent != window) continue;
+    SDL_SetWindowPosition(w->sdl, px + w->offsetX, py + w->offsetY);
+    osPlaceChildren(w);
+  }
+}
+
 void osMoveWindow(OsWindow* window, int x, int y) {
   if (!window) return;
   window->offsetX = x;
@@ -160,6 +172,7 @@ void osMoveWindow(OsWindow* window, int x, int y) {
     y += py;
   }
   SDL_SetWindowPosition(window->sdl, x, y);
+  osPlaceChildren(window);
 }
 
 void osSizeWindow(OsWindow* window, int width, int height) {
@@ -171,7 +184,11 @@ void osShowWindow(OsWindow* window) {
 }
 
 void osRaiseWindow(OsWindow* window) {
-  if (window) SDL_RaiseWindow(window->sdl);
+  if (!window) return;
+  SDL_RaiseWindow(window->sdl);
+  // Children stay in front of their parent.
+  for (OsWindow* w = windows; w; w = w->next)
+    if (w->parent == window) SDL_RaiseWindow(w->sdl);
 }
 
 void osSetMaximizeBox(OsWindow* window, bool on) {

@@ -49,7 +49,10 @@ bool osRegisterWindowClass(const char* className, OsWindowProc proc);
 OsWindow* osCreateWindow(const OsWindowParams& params);
 void osDestroyWindow(OsWindow* window);
 
+// A child is moved relative to its parent; moving a window takes its children along.
 void osMoveWindow(OsWindow* window, int x, int y);
+// Puts the children back at their offsets after the parent moved.
+void osPlaceChildren(OsWindow* window);
 void osSizeWindow(OsWindow* window, int width, int height);
 void osShowWindow(OsWindow* window);
 // Brings the window to the top and gives it the keyboard focus.

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "naxo/app/qbc.h"
+#include "naxo/app/qbitmap.h"
 #include "naxo/app/qcanvas.h"
 #include "naxo/app/qcursor.h"
 #include "naxo/app/qdisplay.h"
@@ -28,11 +28,6 @@ const char* AppNameForLog() {
   return currentApp ? currentApp->GetAppName() : nullptr;
 }
 
-void PutLE16(unsigned char* p, int v) {
-  p[0] = static_cast<unsigned char>(v & 0xFF);
-  p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-
 // Makes every folder on the way to the file.
 void MakeFolders(const char* path) {
   char buffer[1024];
@@ -45,54 +40,25 @@ void MakeFolders(const char* path) {
   }
 }
 
-// A 32-bit uncompressed TGA, rows bottom first, from RGBA pixels.
-bool WriteTga32(const char* name, int width, int height, const unsigned char* rgba) {
-  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
-  const char* path = QExpandFilename(name);
-  char pathCopy[1024];
-  snprintf(pathCopy, sizeof(pathCopy), "%s", path);
-  MakeFolders(pathCopy);
-  FILE* f = fopen(pathCopy, "wb");
-  if (!f) return false;
-  unsigned char header[18] = {};
-  header[2] = 2;
-  PutLE16(header + 12, width);
-  PutLE16(header + 14, height);
-  header[16] = 32;
-  header[17] = 8;  // 8 alpha bits, origin at the bottom left
-  bool ok = fwrite(header, 1, sizeof(header), f) == sizeof(header);
-  std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
-  for (int y = 0; ok && y < height; y++) {
-    const unsigned char* src = rgba + static_cast<size_t>(y) * width * 4;
-    for (int x = 0; x < width; x++) {
-      row[x * 4 + 0] = src[x * 4 + 2];
-      row[x * 4 + 1] = src[x * 4 + 1];
-      row[x * 4 + 2] = src[x * 4 + 0];
-      row[x * 4 + 3] = src[x * 4 + 3];
-    }
-    ok = fwrite(row.data(), 1, row.size(), f) == row.size();
-  }
-  if (fclose(f) != 0) ok = false;
-  return ok;
-}
-
 void SaveWindow(QWindow* window, const char* name) {
-  const int width = window->GetWidth();
-  const int height = window->GetHeight();
-  if (width <= 0 || height <= 0) return;
-  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
   QCanvas* canvas = window->GetCanvas();
-  if (canvas) canvas->Select();
   QGLContext* context = canvas ? canvas->GetGLContext() : nullptr;
   if (!context) return;
+  QBitMap bitmap(32, window->GetWidth(), window->GetHeight());
+  if (!bitmap.GetBuffer()) return;
+  canvas->Select();
   context->ReadBuffer(GL_FRONT);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  for (size_t i = 3; i < pixels.size(); i += 4)
-    pixels[i] = 255;
+  // Both count rows from the bottom: the bitmap's first row is OpenGL's row 0.
+  glReadPixels(0, 0, bitmap.GetWidth(), bitmap.GetHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
+               bitmap.GetBuffer());
+  bitmap.SetAlpha(255);
   context->ReadBuffer(GL_BACK);
-  if (!WriteTga32(name, width, height, pixels.data()))
-    qwarn("QApp: can't write screenshot '%s'", name);
+  // The dump folder may not exist yet in a fresh working folder.
+  char path[1024];
+  snprintf(path, sizeof(path), "%s", QExpandFilename(name));
+  MakeFolders(path);
+  bitmap.Write(name, QBitMap::FORMAT_TGA, 80);
 }
 
 }  // namespace

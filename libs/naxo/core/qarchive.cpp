@@ -60,7 +60,8 @@ bool IsSafeDestination(const char* path) {
 
 }  // namespace
 
-QArchive::QArchive(const char* path, int openMode) : mode(openMode) {
+QArchive::QArchive(const char* path, int openMode)
+    : mode(openMode == CREATE || openMode == UPDATE ? openMode : READ) {
   SetName(path);
   const char* how = mode == CREATE ? "wb+" : mode == UPDATE ? "rb+" : "rb";
   openedPath = QExpandFilename(path);

@@ -25,7 +25,7 @@ class QChunkCoder {
 
   // Packs n bytes (1..kMaxInput) of in into out, which has room for
   // kMaxChunk bytes; returns the chunk's size. The stored form is chosen when
-  // packing would not make the data smaller.
+  // the packed form would be longer than the input.
   int Compress(const std::uint8_t* in, int n, std::uint8_t* out);
 
   // Decodes a chunk of length bytes into out. Never writes past outCapacity:
@@ -34,15 +34,12 @@ class QChunkCoder {
   // kCorrupt for a copy reaching before the chunk's start or an item cut off.
   static int Decompress(const std::uint8_t* in, int length, std::uint8_t* out, int outCapacity);
 
-  // Length and position of the last match that FindMatch found.
-  int GetMatchLength() const { return matchLength; }
-  int GetMatchPosition() const { return matchPosition; }
-
  private:
   // One hash probe at p (n input bytes); enters p into the table.
   bool FindMatch(const std::uint8_t* in, int p, int n);
 
   std::uint16_t hashTable[4096] = {};
+  // Length and chunk position of the last match FindMatch found.
   std::uint16_t matchLength = 0;
   std::uint16_t matchPosition = 0;
 };

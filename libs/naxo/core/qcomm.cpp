@@ -39,8 +39,8 @@ int QComm::Send(const char* prefix, const char* fmt, va_list args) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   // The callers va_start args; the analyzer does not follow that into here.
-  std::vsnprintf(buffer + n, sizeof(buffer) - static_cast<size_t>(n), fmt,
-                 args);  // NOLINT(clang-analyzer-valist.Uninitialized)
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+  std::vsnprintf(buffer + n, sizeof(buffer) - static_cast<size_t>(n), fmt, args);
 #pragma GCC diagnostic pop
   if (flags & NEWLINE) {
     size_t len = std::strlen(buffer);

@@ -1,5 +1,8 @@
 #include "naxo/core/qthread.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -42,6 +45,19 @@ int NiceOf(int priority) {
   }
 }
 
+// A termination request ends the whole process with a failure code; only
+// async-signal-safe calls are made here.
+void OnTerminate(int) { _exit(128 + SIGTERM); }
+
+void InstallTerminateHandler() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
+  struct sigaction sa = {};
+  sa.sa_handler = OnTerminate;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
 }  // namespace
 
 // The running thread holds its own reference to the shared state, so the
@@ -50,6 +66,7 @@ void QThread::Entry(void* p) {
   auto* ref = static_cast<std::shared_ptr<Shared>*>(p);
   std::shared_ptr<Shared> state = *ref;
   delete ref;
+  InstallTerminateHandler();
   state->func(state->arg);
 }
 
@@ -174,9 +191,11 @@ QThread* QThreadFind(pthread_t handle) {
   return nullptr;
 }
 
+// Leaving the process from a thread is a failure path: it must not look like
+// a clean exit to whoever started the program.
 void QThreadExit(QThread* t) {
   delete t;
-  std::exit(0);
+  std::exit(1);
 }
 
 bool QProcessExists(int pid) {

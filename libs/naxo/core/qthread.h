@@ -65,7 +65,8 @@ bool QThreadAdd(QThread* thread);
 bool QThreadRemove(QThread* thread);
 // The registered thread with that handle, or null.
 QThread* QThreadFind(pthread_t handle);
-// Destroys the thread object (may be null), then ends the process with 0.
+// Destroys the thread object (may be null), then ends the process with a
+// failure code (1).
 [[noreturn]] void QThreadExit(QThread* thread);
 // Not implemented for a real id: 0 gives false, others report nyi and true.
 bool QProcessExists(int pid);

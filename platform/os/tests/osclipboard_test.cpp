@@ -22,7 +22,8 @@ TEST(OsClipboard, TextOutsideLatin1OrBrokenBecomesQuestionMarks) {
       {"\x80x", "?x"},                // stray continuation byte
       {"\xC3(", "?("},                // lead byte without continuation
   };
-  for (const Case& c : cases) EXPECT_EQ(osUtf8ToLatin1(c.utf8), c.latin1) << c.utf8;
+  for (const Case& c : cases)
+    EXPECT_EQ(osUtf8ToLatin1(c.utf8), c.latin1) << c.utf8;
   EXPECT_EQ(osUtf8ToLatin1(nullptr), "");
   EXPECT_EQ(osLatin1ToUtf8(nullptr), "");
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include "messagecapture.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qglcontext.h"
@@ -16,7 +17,6 @@
 #include "naxo/app/qxwindow.h"
 #include "platform/os/osevent.h"
 #include "platform/os/oswindow.h"
-#include <SDL.h>
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -62,13 +62,17 @@ bool RecordingHandler(QEvent*) {
   trail += 'k';
   return handlerResult & 1;
 }
-bool SecondHandler(QEvent*) { return false; }
+bool SecondHandler(QEvent*) {
+  return false;
+}
 bool RecordingEventProc(QEvent* e) {
   trail += 'e';
   seen.push_back(*e);
   return handlerResult & 4;
 }
-void RecordingIdle() { trail += 'i'; }
+void RecordingIdle() {
+  trail += 'i';
+}
 
 class RecordingWindow : public QWindow {
  public:
@@ -160,7 +164,8 @@ TEST_F(QAppRunning, AltF4ClosesThroughTheOsAndCtrlAltF4DoesNot) {
   Drain(app);
   osInjectKey(w, 61, true, KMOD_LCTRL | KMOD_LALT);  // F4
   Drain(app);
-  for (const QEvent& e : seen) EXPECT_NE(e.type, QEVENT_CLOSE);
+  for (const QEvent& e : seen)
+    EXPECT_NE(e.type, QEVENT_CLOSE);
   osInjectKey(w, 224, false, KMOD_LALT);
   Drain(app);
   EXPECT_EQ(app->GetKeyModifiers(), QKEY_ALT);
@@ -169,7 +174,8 @@ TEST_F(QAppRunning, AltF4ClosesThroughTheOsAndCtrlAltF4DoesNot) {
   osInjectKey(w, 61, true, KMOD_LALT);
   Drain(app);
   bool closed = false;
-  for (const QEvent& e : seen) closed = closed || e.type == QEVENT_CLOSE;
+  for (const QEvent& e : seen)
+    closed = closed || e.type == QEVENT_CLOSE;
   EXPECT_TRUE(closed);
 }
 
@@ -194,8 +200,9 @@ TEST_F(QAppRunning, ProcessEventOffersInOrderAndReportsWhoTookIt) {
     const char* trail;
     int result;
   } cases[] = {
-      {QEVENT_KEY_PRESS, 0, "kwe", 1},   {QEVENT_KEY_PRESS, 1, "k", 0},   {QEVENT_KEY_RELEASE, 2, "kw", 0},
-      {QEVENT_KEY_PRESS, 4, "kwe", 0},   {QEVENT_BUTTON_PRESS, 0, "we", 1}, {QEVENT_CLICK, 2, "w", 0},
+      {QEVENT_KEY_PRESS, 0, "kwe", 1},   {QEVENT_KEY_PRESS, 1, "k", 0},
+      {QEVENT_KEY_RELEASE, 2, "kw", 0},  {QEVENT_KEY_PRESS, 4, "kwe", 0},
+      {QEVENT_BUTTON_PRESS, 0, "we", 1}, {QEVENT_CLICK, 2, "w", 0},
   };
   for (const Case& c : cases) {
     trail.clear();
@@ -240,7 +247,8 @@ TEST_F(QAppRunning, ModifierWordFollowsKeysAndActivation) {
 
 TEST_F(QAppRunning, HandlerAndCleanupTablesHaveTheirLimits) {
   MessageCapture messages;
-  for (int i = 0; i < 5; i++) EXPECT_TRUE(app->AddKeyboardHandler(SecondHandler));
+  for (int i = 0; i < 5; i++)
+    EXPECT_TRUE(app->AddKeyboardHandler(SecondHandler));
   EXPECT_FALSE(app->AddKeyboardHandler(RecordingHandler));
   EXPECT_EQ(messages.Count("QApp::AddKeyboardHandler(); out of handlers"), 1);
   EXPECT_FALSE(app->RemoveKeyboardHandler(RecordingHandler));
@@ -248,7 +256,8 @@ TEST_F(QAppRunning, HandlerAndCleanupTablesHaveTheirLimits) {
   EXPECT_TRUE(app->RemoveKeyboardHandler(SecondHandler));
   EXPECT_TRUE(app->AddKeyboardHandler(RecordingHandler));
 
-  for (int i = 0; i < 100; i++) EXPECT_TRUE(app->AddCleanupProc([] {}));
+  for (int i = 0; i < 100; i++)
+    EXPECT_TRUE(app->AddCleanupProc([] {}));
   EXPECT_FALSE(app->AddCleanupProc([] {}));
   EXPECT_EQ(messages.Count("QApp::AddCleanupProc(); out of space - memory leaks WILL occur!"), 1);
   EXPECT_EQ(app->GetCleanupCount(), 100);
@@ -283,7 +292,8 @@ TEST_F(QAppRunning, ClosingTheShellRunsExitCallbackThenCleanupsInOrder) {
         app->AddCleanupProc([] { fprintf(stderr, "cleanup-first\n"); });
         app->AddCleanupProc([] { fprintf(stderr, "cleanup-second\n"); });
         osInjectClose(ShellHandle());
-        for (int i = 0; i < 100; i++) app->ProcessEvent();
+        for (int i = 0; i < 100; i++)
+          app->ProcessEvent();
         fprintf(stderr, "still running\n");
         exit(7);
       },
@@ -300,7 +310,8 @@ TEST_F(QAppRunning, PointerEventsFindTheirWindowWithEnterAndLeave) {
   ASSERT_GE(seen.size(), 3u);
   std::vector<QEvent> pointer;
   for (const QEvent& e : seen)
-    if (e.type == QEVENT_ENTER || e.type == QEVENT_LEAVE || e.type == QEVENT_MOTION) pointer.push_back(e);
+    if (e.type == QEVENT_ENTER || e.type == QEVENT_LEAVE || e.type == QEVENT_MOTION)
+      pointer.push_back(e);
   ASSERT_EQ(pointer.size(), 3u);
   EXPECT_EQ(pointer[0].type, QEVENT_ENTER);
   EXPECT_EQ(pointer[0].target, child);
@@ -320,7 +331,8 @@ TEST_F(QAppRunning, PointerEventsFindTheirWindowWithEnterAndLeave) {
   Drain(app);
   pointer.clear();
   for (const QEvent& e : seen)
-    if (e.type == QEVENT_ENTER || e.type == QEVENT_LEAVE || e.type == QEVENT_BUTTON_PRESS) pointer.push_back(e);
+    if (e.type == QEVENT_ENTER || e.type == QEVENT_LEAVE || e.type == QEVENT_BUTTON_PRESS)
+      pointer.push_back(e);
   // The shell takes its enter event (the base Enter does); the rest comes through.
   ASSERT_EQ(pointer.size(), 2u);
   EXPECT_EQ(pointer[0].type, QEVENT_LEAVE);

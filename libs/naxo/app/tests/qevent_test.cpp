@@ -52,7 +52,8 @@ class QEventTest : public ::testing::Test {
 
 TEST_F(QEventTest, QueueHolds3072AndRefusesTheNextUntilOneIsTaken) {
   MessageCapture messages;
-  for (int i = 0; i < QEVENT_QUEUE_SIZE; i++) PushCode(QEVENT_CLICK, i);
+  for (int i = 0; i < QEVENT_QUEUE_SIZE; i++)
+    PushCode(QEVENT_CLICK, i);
   EXPECT_EQ(QEventCount(), 3072);
   PushCode(QEVENT_CLICK, -1);
   EXPECT_EQ(QEventCount(), 3072);
@@ -60,7 +61,8 @@ TEST_F(QEventTest, QueueHolds3072AndRefusesTheNextUntilOneIsTaken) {
 
   EXPECT_EQ(Take().code, 0);
   PushCode(QEVENT_CLICK, 9999);  // lands in slot 0: the ring wraps
-  for (int i = 1; i < QEVENT_QUEUE_SIZE; i++) ASSERT_EQ(Take().code, i);
+  for (int i = 1; i < QEVENT_QUEUE_SIZE; i++)
+    ASSERT_EQ(Take().code, i);
   EXPECT_EQ(Take().code, 9999);
   EXPECT_EQ(QEventCount(), 0);
   EXPECT_EQ(messages.Count("out of space"), 1);
@@ -69,8 +71,10 @@ TEST_F(QEventTest, QueueHolds3072AndRefusesTheNextUntilOneIsTaken) {
 TEST_F(QEventTest, ReadAndWritePositionsWrapWithoutLossOrReordering) {
   int next = 0;
   for (int round = 0; round < 3; round++) {
-    for (int i = 0; i < 2000; i++) PushCode(QEVENT_CLICK, round * 2000 + i);
-    for (int i = 0; i < 2000; i++) ASSERT_EQ(Take().code, next++);
+    for (int i = 0; i < 2000; i++)
+      PushCode(QEVENT_CLICK, round * 2000 + i);
+    for (int i = 0; i < 2000; i++)
+      ASSERT_EQ(Take().code, next++);
   }
 }
 
@@ -169,15 +173,15 @@ TEST_F(QEventTest, DeadKeysGiveTheTwentyEightAccentedLetters) {
     char letter;
     int code;
   } cases[] = {
-      {kAlt, 0xC0, 'A', 256},      {kAlt, 0xDE, 'A', 257},      {kAltShift, '6', 'A', 258},
-      {kAltShift, 0xC0, 'A', 259}, {kAlt, 0xBA, 'A', 260},      {kAlt, 0xBE, 'A', 261},
-      {kAlt, 0xBC, 'C', 262},      {kAlt, 0xC0, 'E', 263},      {kAlt, 0xDE, 'E', 264},
-      {kAltShift, '6', 'E', 265},  {kAlt, 0xBA, 'E', 266},      {kAlt, 0xC0, 'I', 267},
-      {kAlt, 0xDE, 'I', 268},      {kAltShift, '6', 'I', 269},  {kAlt, 0xBA, 'I', 270},
-      {kAltShift, 0xC0, 'N', 271}, {kAlt, 0xC0, 'O', 272},      {kAlt, 0xDE, 'O', 273},
-      {kAltShift, '6', 'O', 274},  {kAlt, 0xBA, 'O', 275},      {kAltShift, 0xC0, 'O', 276},
-      {kAlt, 0xBF, 'O', 277},      {kAlt, 0xC0, 'U', 278},      {kAlt, 0xDE, 'U', 279},
-      {kAltShift, '6', 'U', 280},  {kAlt, 0xBA, 'U', 281},      {kAlt, 0xDE, 'Y', 282},
+      {kAlt, 0xC0, 'A', 256},      {kAlt, 0xDE, 'A', 257},     {kAltShift, '6', 'A', 258},
+      {kAltShift, 0xC0, 'A', 259}, {kAlt, 0xBA, 'A', 260},     {kAlt, 0xBE, 'A', 261},
+      {kAlt, 0xBC, 'C', 262},      {kAlt, 0xC0, 'E', 263},     {kAlt, 0xDE, 'E', 264},
+      {kAltShift, '6', 'E', 265},  {kAlt, 0xBA, 'E', 266},     {kAlt, 0xC0, 'I', 267},
+      {kAlt, 0xDE, 'I', 268},      {kAltShift, '6', 'I', 269}, {kAlt, 0xBA, 'I', 270},
+      {kAltShift, 0xC0, 'N', 271}, {kAlt, 0xC0, 'O', 272},     {kAlt, 0xDE, 'O', 273},
+      {kAltShift, '6', 'O', 274},  {kAlt, 0xBA, 'O', 275},     {kAltShift, 0xC0, 'O', 276},
+      {kAlt, 0xBF, 'O', 277},      {kAlt, 0xC0, 'U', 278},     {kAlt, 0xDE, 'U', 279},
+      {kAltShift, '6', 'U', 280},  {kAlt, 0xBA, 'U', 281},     {kAlt, 0xDE, 'Y', 282},
       {kAlt, 0xBA, 'Y', 283},
   };
   for (const Case& c : cases) {

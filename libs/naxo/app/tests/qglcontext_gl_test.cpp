@@ -68,8 +68,10 @@ constexpr ExtensionBit kBits[] = {
 
 TEST_F(QGLContextGL, ExtensionBitsFollowMesasExtensionString) {
   EXPECT_NE(shellContext->GetStateFlags() & QGLContext::STATE_EXTENSIONS_DONE, 0);
-  EXPECT_STREQ(shellContext->GetVersion().cstr(), reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-  EXPECT_STREQ(shellContext->GetRenderer().cstr(), reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  EXPECT_STREQ(shellContext->GetVersion().cstr(),
+               reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+  EXPECT_STREQ(shellContext->GetRenderer().cstr(),
+               reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   int present = 0;
   for (const ExtensionBit& e : kBits) {
     const bool supported = QGLContext::IsExtensionSupported(e.name);
@@ -107,7 +109,8 @@ TEST_F(QGLContextGL, AnEntryPointThatDoesNotResolveLeavesItsBitClear) {
   EXPECT_FALSE(probe.HasExtension(QGLEXT_MULTITEXTURE));
   EXPECT_EQ(qglBlitFramebufferEXT, nullptr);
   EXPECT_NE(qglBindBufferARB, nullptr);  // the ones that resolved stay filled
-  EXPECT_EQ(messages.Count("ARB_vertex_buffer_object extension found but not all functions resolved"), 1);
+  EXPECT_EQ(
+      messages.Count("ARB_vertex_buffer_object extension found but not all functions resolved"), 1);
   EXPECT_TRUE(probe.HasExtension(QGLEXT_FBO));
 }
 
@@ -126,7 +129,8 @@ TEST_F(QGLContextGL, VersionTwoEntryPointsNeedVersionTwo) {
 }
 
 void ExpectMatrixNear(const float* a, const GLdouble* b) {
-  for (int i = 0; i < 16; i++) EXPECT_NEAR(a[i], b[i], 1e-5) << i;
+  for (int i = 0; i < 16; i++)
+    EXPECT_NEAR(a[i], b[i], 1e-5) << i;
 }
 
 TEST_F(QGLContextGL, PerspectiveAndLookAtMatchGlu) {
@@ -154,12 +158,13 @@ TEST_F(QGLContextGL, PerspectiveAndLookAtMatchGlu) {
   for (const Look& l : looks) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    shellContext->LookAt(l.eye[0], l.eye[1], l.eye[2], l.centre[0], l.centre[1], l.centre[2], l.up[0], l.up[1],
-                         l.up[2]);
+    shellContext->LookAt(l.eye[0], l.eye[1], l.eye[2], l.centre[0], l.centre[1], l.centre[2],
+                         l.up[0], l.up[1], l.up[2]);
     float ours[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, ours);
     glLoadIdentity();
-    gluLookAt(l.eye[0], l.eye[1], l.eye[2], l.centre[0], l.centre[1], l.centre[2], l.up[0], l.up[1], l.up[2]);
+    gluLookAt(l.eye[0], l.eye[1], l.eye[2], l.centre[0], l.centre[1], l.centre[2], l.up[0], l.up[1],
+              l.up[2]);
     GLdouble glu[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, glu);
     ExpectMatrixNear(ours, glu);
@@ -302,7 +307,9 @@ std::vector<std::string>& DumpLines() {
   static std::vector<std::string> lines;
   return lines;
 }
-void CollectDump(const char* text) { DumpLines().push_back(text); }
+void CollectDump(const char* text) {
+  DumpLines().push_back(text);
+}
 
 TEST_F(QGLContextGL, StateDumpPrintsItsLinesInOrder) {
   QDbgHandler previous = qdbg_set_handler(CollectDump);

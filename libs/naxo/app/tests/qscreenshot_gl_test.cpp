@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -39,22 +40,28 @@ std::string Run(const std::string& command) {
   FILE* p = popen(command.c_str(), "r");
   if (!p) return out;
   char buffer[256];
-  while (fgets(buffer, sizeof(buffer), p)) out += buffer;
+  while (fgets(buffer, sizeof(buffer), p))
+    out += buffer;
   pclose(p);
   return out;
 }
 
 // What ImageMagick reads: size, depth, alpha, and the pixel at (x, y) counted
 // from the top once the file's row order is applied.
-std::string Identify(const std::string& file) { return Run("identify -format '%w %h %z %A' '" + file + "'"); }
+std::string Identify(const std::string& file) {
+  return Run("identify -format '%w %h %z %A' '" + file + "'");
+}
 std::string Pixel(const std::string& file, int x, int y) {
-  return Run("convert '" + file + "' -auto-orient -format '%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
-             "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.g)],%[fx:int(255*p{" +
-             std::to_string(x) + "," + std::to_string(y) + "}.b)],%[fx:int(255*p{" + std::to_string(x) + "," +
+  return Run("convert '" + file + "' -auto-orient -format '%[fx:int(255*p{" + std::to_string(x) +
+             "," + std::to_string(y) + "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," +
+             std::to_string(y) + "}.g)],%[fx:int(255*p{" + std::to_string(x) + "," +
+             std::to_string(y) + "}.b)],%[fx:int(255*p{" + std::to_string(x) + "," +
              std::to_string(y) + "}.a)]' info:");
 }
 
-bool Exists(const std::string& file) { return std::ifstream(file).good(); }
+bool Exists(const std::string& file) {
+  return std::ifstream(file).good();
+}
 
 void PressKey(QApp* app, int code, int type = QEVENT_KEY_PRESS) {
   QEvent e;
@@ -65,7 +72,15 @@ void PressKey(QApp* app, int code, int type = QEVENT_KEY_PRESS) {
   }
 }
 
-TEST(QAppScreenshot, F11AndCtrlAltF11WriteTgaFilesThatImageMagickReads) {
+// Tests run in parallel on one X server, where another test's window may
+// cover ours and leave its front buffer undefined; SDL's offscreen driver
+// gives each test a surface of its own.
+class QAppScreenshot : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+};
+
+TEST_F(QAppScreenshot, F11AndCtrlAltF11WriteTgaFilesThatImageMagickReads) {
   TempDir dir;
   auto* app = new QApp("shot", "Screenshots");
   QRect rect(0, 0, 400, 300);
@@ -81,7 +96,8 @@ TEST(QAppScreenshot, F11AndCtrlAltF11WriteTgaFilesThatImageMagickReads) {
 
   PressKey(app, 122);  // F11: the back canvas
   PressKey(app, 122);  // the next number
-  const std::string bc1 = dir.File("data/dump/t/bc00001.tga"), bc2 = dir.File("data/dump/t/bc00002.tga");
+  const std::string bc1 = dir.File("data/dump/bc00001.tga"),
+                    bc2 = dir.File("data/dump/bc00002.tga");
   ASSERT_TRUE(Exists(bc1));
   ASSERT_TRUE(Exists(bc2));
   EXPECT_EQ(Identify(bc1), "120 90 8 True");
@@ -94,13 +110,13 @@ TEST(QAppScreenshot, F11AndCtrlAltF11WriteTgaFilesThatImageMagickReads) {
   PressKey(app, 16, QEVENT_KEY_RELEASE);
   PressKey(app, 18);
   PressKey(app, 122);
-  EXPECT_FALSE(Exists(dir.File("data/dump/t/bc00003.tga")));
-  EXPECT_FALSE(Exists(dir.File("data/dump/t/ui00001.tga")));
+  EXPECT_FALSE(Exists(dir.File("data/dump/bc00003.tga")));
+  EXPECT_FALSE(Exists(dir.File("data/dump/ui00001.tga")));
   PressKey(app, 18, QEVENT_KEY_RELEASE);
   PressKey(app, 17);
   PressKey(app, 18);
   PressKey(app, 122);
-  const std::string ui1 = dir.File("data/dump/t/ui00001.tga");
+  const std::string ui1 = dir.File("data/dump/ui00001.tga");
   ASSERT_TRUE(Exists(ui1));
   EXPECT_EQ(Identify(ui1), "400 300 8 True");
   EXPECT_EQ(Pixel(ui1, 390, 10), "0,255,0,255");
@@ -108,7 +124,7 @@ TEST(QAppScreenshot, F11AndCtrlAltF11WriteTgaFilesThatImageMagickReads) {
   delete app;
 }
 
-TEST(QAppScreenshot, WithoutBackCanvasNothingIsWritten) {
+TEST_F(QAppScreenshot, WithoutBackCanvasNothingIsWritten) {
   TempDir dir;
   auto* app = new QApp("shot", "Screenshots");
   QRect rect(0, 0, 200, 100);
@@ -116,11 +132,11 @@ TEST(QAppScreenshot, WithoutBackCanvasNothingIsWritten) {
   app->DisableBC();
   app->Create();
   PressKey(app, 122);
-  EXPECT_FALSE(Exists(dir.File("data/dump/t/bc00001.tga")));
+  EXPECT_FALSE(Exists(dir.File("data/dump/bc00001.tga")));
   delete app;
 }
 
-TEST(QAppScreenshot, DefaultBackCanvasIsFixedAt768By576) {
+TEST_F(QAppScreenshot, DefaultBackCanvasIsFixedAt768By576) {
   auto* app = new QApp("bc", "Back canvas");
   app->Create();
   QBC* bc = app->GetBC();

@@ -436,7 +436,9 @@ class RandomIni {
         Line(depth, header);
         Line(depth, "{");
         size_t before = text.size();
-        std::string full = prefix.empty() ? name : prefix + "." + name;
+        std::string full = prefix;
+        if (!full.empty()) full += '.';
+        full += name;
         Members(depth + 1, full);
         bool hasMembers = text.size() != before;
         Line(depth, "}");

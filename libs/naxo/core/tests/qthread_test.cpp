@@ -1,6 +1,9 @@
+#include "naxo/core/qsystem.h"
 #include "naxo/core/qthread.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -95,6 +98,7 @@ TEST(QThreadTest, ThreadThatIgnoresStopIsLeftRunningNotKilled) {
 TEST(QThreadTest, TableHoldsFiftyThreads) {
   MessageCapture messages;
   std::vector<std::unique_ptr<QThread>> threads;
+  threads.reserve(QThread::kMaxThreads);
   for (int i = 0; i < QThread::kMaxThreads; i++)
     threads.push_back(std::make_unique<QThread>(CountOnce, nullptr));
   EXPECT_TRUE(messages.Empty());
@@ -173,8 +177,21 @@ TEST(QThreadTest, UnimplementedOperationsSaySo) {
   EXPECT_EQ(messages.Count("QProcessExists() nyi"), 1);
 }
 
-TEST(QThreadTest, ThreadExitEndsTheProcessWithZero) {
-  EXPECT_EXIT(QThreadExit(new QThread(CountOnce, nullptr)), ::testing::ExitedWithCode(0), "");
+TEST(QThreadTest, ThreadExitEndsTheProcessWithAFailureCode) {
+  EXPECT_EXIT(QThreadExit(new QThread(CountOnce, nullptr)), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(QThreadTest, TerminationSignalAfterAThreadStartedEndsWithAFailureCode) {
+  EXPECT_EXIT(
+      {
+        QThread t([](void*) { QSleep(2000); }, nullptr);
+        t.Create();
+        QSleep(50);
+        raise(SIGTERM);
+        QSleep(1000);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 void LockAndMark(void* p) {

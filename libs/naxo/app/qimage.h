@@ -1,0 +1,46 @@
+// QImage: a QBitMap filled from an image file, the reader chosen by the
+// name's extension (SGI ".RGB", ".TGA", JPEG ".JPG"/".JPE", ".BMP", layered
+// ".PSD" and "PIM " ".MIP"). Every picture becomes 32-bit RGBA with row 0 at
+// the bottom. Files are outside data: every field is checked before use and
+// a damaged file is a failed read, never a crash.
+#pragma once
+
+#include <cstdint>
+
+#include "naxo/app/qbitmap.h"
+
+class QImage : public QBitMap {
+ public:
+  // Format codes of GetFormat.
+  enum { SGI = 0, TGA = 1, UNKNOWN = 2, JPEG = 3, BMP = 4, PSD = 5, MIP = 6, PNG = 7 };
+
+  // Reads the file at once; IsRead tells whether that worked.
+  explicit QImage(const char* fileName, int depth = 0, int width = 0, int height = 0,
+                  int flags = 0);
+  ~QImage() override = default;
+
+  const char* GetClassName() const override { return "QImage"; }
+  void DbgPrint() const override;
+
+  bool IsRead() const { return loadFailed == 0; }
+  bool Read(const char* fileName);
+  static int GetFormat(const char* fileName);
+
+  bool ReadRGB(const char* fileName);
+  bool ReadTGA(const char* fileName);
+  bool ReadJPG(const char* fileName);
+  bool ReadBMP(const char* fileName);
+  bool ReadPSD(const char* fileName);
+  bool ReadMIP(const char* fileName);
+
+  // Allocates the bitmap and copies width * height * depth / 8 bytes.
+  bool SetPixels(const std::uint8_t* bytes, int width, int height, int depth);
+
+  // True when the SGI header last read was stored big-endian (swapped here).
+  bool WasSwapped() const { return swapped; }
+
+ private:
+  bool hasFileName = false;
+  bool swapped = false;
+  int loadFailed = 0;
+};

@@ -1,0 +1,151 @@
+// Shared pieces of the bitmap and image tests: a capture of the library's
+// messages, a reader of the netpbm reference pictures the fixture script
+// writes, and a byte builder for files made by hand from a format's layout.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "naxo/app/qbitmap.h"
+#include "naxo/core/qdebug.h"
+
+class ImageMessages {
+ public:
+  ImageMessages() {
+    Texts().clear();
+    previousWarn = qwarn_set_handler(Collect);
+    previousErr = qerr_set_handler(Collect);
+    previousDbg = qdbg_set_handler(Ignore);
+  }
+  ~ImageMessages() {
+    qwarn_set_handler(previousWarn);
+    qerr_set_handler(previousErr);
+    qdbg_set_handler(previousDbg);
+  }
+  ImageMessages(const ImageMessages&) = delete;
+  ImageMessages& operator=(const ImageMessages&) = delete;
+
+  int Count(const std::string& part) const {
+    int n = 0;
+    for (const std::string& t : Texts())
+      if (t.find(part) != std::string::npos) n++;
+    return n;
+  }
+  int Total() const { return static_cast<int>(Texts().size()); }
+  std::string All() const {
+    std::string all;
+    for (const std::string& t : Texts()) all += t + "|";
+    return all;
+  }
+
+ private:
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+  static void Collect(const char* text) { Texts().push_back(text ? text : ""); }
+  static void Ignore(const char*) {}
+
+  QDbgHandler previousWarn;
+  QDbgHandler previousErr;
+  QDbgHandler previousDbg;
+};
+
+inline std::string DataFile(const std::string& name) {
+  return std::string(TOVIK_TEST_DATA) + "/" + name;
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A picture from a binary PGM (P5), PPM (P6) or PAM (P7), rows top first,
+// as RGBA (grey gives R = G = B, no alpha gives 255).
+struct RefPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+  const std::uint8_t* At(int x, int y) const {
+    return &rgba[(static_cast<size_t>(y) * width + x) * 4];
+  }
+};
+
+inline RefPicture LoadRef(const std::string& path) {
+  const std::string bytes = ReadBytes(path);
+  RefPicture ref;
+  std::istringstream in(bytes);
+  std::string magic;
+  in >> magic;
+  int depth = 0;
+  int maxval = 0;
+  if (magic == "P7") {
+    std::string key;
+    while (in >> key && key != "ENDHDR") {
+      if (key == "WIDTH") in >> ref.width;
+      if (key == "HEIGHT") in >> ref.height;
+      if (key == "DEPTH") in >> depth;
+      if (key == "MAXVAL") in >> maxval;
+      if (key == "TUPLTYPE") in >> key;
+    }
+  } else {
+    in >> ref.width >> ref.height >> maxval;
+    depth = magic == "P5" ? 1 : 3;
+  }
+  in.get();
+  EXPECT_EQ(maxval, 255) << path;
+  const size_t start = static_cast<size_t>(in.tellg());
+  const size_t n = static_cast<size_t>(ref.width) * ref.height;
+  EXPECT_GE(bytes.size(), start + n * depth) << path;
+  ref.rgba.resize(n * 4);
+  for (size_t i = 0; i < n && start + (i + 1) * depth <= bytes.size(); i++) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + start + i * depth);
+    std::uint8_t* q = &ref.rgba[i * 4];
+    q[0] = p[0];
+    q[1] = depth >= 3 ? p[1] : p[0];
+    q[2] = depth >= 3 ? p[2] : p[0];
+    q[3] = depth == 4 ? p[3] : depth == 2 ? p[1] : 255;
+  }
+  return ref;
+}
+
+// Little- and big-endian fields for hand-made files.
+class Bytes {
+ public:
+  Bytes& U8(unsigned v) {
+    data.push_back(static_cast<char>(v));
+    return *this;
+  }
+  Bytes& LE16(unsigned v) { return U8(v & 0xFF).U8((v >> 8) & 0xFF); }
+  Bytes& LE32(std::uint32_t v) { return LE16(v & 0xFFFF).LE16(v >> 16); }
+  Bytes& BE16(unsigned v) { return U8((v >> 8) & 0xFF).U8(v & 0xFF); }
+  Bytes& BE32(std::uint32_t v) { return BE16(v >> 16).BE16(v & 0xFFFF); }
+  Bytes& Text(const std::string& s) {
+    data += s;
+    return *this;
+  }
+  Bytes& Zeros(size_t n) {
+    data.append(n, '\0');
+    return *this;
+  }
+  size_t Size() const { return data.size(); }
+  const std::string& Str() const { return data; }
+  std::string data;
+};
+
+// Pixel (x, y) counted from the top, as the bytes R, G, B, A.
+inline std::vector<int> PixelAt(const QBitMap& b, int x, int y) {
+  const std::uint8_t* p = b.GetPixelAddress(x, b.GetHeight() - 1 - y);
+  return {p[0], p[1], p[2], p[3]};
+}
