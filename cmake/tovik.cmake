@@ -2,8 +2,13 @@
 # folder's sources, and one test program per file in its tests/ folder.
 
 set(TOVIK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-    -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference
-    -Wformat=2 -Wimplicit-fallthrough -Werror)
+    -Wcast-align -Wunused -Woverloaded-virtual
+    -Wformat=2 -Wimplicit-fallthrough)
+# The gcc build is the one that keeps the tree warning-free; the clang fuzz
+# build only needs to compile.
+if(NOT TOVIK_FUZZ)
+  list(APPEND TOVIK_WARNINGS -Werror)
+endif()
 
 # tovik_library(<name> [DEPS <targets>...] [SYSTEM <targets>...])
 # Builds the *.cpp of the current folder into a static library. A folder

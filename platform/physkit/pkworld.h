@@ -12,6 +12,7 @@
 class PkBody;
 class PkCollision;
 class PkJoint;
+class btDiscreteDynamicsWorld;
 
 class PkWorld {
 public:
@@ -73,8 +74,9 @@ public:
   void DestroyJoint(PkJoint* joint);
   int GetJointCount() const { return int(joints.size()); }
 
+  btDiscreteDynamicsWorld* GetDynamicsWorld() const;
+
   struct Impl;
-  Impl* GetImpl() const { return impl.get(); }
 
 private:
   friend class PkBody;

@@ -1,7 +1,8 @@
 // QApp: the single application object of a program. It holds the display
 // and window options, creates the fixed set of top-level objects (event
 // queue, window manager, shell, back canvas) and runs the event step. The
-// current application is reached through QCurrentApp(). Main thread only.
+// current application is reached through QCurrentApp(). Made with new: an
+// exit that is not cancelled deletes it. Main thread only.
 #pragma once
 
 #include <array>

@@ -118,7 +118,8 @@ bool QImage::ReadRGB(const char* fileName) {
   const int ysize = static_cast<int>(u16(8));
   const int zsize = static_cast<int>(u16(10));
   if (xsize > kMaxFileWidth) return false;
-  if (xsize == 0 || ysize == 0) {
+  // Without a channel in the file the whole picture would be made up.
+  if (xsize == 0 || ysize == 0 || zsize == 0) {
     Damaged("ReadRGB", fileName, "empty image");
     return false;
   }

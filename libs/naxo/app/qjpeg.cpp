@@ -29,13 +29,16 @@ struct ErrorManager {
   std::longjmp(err->jump, 1);
 }
 
-// Warnings that mean the data ran out before the picture was complete: the
-// rest would be invented, and a tiny file could make us fill a huge image.
+// Warnings that mean the picture is not in the file: the data ran out before
+// it was complete, or a progressive scan refines coefficients that no scan
+// gave. The rest would be invented, and a file of a few bytes could make us
+// fill a picture of any size.
 void EmitMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
   const int code = cinfo->err->msg_code;
   cinfo->err->num_warnings++;
-  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) ErrorExit(cinfo);
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_BOGUS_PROGRESSION)
+    ErrorExit(cinfo);
 }
 
 void OutputMessage(j_common_ptr) {}

@@ -51,25 +51,28 @@ struct Cursor {
   }
 };
 
-// PackBits: one row of `columns` bytes. A run that would pass the row's end
-// is cut there; the next row starts with the next header.
-bool UnpackRow(Cursor* in, std::uint8_t* out, std::int64_t columns) {
+// PackBits: one row of `columns` bytes from the bytes [start, end). A run
+// that would pass the row's end is cut there. False when the bytes run out
+// before the row is full.
+bool UnpackRow(const QImageBuffer& file, std::int64_t start, std::int64_t end, std::uint8_t* out,
+               std::int64_t columns) {
+  const std::uint8_t* data = file.Data();
+  std::int64_t at = start;
   std::int64_t filled = 0;
   while (filled < columns) {
-    const unsigned n = in->U8();
-    if (!in->ok) return false;
+    if (at >= end) return false;
+    const unsigned n = data[at++];
     if (n < 128) {
       const std::int64_t count = n + 1;
-      if (!in->Need(count)) return false;
+      if (count > end - at) return false;
       const std::int64_t fits = std::min(count, columns - filled);
-      std::memcpy(out + filled, in->file.Data() + in->pos, static_cast<size_t>(fits));
-      in->pos += count;
+      std::memcpy(out + filled, data + at, static_cast<size_t>(fits));
+      at += count;
       filled += fits;
     } else if (n > 128) {
-      const unsigned v = in->U8();
-      if (!in->ok) return false;
+      if (at >= end) return false;
       const std::int64_t fits = std::min<std::int64_t>(257 - n, columns - filled);
-      std::memset(out + filled, static_cast<int>(v), static_cast<size_t>(fits));
+      std::memset(out + filled, data[at++], static_cast<size_t>(fits));
       filled += fits;
     }
   }
@@ -282,9 +285,18 @@ bool QPSD::Parse(const QImageBuffer& file) {
       if (compression == 0) {
         in.Bytes(channel.plane, static_cast<int>(rows * columns));
       } else {
-        in.Skip(rows * 2);
-        for (std::int64_t r = 0; r < rows && in.ok; r++)
-          if (!UnpackRow(&in, channel.plane + r * columns, columns)) in.ok = false;
+        // Each row is decoded within its own byte count, which is where the
+        // next row starts (encoders may end a row with no-op bytes).
+        const std::int64_t counts = in.pos;
+        std::int64_t rowStart = counts + rows * 2;
+        for (std::int64_t r = 0; r < rows && in.ok; r++) {
+          const std::int64_t rowEnd = rowStart + file.U16BE(counts + r * 2);
+          if (!file.Has(rowStart, rowEnd - rowStart) ||
+              !UnpackRow(file, rowStart, rowEnd, channel.plane + r * columns, columns))
+            in.ok = false;
+          rowStart = rowEnd;
+        }
+        if (in.ok) in.pos = rowStart;
       }
       if (!in.ok) break;
     }

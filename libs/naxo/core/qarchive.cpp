@@ -362,21 +362,26 @@ bool QArchive::WriteDirectory(const char* memberName, int recordOffset, int memb
 bool QArchive::Extract(const char* destPath, bool noFile, int* sizeCounter, std::uint8_t* memory,
                        int limit) {
   if (sizeCounter) *sizeCounter = 0;
+  // Records lie between the magic and the directory; nothing of a member
+  // may be read from beyond.
+  const long long end = directoryOffset;
+  long long at = std::ftell(file);
+  if (at < 0) return false;
   for (;;) {
-    const int tag = std::fgetc(file);
+    const int tag = at < end ? std::fgetc(file) : EOF;
     if (tag == EOF) {
       qerr("QArchive: no data record in '%s'", GetName());
       return false;
     }
+    at++;
     if (tag == kDataTag) break;
     std::int32_t skip = 0;
-    const long position = std::ftell(file);
-    if (!ReadI32(file, &skip) || skip < 0 || position < 0 ||
-        position + kTrailerSize + static_cast<long long>(skip) > fileLength ||
+    if (at + 4 > end || !ReadI32(file, &skip) || skip < 0 || at + 4 + skip > end ||
         std::fseek(file, skip, SEEK_CUR) != 0) {
       qerr("QArchive: damaged record in '%s'", GetName());
       return false;
     }
+    at += 4 + skip;
   }
   std::FILE* out = nullptr;
   std::string outName;
@@ -392,10 +397,11 @@ bool QArchive::Extract(const char* destPath, bool noFile, int* sizeCounter, std:
   bool ok = false;
   for (;;) {
     std::uint8_t lengthBytes[2];
-    if (std::fread(lengthBytes, 1, 2, file) != 2) {
+    if (at + 2 > end || std::fread(lengthBytes, 1, 2, file) != 2) {
       qerr("QArchive: member data cut off in '%s'", GetName());
       break;
     }
+    at += 2;
     const int length = lengthBytes[0] | (lengthBytes[1] << 8);
     if (length == 0) {
       ok = true;
@@ -406,12 +412,13 @@ bool QArchive::Extract(const char* destPath, bool noFile, int* sizeCounter, std:
            QChunkCoder::kMaxChunk);
       break;
     }
-    if (progress && !progress(progressUser, static_cast<int>(std::ftell(file)), dataEnd)) break;
-    if (std::fread(chunkIn, 1, static_cast<std::size_t>(length), file) !=
-        static_cast<std::size_t>(length)) {
+    if (progress && !progress(progressUser, static_cast<int>(at), dataEnd)) break;
+    if (at + length > end || std::fread(chunkIn, 1, static_cast<std::size_t>(length), file) !=
+                                 static_cast<std::size_t>(length)) {
       qerr("QArchive: member data cut off in '%s'", GetName());
       break;
     }
+    at += length;
     std::uint8_t* target = memory ? memory + total : chunkOut;
     int capacity = QChunkCoder::kMaxChunk;
     if (limit >= 0 && limit - total < capacity) capacity = static_cast<int>(limit - total);
@@ -488,7 +495,7 @@ bool QArchive::ExtractToMemory(const char* memberName, char** buffer, int* size)
   if (!buffer || !FindEntry(memberName, &entry) || entry.size < 1) return false;
   // Every chunk takes at least three bytes on disk and decodes to at most
   // kMaxChunk, which bounds what a member can honestly claim.
-  const long long chunks = (static_cast<long long>(fileLength) - entry.offset) / 3 + 1;
+  const long long chunks = (static_cast<long long>(directoryOffset) - entry.offset) / 3 + 1;
   if (entry.size > chunks * QChunkCoder::kMaxChunk) {
     qerr("QArchive: member '%s' in '%s' claims %d bytes, more than its data can hold", memberName,
          GetName(), entry.size);

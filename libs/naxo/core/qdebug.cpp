@@ -139,7 +139,8 @@ bool OpenSender(const char* host, int port) {
   return true;
 }
 
-void FormatV(char* out, size_t size, const char* fmt, va_list args) {
+__attribute__((format(printf, 3, 0))) void FormatV(char* out, size_t size, const char* fmt,
+                                                 va_list args) {
   if (vsnprintf(out, size, fmt, args) < 0) out[0] = '\0';
 }
 

@@ -153,13 +153,23 @@ void QInfo::Read() {
   const char* p = data.data();
   const char* end = p + data.size();
 
-  // Open groups, the top node at level 0; tails[] caches the last member appended at each level
-  // (null: not known yet), so that long member lists are appended to without a walk.
+  // Open groups, the top node at level 0. tails[] holds a member of each open group near the end
+  // of its list (null: none known), and closedGroup/closedTail the same for the group closed
+  // last, so that appending never walks a long member list again, not even when one group is
+  // opened over and over.
   QInfoNode* open[kMaxLevel];
   QInfoNode* tails[kMaxLevel];
   int level = 0;
   open[0] = root;
   tails[0] = nullptr;
+  QInfoNode* closedGroup = nullptr;
+  QInfoNode* closedTail = nullptr;
+  auto knownTail = [&](const QInfoNode* group) -> QInfoNode* {
+    for (int i = level; i >= 0; i--) {
+      if (open[i] == group && tails[i]) return tails[i];
+    }
+    return group == closedGroup ? closedTail : nullptr;
+  };
   QInfoNode* lastNode = nullptr;
   QInfoNode* lastKey = nullptr;
   char token[kMaxToken + 1];
@@ -168,8 +178,8 @@ void QInfo::Read() {
     QInfoNode* group = open[level];
     QInfoNode* node = new QInfoNode(group, type, nodeName, nullptr);
     QInfoNode* tail = tails[level] ? tails[level] : group->firstChild;
-    // The same group may be open at two levels (a second '{' after it), so the cached tail can
-    // be behind the real end: walk on from it.
+    // The same group may be open at two levels (a second '{' after it), so a known member can
+    // be short of the real end: walk on from it.
     if (tail) {
       while (tail->next)
         tail = tail->next;
@@ -239,19 +249,24 @@ void QInfo::Read() {
           break;
         }
         lastKey->type = QInfoNode::GROUP;
-        if (level + 1 >= kMaxLevel) {
-          qwarn("QInfo: '%s' nests too deep (max %d levels)", filePath, kMaxLevel);
-        } else {
-          level++;
+        {
+          QInfoNode* tail = knownTail(lastKey);
+          if (level + 1 >= kMaxLevel) {
+            qwarn("QInfo: '%s' nests too deep (max %d levels)", filePath, kMaxLevel);
+          } else {
+            level++;
+          }
+          open[level] = lastKey;
+          tails[level] = tail;
         }
-        open[level] = lastKey;
-        tails[level] = nullptr;
         break;
       case '}':
         p++;
         if (level == 0) {
           qerr("QInfo(%s); more '}' brackets than '{' near line %d", filePath, line);
         } else {
+          closedGroup = open[level];
+          closedTail = tails[level];
           level--;
         }
         break;

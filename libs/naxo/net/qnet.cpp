@@ -16,7 +16,7 @@ QTimer* qnClock = nullptr;
 namespace {
 bool started = false;
 
-void FormatV(char* out, size_t size, const char* fmt, va_list args) {
+QDBG_PRINTF(3, 0) void FormatV(char* out, size_t size, const char* fmt, va_list args) {
   if (vsnprintf(out, size, fmt, args) < 0) out[0] = 0;
 }
 }  // namespace

@@ -69,3 +69,8 @@ void DBox::FromOrientedBox(const DVector3& centre, const DVector3& half, const D
 void DBox::DbgPrint(const char* name) const {
   qdbg("%s: (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f)\n", name, min.x, min.y, min.z, max.x, max.y, max.z);
 }
+
+void DBox::Print(const char* label) const {
+  qdbg("Box (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f) [%s]\n", min.x, min.y, min.z, max.x, max.y, max.z,
+       label ? label : "");
+}

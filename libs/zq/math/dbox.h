@@ -15,6 +15,17 @@ public:
   ~DBox() {}
   DBox(const DVector3& mn, const DVector3& mx) : min(mn), max(mx) {}
 
+  void Clear() {
+    min = DVector3(0, 0, 0);
+    max = DVector3(0, 0, 0);
+  }
+  void Set(const DVector3& mn, const DVector3& mx) {
+    min = mn;
+    max = mx;
+  }
+  // Product of the three extents.
+  dfloat GetVolume() const { return (max.x - min.x) * (max.y - min.y) * (max.z - min.z); }
+
   // Corner k (0..7): bit 0 takes x from max, bit 1 y, bit 2 z.
   void GetCorner(int k, DVector3& out) const;
   // Lower faces inside, upper faces outside.
@@ -28,4 +39,5 @@ public:
   void FromOrientedBox(const DVector3& centre, const DVector3& half, const DMatrix4& rot);
   void FromOrientedBox(const DVector3& centre, const DVector3& half, const DMatrix3& rot);
   void DbgPrint(const char* name) const;
+  void Print(const char* label) const;
 };

@@ -3,12 +3,52 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "naxo/app/qimage.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qsystem.h"
 #include "zq/texture/zqtextureload.h"
+
+namespace {
+
+// Bilinear resampling of a 32-bit picture into another size, with the edges
+// held (not wrapped round as the GLU scaler does), so that a clamped texture
+// shows no seam of the opposite side.
+void Stretch(const QBitMap* source, QBitMap* target) {
+  const int sw = source->GetWidth();
+  const int sh = source->GetHeight();
+  const int tw = target->GetWidth();
+  const int th = target->GetHeight();
+  const double sx = static_cast<double>(sw) / tw;
+  const double sy = static_cast<double>(sh) / th;
+  for (int row = 0; row < th; row++) {
+    const double fy = std::clamp((row + 0.5) * sy - 0.5, 0.0, static_cast<double>(sh - 1));
+    const int y0 = static_cast<int>(fy);
+    const int y1 = y0 + 1 < sh ? y0 + 1 : y0;
+    const double wy = fy - y0;
+    std::uint8_t* out = target->GetPixelAddress(0, row);
+    for (int x = 0; x < tw; x++) {
+      const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, static_cast<double>(sw - 1));
+      const int x0 = static_cast<int>(fx);
+      const int x1 = x0 + 1 < sw ? x0 + 1 : x0;
+      const double wx = fx - x0;
+      const std::uint8_t* a = source->GetPixelAddress(x0, y0);
+      const std::uint8_t* b = source->GetPixelAddress(x1, y0);
+      const std::uint8_t* c = source->GetPixelAddress(x0, y1);
+      const std::uint8_t* d = source->GetPixelAddress(x1, y1);
+      for (int k = 0; k < 4; k++) {
+        const double top = a[k] + (b[k] - a[k]) * wx;
+        const double bottom = c[k] + (d[k] - c[k]) * wx;
+        out[4 * x + k] = static_cast<std::uint8_t>(top + (bottom - top) * wy + 0.5);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 DBitMapTexture::DBitMapTexture(QBitMap* bitmap) {
   SetBitMap(bitmap);
@@ -60,7 +100,7 @@ void DBitMapTexture::SetBitMap(QBitMap* bitmap) {
       qwarn("DBitMapTexture:SetBitMap(%s); no memory for %dx%d", GetName(), width, height);
       return;
     }
-    zqScaleImage(bitmap, resized.get());
+    Stretch(bitmap, resized.get());
     pixels = resized->GetBuffer();
   }
 

@@ -266,6 +266,13 @@ DTexture* DDDS::CreateTexture() const {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  // Levels past the largest that OpenGL takes are refused by it (with an
+  // error for the next check); no real picture has them.
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  int maxLevel = 0;
+  while (maxLevel < 30 && (1 << (maxLevel + 1)) <= maxSize)
+    maxLevel++;
   int w = width;
   int h = height;
   for (int level = 0; level < mipmapCount; level++) {
@@ -274,6 +281,8 @@ DTexture* DDDS::CreateTexture() const {
     const std::uint8_t* data = level < kMaxLevels ? levels[level] : nullptr;
     if (!data) {
       qwarn("DDDS:CreateTexture(); missing pixels for mipmap level %d", level);
+    } else if (level > maxLevel) {
+      // skipped, see above
     } else if (format == FORMAT_RGBA) {
       glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
     } else {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,8 @@ class ImageMessages {
   int Total() const { return static_cast<int>(Texts().size()); }
   std::string All() const {
     std::string all;
-    for (const std::string& t : Texts()) all += t + "|";
+    for (const std::string& t : Texts())
+      all += t + "|";
     return all;
   }
 
@@ -62,13 +63,22 @@ inline std::string DataFile(const std::string& name) {
 }
 
 inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return bytes;
+  char block[4096];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+    bytes.append(block, n);
+  std::fclose(f);
+  return bytes;
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
 }
 
 // A picture from a binary PGM (P5), PPM (P6) or PAM (P7), rows top first,
@@ -85,27 +95,37 @@ struct RefPicture {
 inline RefPicture LoadRef(const std::string& path) {
   const std::string bytes = ReadBytes(path);
   RefPicture ref;
-  std::istringstream in(bytes);
-  std::string magic;
-  in >> magic;
+  size_t at = 0;
+  // The next blank-separated word of the header.
+  auto word = [&]() {
+    while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at])))
+      at++;
+    const size_t start = at;
+    while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at])))
+      at++;
+    return bytes.substr(start, at - start);
+  };
+  auto number = [&]() { return std::atoi(word().c_str()); };
+  const std::string magic = word();
   int depth = 0;
   int maxval = 0;
   if (magic == "P7") {
-    std::string key;
-    while (in >> key && key != "ENDHDR") {
-      if (key == "WIDTH") in >> ref.width;
-      if (key == "HEIGHT") in >> ref.height;
-      if (key == "DEPTH") in >> depth;
-      if (key == "MAXVAL") in >> maxval;
-      if (key == "TUPLTYPE") in >> key;
+    for (std::string key = word(); !key.empty() && key != "ENDHDR"; key = word()) {
+      if (key == "WIDTH") ref.width = number();
+      if (key == "HEIGHT") ref.height = number();
+      if (key == "DEPTH") depth = number();
+      if (key == "MAXVAL") maxval = number();
+      if (key == "TUPLTYPE") word();
     }
   } else {
-    in >> ref.width >> ref.height >> maxval;
+    ref.width = number();
+    ref.height = number();
+    maxval = number();
     depth = magic == "P5" ? 1 : 3;
   }
-  in.get();
+  at++;  // the one blank after the header
   EXPECT_EQ(maxval, 255) << path;
-  const size_t start = static_cast<size_t>(in.tellg());
+  const size_t start = at;
   const size_t n = static_cast<size_t>(ref.width) * ref.height;
   EXPECT_GE(bytes.size(), start + n * depth) << path;
   ref.rgba.resize(n * 4);

@@ -550,6 +550,8 @@ TEST(QArchive, HostileArchivesAreRefused) {
        "QArchive: attempt to read decompress chunk of size 20001 (max 20000)"},
       {"chunk cut off", Build("D" + Le16(600) + chunk, "m", 4, 19), true, "cut off"},
       {"no end of stream", Build("D" + Le16(6) + chunk, "m", 4, 19), true, "cut off"},
+      {"chunk running into the directory", Build("D" + Le16(12) + chunk, "m", 4, 19), true,
+       "cut off"},
       {"copy before the chunk",
        Build("D" + Le16(6) + std::string{'@', '\x40', 0, 'z', 0, '\x2F'} + Le16(0), "m", 4, 19),
        true, "damaged chunk"},
@@ -561,7 +563,7 @@ TEST(QArchive, HostileArchivesAreRefused) {
       {"skip record too long", Build("X" + Le32(1000) + good, "m", 4, 19), true, "damaged record"},
       {"skip record negative", Build("X" + Le32(-6) + good, "m", 4, 19), true, "damaged record"},
       {"only skip records", Build("X" + Le32(0) + "Y" + Le32(0), "m", 4, 19), true,
-       "damaged record"},
+       "no data record"},
       {"run past the size", Build("D" + Le16(7) + bigRun + Le16(0), "m", 4, 100), true,
        "runs past its size"},
   };

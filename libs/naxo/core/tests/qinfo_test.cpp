@@ -1,4 +1,5 @@
-// The settings file: its syntax, the tree the reader builds, its messages, and the writer.
+// The settings file: its syntax, the tree the reader builds, its messages, and
+// the writer.
 #include "naxo/core/qinfo.h"
 
 #include <gtest/gtest.h>
@@ -15,37 +16,38 @@
 
 namespace {
 
-std::unique_ptr<QInfo> ReadText(const std::string& text, int flags = 0) {
+std::unique_ptr<QInfo> ReadText(const std::string &text, int flags = 0) {
   TempDir::WriteFile("in.ini", text);
   return std::make_unique<QInfo>("in.ini", flags);
 }
 
-// What the writer makes of the tree (written to another file, so the object's own stays).
-std::string Written(QInfo& info) {
+// What the writer makes of the tree (written to another file, so the object's
+// own stays).
+std::string Written(QInfo &info) {
   EXPECT_TRUE(info.Write("out.ini"));
   return TempDir::ReadFile("out.ini");
 }
 
-std::string Value(const QInfo& info, const char* path) {
+std::string Value(const QInfo &info, const char *path) {
   qstring out;
-  if (!info.GetString(path, &out, "<missing>")) return "<missing>";
+  if (!info.GetString(path, &out, "<missing>"))
+    return "<missing>";
   return out.cstr();
 }
 
-const char kEngineSport[] =
-    "; engine data\n"
-    "engine\n"
-    "{\n"
-    "  max_rpm=7500\n"
-    "  torque\n"
-    "  {\n"
-    "    curve=1 2 3\n"
-    "  }\n"
-    "}\n"
-    "sport~engine\n"
-    "{\n"
-    "  max_rpm=8000\n"
-    "}\n";
+const char kEngineSport[] = "; engine data\n"
+                            "engine\n"
+                            "{\n"
+                            "  max_rpm=7500\n"
+                            "  torque\n"
+                            "  {\n"
+                            "    curve=1 2 3\n"
+                            "  }\n"
+                            "}\n"
+                            "sport~engine\n"
+                            "{\n"
+                            "  max_rpm=8000\n"
+                            "}\n";
 
 TEST(QInfoTest, EngineSportExampleParsesToItsTreeAndWritesBackByteForByte) {
   TempDir dir;
@@ -54,13 +56,13 @@ TEST(QInfoTest, EngineSportExampleParsesToItsTreeAndWritesBackByteForByte) {
   EXPECT_TRUE(info->FileExists());
   EXPECT_FALSE(info->IsModified());
 
-  const QInfoNode* comment = info->FindNode(nullptr)->GetFirstChild();
+  const QInfoNode *comment = info->FindNode(nullptr)->GetFirstChild();
   ASSERT_NE(comment, nullptr);
   EXPECT_EQ(comment->GetType(), QInfoNode::COMMENT);
   EXPECT_STREQ(comment->GetName(), ";");
   EXPECT_STREQ(comment->GetValue(), " engine data");
 
-  const QInfoNode* engine = comment->GetNext();
+  const QInfoNode *engine = comment->GetNext();
   ASSERT_NE(engine, nullptr);
   EXPECT_STREQ(engine->GetName(), "engine");
   EXPECT_EQ(engine->GetType(), QInfoNode::GROUP);
@@ -72,7 +74,7 @@ TEST(QInfoTest, EngineSportExampleParsesToItsTreeAndWritesBackByteForByte) {
   EXPECT_TRUE(info->IsTree("engine.torque"));
   EXPECT_EQ(Value(*info, "engine.torque.curve"), "1 2 3");
 
-  const QInfoNode* sport = engine->GetNext();
+  const QInfoNode *sport = engine->GetNext();
   ASSERT_NE(sport, nullptr);
   EXPECT_STREQ(sport->GetName(), "sport");
   EXPECT_EQ(sport->GetType(), QInfoNode::GROUP);
@@ -81,7 +83,8 @@ TEST(QInfoTest, EngineSportExampleParsesToItsTreeAndWritesBackByteForByte) {
   EXPECT_EQ(sport->GetNext(), nullptr);
   EXPECT_EQ(Value(*info, "sport.max_rpm"), "8000");
   // Inherited: found in engine, through sport's reference.
-  EXPECT_EQ(info->FindNode("sport.torque.curve"), info->FindNode("engine.torque.curve"));
+  EXPECT_EQ(info->FindNode("sport.torque.curve"),
+            info->FindNode("engine.torque.curve"));
   EXPECT_EQ(Value(*info, "sport.torque.curve"), "1 2 3");
 
   EXPECT_EQ(Written(*info), kEngineSport);
@@ -105,24 +108,29 @@ TEST(QInfoTest, EveryReaderMessageNamesItsLine) {
       {"{\n", {"warn: QInfo: { without groupname\n"}},
       // Line ends taken by values and comments count as lines too.
       {"; note\na=1\nb=2\n\n}\n",
-       {"err: ** Error: QInfo(in.ini); more '}' brackets than '{' near line 5\n"}},
+       {"err: ** Error: QInfo(in.ini); more '}' brackets than '{' near line "
+        "5\n"}},
       {"; note\r\na=1\r\nb=2\r\n\r\n}\r\n",
-       {"err: ** Error: QInfo(in.ini); more '}' brackets than '{' near line 5\n"}},
+       {"err: ** Error: QInfo(in.ini); more '}' brackets than '{' near line "
+        "5\n"}},
       {"a\n{\n  b\n  {\n    c=1\n",
-       {"err: ** Error: QInfo(in.ini); brackets don't match; still 2 closing bracket(s) "
+       {"err: ** Error: QInfo(in.ini); brackets don't match; still 2 closing "
+        "bracket(s) "
         "expected at end of file.\n"}},
       {"x=1\nb~a\na\n{\n  c\n}\n",
        {"warn: QInfo(in.ini): reference (~) to unknown tree 'a' in line 2\n"}},
-      {"a\n{\n}\n\nb~a\n", {"warn: QInfo(in.ini): ref to tree 'a' without child in line 5\n"}},
+      {"a\n{\n}\n\nb~a\n",
+       {"warn: QInfo(in.ini): ref to tree 'a' without child in line 5\n"}},
       // The path starts right after '~': a blank belongs to it.
       {"a\n{\n  c\n}\nb~ a\n",
        {"warn: QInfo(in.ini): reference (~) to unknown tree ' a' in line 5\n"}},
       {"\n~a\n", {"warn: QInfo: reference without symbol in line 2\n"}},
       {deep,
        {"warn: QInfo: 'in.ini' nests too deep (max 10 levels)\n",
-        "err: ** Error: QInfo(in.ini); more '}' brackets than '{' near line 30\n"}},
+        "err: ** Error: QInfo(in.ini); more '}' brackets than '{' near line "
+        "30\n"}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     MessageCapture messages;
     ReadText(c.text);
     EXPECT_EQ(messages.All(), c.expected) << c.text;
@@ -138,7 +146,8 @@ TEST(QInfoTest, MissingFileGivesAnEmptyUsableTreeWarningUnlessQuiet) {
     EXPECT_EQ(info.GetChildCount(""), 0);
     EXPECT_EQ(info.GetInt("a", 7), 7);
   }
-  EXPECT_EQ(messages.All(), std::vector<std::string>{"warn: QInfo: can't open 'none.ini'\n"});
+  EXPECT_EQ(messages.All(),
+            std::vector<std::string>{"warn: QInfo: can't open 'none.ini'\n"});
   messages.Clear();
   QInfo quiet("none.ini", QInfo::QUIET);
   EXPECT_FALSE(quiet.FileExists());
@@ -150,38 +159,40 @@ TEST(QInfoTest, SyntaxQuirks) {
   const std::string longName(1030, 'n');
   struct Case {
     std::string text;
-    const char* path;
+    const char *path;
     std::string value;
   };
   const Case cases[] = {
-      {"a=1", "a", "1"},  // no line end at the end of the file
+      {"a=1", "a", "1"}, // no line end at the end of the file
       {"speed=12\n", "speed", "12"},
       {"speed =12\n", "speed", "12"},
-      {"speed= 12 \r\n", "speed", " 12 "},  // blanks kept, CR dropped
+      {"speed= 12 \r\n", "speed", " 12 "}, // blanks kept, CR dropped
       {"a=b=c ~d {e} ;f\n", "a", "b=c ~d {e} ;f"},
-      {"a{\n", "a{", "?"},  // one name: a leaf
+      {"a{\n", "a{", "?"}, // one name: a leaf
       {"a\n{\n  b=2\n}\n", "a.b", "2"},
-      {"na\tme;x}{=v\n", "na\tme;x}{", "v"},  // tabs, ';' and braces inside a name
-      {"\tlead=v\n", "lead", "v"},            // a tab before a name is white space
-      {"k=first\nk=second\n", "k", "first"},  // the first of equal names
-      {"Key=1\n", "key", "<missing>"},        // case-sensitive
-      {"a=1\n=2\n", "a", "2"},                // '=' replaces the last node's value
+      {"na\tme;x}{=v\n", "na\tme;x}{",
+       "v"},                       // tabs, ';' and braces inside a name
+      {"\tlead=v\n", "lead", "v"}, // a tab before a name is white space
+      {"k=first\nk=second\n", "k", "first"}, // the first of equal names
+      {"Key=1\n", "key", "<missing>"},       // case-sensitive
+      {"a=1\n=2\n", "a", "2"}, // '=' replaces the last node's value
       {"a ; x\n", "a", "?"},
       {"a ; x\n", ";", " x"},
-      {"g=val\n{\n  k=1\n}\n", "g", "val"},  // a group with a value
+      {"g=val\n{\n  k=1\n}\n", "g", "val"}, // a group with a value
       {"g\n{\n  k=1\n}\n", "g", "<missing>"},
       {"a\n{\n  k=1\n}\nb~a=fast\n", "b", "fast"},
       {"a\n{\n  k=1\n}\nb~a=fast\n", "b.k", "1"},
-      {"=5\n", "5", "?"},  // after the warning the rest of the line is read as tokens
-      {longName + "=v\n", "nnnnnnn", "v"},  // a name of 1,023 characters at most
+      {"=5\n", "5",
+       "?"}, // after the warning the rest of the line is read as tokens
+      {longName + "=v\n", "nnnnnnn", "v"}, // a name of 1,023 characters at most
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     MessageCapture messages;
     auto info = ReadText(c.text);
     EXPECT_EQ(Value(*info, c.path), c.value) << c.text;
   }
   auto split = ReadText(longName + "=v\n");
-  const QInfoNode* first = split->FindNode(nullptr)->GetFirstChild();
+  const QInfoNode *first = split->FindNode(nullptr)->GetFirstChild();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(std::string(first->GetName()), std::string(1023, 'n'));
   EXPECT_EQ(first->GetValue(), nullptr);
@@ -202,11 +213,34 @@ TEST(QInfoTest, ReferenceIsResolvedAgainstWhatWasReadSoFar) {
   EXPECT_EQ(empty->FindNode("b")->GetReference(), nullptr);
 }
 
+// '{' opens the last key again when no name came since, also at a second level:
+// members still go to the end of its list in reading order.
+TEST(QInfoTest, ReopenedGroupKeepsItsMembersInOrder) {
+  TempDir dir;
+  MessageCapture messages;
+  std::string deep = "a\n";
+  for (int i = 0; i < 12; i++)
+    deep += "{\n;" + std::to_string(i) + "\n";
+  std::string expected = "a\n{\n";
+  for (int i = 0; i < 12; i++)
+    expected += "  ;" + std::to_string(i) + "\n";
+  expected += "}\n";
+  const std::string cases[][2] = {
+      {"a\n{\n;1\n}\n{\n;2\n{\n;3\n}\n;4\n}\n",
+       "a\n{\n  ;1\n  ;2\n  ;3\n  ;4\n}\n"},
+      {deep, expected},
+  };
+  for (const auto &c : cases) {
+    auto info = ReadText(c[0]);
+    EXPECT_EQ(Written(*info), c[1]) << c[0];
+  }
+}
+
 TEST(QInfoTest, NodeOperations) {
   QInfoNode top(nullptr, QInfoNode::GROUP, "root", nullptr);
-  QInfoNode* a = top.AddChild(QInfoNode::GROUP, "a", nullptr);
+  QInfoNode *a = top.AddChild(QInfoNode::GROUP, "a", nullptr);
   top.AddChild(QInfoNode::COMMENT, ";", " c");
-  QInfoNode* b = top.AddChild(QInfoNode::LEAF, "b", "1");
+  QInfoNode *b = top.AddChild(QInfoNode::LEAF, "b", "1");
   EXPECT_EQ(top.GetFirstChild(), a);
   EXPECT_EQ(a->GetNextNonComment(), b);
   EXPECT_EQ(a->GetParent(), &top);
@@ -219,9 +253,10 @@ TEST(QInfoTest, NodeOperations) {
   EXPECT_EQ(b->GetBaseType(), QInfoNode::LEAF);
 
   // A full name holds the node and at most 9 ancestors.
-  QInfoNode* deep = a;
+  QInfoNode *deep = a;
   for (int i = 2; i <= 12; i++)
-    deep = deep->AddChild(QInfoNode::GROUP, ("g" + std::to_string(i)).c_str(), nullptr);
+    deep = deep->AddChild(QInfoNode::GROUP, ("g" + std::to_string(i)).c_str(),
+                          nullptr);
   qstring name;
   deep->GetFullName(&name);
   EXPECT_STREQ(name.cstr(), "g3.g4.g5.g6.g7.g8.g9.g10.g11.g12");
@@ -230,10 +265,13 @@ TEST(QInfoTest, NodeOperations) {
   top.GetFullName(&name);
   EXPECT_STREQ(name.cstr(), "");
   // And at most 1,023 characters.
-  QInfoNode* longer = a->AddChild(QInfoNode::GROUP, std::string(600, 'x').c_str(), nullptr);
-  longer = longer->AddChild(QInfoNode::LEAF, std::string(600, 'y').c_str(), nullptr);
+  QInfoNode *longer =
+      a->AddChild(QInfoNode::GROUP, std::string(600, 'x').c_str(), nullptr);
+  longer =
+      longer->AddChild(QInfoNode::LEAF, std::string(600, 'y').c_str(), nullptr);
   longer->GetFullName(&name);
-  EXPECT_EQ(std::string(name.cstr()), "a." + std::string(600, 'x') + "." + std::string(420, 'y'));
+  EXPECT_EQ(std::string(name.cstr()),
+            "a." + std::string(600, 'x') + "." + std::string(420, 'y'));
   QInfoNode::FreeTree(top.GetFirstChild());
 }
 
@@ -264,14 +302,16 @@ TEST(QInfoTest, WriterFormats) {
       {"a=\n", "a=\n"},
       {"  a   =  x\n\n\n b=2", "a=  x\nb=2\n"},
       {"g=v\n{\n}\n", "g=v\n{\n}\n"},
-      {"a\n{\n  k\n}\nb~a=v\n{\n  ; c\n}\n", "a\n{\n  k=\n}\nb~a=v\n{\n  ; c\n}\n"},
+      {"a\n{\n  k\n}\nb~a=v\n{\n  ; c\n}\n",
+       "a\n{\n  k=\n}\nb~a=v\n{\n  ; c\n}\n"},
       {"a\n{\n  b\n  {\n    k=1\n  }\n}\nc~a.b\n",
        "a\n{\n  b\n  {\n    k=1\n  }\n}\nc~a.b\n{\n}\n"},
-      // A reference through inheritance is written as the full name of the group it found.
+      // A reference through inheritance is written as the full name of the
+      // group it found.
       {"a\n{\n  b\n  {\n    k=1\n  }\n}\nc~a\n{\n}\nd~c.b\n",
        "a\n{\n  b\n  {\n    k=1\n  }\n}\nc~a\n{\n}\nd~a.b\n{\n}\n"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     MessageCapture messages;
     auto info = ReadText(c.text);
     EXPECT_EQ(Written(*info), c.written) << c.text;
@@ -297,14 +337,16 @@ TEST(QInfoTest, DeepTreeIsWrittenInFullAndFlattenedWhenReadBack) {
   QInfo info("deep.ini", QInfo::QUIET);
   ASSERT_TRUE(info.SetString(path.c_str(), "v"));
   std::string text = Written(info);
-  EXPECT_NE(text.find("\n" + std::string(22, ' ') + "key=v\n"), std::string::npos);  // 11 levels in
+  EXPECT_NE(text.find("\n" + std::string(22, ' ') + "key=v\n"),
+            std::string::npos); // 11 levels in
   EXPECT_EQ(std::count(text.begin(), text.end(), '{'), 11);
 
   MessageCapture messages;
   QInfo back("out.ini");
   EXPECT_EQ(messages.Count("nests too deep (max 10 levels)"), 2);
   EXPECT_EQ(messages.Count("more '}' brackets than '{' near line"), 2);
-  // Each over-deep group took the innermost level's place, so the key stays in g11.
+  // Each over-deep group took the innermost level's place, so the key stays in
+  // g11.
   EXPECT_EQ(Value(back, path.c_str()), "v");
   EXPECT_EQ(back.GetChildCount("g1.g2.g3.g4.g5.g6.g7.g8.g9.g10"), 1);
 }
@@ -313,11 +355,11 @@ TEST(QInfoTest, OnlyWritingItsOwnFileClearsTheModifiedFlag) {
   TempDir dir;
   {
     auto info = ReadText("a=1\n");
-    EXPECT_TRUE(info->Write());  // unchanged: nothing to do
+    EXPECT_TRUE(info->Write()); // unchanged: nothing to do
     EXPECT_TRUE(info->SetInt("a", 2));
     EXPECT_TRUE(info->IsModified());
     EXPECT_TRUE(info->Write("copy.ini"));
-    EXPECT_TRUE(info->IsModified());  // the own file still lacks the change
+    EXPECT_TRUE(info->IsModified()); // the own file still lacks the change
     EXPECT_EQ(TempDir::ReadFile("copy.ini"), "a=2\n");
     EXPECT_EQ(TempDir::ReadFile("in.ini"), "a=1\n");
     EXPECT_TRUE(info->SetInt("a", 3));
@@ -343,9 +385,11 @@ TEST(QInfoTest, WriteThatCannotCreateItsFileReportsAndKeepsTheFlag) {
   EXPECT_FALSE(info.Write());
   EXPECT_TRUE(info.IsModified());
   EXPECT_FALSE(info.Write("nofolder/y.ini"));
-  EXPECT_EQ(messages.All(), (std::vector<std::string>{
-                                "warn: QInfo:Write(); file (nofolder/x.ini) can't be written\n",
-                                "warn: QInfo:Write(); file (nofolder/y.ini) can't be written\n"}));
+  EXPECT_EQ(
+      messages.All(),
+      (std::vector<std::string>{
+          "warn: QInfo:Write(); file (nofolder/x.ini) can't be written\n",
+          "warn: QInfo:Write(); file (nofolder/y.ini) can't be written\n"}));
 }
 
 TEST(QInfoTest, LongValueComesBackWhole) {
@@ -361,7 +405,7 @@ TEST(QInfoTest, LongValueComesBackWhole) {
   }
   QInfo back("long.ini");
   EXPECT_EQ(Value(back, "g.k"), value);
-  EXPECT_EQ(back.GetChildCount("g"), 2);  // no junk keys
+  EXPECT_EQ(back.GetChildCount("g"), 2); // no junk keys
   EXPECT_EQ(back.GetInt("g.after", 0), 1);
   EXPECT_TRUE(messages.Empty());
 
@@ -369,7 +413,8 @@ TEST(QInfoTest, LongValueComesBackWhole) {
   char small[8];
   EXPECT_TRUE(back.GetString("g.k", small, "d"));
   EXPECT_EQ(std::string(small), value.substr(0, 7));
-  EXPECT_EQ(std::string(back.GetStringStatic("g.k", "")), value.substr(0, 1023));
+  EXPECT_EQ(std::string(back.GetStringStatic("g.k", "")),
+            value.substr(0, 1023));
 }
 
 TEST(QInfoTest, DumpPrintsTheTree) {
@@ -381,11 +426,12 @@ TEST(QInfoTest, DumpPrintsTheTree) {
             "-----\n( c)\nnode a=<no value>\ntree 'g'\nnode b=1\n-----\n");
 }
 
-// A random tree in the writer's own layout, within the reader's limits: names up to 1,023
-// characters with tabs, ';' and braces inside, values and comments with blanks at either end,
-// groups with values and references to earlier groups, nesting up to 9 levels.
+// A random tree in the writer's own layout, within the reader's limits: names
+// up to 1,023 characters with tabs, ';' and braces inside, values and comments
+// with blanks at either end, groups with values and references to earlier
+// groups, nesting up to 9 levels.
 class RandomIni {
- public:
+public:
   explicit RandomIni(unsigned seed) : rng(seed) {}
 
   std::string Make() {
@@ -393,10 +439,10 @@ class RandomIni {
     return text;
   }
 
- private:
+private:
   int Pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 
-  std::string Chars(const std::string& set, int length) {
+  std::string Chars(const std::string &set, int length) {
     std::string s;
     for (int i = 0; i < length; i++)
       s += set[static_cast<size_t>(Pick(static_cast<int>(set.size())))];
@@ -406,18 +452,20 @@ class RandomIni {
 
   std::string LeafName() {
     // Unique and never the name of a group (those start with 'G').
-    std::string name = Chars("abcxyz019_-.\"[]!\xe9", 1) + Chars("ab\t;{}.\xe4#%", Pick(12));
+    std::string name =
+        Chars("abcxyz019_-.\"[]!\xe9", 1) + Chars("ab\t;{}.\xe4#%", Pick(12));
     name += "#" + std::to_string(count++);
-    if (Pick(15) == 0) name += std::string(1023 - name.size(), 'L');
+    if (Pick(15) == 0)
+      name += std::string(1023 - name.size(), 'L');
     return name;
   }
   std::string Text() { return Chars(" ab=~{};.\t#\xfc", Length(30)); }
 
-  void Line(int depth, const std::string& s) {
+  void Line(int depth, const std::string &s) {
     text += std::string(static_cast<size_t>(depth) * 2, ' ') + s + "\n";
   }
 
-  void Members(int depth, const std::string& prefix) {
+  void Members(int depth, const std::string &prefix) {
     int n = Pick(depth == 0 ? 8 : 5);
     for (int i = 0; i < n; i++) {
       int kind = Pick(depth < 9 ? 4 : 2);
@@ -429,20 +477,23 @@ class RandomIni {
         std::string name = "G" + std::to_string(count++);
         std::string header = name;
         if (!closedGroups.empty() && Pick(3) == 0) {
-          header +=
-              "~" + closedGroups[static_cast<size_t>(Pick(static_cast<int>(closedGroups.size())))];
+          header += "~" + closedGroups[static_cast<size_t>(
+                              Pick(static_cast<int>(closedGroups.size())))];
         }
-        if (Pick(3) == 0) header += "=" + Text();
+        if (Pick(3) == 0)
+          header += "=" + Text();
         Line(depth, header);
         Line(depth, "{");
         size_t before = text.size();
         std::string full = prefix;
-        if (!full.empty()) full += '.';
+        if (!full.empty())
+          full += '.';
         full += name;
         Members(depth + 1, full);
         bool hasMembers = text.size() != before;
         Line(depth, "}");
-        if (hasMembers) closedGroups.push_back(full);
+        if (hasMembers)
+          closedGroups.push_back(full);
       }
     }
   }
@@ -468,8 +519,8 @@ TEST(QInfoTest, RandomTreeSurvivesWriteReadWrite) {
   }
 }
 
-// Damaged and odd input: whatever is read must be read within bounds (checked under the
-// sanitizers), reported, and leave a usable tree.
+// Damaged and odd input: whatever is read must be read within bounds (checked
+// under the sanitizers), reported, and leave a usable tree.
 TEST(QInfoTest, ArbitraryBytesAreReadSafely) {
   TempDir dir;
   MessageCapture messages;
@@ -510,4 +561,4 @@ TEST(QInfoTest, SortOrdersMembersByNameAndReportsItsSteps) {
   EXPECT_GT(messages.Count("dbg: Run again\n"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -44,25 +44,25 @@ pnmtosgi -verbatim ref.ppm > sgi_rgb_verbatim.rgb
 pnmtosgi -rle ref.pgm > sgi_grey_rle.rgb
 
 # TGA: 32-bit plain with either row origin, run-length 24 and 32 bit, grey.
-im ref.pam -compress None tga:tga_32_top.tga
+im ref.pam -orient TopLeft -compress None tga:tga_32_top.tga
 pamtotga -rgb -norle ref.pam > tga_32_bottom.tga
 ppmtotga -rgb runs.ppm > tga_24_rle.tga
-im runs.pam -compress RLE tga:tga_32_rle.tga
+im runs.pam -orient TopLeft -compress RLE tga:tga_32_rle.tga
 ppmtotga -mono -norle ref.pgm > tga_grey.tga
 
 # BMP: 24-bit with row padding (5 and 3 pixels wide), 8-bit grey; a 32-bit
 # and a run-length 8-bit file are kinds the reader refuses.
 im ref.ppm bmp3:bmp_24.bmp
 ppmtobmp -bpp 24 ref3.ppm > bmp_24_w3.bmp
-im grey.pgm -type Palette -compress None bmp3:bmp_8.bmp
+im grey.pgm +dither -type Palette -compress None bmp3:bmp_8.bmp
 im ref.pam -define bmp:format=bmp4 bmp:bmp_32.bmp
-im grey.pgm -type Palette -compress RLE bmp3:bmp_rle8.bmp
+im grey.pgm +dither -type Palette -compress RLE bmp3:bmp_rle8.bmp
 
 # PSD: a composite plus layers (ImageMagick writes every image after the
 # first as a layer), raw and PackBits, one layer moved by an offset.
 im ref.pam \( ref.pam \) -compress None psd:psd_raw.psd
 im runs.pam \( runs.pam \) -compress RLE psd:psd_rle.psd
-im -size 6x5 xc:none \( ref.pam -repage +1+2 \) -compress RLE psd:psd_offset.psd
+im -size 6x5 xc:'rgba(10,200,30,0)' -depth 8 \( ref.pam -repage +1+2 \) -compress RLE psd:psd_offset.psd
 
 # JPEG: baseline colour, progressive, grey and CMYK.
 im ref.ppm -quality 95 jpg_rgb.jpg

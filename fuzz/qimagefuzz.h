@@ -1,0 +1,53 @@
+// Shared body of the image reader fuzz targets: the bytes become a file with
+// the reader's extension, QImage reads it, and whatever it made must be a
+// consistent bitmap that the pixel operations can walk.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "naxo/app/qimage.h"
+#include "naxo/core/qdebug.h"
+
+namespace qimagefuzz {
+
+inline void Quiet(const char*) {}
+
+inline int Run(const char* extension, const std::uint8_t* data, std::size_t size) {
+  static const bool quiet = [] {
+    qdbg_set_handler(Quiet);
+    qmsg_set_handler(Quiet);
+    qwarn_set_handler(Quiet);
+    qerr_set_handler(Quiet);
+    return true;
+  }();
+  (void)quiet;
+  static const std::string path = "/tmp/qimage_fuzz_" + std::to_string(getpid()) + "." + extension;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  QImage image(path.c_str());
+  if (image.IsRead()) {
+    const long long expected = static_cast<long long>(image.GetWidth()) * image.GetHeight() * 4;
+    if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetDepth() != 32 ||
+        image.GetBuffer() == nullptr || image.GetBufferSize() != expected)
+      std::abort();
+    // Touch every pixel, as an upload would.
+    unsigned sum = 0;
+    for (int i = 0; i < image.GetBufferSize(); i++)
+      sum += image.GetBuffer()[i];
+    if (image.GetBufferSize() <= 1 << 20) {
+      image.Filter(static_cast<int>(sum % 5));
+      image.Scale(3, 2);
+    }
+  }
+  return 0;
+}
+
+}  // namespace qimagefuzz

@@ -1,0 +1,7 @@
+#include "zq/model/daabbpoly.h"
+
+#include "naxo/core/qmemory.h"
+
+DAABBPoly::~DAABBPoly() {
+  if (data) qfree(data);
+}

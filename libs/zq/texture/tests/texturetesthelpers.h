@@ -1,0 +1,73 @@
+// Shared by the texture tests: a collector of warning and error texts, the
+// fixture path, and a GL fixture with a real application window and context.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "naxo/core/qdebug.h"
+
+class Messages {
+ public:
+  Messages() {
+    Texts().clear();
+    previousWarn = qwarn_set_handler(Collect);
+    previousErr = qerr_set_handler(Collect);
+  }
+  ~Messages() {
+    qwarn_set_handler(previousWarn);
+    qerr_set_handler(previousErr);
+  }
+  Messages(const Messages&) = delete;
+  Messages& operator=(const Messages&) = delete;
+
+  int Count(const std::string& part) const {
+    int n = 0;
+    for (const std::string& t : Texts())
+      if (t.find(part) != std::string::npos) n++;
+    return n;
+  }
+  int Total() const { return static_cast<int>(Texts().size()); }
+  std::string All() const {
+    std::string all;
+    for (const std::string& t : Texts())
+      all += t + "|";
+    return all;
+  }
+  void Clear() { Texts().clear(); }
+
+ private:
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+  static void Collect(const char* text) { Texts().push_back(text ? text : ""); }
+
+  QDbgHandler previousWarn;
+  QDbgHandler previousErr;
+};
+
+inline std::string Fixture(const char* name) {
+  return std::string(TOVIK_TEST_DATA) + "/" + name;
+}
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void PutWord(std::vector<std::uint8_t>& bytes, int offset, std::uint32_t v) {
+  for (int i = 0; i < 4; i++)
+    bytes[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}

@@ -1,0 +1,8 @@
+// The process-wide random number generator of the simulation: 15-bit values
+// (0 ... 32767) from a seeded generator of our own, so that results do not
+// depend on the C library. The race manager seeds it once per race.
+#pragma once
+
+void PRandomSeed(unsigned seed);
+// The next value, 0 ... 32767.
+int PRandom15();

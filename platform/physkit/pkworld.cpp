@@ -1,0 +1,347 @@
+#include "platform/physkit/pkworld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <climits>
+#include <cmath>
+
+#include "platform/physkit/pkbody.h"
+#include "platform/physkit/pkcollision.h"
+#include "platform/physkit/pkcontactjoint.h"
+#include "platform/physkit/pkjoint.h"
+
+namespace {
+
+// The one world; Create refuses a second while it exists.
+PkWorld* g_world = nullptr;
+
+// Contact points closer than this count as touching for the callbacks.
+constexpr float TOUCH_DISTANCE = 0.01f;
+
+PkBody* BodyOf(const btCollisionObject* o) { return o ? static_cast<PkBody*>(o->getUserPointer()) : nullptr; }
+
+void ClearPairManifolds(btBroadphasePair& pair) {
+  if (!pair.m_algorithm) return;
+  btManifoldArray manifolds;
+  pair.m_algorithm->getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); i++) manifolds[i]->clearManifold();
+}
+
+// Pairs that their material forbids, or that their overlap callback turns
+// down, get no contacts this step.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  PkBody* b0 = BodyOf(o0);
+  PkBody* b1 = BodyOf(o1);
+  if (b0 && b1 && b0->GetWorld()) {
+    const PkWorld::PairDefaults* p = b0->GetWorld()->GetMaterialPair(b0->GetMaterialGroup(), b1->GetMaterialGroup());
+    if (!p) p = b0->GetWorld()->GetMaterialPair(0, 0);
+    if (p && (!p->collidable || (p->overlap && !p->overlap(p->user, b0, b1)))) {
+      ClearPairManifolds(pair);
+      return;
+    }
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
+struct PkWorld::Impl {
+  // The kit's world with a hook between collision detection and the solver:
+  // that is where the material pairs set up the contacts.
+  struct Dynamics : btDiscreteDynamicsWorld {
+    Dynamics(PkWorld* w, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), owner(w) {}
+    void solveConstraints(btContactSolverInfo& info) override {
+      owner->ProcessContacts(stepDt);
+      btDiscreteDynamicsWorld::solveConstraints(info);
+    }
+    PkWorld* owner;
+    float stepDt = 0;
+  };
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  std::unique_ptr<Dynamics> dynamics;
+};
+
+PkWorld* PkWorld::Create() {
+  if (g_world) return nullptr;
+  g_world = new PkWorld();
+  return g_world;
+}
+
+PkWorld* PkWorld::GetInstance() { return g_world; }
+
+btDiscreteDynamicsWorld* PkWorld::GetDynamicsWorld() const { return impl->dynamics.get(); }
+
+PkWorld::PkWorld() : impl(new Impl) {
+  impl->dynamics.reset(
+      new Impl::Dynamics(this, &impl->dispatcher, &impl->broadphase, &impl->solver, &impl->config));
+  impl->dynamics->setGravity(btVector3(0, 0, 0));
+  impl->dispatcher.setNearCallback(NearCallback);
+  btContactSolverInfo& info = impl->dynamics->getSolverInfo();
+  info.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+  // Penetration is always pushed out without adding velocity, and a contact
+  // bounces whenever it closes fast enough, however long the kit has kept it.
+  info.m_splitImpulse = 1;
+  info.m_splitImpulsePenetrationThreshold = 1e30f;
+  info.m_restingContactRestitutionThreshold = INT_MAX;
+  pairs.assign(1, PairDefaults());
+}
+
+PkWorld::~PkWorld() {
+  for (PkJoint* j : joints) {
+    j->Remove();
+    delete j;
+  }
+  joints.clear();
+  for (PkBody* b : bodies) {
+    impl->dynamics->removeRigidBody(b->body);
+    delete b;
+  }
+  bodies.clear();
+  impl->dynamics.reset();
+  if (g_world == this) g_world = nullptr;
+}
+
+PkWorld::PairDefaults* PkWorld::Pair(int g0, int g1) {
+  if (g0 < 0 || g1 < 0 || g0 >= groupCount || g1 >= groupCount) return nullptr;
+  return &pairs[size_t(g0) * size_t(groupCount) + size_t(g1)];
+}
+
+const PkWorld::PairDefaults* PkWorld::GetMaterialPair(int g0, int g1) const {
+  return const_cast<PkWorld*>(this)->Pair(g0, g1);
+}
+
+int PkWorld::CreateMaterialGroup() {
+  if (groupCount >= MAX_MATERIAL_GROUPS) return -1;
+  const int n = groupCount + 1;
+  std::vector<PairDefaults> grown(size_t(n) * size_t(n));
+  for (int a = 0; a < groupCount; a++) {
+    for (int b = 0; b < groupCount; b++) grown[size_t(a) * n + b] = pairs[size_t(a) * groupCount + b];
+  }
+  pairs.swap(grown);
+  groupCount = n;
+  return n - 1;
+}
+
+bool PkWorld::SetMaterialDefaultSoftness(int g0, int g1, float softness) {
+  PairDefaults* a = Pair(g0, g1);
+  PairDefaults* b = Pair(g1, g0);
+  if (!a || !std::isfinite(softness)) return false;
+  a->softness = b->softness = std::fmin(std::fmax(softness, 0.0f), 1.0f);
+  return true;
+}
+
+bool PkWorld::SetMaterialDefaultElasticity(int g0, int g1, float elasticity) {
+  PairDefaults* a = Pair(g0, g1);
+  PairDefaults* b = Pair(g1, g0);
+  if (!a || !std::isfinite(elasticity)) return false;
+  a->elasticity = b->elasticity = std::fmax(elasticity, 0.0f);
+  return true;
+}
+
+bool PkWorld::SetMaterialDefaultCollidable(int g0, int g1, int collidable) {
+  PairDefaults* a = Pair(g0, g1);
+  PairDefaults* b = Pair(g1, g0);
+  if (!a) return false;
+  a->collidable = b->collidable = collidable ? 1 : 0;
+  return true;
+}
+
+bool PkWorld::SetMaterialDefaultFriction(int g0, int g1, float staticCoef, float kineticCoef) {
+  PairDefaults* a = Pair(g0, g1);
+  PairDefaults* b = Pair(g1, g0);
+  if (!a || !std::isfinite(staticCoef) || !std::isfinite(kineticCoef)) return false;
+  a->staticFriction = b->staticFriction = std::fmax(staticCoef, 0.0f);
+  a->kineticFriction = b->kineticFriction = std::fmax(kineticCoef, 0.0f);
+  return true;
+}
+
+bool PkWorld::SetMaterialCallbacks(int g0, int g1, void* user, PkOverlapCallback overlap,
+                                   PkContactProcessCallback process) {
+  PairDefaults* a = Pair(g0, g1);
+  PairDefaults* b = Pair(g1, g0);
+  if (!a) return false;
+  for (PairDefaults* p : {a, b}) {
+    p->user = user;
+    p->overlap = overlap;
+    p->process = process;
+  }
+  return true;
+}
+
+void PkWorld::SetWorldSize(const float min[3], const float max[3]) {
+  for (int i = 0; i < 3; i++) {
+    if (!std::isfinite(min[i]) || !std::isfinite(max[i])) return;
+  }
+  for (int i = 0; i < 3; i++) {
+    worldMin[i] = std::fmin(min[i], max[i]);
+    worldMax[i] = std::fmax(min[i], max[i]);
+  }
+}
+
+void PkWorld::GetWorldSize(float min[3], float max[3]) const {
+  for (int i = 0; i < 3; i++) {
+    min[i] = worldMin[i];
+    max[i] = worldMax[i];
+  }
+}
+
+PkBody* PkWorld::CreateBody(PkCollision* collision) {
+  PkBody* b = new PkBody(this, collision);
+  bodies.push_back(b);
+  return b;
+}
+
+void PkWorld::DestroyBody(PkBody* body) {
+  if (!body) return;
+  for (PkJoint* j : joints) {
+    if (j->child == body || j->parent == body) {
+      j->Remove();
+      j->child = nullptr;
+      j->parent = nullptr;
+    }
+  }
+  for (size_t i = 0; i < bodies.size(); i++) {
+    if (bodies[i] == body) {
+      bodies.erase(bodies.begin() + long(i));
+      impl->dynamics->removeRigidBody(body->body);
+      delete body;
+      return;
+    }
+  }
+}
+
+PkBody* PkWorld::GetBody(int i) const {
+  if (i < 0 || i >= int(bodies.size())) return nullptr;
+  return bodies[size_t(i)];
+}
+
+PkJoint* PkWorld::CreateBallJoint(const float pivot[3], PkBody* child, PkBody* parent) {
+  if (!child || child == parent || child->IsStatic() || child->world != this || (parent && parent->world != this))
+    return nullptr;
+  for (int i = 0; i < 3; i++) {
+    if (!std::isfinite(pivot[i])) return nullptr;
+  }
+  PkJoint* j = new PkJoint(this, pivot, child, parent);
+  j->Build();
+  joints.push_back(j);
+  return j;
+}
+
+void PkWorld::DestroyJoint(PkJoint* joint) {
+  for (size_t i = 0; i < joints.size(); i++) {
+    if (joints[i] == joint) {
+      joints.erase(joints.begin() + long(i));
+      joint->Remove();
+      delete joint;
+      return;
+    }
+  }
+}
+
+void PkWorld::ApplyForces(float dt) {
+  for (PkBody* b : bodies) {
+    for (int i = 0; i < 3; i++) b->force[i] = b->torque[i] = 0;
+    if (b->IsStatic() || !b->forceCallback) continue;
+    b->forceCallback(b, dt);
+    if (b->body->getActivationState() == ISLAND_SLEEPING) {
+      if (b->outOfWorld) continue;
+      if (!b->restValid) {
+        for (int i = 0; i < 3; i++) {
+          b->restForce[i] = b->force[i];
+          b->restTorque[i] = b->torque[i];
+        }
+        b->restValid = true;
+        continue;
+      }
+      auto changed = [](const float* now, const float* rest) {
+        float d2 = 0, r2 = 0;
+        for (int i = 0; i < 3; i++) {
+          d2 += (now[i] - rest[i]) * (now[i] - rest[i]);
+          r2 += rest[i] * rest[i];
+        }
+        const float tol = 0.01f * std::sqrt(r2) + 0.001f;
+        return d2 > tol * tol;
+      };
+      if (!changed(b->force, b->restForce) && !changed(b->torque, b->restTorque)) continue;
+      b->SetFreezeState(0);
+    }
+    b->restValid = false;
+    b->body->applyCentralForce(btVector3(b->force[0], b->force[1], b->force[2]));
+    b->body->applyTorque(btVector3(b->torque[0], b->torque[1], b->torque[2]));
+  }
+}
+
+void PkWorld::ProcessContacts(float dt) {
+  btCollisionDispatcher& d = impl->dispatcher;
+  const int n = d.getNumManifolds();
+  for (int i = 0; i < n; i++) {
+    btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    PkBody* b0 = BodyOf(m->getBody0());
+    PkBody* b1 = BodyOf(m->getBody1());
+    if (!b0 || !b1) continue;
+    const PairDefaults* p = GetMaterialPair(b0->GetMaterialGroup(), b1->GetMaterialGroup());
+    if (!p) p = GetMaterialPair(0, 0);
+    if (!p->collidable) {
+      m->clearManifold();
+      continue;
+    }
+    bool touching = false;
+    for (int k = 0; k < m->getNumContacts(); k++) {
+      btManifoldPoint& pt = m->getContactPoint(k);
+      if (!pt.m_userPersistentData) {
+        pt.m_userPersistentData = reinterpret_cast<void*>(static_cast<uintptr_t>(nextContactId++));
+      }
+      PkContact c(&pt, b0, b1, dt);
+      c.ApplyDefaults(p->softness, p->elasticity, p->staticFriction, p->kineticFriction);
+      touching = touching || pt.getDistance() <= TOUCH_DISTANCE;
+    }
+    if (touching && p->process) {
+      PkContactJoint joint(m, b0, b1, dt);
+      p->process(joint, dt, p->user);
+    }
+  }
+}
+
+void PkWorld::AfterStep() {
+  for (PkBody* b : bodies) {
+    if (b->IsStatic()) continue;
+    btRigidBody* rb = b->body;
+    const btVector3 c = rb->getCenterOfMassPosition();
+    bool inside = true;
+    for (int i = 0; i < 3; i++) inside = inside && c[i] >= worldMin[i] && c[i] <= worldMax[i];
+    if (!inside) {
+      rb->setLinearVelocity(btVector3(0, 0, 0));
+      rb->setAngularVelocity(btVector3(0, 0, 0));
+      rb->forceActivationState(ISLAND_SLEEPING);
+      b->outOfWorld = true;
+      continue;
+    }
+    b->outOfWorld = false;
+    const int state = rb->getActivationState();
+    if (!b->autoSleep && (state == ACTIVE_TAG || state == WANTS_DEACTIVATION)) {
+      rb->forceActivationState(DISABLE_DEACTIVATION);
+    }
+  }
+}
+
+void PkWorld::Update(float dt) {
+  if (!std::isfinite(dt) || dt < 0) return;
+  ApplyForces(dt);
+  if (dt == 0) {
+    impl->dynamics->performDiscreteCollisionDetection();
+    ProcessContacts(0);
+    impl->dynamics->clearForces();
+    return;
+  }
+  impl->dynamics->stepDt = dt;
+  impl->dynamics->stepSimulation(dt, 0, dt);
+  AfterStep();
+}

@@ -1,0 +1,656 @@
+#include "sim/vehicle/rcar.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qsystem.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcarhost.h"
+#include "sim/vehicle/rcarpartfactory.h"
+#include "sim/vehicle/rdifferential.h"
+#include "sim/vehicle/rdriveline.h"
+#include "sim/vehicle/rengine.h"
+#include "sim/vehicle/rgearbox.h"
+#include "sim/vehicle/rphysicsplugin.h"
+#include "sim/vehicle/rsteeringwheel.h"
+#include "sim/vehicle/rsuspension.h"
+#include "sim/vehicle/rwheel.h"
+
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+
+}  // namespace
+
+RCar::RCar(const char* folder, unsigned flags, RCarHost* carHost, const RCarPartFactory* partFactory)
+    : host(carHost), factory(partFactory) {
+  if (!host) {
+    ownHost = std::make_unique<RCarHost>();
+    host = ownHost.get();
+  }
+  if (!factory) {
+    ownFactory = std::make_unique<RCarPartFactory>();
+    factory = ownFactory.get();
+  }
+  index = host->GetCarCount();
+  qdbg("RCar ctor (%s)\n", folder ? folder : "");
+  folderName = folder;
+  Setup(flags);
+}
+
+RCar::~RCar() { Destroy(); }
+
+bool RCar::IsSafeFolderName(const char* name) {
+  if (!name || !*name) return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  for (const char* p = name; *p; p++)
+    if (*p == '/' || *p == '\\' || *p == ':') return false;
+  return true;
+}
+
+bool RCar::IsValidID(const char* id) {
+  if (!id || !*id) return false;
+  int n = 0;
+  for (const char* p = id; *p; p++, n++) {
+    const char c = *p;
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return n <= 32;
+}
+
+void RCar::ClearState() {
+  acceleration = rotAcceleration = prevAcceleration = DVector3();
+  loadFront = loadRear = rideHeight = slipFront = slipRear = loadLeft = loadRight = 0;
+  speed = ffValue = prevSpeed = prevFFValue = 0;
+  odometer = lastX = lastY = lastZ = 0;
+  penalty = raceFlags = 0;
+  wheelCount = wingCount = differentialCount = 0;
+  nextSendTime = 0;
+}
+
+void RCar::Setup(unsigned flags) {
+  carFlags = flags;
+  skin = 1;
+  headlights = 0;
+  ClearState();
+  clientId = networkId = -1;
+  carControls.Clear();
+  absActive = aslActive = 0;
+  carId = "unknown_id";
+  badFolderName = !IsSafeFolderName(folderName.cstr());
+  if (badFolderName) qwarn("RCar: bad car folder name '%s'", folderName.cstr());
+  char path[512];
+  std::snprintf(path, sizeof path, "data/cars/%s", badFolderName ? "" : folderName.cstr());
+  carDir = path;
+  std::snprintf(path, sizeof path, "%s/reference.ini", carDir.cstr());
+  if (!badFolderName && QFileExists(path)) {
+    QInfo ref(path, QInfo::QUIET);
+    qstring refCar;
+    ref.GetString("reference.car", &refCar, "");
+    if (IsSafeFolderName(refCar.cstr())) {
+      std::snprintf(path, sizeof path, "data/cars/%s", refCar.cstr());
+      carDir = path;
+      skin = ref.GetInt("reference.skin", 0);
+      qlog("Reference.ini found; skinned car in '%s' (skin=%d)\n", carDir.cstr(), skin);
+    } else {
+      qwarn("RCar: reference.car '%s' is not a car folder name; ignored", refCar.cstr());
+    }
+  }
+  debugSettings = RCarDebugSettings();
+  debugSettings.Load(host->GetMainIni());
+  frictionCircleWarned = false;
+
+  driveLine = factory->CreateDriveLine(this);
+  engine = factory->CreateEngine(this);
+  gearbox = factory->CreateGearBox(this);
+  body = factory->CreateBody(this);
+  steer = factory->CreateSteeringWheel(this);
+  for (int i = 0; i < kMaxWheels; i++) {
+    suspension[i] = factory->CreateSuspension(this, i);
+    wheel[i] = factory->CreateWheel(this);
+    wheel[i]->SetSuspension(suspension[i].get());
+    wheel[i]->SetIndex(i);
+  }
+}
+
+void RCar::Destroy() {
+  physicsPlugin.reset();
+  for (auto& d : differential) d.reset();
+  for (int i = 0; i < kMaxWheels; i++) {
+    wheel[i].reset();
+    suspension[i].reset();
+  }
+  steer.reset();
+  body.reset();
+  gearbox.reset();
+  engine.reset();
+  driveLine.reset();
+  infoSecondary = nullptr;
+  info.reset();
+  differentialCount = 0;
+}
+
+void RCar::Reload(const char* folder) {
+  qmsg("Reloading car.\n");
+  const int keepClient = clientId, keepNetwork = networkId;
+  const unsigned keepFlags = carFlags;
+  Destroy();
+  if (folder) folderName = folder;
+  Setup(keepFlags);
+  Load();
+  clientId = keepClient;
+  networkId = keepNetwork;
+}
+
+bool RCar::Load() {
+  qlog("Loading car '%s'", folderName.cstr());
+  loadSerial = host->NextCarLoadSerial();
+  if (badFolderName) return false;
+  char path[512];
+  std::snprintf(path, sizeof path, "%s/%s", carDir.cstr(), "car.ini");
+  if (!QFileExists(path)) {
+    qwarn("Can't find car.ini for '%s' (file '%s' not found)", folderName.cstr(), path);
+    return false;
+  }
+  const QInfo* mainIni = host->GetMainIni();
+  int openFlags = 0;
+  if (mainIni && mainIni->GetBool("dev.report_fallback", false)) openFlags |= QInfo::REPORT_FALLBACK;
+  auto carIni = std::make_unique<QInfo>(path, openFlags);
+  std::snprintf(path, sizeof path, "%s/../default/%s", carDir.cstr(), "car.ini");
+  if (!QFileExists(path)) qfatal("No data/cars/default.ini found (for default car parameters)");
+  carIni->SetFallback(new QInfo(path));
+  infoSecondary = nullptr;
+  if (setupName.IsNotEmpty() && IsSafeFolderName(setupName.cstr())) {
+    qstring setupBase(setupName);
+    setupBase.CutExtension();
+    std::snprintf(path, sizeof path, "%s/setup/%s.ini", carDir.cstr(), setupBase.cstr());
+    if (QFileExists(path)) {
+      auto setupIni = std::make_unique<QInfo>(path, openFlags);
+      infoSecondary = carIni.get();
+      setupIni->SetFallback(carIni.release());
+      info = std::move(setupIni);
+    }
+  }
+  if (!info) info = std::move(carIni);
+  const QInfo* in = info.get();
+
+  in->GetString("car.name", &carName, "");
+  cg = DVector3(in->GetFloat("car.cg.x", 0), in->GetFloat("car.cg.y", 0.5f), in->GetFloat("car.cg.z", 0));
+  body->centreOfMass = cg;
+  ffFactor = in->GetFloat("car.ff_factor", 1.0f);
+  accFactor = in->GetFloat("car.acc_factor", 1.0f);
+  gripFactor = in->GetFloat("car.grip_factor", 1.0f);
+  effectiveGrip = gripFactor;
+
+  in->GetString("car.id", &carId, "");
+  if (!IsValidID(carId.cstr())) {
+    qwarn("Car '%s' has bad ID (%s)", carName.cstr(), carId.cstr());
+    return false;
+  }
+  in->GetString("car.version", &version, "");
+  if (!(version >= qstring(kMinVersion))) {
+    qwarn("Car '%s' is incompatible with this Tovik version (car=%s, need %s)", carName.cstr(),
+          version.cstr(), kMinVersion);
+    return false;
+  }
+  qstring physics;
+  in->GetString("car.physics", &physics, "");
+  if (physics.IsNotEmpty()) {
+    if (mainIni && mainIni->GetBool("ambex.enable", false)) {
+      qmsg("Loading physics '%s'\n", physics.cstr());
+      qlog("Ambex: loading physics '%s'", physics.cstr());
+      if (host->IsTrackEditor())
+        qerr("Ambex version 25-3-2010; halfway between v1.0 and v2.0! Wheels working, steer reversed/radians etc.");
+      LoadPhysicsPlugin(physics.cstr());
+    } else {
+      qlog("Ambex: skipping physics plugin loading (%s) because ambex.enable=0", physics.cstr());
+    }
+  }
+
+  gearbox->Load(in);
+  engine->Load(in, "engine");
+  body->Load(in, "body");
+
+  understeerCorrect = in->GetFloat("ai.understeer_correct", 99999.0f);
+  oversteerCorrect = in->GetFloat("ai.oversteer_correct", 99999.0f);
+  aiGripFactor = in->GetFloat("ai.grip_factor", 1.0f);
+  aiMaxVelocity = in->GetFloat("ai.max_velocity", 50.0f);
+
+  wheelCount = in->GetInt("car.wheels", 4);
+  if (wheelCount > kMaxWheels) {
+    qwarn("RCar: wheels=%d, but max=%d", wheelCount, kMaxWheels);
+    wheelCount = kMaxWheels;
+  }
+  if (wheelCount < 0) wheelCount = 0;
+  char group[64];
+  for (int i = 0; i < wheelCount; i++) {
+    std::snprintf(group, sizeof group, "susp%d", i);
+    suspension[i]->Load(in, group);
+  }
+  const int arbCount = in->GetInt("antirollbar.count", 0);
+  for (int a = 0; a < arbCount; a++) {
+    std::snprintf(path, sizeof path, "antirollbar.arb%d.susp_left", a);
+    const int left = in->GetInt(path, 0);
+    std::snprintf(path, sizeof path, "antirollbar.arb%d.susp_right", a);
+    const int right = in->GetInt(path, 0);
+    std::snprintf(path, sizeof path, "antirollbar.arb%d.k", a);
+    const float k = in->GetFloat(path, 0);
+    if (left < 0 || left >= wheelCount) {
+      qwarn("Out of range left suspension (%d) in antirollbar %d; arb ignored", left, a);
+    } else if (right < 0 || right >= wheelCount) {
+      qwarn("Out of range right suspension (%d) in antirollbar %d; arb ignored", right, a);
+    } else {
+      suspension[left]->SetAntiRollPartner(suspension[right].get(), k);
+      suspension[right]->SetAntiRollPartner(suspension[left].get(), k);
+    }
+  }
+  wingCount = in->GetInt("aero.wings", 0);
+  if (wingCount > kMaxWings) {
+    qwarn("RCar: too many wings defined (%d, max=%d)", wingCount, kMaxWings);
+    wingCount = kMaxWings;
+  }
+  if (wingCount < 0) wingCount = 0;
+
+  absMaxRatio = in->GetFloat("abs.max_velocity_ratio", 1.1f);
+  absMinRatio = in->GetFloat("abs.min_velocity_ratio", 1.0f);
+  absMinVelocity = in->GetFloat("abs.min_velocity", 0.0f);
+  if (in->GetInt("abs.enable", 0) != 0 || (mainIni && mainIni->GetBool("assist.abs", false)))
+    carFlags |= ABS_ON;
+  absBrakingFactor = in->GetFloat("abs.braking_factor", 0.5f);
+  if (mainIni && mainIni->GetBool("assist.asl", false)) carFlags |= ASL_ON;
+
+  for (int i = 0; i < wheelCount; i++) {
+    wheel[i]->SetSuspension(suspension[i].get());
+    wheel[i]->SetIndex(i);
+    std::snprintf(group, sizeof group, "wheel%d", i);
+    wheel[i]->Load(in, group);
+    suspension[i]->SetWheel(wheel[i].get());
+  }
+  for (int i = 0; i < wheelCount; i++) wheel[i]->DetermineDamping();
+  steer->Load(in, "steer");
+
+  blipThrottle = in->GetFloat("engine.shifting.blip_throttle", 0.0f);
+  if (blipThrottle > 0) carFlags |= BLIP_THROTTLE;
+  if (in->GetInt("engine.shifting.cut_throttle", 1) != 0) carFlags |= CUT_THROTTLE;
+  if (in->GetInt("engine.autoclutch", 0) == 1 || (mainIni && mainIni->GetBool("assist.auto_clutch", false)))
+    carFlags |= AUTO_CLUTCH;
+
+  driveLine->Load(in);
+  if (mainIni) carControls.brakes = static_cast<float>(mainIni->GetInt("dbg_controls.brakes", 0)) * 0.001f;
+
+  // Extent: without a body model the box spans the wheels.
+  float lowest = 0;
+  float radiusMax = 0;
+  for (int i = 0; i < wheelCount; i++) {
+    const RSuspension* s = suspension[i].get();
+    const float bottom = s->position.y - s->restLength - wheel[i]->GetRadius();
+    if (bottom < lowest) lowest = bottom;
+    const float r = std::sqrt(s->position.x * s->position.x + s->position.z * s->position.z) +
+                    wheel[i]->GetRadius();
+    if (r > radiusMax) radiusMax = r;
+  }
+  const float boxRadius = std::sqrt(radiusMax * radiusMax + lowest * lowest);
+  extent[0] = extent[1] = extent[2] = boxRadius;
+
+  driveLine->SetRoot(engine.get());
+  engine->SetDriveLine(driveLine.get());
+  engine->AddChild(gearbox.get());
+  driveLine->SetGearBox(gearbox.get());
+  driveLine->SetDifferentialCount(differentialCount);
+  if (differentialCount > 0) {
+    gearbox->AddChild(differential[0].get());
+    for (int d = 0; d < differentialCount; d++) {
+      if (differential[d]->GetWheel(0)) differential[d]->AddChild(differential[d]->GetWheel(0));
+      if (differential[d]->GetWheel(1)) differential[d]->AddChild(differential[d]->GetWheel(1));
+    }
+  }
+  driveLine->CalcPreClutchInertia();
+  UpdateDriveLineInertias();
+  CalcStaticProperties();
+  return true;
+}
+
+std::unique_ptr<RDifferential> RCar::CreateDifferential() { return factory->CreateDifferential(this); }
+
+void RCar::AddDifferential(std::unique_ptr<RDifferential> diff) {
+  if (differentialCount >= kMaxDifferentials) {
+    qwarn("RCar::AddDifferential(); maximum (%d) exceeded", kMaxDifferentials);
+    return;
+  }
+  RDifferential* d = diff.get();
+  differential[differentialCount] = std::move(diff);
+  for (int side = 0; side < 2; side++) {
+    const int w = d->GetOutputWheelIndex(side);
+    if (w < 0 || w >= wheelCount) {
+      qwarn("Differential bad wheel index (%d, max %d)", w, wheelCount);
+      continue;
+    }
+    d->SetWheel(side, wheel[w].get());
+    wheel[w]->SetDifferential(d, side);
+  }
+  d->SetEngine(engine.get());
+  differentialCount++;
+}
+
+void RCar::UpdateDriveLineInertias() {
+  if (!driveLine || !driveLine->GetRoot()) return;
+  driveLine->CalcCumulativeRatios();
+  driveLine->CalcEffectiveInertias();
+  driveLine->CalcPostClutchInertia();
+}
+
+float RCar::GetGravity() const { return host->GetGravity(); }
+
+float RCar::GetMassWithoutWheels() const { return body->GetMass() + engine->GetMass(); }
+
+float RCar::GetMass() const {
+  float m = GetMassWithoutWheels();
+  for (int i = 0; i < wheelCount; i++) m += wheel[i]->GetMass();
+  return m;
+}
+
+void RCar::CalcStaticProperties() {
+  const float total = GetMass();
+  body->totalMass = total;
+  staticLoadFront = staticLoadRear = 0;
+  if (wheelCount == 6) qlog("6-wheel cars are a special case; make sure wheel2/3 are at the full rear");
+  if (wheelCount != 4 && wheelCount != 6) {
+    qwarn("Static properties of car (front/rear weight distr.) not supported for cars with less/more than 4 wheels");
+    return;
+  }
+  distFront = std::fabs(suspension[0]->position.z - cg.z);
+  distRear = std::fabs(suspension[2]->position.z - cg.z);
+  wheelBase = distFront + distRear;
+  if (wheelBase < 0.00001f) wheelBase = 0.00001f;
+  trackWidth = std::fabs(suspension[0]->position.x - suspension[1]->position.x);
+  const float g = GetGravity();
+  const float m = GetMassWithoutWheels();
+  staticLoadFront = g * m * distRear / wheelBase;
+  staticLoadRear = g * m * distFront / wheelBase;
+  float lat = 0, lon = 0;
+  for (int i = 0; i < wheelCount; i++) {
+    const float w = g * wheel[i]->GetMass();
+    if (suspension[i]->position.z > 0)
+      staticLoadFront += w;
+    else
+      staticLoadRear += w;
+    lat += static_cast<const RWheel*>(wheel[i].get())->GetPacejka().GetLatFriction();
+    lon += static_cast<const RWheel*>(wheel[i].get())->GetPacejka().GetLongFriction();
+  }
+  maxLatGrip = g * (lat / static_cast<float>(wheelCount)) * 0.8f;
+  maxLongGrip = g * (lon / static_cast<float>(wheelCount)) * 0.8f;
+}
+
+void RCar::SetCG(const DVector3& v) {
+  cg = v;
+  CalcStaticProperties();
+}
+
+float RCar::GetBrakes() const { return carControls.brakes; }
+
+float RCar::GetDrivelineSpeed() const {
+  const RWheel* w = wheelCount >= 3 ? wheel[2].get() : wheel[0].get();
+  const RDriveLineComp* first = gearbox->GetChild(0);
+  const float cum = first ? first->GetCumulativeRatio() : 1.0f;
+  if (cum == 0) return 0;
+  return gearbox->GetRotationalVelocity() / cum * w->GetRadius();
+}
+
+float RCar::GetSteeringTorque() const {
+  float t = 0;
+  for (int i = 0; i < wheelCount; i++)
+    if (wheel[i]->IsSteering()) t += wheel[i]->aligningTorque;
+  return t;
+}
+
+void RCar::SetPosition(const DVector3& p) { body->position = p; }
+void RCar::SetVelocity(const DVector3& v) { body->velocity = v; }
+void RCar::SetAngularVelocity(const DVector3& v) { body->angularVelocity = v; }
+void RCar::SetRotation(const DQuat& q) { body->SetRotation(q); }
+void RCar::SetOrientation(const DMatrix3& m) { body->SetOrientation(m); }
+DVector3 RCar::BodyToWorld(const DVector3& p) const { return body->BodyToWorld(p); }
+DVector3 RCar::BodyDirToWorld(const DVector3& d) const { return body->BodyDirToWorld(d); }
+DVector3 RCar::WorldDirToBody(const DVector3& d) const { return body->WorldDirToBody(d); }
+
+void RCar::ResetWheels() {
+  for (int i = 0; i < wheelCount; i++) wheel[i]->PreStep();
+}
+
+void RCar::Scale(float f) {
+  body->Scale(f);
+  for (int i = 0; i < wheelCount; i++) {
+    wheel[i]->Scale(f);
+    suspension[i]->Scale(f);
+  }
+}
+
+bool RCar::WarnFrictionCircleOnce() {
+  if (frictionCircleWarned) return false;
+  frictionCircleWarned = true;
+  return true;
+}
+
+void RCar::SetControls(const RCarControls& c) {
+  carControls = c;
+  if (!host->IsRaceRunning()) {
+    carControls.clutch = 1;
+    const float limit = host->GetPreStartThrottleLimit();
+    if (carControls.throttle > limit) carControls.throttle = limit;
+    carControls.brakes = 1;
+  }
+  if (!host->IsRaceActive() || (carFlags & FINISHED)) carControls.throttle = 0;
+  steer->SetInput(static_cast<int>(carControls.steer * 1000.0f));
+  engine->SetInput(static_cast<int>(carControls.throttle * 1000.0f));
+  // The speed limiter needs the track's AI line; without one it does not act.
+  aslActive = 0;
+  if ((carFlags & AI_DRIVEN) || (carFlags & ABS_ON)) {
+    if (speed * speed > absMinVelocity * absMinVelocity && carControls.brakes > 0) {
+      const float r = GetRearFrontSpeedRatio(absMaxRatio);
+      if (absActive) {
+        if (r <= absMinRatio) absActive = 0;
+      } else if (r > absMaxRatio) {
+        absActive = 1;
+      }
+      if (absActive) carControls.brakes = 0;
+    } else {
+      absActive = 0;
+    }
+  }
+}
+
+float RCar::GetRearFrontSpeedRatio(float fallback) const {
+  float f = 0, r = 0;
+  for (int i = 0; i < wheelCount; i++) {
+    if (suspension[i]->position.z > 0)
+      f += wheel[i]->GetSpin();
+    else
+      r += wheel[i]->GetSpin();
+  }
+  return std::fabs(f) > 0.00001f ? r / f : fallback + 1;
+}
+
+void RCar::ApplySteering() {
+  const float wheelRatio = steer->GetRatio();
+  for (int i = 0; i < wheelCount; i++) {
+    if (!wheel[i]->IsSteering()) continue;
+    wheel[i]->SetSteering(wheelRatio != 0 ? steer->GetAngle() / wheelRatio : steer->GetAngle());
+  }
+}
+
+void RCar::Step() {
+  if (host->IsMultiviewSlave()) {
+    PreStep();
+    return;
+  }
+  if (carFlags & NETWORK_CAR) {
+    const float sign = wheelCount > 0 && wheel[0]->GetSpin() < 0 ? -1.0f : 1.0f;
+    const float v = body->velocity.Length();
+    for (int i = 0; i < wheelCount; i++) wheel[i]->SetSpin(sign * v / wheel[i]->GetRadius());
+    PreStep();
+    for (int i = 0; i < wheelCount; i++) wheel[i]->Integrate();
+    if (host->IsNetworkServer()) body->ProfileMarks();
+    return;
+  }
+  ApplySteering();
+  PreStep();
+  if (physicsPlugin) {
+    physicsPlugin->Step(&physicsInput, &physicsOutput);
+    char text[RPhysicsPlugin::kErrorSize];
+    int shown = 0;
+    while (physicsPlugin->GetError(text)) {
+      if (++shown > 10) break;
+      qwarn("Embex/DLL plugin says: %s\n", text);
+      qmsg("Phyplugin says: %s\n", text);
+    }
+    // Output with a NaN would poison the car's state; it is refused for this step.
+    if (physicsOutput.HasNaN())
+      qwarn("Ambex: DLL produces NaN output; output ignored");
+    else
+      ApplyPhysicsOutput(physicsOutput);
+  } else {
+    engine->CalcForces();
+    for (int i = 0; i < wheelCount; i++) suspension[i]->CalcForces();
+    for (int i = 0; i < wheelCount; i++) wheel[i]->CalcForces();
+    driveLine->CalcForces();
+    body->CalcForces();
+    driveLine->CalcAccelerations();
+    for (int i = 0; i < wheelCount; i++) wheel[i]->CalcAccelerations();
+    body->ApplyForces();
+    body->ProfileMarks();
+    for (int i = 0; i < wheelCount; i++) wheel[i]->Integrate();
+    driveLine->Integrate();
+    driveLine->SyncGearboxVelocity();
+  }
+  body->UpdateGenericModels();
+  const int now = host->GetSimTime();
+  if (now >= nextSendTime) {
+    if (!host->IsNetworkAudience()) host->SendCarState(this);
+    const QInfo* mainIni = host->GetMainIni();
+    nextSendTime = now + (mainIni ? mainIni->GetInt("multiplayer.time_per_update", 1000) : 1000);
+  }
+}
+
+void RCar::PreStep() {
+  body->PreStep();
+  for (int i = 0; i < wheelCount; i++) {
+    wheel[i]->PreStep();
+    suspension[i]->ClearForces();
+  }
+}
+
+void RCar::PostStep() {
+  const DVector3& p = body->position;
+  const float dx = p.x - lastX, dz = p.z - lastZ;
+  odometer += std::sqrt(dx * dx + dz * dz);
+  lastX = p.x;
+  lastY = p.y;
+  lastZ = p.z;
+  CalcDerivedState();
+}
+
+void RCar::CalcDerivedState() {
+  prevAcceleration = acceleration;
+  prevSpeed = speed;
+  prevFFValue = ffValue;
+  if (physicsPlugin) {
+    acceleration = DVector3(physicsOutput.acc[0], physicsOutput.acc[1], physicsOutput.acc[2]);
+    rotAcceleration = DVector3(physicsOutput.rotAcc[0], physicsOutput.rotAcc[1], physicsOutput.rotAcc[2]);
+    body->angularAcceleration = rotAcceleration;
+  } else {
+    acceleration = body->WorldDirToBody(body->force) / GetMass();
+  }
+  loadFront = loadRear = slipFront = slipRear = loadLeft = loadRight = 0;
+  float ride = 0;
+  for (int i = 0; i < wheelCount; i++) {
+    const RWheel* w = wheel[i].get();
+    const RSuspension* s = suspension[i].get();
+    if (s->position.z > 0) {
+      loadFront += w->GetLoad();
+      slipFront += std::fabs(w->slipAngle);
+    } else {
+      loadRear += w->GetLoad();
+      slipRear += std::fabs(w->slipAngle);
+    }
+    if (s->position.x > 0)
+      loadLeft += w->GetLoad();
+    else
+      loadRight += w->GetLoad();
+    ride += w->GetRadius() + s->length + w->GetPenetration() - s->position.y + cg.y;
+  }
+  rideHeight = wheelCount > 0 ? ride / static_cast<float>(wheelCount) : 0.0f;
+  speed = body->velocity.Length();
+}
+
+float RCar::CalcUndersteer() const {
+  float f = 0, r = 0;
+  int nf = 0, nr = 0;
+  for (int i = 0; i < wheelCount; i++) {
+    if (suspension[i]->position.z > 0) {
+      f += wheel[i]->slipAngle;
+      nf++;
+    } else {
+      r += wheel[i]->slipAngle;
+      nr++;
+    }
+  }
+  if (nf) f /= static_cast<float>(nf);
+  if (nr) r /= static_cast<float>(nr);
+  if ((f >= 0) == (r >= 0)) {
+    if (std::fabs(r) < std::fabs(f)) return -std::fabs(f + r) / understeerCorrect;
+    return std::fabs(f - r) / oversteerCorrect;
+  }
+  return (std::fabs(r) - std::fabs(f)) / oversteerCorrect;
+}
+
+void RCar::LoadPhysicsPlugin(const char* pluginName) {
+  char path[512];
+  // Only a plain file name inside the car's own plugins folder is loaded.
+  if (!IsSafeFolderName(pluginName) || std::strstr(pluginName, "..")) {
+    qwarn("Car '%s' attempted to load bad physics dll (%s); disabled", carName.cstr(), pluginName ? pluginName : "");
+    return;
+  }
+  std::snprintf(path, sizeof path, "%s/plugins/%s.%s", carDir.cstr(), pluginName, "so");
+  auto plugin = QFileExists(path) ? std::make_unique<RPhysicsPlugin>(path) : nullptr;
+  if (!plugin || !plugin->IsValid()) {
+    qwarn("Car '%s' attempted to load bad physics dll (%s); disabled", carName.cstr(), path);
+    return;
+  }
+  physicsPlugin = std::move(plugin);
+}
+
+void RCar::SetPhysicsPlugin(std::unique_ptr<RPhysicsPlugin> plugin) { physicsPlugin = std::move(plugin); }
+
+void RCar::ApplyPhysicsOutput(const RCarPhysicsOutput& out) {
+  const DVector3 p(out.pos[0], out.pos[1], out.pos[2]);
+  const float* w = warpMatrix3.m;
+  body->position = warpPosition + DVector3(w[0] * p.x + w[1] * p.y + w[2] * p.z,
+                                           w[3] * p.x + w[4] * p.y + w[5] * p.z,
+                                           w[6] * p.x + w[7] * p.y + w[8] * p.z);
+  engine->SetRotationalVelocity(out.engineRotVel);
+  if (out.gear >= 0 && out.gear < RGearBox::kMaxGears) gearbox->SetGear(out.gear);
+  acceleration = DVector3(out.acc[0], out.acc[1], out.acc[2]);
+  ffValue = out.ffValue;
+  body->velocity = DVector3(out.vel[0], out.vel[1], out.vel[2]);
+  DMatrix3 m;
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++) m.Set(r, c, out.m[c * 3 + r]);
+  DQuat q;
+  q.FromMatrix3(m);
+  DQuat result;
+  result.SetProduct(warpOrientation, q);
+  DMatrix3 o;
+  o.FromQuat(result);
+  SetOrientation(o);
+  const int n = wheelCount < 4 ? wheelCount : 4;
+  for (int i = 0; i < n; i++) suspension[i]->length = out.wheel[i][13];
+}
+
+void RCar::ApplyWheelForceToBody(int i) {
+  const RWheel* w = wheel[i].get();
+  const RSuspension* s = suspension[i].get();
+  body->AddForceAtBodyPoint(body->BodyDirToWorld(w->tyreForceCar), w->contactCar);
+  body->AddForceAtBodyPoint(body->BodyDirToWorld(DVector3(0, s->wheelForce, 0)), s->position);
+}

@@ -1,0 +1,253 @@
+// RCar: one car of the running race. It owns every part of the vehicle (body, engine, gearbox,
+// differentials, drive line, wheels, suspensions, steering wheel, the optional physics plug-in),
+// reads the car folder and its settings chain, and is stepped once per 1 ms simulation step.
+// Created with a folder name under data/cars and a flags word; Load must follow, and a car
+// whose load failed is deleted by its creator.
+#pragma once
+
+#include <memory>
+
+#include "naxo/core/qinfo.h"
+#include "naxo/core/qobject.h"
+#include "naxo/core/qstring.h"
+#include "sim/vehicle/rcarcontrols.h"
+#include "sim/vehicle/rcardebugsettings.h"
+#include "sim/vehicle/rcarphysicsinput.h"
+#include "sim/vehicle/rcarphysicsoutput.h"
+#include "zq/math/dmatrix3.h"
+#include "zq/math/dquat.h"
+#include "zq/math/dvector3.h"
+
+class RBody;
+class RCarHost;
+class RCarPartFactory;
+class RDifferential;
+class RDriveLine;
+class REngine;
+class RGearBox;
+class RPhysicsPlugin;
+class RSteeringWheel;
+class RSuspension;
+class RWheel;
+
+class RCar : public QObject {
+ public:
+  static constexpr int kMaxWheels = 8;
+  static constexpr int kMaxWings = 10;
+  static constexpr int kMaxDifferentials = 3;
+  static constexpr const char* kMinVersion = "050b6";
+
+  enum Flags : unsigned {
+    AI_DRIVEN = 0x1,
+    NETWORK_CAR = 0x2,
+    ABS_ON = 0x4,
+    ASL_ON = 0x8,
+    PACE_CAR = 0x10,
+    PACE_CAR_ACTIVE = 0x20,
+    HOVER = 0x80,
+    WHEEL_VISIBILITY = 0x100,
+    PIT_REQUESTED = 0x200,
+    IN_PIT = 0x400,
+    HIDDEN = 0x800,
+    FINISHED = 0x1000,
+    BLIP_THROTTLE = 0x2000,
+    CUT_THROTTLE = 0x4000,
+    AUTO_CLUTCH = 0x8000,
+    FROZEN = 0x10000,
+    GHOST = 0x20000,
+    PROJ_SHADOW_VISIBLE = 0x40000
+  };
+
+  // `host` (not owned) is the race around the car; null gives a lone car with default
+  // settings. `factory` (not owned, must outlive the car) builds the parts; null builds the
+  // real ones.
+  RCar(const char* folderName, unsigned flags, RCarHost* host = nullptr,
+       const RCarPartFactory* factory = nullptr);
+  ~RCar() override;
+  RCar(const RCar&) = delete;
+  RCar& operator=(const RCar&) = delete;
+
+  const char* GetClassName() const override { return "RCar"; }
+
+  void Setup(unsigned flags);
+  bool Load();
+  void Reload(const char* folderName);
+  void Destroy();
+
+  // A car folder name taken from outside (network, replay, ini) must be one path component.
+  static bool IsSafeFolderName(const char* name);
+  // A car id: A-Z, a-z, 0-9 and '_', 1 to 32 characters.
+  static bool IsValidID(const char* id);
+
+  void AddDifferential(std::unique_ptr<RDifferential> diff);
+  std::unique_ptr<RDifferential> CreateDifferential();
+  void CalcStaticProperties();
+  void SetCG(const DVector3& v);
+  void UpdateDriveLineInertias();
+
+  // The step.
+  void SetControls(const RCarControls& controls);
+  void Step();
+  void PreStep();
+  void PostStep();
+  void ApplySteering();
+  void CalcDerivedState();
+  float CalcUndersteer() const;
+  float GetRearFrontSpeedRatio(float fallback) const;
+  void LoadPhysicsPlugin(const char* name);
+  // Takes over a plug-in (tests hand a double); null returns the car to the built-in physics.
+  void SetPhysicsPlugin(std::unique_ptr<RPhysicsPlugin> plugin);
+  void ApplyPhysicsOutput(const RCarPhysicsOutput& out);
+  // The body receives wheel i's force.
+  void ApplyWheelForceToBody(int i);
+  // True the first time only; the wheels report an unknown friction-circle method once.
+  bool WarnFrictionCircleOnce();
+
+  // Accessors.
+  float GetMass() const;
+  float GetMassWithoutWheels() const;
+  float GetBrakes() const;
+  float GetDrivelineSpeed() const;
+  float GetSteeringTorque() const;
+  void SetPosition(const DVector3& p);
+  void SetVelocity(const DVector3& v);
+  void SetAngularVelocity(const DVector3& v);
+  void SetRotation(const DQuat& q);
+  void SetOrientation(const DMatrix3& m);
+  DVector3 BodyToWorld(const DVector3& p) const;
+  DVector3 BodyDirToWorld(const DVector3& d) const;
+  DVector3 WorldDirToBody(const DVector3& d) const;
+  void SetNetworkCar(bool on) { SetFlag(NETWORK_CAR, on); }
+  void SetHover(bool on) { SetFlag(HOVER, on); }
+  void SetWheelVisibility(bool on) { SetFlag(WHEEL_VISIBILITY, on); }
+  void SetLights(bool on) { headlights = on ? 1 : 0; }
+  void ResetWheels();
+  void Scale(float factor);
+
+  unsigned GetFlags() const { return carFlags; }
+  void SetFlag(unsigned f, bool on) { carFlags = on ? (carFlags | f) : (carFlags & ~f); }
+  RCarHost* GetHost() const { return host; }
+  const RCarDebugSettings& GetDebugSettings() const { return debugSettings; }
+  RCarDebugSettings& GetDebugSettings() { return debugSettings; }
+  float GetGravity() const;
+  int GetIndex() const { return index; }
+  void SetIndex(int i) { index = i; }
+  int GetWheelCount() const { return wheelCount; }
+  RWheel* GetWheel(int i) const { return wheel[i].get(); }
+  RSuspension* GetSuspension(int i) const { return suspension[i].get(); }
+  int GetWingCount() const { return wingCount; }
+  int GetDifferentialCount() const { return differentialCount; }
+  RDifferential* GetDifferential(int i) const { return differential[i].get(); }
+  RBody* GetBody() const { return body.get(); }
+  REngine* GetEngine() const { return engine.get(); }
+  RGearBox* GetGearBox() const { return gearbox.get(); }
+  RDriveLine* GetDriveLine() const { return driveLine.get(); }
+  RSteeringWheel* GetSteeringWheel() const { return steer.get(); }
+  RPhysicsPlugin* GetPhysicsPlugin() const { return physicsPlugin.get(); }
+  const QInfo* GetInfo() const { return info.get(); }
+  const char* GetCarDir() const { return carDir.cstr(); }
+  const char* GetCarName() const { return carName.cstr(); }
+  const char* GetCarId() const { return carId.cstr(); }
+  const char* GetFolderName() const { return folderName.cstr(); }
+  void SetSetupName(const char* n) { setupName = n; }
+  const DVector3& GetCG() const { return cg; }
+  float GetWheelBase() const { return wheelBase; }
+  float GetTrackWidth() const { return trackWidth; }
+  float GetStaticLoadFront() const { return staticLoadFront; }
+  float GetStaticLoadRear() const { return staticLoadRear; }
+  float GetMaxLatGrip() const { return maxLatGrip; }
+  float GetMaxLongGrip() const { return maxLongGrip; }
+  float GetEffectiveGrip() const { return effectiveGrip; }
+  float GetAbsBrakingFactor() const { return absBrakingFactor; }
+  float GetSpeed() const { return speed; }
+  int GetSkin() const { return skin; }
+  int GetLoadSerial() const { return loadSerial; }
+  const RCarControls& GetControls() const { return carControls; }
+  bool IsAbsActive() const { return absActive != 0; }
+  float GetBlipThrottle() const { return blipThrottle; }
+  float GetUndersteerCorrect() const { return understeerCorrect; }
+  float GetOversteerCorrect() const { return oversteerCorrect; }
+  float GetAIMaxVelocity() const { return aiMaxVelocity; }
+  float GetAIGripFactor() const { return aiGripFactor; }
+  float GetFFFactor() const { return ffFactor; }
+  float GetAccFactor() const { return accFactor; }
+  const DVector3& GetAcceleration() const { return acceleration; }
+  float GetLoadFront() const { return loadFront; }
+  float GetLoadRear() const { return loadRear; }
+  float GetLoadLeft() const { return loadLeft; }
+  float GetLoadRight() const { return loadRight; }
+  float GetRideHeight() const { return rideHeight; }
+  float GetOdometer() const { return odometer; }
+  const RCarPhysicsOutput& GetPhysicsOutput() const { return physicsOutput; }
+  RCarPhysicsOutput& GetPhysicsOutput() { return physicsOutput; }
+
+  // Identity and network.
+  int clientId = -1;
+  int networkId = -1;
+
+ private:
+  void ClearState();
+
+  RCarHost* host;
+  std::unique_ptr<RCarHost> ownHost;
+  const RCarPartFactory* factory;
+  std::unique_ptr<RCarPartFactory> ownFactory;
+  RCarDebugSettings debugSettings;
+  bool frictionCircleWarned = false;
+  bool badFolderName = false;
+
+  int index = 0;
+  qstring carId;
+  qstring version;
+  int penalty = 0;
+  int raceFlags = 0;
+  std::unique_ptr<RWheel> wheel[kMaxWheels];
+  int wheelCount = 0;
+  std::unique_ptr<RSuspension> suspension[kMaxWheels];
+  int wingCount = 0;
+  std::unique_ptr<RSteeringWheel> steer;
+  std::unique_ptr<REngine> engine;
+  std::unique_ptr<RGearBox> gearbox;
+  std::unique_ptr<RDifferential> differential[kMaxDifferentials];
+  int differentialCount = 0;
+  std::unique_ptr<RBody> body;
+  std::unique_ptr<RDriveLine> driveLine;
+  std::unique_ptr<RPhysicsPlugin> physicsPlugin;
+  RCarPhysicsInput physicsInput{};
+  RCarPhysicsOutput physicsOutput{};
+  DVector3 acceleration, rotAcceleration;
+  float loadFront = 0, loadRear = 0, rideHeight = 0, slipFront = 0, slipRear = 0;
+  float loadLeft = 0, loadRight = 0;
+  float speed = 0, ffValue = 0;
+  DVector3 prevAcceleration;
+  float prevSpeed = 0, prevFFValue = 0;
+  unsigned carFlags = 0;
+  float understeerCorrect = 99999, oversteerCorrect = 99999, aiMaxVelocity = 50, aiGripFactor = 1;
+  float gripFactor = 1, effectiveGrip = 1;
+  float ffFactor = 1, accFactor = 1;
+  float distFront = 0, distRear = 0, wheelBase = 0, trackWidth = 0;
+  float staticLoadFront = 0, staticLoadRear = 0;
+  DVector3 cg;
+  float maxLatGrip = 0, maxLongGrip = 0;
+  float absMaxRatio = 1.1f, absMinRatio = 1.0f;
+  unsigned char absActive = 0;
+  float absMinVelocity = 0, absBrakingFactor = 0.5f;
+  unsigned char aslActive = 0;
+  RCarControls carControls;
+  DVector3 warpPosition;
+  DQuat warpOrientation;
+  DMatrix3 warpMatrix3;
+  int skin = 1;
+  int loadSerial = 0;
+  float extent[3] = {0, 0, 0};
+  float odometer = 0, lastX = 0, lastY = 0, lastZ = 0;
+  std::unique_ptr<QInfo> info;
+  QInfo* infoSecondary = nullptr;  // owned by info as its fallback
+  qstring carDir;
+  qstring carName;
+  qstring folderName;
+  qstring setupName;
+  int nextSendTime = 0;
+  unsigned char headlights = 0;
+  float blipThrottle = 0;
+};

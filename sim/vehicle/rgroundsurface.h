@@ -1,0 +1,13 @@
+// RGroundSurface: what a wheel needs to know of the surface under it: grip, rolling resistance,
+// loose-surface drag, bumps and the road node it lies on. The track fills it from its surface
+// types; a flat test ground hands out one fixed record.
+#pragma once
+
+struct RGroundSurface {
+  float frictionFactor = 1.0f;           // multiplies the tyre forces
+  float rollingResistanceFactor = 1.0f;  // multiplies the rolling torque
+  float dragCoefficient = 0.0f;          // loose-surface drag, 0 for none
+  float bumpAmplitude = 0.0f;            // m
+  int type = 0;                          // surface type byte; 5 = globally bumped
+  int roadNode = -1;                     // road node number, -1 when off the road
+};

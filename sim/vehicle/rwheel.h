@@ -1,0 +1,145 @@
+// RWheel: one wheel with its tyre and brake. Every 1 ms step it finds where the tyre touches the
+// ground, computes the load from the tyre's penetration, the relaxed slip angle and slip ratio,
+// evaluates the tyre model and the grip rules, and gives the force on the car body and the
+// torque on the drive line; then it integrates its spin and its vertical motion against its
+// suspension. A leaf of the drive line; owned by the car.
+#pragma once
+
+#include <memory>
+
+#include "sim/vehicle/rdrivelinecomp.h"
+#include "sim/vehicle/rground.h"
+#include "sim/vehicle/rpacejka.h"
+#include "zq/math/dvector3.h"
+
+class QInfo;
+class RCar;
+class RDifferential;
+class RSpringTyre;
+class RSuspension;
+
+class RWheel : public RDriveLineComp {
+ public:
+  enum Flags { STEERING = 1, POWERED = 2, HANDBRAKE = 4, INBOARD_BRAKES = 8, REVERSE_STEERING = 0x10 };
+
+  explicit RWheel(RCar* car);
+  ~RWheel() override;
+
+  void SetIndex(int i);
+  int GetIndex() const { return index; }
+  // Reads the section (wheel<i>) and prepares the wheel. Always true.
+  bool Load(const QInfo* info, const char* section);
+
+  void Reset() override;
+  bool LoadState(QFile*) override { return true; }
+  bool SaveState(QFile*) override { return true; }
+  void CalcReactionTorque() override { reactionTorque[0] = 0; }
+  virtual void PreStep();
+  void CalcForces() override;
+  // Spin acceleration and the force in car coordinates (after the drive line's accelerations).
+  void CalcAccelerations() override;
+  void Integrate() override;
+  void SetSteering(float angleRad);
+  void DetermineDamping();
+  void Scale(float factor);
+  void ConvertCarToTireCoords(const DVector3& in, DVector3* out) const;
+  void ConvertTireToCarCoords(const DVector3& in, DVector3* out) const;
+
+  void SetSuspension(RSuspension* s) { suspension = s; }
+  RSuspension* GetSuspension() const { return suspension; }
+  void SetDifferential(RDifferential* d, int output) {
+    differential = d;
+    differentialSide = output;
+  }
+  RDifferential* GetDifferential() const { return differential; }
+  int GetFlags() const { return wheelFlags; }
+  void SetFlag(int f) { wheelFlags |= f; }
+  bool IsSteering() const { return (wheelFlags & STEERING) != 0; }
+  bool IsPowered() const { return (wheelFlags & POWERED) != 0; }
+  bool IsHandbrakeWheel() const { return (wheelFlags & HANDBRAKE) != 0; }
+  bool IsFront() const;
+  bool IsLeft() const;
+  float GetLock() const { return lock; }
+  float GetRadius() const { return radius; }
+  float GetMass() const { return mass; }
+  float GetLoad() const { return load; }
+  float GetPenetration() const { return penetration; }
+  bool IsInContact() const { return (stateFlags & 1) != 0; }
+  const RGroundHit& GetSurface() const { return surfaceHit; }
+  RPacejka* GetPacejka() { return &pacejka; }
+  const RPacejka& GetPacejka() const { return pacejka; }
+  RSpringTyre* GetSpringTyre() const { return springTyre.get(); }
+  float GetSpin() const { return spin; }
+  void SetSpin(float v) { spin = rotV = v; }
+
+  // Configuration (car.ini, angles in radians).
+  DVector3 offset;
+  float mass = 20, radius = 0.25f, workingRadius = 0.25f, width = 0.3f;
+  float tireRate = 140000, tireDamping = 0, loadDamping = 0;
+  float staticCamber = 0;
+  DVector3 travelDirection{0, 1, 0};
+  float maxBraking = 2000, brakingFactor = 1, maxHandbrakeTorque = 2000;
+  float brakeHeating = 1, brakeDissipation = 1, brakeMaxTemp = 1000;
+  float lock = 40.0f / 57.29578f, toe = 0, ackermanFactor = 1, powerGearing = 1;
+  float frictionRoad = 1, rollingCoeff = 0;
+  float relaxationLengthLat = 0.91f, relaxationLengthLong = 0.091f;
+  float dampingSpeed = 0, dampingCoefficientLat = 0, dampingCoefficientLong = 0;
+  float dampingPredictLat = 0.5f, dampingPredictLong = 0.06f;
+  float optimalSlipRatio = 0.1f, optimalSlipAngle = 0.1f, tanOptimalSlipAngle = 0;
+  float slip2fcVelocityFactor = 0;
+  // Position relative to the centre of gravity: lateral, vertical, longitudinal, horizontal.
+  float distCGLat = 0, distCGVert = 0, distCGLong = 0, distCG = 0;
+
+  // Per-step state, read by the car, the body and the displays.
+  float rotAngle = 0;
+  float steerAngle = 0, heading = 0;
+  DVector3 centre, contactCar, contactWorld, contactMid;
+  DVector3 spinAxis, forwardAxis, normalAxis;
+  RGroundHit surfaceHit;
+  float penetration = 1, bumpOffset = 0, prevPenetration = 0, penetrationVelocity = 0;
+  int stateFlags = 0;
+  float load = 0;
+  DVector3 sideReaction;
+  DVector3 velocityCar, velocityTyre;
+  float slipAngle = 0, tanSlipAngle = 0, relaxedTanSlip = 0;
+  float slipRatio = 0, relaxedSlip = 0, prevLongVelocity = 0, longDirection = 1;
+  float prevLatVelocity = 0;
+  float camber = 0, displayCamber = 0;
+  float normalisedLatSlip = 0, normalisedLongSlip = 0, combinedSlip = 0;
+  DVector3 slipVelocityVector;
+  float slipVelocity = 0, frictionFactor = 1;
+  DVector3 tyreForce, tyreForceCar;
+  float roadTorque = 0, brakeTorque = 0, rollingTorque = 0, brakeForce = 0;
+  DVector3 surfaceDrag, gravityForce, totalForce;
+  float verticalVelocity = 0, verticalAcceleration = 0;
+  DVector3 acceleration;
+  float aligningTorque = 0, steeringTorque = 0, pneumaticTrail = 0, casterTorque = 0,
+        kingpinTorque = 0;
+  float lockBlend = 0;
+  float brakeTemperature = 20;
+  int skidStrip = -1;
+
+ private:
+  void CalcOrientation();
+  void CalcLoad();
+  void CalcSlipAngle();
+  void CalcSlipRatio();
+  void CalcGroundCamber();
+  void CalcSlipVelocity();
+  void CalcTyreForces();
+  void StepSpringContact();
+  void ApplyFrictionCircle();
+  void CarToTyre(const DVector3& in, DVector3* out) const;
+  void TyreToCar(const DVector3& in, DVector3* out) const;
+  void EvaluateModel(float loadN, float slipAngleDeg, float slipRatioPercent, float camberDeg);
+
+  RCar* car;
+  int index = 0;
+  int wheelFlags = STEERING;
+  RSuspension* suspension = nullptr;
+  RDifferential* differential = nullptr;
+  int differentialSide = 0;
+  RPacejka pacejka;
+  std::unique_ptr<RSpringTyre> springTyre;
+  float spin = 0;  // own copy of the spin; the base's rotV is what the drive line reads
+};
