@@ -79,11 +79,33 @@ void BM_WheelBoxQuery(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(state.iterations());
-  state.counters["tris/query"] =
-      benchmark::Counter(double(hits) / double(state.iterations()));
+  state.counters["tris/query"] = benchmark::Counter(double(hits) / double(state.iterations()));
   state.counters["depth"] = t.tree.GetDepth();
 }
 BENCHMARK(BM_WheelBoxQuery);
+
+// Four wheels of a car driving along the lap: consecutive queries lie close
+// together, as they do in the 1 ms step.
+void BM_WheelBoxQueryAlongLap(benchmark::State& state) {
+  Track& t = TheTrack();
+  const int row = Track::kAcross + 1;
+  long hits = 0;
+  int section = 0, step = 0;
+  const DVector3 corner[4] = {
+      {-0.8f, 0.2f, -1.3f}, {0.8f, 0.2f, -1.3f}, {-0.8f, 0.2f, 1.3f}, {0.8f, 0.2f, 1.3f}};
+  const DVector3 half(0.35f, 0.35f, 0.35f);
+  for (auto _ : state) {
+    // About 50 m/s: one cross section (0.5 m) every 10 steps of 1 ms.
+    const DVector3& centre = t.vertices[size_t(section * row + Track::kAcross / 2)];
+    const DVector3 p = centre + corner[step & 3];
+    t.tree.Query(DBox(p - half, p + half), Count, &hits);
+    if ((++step & 3) == 0 && (step / 4) % 10 == 0) section = (section + 1) % Track::kSections;
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["tris/query"] = benchmark::Counter(double(hits) / double(state.iterations()));
+}
+BENCHMARK(BM_WheelBoxQueryAlongLap);
 
 void BM_BuildTrackTree(benchmark::State& state) {
   Track& t = TheTrack();

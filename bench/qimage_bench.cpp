@@ -1,7 +1,7 @@
 // Reading and writing a 2048 x 2048 picture as TGA and JPEG, the size of the
 // largest track textures and of a full-screen screenshot. Every case counts
 // the 16 MB of RGBA pixels, so the rates stand beside a plain memcpy of the
-// same bytes.
+// same bytes. Wall time, since reading and writing files is part of the cost.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -72,7 +72,7 @@ void BM_Memcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kPixelBytes);
 }
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteTGA(benchmark::State& state) {
   Picture& picture = Shared();
@@ -83,7 +83,7 @@ void BM_WriteTGA(benchmark::State& state) {
   std::remove(path.c_str());
   state.SetBytesProcessed(state.iterations() * kPixelBytes);
 }
-BENCHMARK(BM_WriteTGA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTGA)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadTGA(benchmark::State& state) {
   Picture& picture = Shared();
@@ -94,7 +94,7 @@ void BM_ReadTGA(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kPixelBytes);
 }
-BENCHMARK(BM_ReadTGA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTGA)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WriteJPG(benchmark::State& state) {
   Picture& picture = Shared();
@@ -105,7 +105,7 @@ void BM_WriteJPG(benchmark::State& state) {
   std::remove(path.c_str());
   state.SetBytesProcessed(state.iterations() * kPixelBytes);
 }
-BENCHMARK(BM_WriteJPG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteJPG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadJPG(benchmark::State& state) {
   Picture& picture = Shared();
@@ -116,6 +116,6 @@ void BM_ReadJPG(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kPixelBytes);
 }
-BENCHMARK(BM_ReadJPG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadJPG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

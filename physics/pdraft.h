@@ -8,7 +8,7 @@
 class QInfo;
 
 class PDraft {
-public:
+ public:
   void Load(QInfo* ini, const char* prefix);
   void Update(const DVector3& position, const DVector3& velocity);
   // Slipstream influence 0..1 of this car at p.

@@ -21,6 +21,7 @@ int PFilterMovingAverage::AddSample(float x) {
 float PFilterMovingAverage::GetAverage() const {
   if (count == 0) return 0;
   float sum = 0;
-  for (int i = 0; i < count; i++) sum += samples[size_t(i)];
+  for (int i = 0; i < count; i++)
+    sum += samples[size_t(i)];
   return sum / float(count);
 }

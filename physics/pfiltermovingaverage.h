@@ -4,7 +4,7 @@
 #include <vector>
 
 class PFilterMovingAverage {
-public:
+ public:
   explicit PFilterMovingAverage(int maxSamples);
   // Stores x (a ring); returns the number of samples held.
   int AddSample(float x);

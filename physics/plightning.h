@@ -3,7 +3,7 @@
 #pragma once
 
 class PLightning {
-public:
+ public:
   PLightning();
   void SetRainLevel(float x) { rainLevel = x; }
   void SetFlashOverride(float x) { flashOverride = x; }
@@ -22,7 +22,7 @@ public:
   float rainLevel = 1.0f;
   float flashOverride = -1;
 
-private:
+ private:
   int Step();
   void NewFlash();
 };

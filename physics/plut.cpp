@@ -13,7 +13,9 @@ PLut::PLut(int n) {
   if (!values) count = 0;
 }
 
-PLut::~PLut() { qfree(values); }
+PLut::~PLut() {
+  qfree(values);
+}
 
 void PLut::SetValue(int i, float v) {
   if (i < 0 || i >= count) {
@@ -48,7 +50,8 @@ float PLut::GetMax() const {
 }
 
 void PLut::Scale(float s) {
-  for (int i = 0; i < count; i++) values[i] *= s;
+  for (int i = 0; i < count; i++)
+    values[i] *= s;
 }
 
 PLut* PLut::CreateDerivate() const {
@@ -63,6 +66,7 @@ PLut* PLut::CreateDerivate() const {
   d->user = user;
   d->SetRange();
   d->values[0] = 0;
-  for (int i = 1; i < count; i++) d->values[i] = step != 0 ? (values[i] - values[i - 1]) / step : 0;
+  for (int i = 1; i < count; i++)
+    d->values[i] = step != 0 ? (values[i] - values[i - 1]) / step : 0;
   return d;
 }

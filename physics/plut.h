@@ -4,7 +4,7 @@
 #pragma once
 
 class PLut {
-public:
+ public:
   explicit PLut(int n);
   ~PLut();
   PLut(const PLut&) = delete;

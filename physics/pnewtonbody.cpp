@@ -12,7 +12,9 @@ PNewtonBody::PNewtonBody(PNewtonWorld* w, PNewtonGeom* geom) : world(w) {
   body->SetFreezeState(0);
 }
 
-PNewtonBody::~PNewtonBody() { Destroy(); }
+PNewtonBody::~PNewtonBody() {
+  Destroy();
+}
 
 void PNewtonBody::Destroy() {
   if (body && world && world->GetKitWorld()) world->GetKitWorld()->DestroyBody(body);
@@ -28,7 +30,8 @@ void PNewtonBody::GetMatrix(float m[16]) const {
     body->GetMatrix(m);
     return;
   }
-  for (int i = 0; i < 16; i++) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  for (int i = 0; i < 16; i++)
+    m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
 void PNewtonBody::SetVelocity(const DVector3& v) {

@@ -12,7 +12,7 @@ class PRigidBody;
 class PkBody;
 
 class PNewtonBody {
-public:
+ public:
   PNewtonBody(PNewtonWorld* world, PNewtonGeom* geom);
   ~PNewtonBody();
   PNewtonBody(const PNewtonBody&) = delete;

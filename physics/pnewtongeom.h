@@ -8,7 +8,7 @@ class PNewtonWorld;
 class PkCollision;
 
 class PNewtonGeom {
-public:
+ public:
   enum { FLAG_TREE_FINISHED = 1 };
 
   explicit PNewtonGeom(PNewtonWorld* world);
@@ -19,7 +19,8 @@ public:
   void CreateNull();
   void CreateBox(float sx, float sy, float sz, const float* offsetMatrix);
   void CreateSphere(float rx, float ry, float rz, const float* offsetMatrix);
-  void CreateConvexHull(int count, const float* vertices, int strideBytes, const float* offsetMatrix);
+  void CreateConvexHull(int count, const float* vertices, int strideBytes,
+                        const float* offsetMatrix);
   void CreateTree();
   void BeginTree();
   void AddFace(int vertexCount, const float* vertices, int strideBytes, int faceAttribute);
@@ -36,6 +37,6 @@ public:
   PkCollision* collision = nullptr;
   int flags = 0;
 
-private:
+ private:
   void Replace(PkCollision* c);
 };

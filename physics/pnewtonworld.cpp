@@ -9,7 +9,9 @@ namespace {
 PNewtonWorld* g_newtonWorld = nullptr;
 }  // namespace
 
-PNewtonWorld* PNewtonWorld::GetInstance() { return g_newtonWorld; }
+PNewtonWorld* PNewtonWorld::GetInstance() {
+  return g_newtonWorld;
+}
 
 void PNewtonWorld::DefaultContact(PkContactJoint&, float, void*) {
   if (g_newtonWorld) g_newtonWorld->contactCount++;

@@ -8,7 +8,7 @@
 class PkWorld;
 
 class PNewtonWorld {
-public:
+ public:
   PNewtonWorld();
   ~PNewtonWorld();
   PNewtonWorld(const PNewtonWorld&) = delete;
@@ -29,7 +29,7 @@ public:
   // Times the default contact callback ran since the last Update began.
   int contactCount = 0;
 
-private:
+ private:
   static void DefaultContact(class PkContactJoint& joint, float dt, void* user);
   PkWorld* world = nullptr;
 };

@@ -4,7 +4,7 @@
 #pragma once
 
 class PPID {
-public:
+ public:
   void Set(float p, float i, float d);
   void Update(float setPoint, float dt);
 

@@ -2,7 +2,7 @@
 #pragma once
 
 class PRamp {
-public:
+ public:
   PRamp(float min, float max);
   void Update(float x);
 

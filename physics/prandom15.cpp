@@ -1,15 +1,17 @@
 #include "physics/prandom15.h"
 
-#include <cstdint>
+#include "naxo/core/qrandom.h"
 
 namespace {
-// The generator's state: the process-wide generator the simulation names.
-uint32_t g_state = 1;
+// The process-wide generator the simulation names; the project's own 15-bit
+// generator underneath.
+QRandom g_random;
 }  // namespace
 
-void PRandomSeed(unsigned seed) { g_state = seed; }
+void PRandomSeed(unsigned seed) {
+  g_random.Seed(seed);
+}
 
 int PRandom15() {
-  g_state = g_state * 1103515245u + 12345u;
-  return int((g_state >> 16) & 0x7FFF);
+  return g_random.Next();
 }

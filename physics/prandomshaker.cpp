@@ -19,4 +19,6 @@ float PRandomShaker::GetValue() const {
   return float(std::sin(time * 2 * 3.14159265358979 / period)) * amplitude;
 }
 
-void PRandomShaker::DbgPrint() const { qdbg("PRandomShaker\n"); }
+void PRandomShaker::DbgPrint() const {
+  qdbg("PRandomShaker\n");
+}

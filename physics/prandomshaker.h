@@ -3,7 +3,7 @@
 #pragma once
 
 class PRandomShaker {
-public:
+ public:
   void Step(int dtMs);
   float GetValue() const;
   void DbgPrint() const;

@@ -18,7 +18,9 @@ bool g_nanReported = false;
 
 const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-bool Finite(const DVector3& v) { return !v.HasInvalid(); }
+bool Finite(const DVector3& v) {
+  return !v.HasInvalid();
+}
 
 }  // namespace
 
@@ -50,7 +52,9 @@ PRigidBody::~PRigidBody() {
   kitBody.reset();
 }
 
-PkBody* PRigidBody::GetKitBody() const { return kitBody ? kitBody->GetKitBody() : nullptr; }
+PkBody* PRigidBody::GetKitBody() const {
+  return kitBody ? kitBody->GetKitBody() : nullptr;
+}
 
 void PRigidBody::ForceAndTorque(PkBody* body, float) {
   PRigidBody* rb = static_cast<PRigidBody*>(body->GetUserData());
@@ -129,13 +133,15 @@ bool PRigidBody::CreateSphere(const DVector3& radii, const float* offsetMatrix) 
   return true;
 }
 
-bool PRigidBody::CreateConvexHull(const char* modelName, int geobCount, int vertexCount, const float* vertices,
-                                  const float* offsetMatrix) {
+bool PRigidBody::CreateConvexHull(const char* modelName, int geobCount, int vertexCount,
+                                  const float* vertices, const float* offsetMatrix) {
   float m[16];
   BeginShape(SHAPE_HULL, offsetMatrix, m);
   if (geobCount > 1) {
-    qwarn("PRigidBody:CreateConvexHull(); model (%s) has more than 1 geob - only the first used for convex hull",
-          modelName ? modelName : "");
+    qwarn(
+        "PRigidBody:CreateConvexHull(); model (%s) has more than 1 geob - only the first used for "
+        "convex hull",
+        modelName ? modelName : "");
   }
   size = DVector3(0, 0, 0);
   geom->CreateConvexHull(geobCount > 0 ? vertexCount : 0, vertices, 12, m);
@@ -167,7 +173,8 @@ void PRigidBody::SetRotation(const DQuat& q) {
   DMatrix3 r;
   r.FromQuat(q);
   for (int row = 0; row < 3; row++) {
-    for (int c = 0; c < 3; c++) m[4 * c + row] = r.Get(row, c);
+    for (int c = 0; c < 3; c++)
+      m[4 * c + row] = r.Get(row, c);
   }
   rotation = q;
   kitBody->SetMatrix(m);
@@ -177,9 +184,13 @@ void PRigidBody::UpdateRotationMatrix() {
   R.FromQuatScaled(rotation, rotation.Dot(rotation));
 }
 
-void PRigidBody::SetVelocity(const DVector3& v) { kitBody->SetVelocity(v); }
+void PRigidBody::SetVelocity(const DVector3& v) {
+  kitBody->SetVelocity(v);
+}
 
-void PRigidBody::SetRotVelocity(const DVector3& w) { kitBody->SetRotVelocity(w); }
+void PRigidBody::SetRotVelocity(const DVector3& w) {
+  kitBody->SetRotVelocity(w);
+}
 
 const float* PRigidBody::GetKitMatrix() {
   kitBody->GetMatrix(kitMatrix);
@@ -206,7 +217,8 @@ void PRigidBody::Sync(float dt) {
     position = DVector3(m[12], m[13], m[14]);
   }
   for (int row = 0; row < 3; row++) {
-    for (int c = 0; c < 3; c++) R.Set(row, c, m[4 * c + row]);
+    for (int c = 0; c < 3; c++)
+      R.Set(row, c, m[4 * c + row]);
   }
   DMatrix4 full;
   std::memcpy(full.m, m, sizeof full.m);
@@ -227,7 +239,9 @@ void PRigidBody::ClearForces() {
   torque = DVector3(0, 0, 0);
 }
 
-void PRigidBody::AddForce(const DVector3& F) { force += F; }
+void PRigidBody::AddForce(const DVector3& F) {
+  force += F;
+}
 
 void PRigidBody::AddForceAtBodyPos(const DVector3& F, const DVector3& p) {
   force += F;
@@ -244,9 +258,13 @@ void PRigidBody::AddBodyForceAtBodyPos(const DVector3& F, const DVector3& p) {
   torque += t;
 }
 
-void PRigidBody::AddBodyForce(const DVector3& F) { force += Rotate(F); }
+void PRigidBody::AddBodyForce(const DVector3& F) {
+  force += Rotate(F);
+}
 
-void PRigidBody::AddBodyTorque(const DVector3& T) { torque += Rotate(T); }
+void PRigidBody::AddBodyTorque(const DVector3& T) {
+  torque += Rotate(T);
+}
 
 DVector3 PRigidBody::Rotate(const DVector3& v) const {
   return DVector3(R.Get(0, 0) * v.x + R.Get(0, 1) * v.y + R.Get(0, 2) * v.z,
@@ -260,11 +278,17 @@ DVector3 PRigidBody::RotateBack(const DVector3& v) const {
                   R.Get(0, 2) * v.x + R.Get(1, 2) * v.y + R.Get(2, 2) * v.z);
 }
 
-void PRigidBody::BodyToWorldPos(const DVector3& p, DVector3& out) const { out = Rotate(p) + position; }
+void PRigidBody::BodyToWorldPos(const DVector3& p, DVector3& out) const {
+  out = Rotate(p) + position;
+}
 
-void PRigidBody::BodyToWorldDir(const DVector3& v, DVector3& out) const { out = Rotate(v); }
+void PRigidBody::BodyToWorldDir(const DVector3& v, DVector3& out) const {
+  out = Rotate(v);
+}
 
-void PRigidBody::WorldToBodyDir(const DVector3& v, DVector3& out) const { out = RotateBack(v); }
+void PRigidBody::WorldToBodyDir(const DVector3& v, DVector3& out) const {
+  out = RotateBack(v);
+}
 
 void PRigidBody::GetPointVelocity(const DVector3& r, DVector3& out) const {
   // Both terms in the body frame: the angular velocity is kept in world
@@ -281,9 +305,12 @@ bool PRigidBody::CreateBallJoint() {
   if (!b || !kit) return false;
   DMatrix3 rr;
   rr.FromQuat(restRotation);
-  const DVector3 p = restPosition + DVector3(rr.Get(0, 0) * jointPivot.x + rr.Get(0, 1) * jointPivot.y + rr.Get(0, 2) * jointPivot.z,
-                                             rr.Get(1, 0) * jointPivot.x + rr.Get(1, 1) * jointPivot.y + rr.Get(1, 2) * jointPivot.z,
-                                             rr.Get(2, 0) * jointPivot.x + rr.Get(2, 1) * jointPivot.y + rr.Get(2, 2) * jointPivot.z);
+  const DVector3 p =
+      restPosition +
+      DVector3(
+          rr.Get(0, 0) * jointPivot.x + rr.Get(0, 1) * jointPivot.y + rr.Get(0, 2) * jointPivot.z,
+          rr.Get(1, 0) * jointPivot.x + rr.Get(1, 1) * jointPivot.y + rr.Get(1, 2) * jointPivot.z,
+          rr.Get(2, 0) * jointPivot.x + rr.Get(2, 1) * jointPivot.y + rr.Get(2, 2) * jointPivot.z);
   const float pivot[3] = {p.x, p.y, p.z};
   joint = kit->CreateBallJoint(pivot, b, jointParent ? jointParent->GetKitBody() : nullptr);
   if (!joint) return false;

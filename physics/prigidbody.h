@@ -19,7 +19,7 @@ class PkBody;
 class PkJoint;
 
 class PRigidBody {
-public:
+ public:
   enum Shape { SHAPE_BOX = 0, SHAPE_SPHERE = 1, SHAPE_HULL = 2, SHAPE_NONE = 3 };
   enum { JOINT_PARENT_NONE = -1, JOINT_PARENT_WORLD = 1000 };
 
@@ -36,8 +36,8 @@ public:
   bool CreateSphere(const DVector3& radii, const float* offsetMatrix);
   // Hull of the first geob of a model: its vertex array (three floats a
   // vertex); the model's name and geob count are for the message.
-  bool CreateConvexHull(const char* modelName, int geobCount, int vertexCount, const float* vertices,
-                        const float* offsetMatrix);
+  bool CreateConvexHull(const char* modelName, int geobCount, int vertexCount,
+                        const float* vertices, const float* offsetMatrix);
   void SetFreeze(int state);
   void SetMaterialGroup(int id);
 
@@ -101,7 +101,7 @@ public:
   DVector3 torque;
   std::unique_ptr<QObject> attachment;
 
-private:
+ private:
   static void ForceAndTorque(PkBody* body, float dt);
   void BeginShape(int kind, const float* offsetMatrix, float* matrixOut);
   void EndShape();

@@ -6,8 +6,11 @@
 
 void PShaker::Step(int dtMs) {
   if (time >= duration) return;
-  value = float(std::sin(time * frequency * 2 * 3.14159265358979)) * amplitude * (duration - time) / duration;
+  value = float(std::sin(time * frequency * 2 * 3.14159265358979)) * amplitude * (duration - time) /
+          duration;
   time += float(dtMs) * 0.001f;
 }
 
-void PShaker::DbgPrint() const { qdbg("PShaker\n"); }
+void PShaker::DbgPrint() const {
+  qdbg("PShaker\n");
+}

@@ -3,11 +3,11 @@
 #pragma once
 
 class PShaker {
-public:
+ public:
   void Step(int dtMs);
   void DbgPrint() const;
 
-  float frequency = 10;   // Hz
+  float frequency = 10;  // Hz
   float amplitude = 1000;
   float duration = 0.5f;  // s
   float time = 0.5f;      // s; at duration the shake is over

@@ -1,6 +1,8 @@
 #include "physics/ptimeline.h"
 
-PTimeLine::PTimeLine(const DVector3& a, const DVector3& b) { Set(a, b); }
+PTimeLine::PTimeLine(const DVector3& a, const DVector3& b) {
+  Set(a, b);
+}
 
 void PTimeLine::Set(const DVector3& a, const DVector3& b) {
   plane.reset();

@@ -10,7 +10,7 @@
 #include "zq/math/dvector3.h"
 
 class PTimeLine {
-public:
+ public:
   PTimeLine(const DVector3& from, const DVector3& to);
   void Set(const DVector3& from, const DVector3& to);
   // True when the segment a -> b crosses the plane with both points within

@@ -2,7 +2,7 @@
 #pragma once
 
 class RBlinker {
-public:
+ public:
   void Update(int spanMs);
   bool IsLit() const { return count <= onTime; }
 

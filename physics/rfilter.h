@@ -3,7 +3,7 @@
 #pragma once
 
 class RFilter {
-public:
+ public:
   RFilter() { SetDamping(1); }
   void SetDamping(float d);
   void Update(float x) { value += (x - value) * inverse * 0.001f; }

@@ -38,7 +38,8 @@ void RFuelModel::Calc(float torque, float fullLoadTorque, float rpm, float maxRp
   const float f = torque > 0 ? torque : 0;
   const float g = fullLoadTorque != 0 ? f / fullLoadTorque : 0;
   const float h = maxRpm != 0 ? rpm / maxRpm : 0;
-  rate = (c1 * g * g + b1 * g + a1) * bsfc * (c2 * h * h + b2 * h + a2) * (f * rpm / 60 * 2 * 3.1415927f);
+  rate = (c1 * g * g + b1 * g + a1) * bsfc * (c2 * h * h + b2 * h + a2) *
+         (f * rpm / 60 * 2 * 3.1415927f);
   if (speed < 0.1f || rof == 0) {
     consumption = 99.9f;
   } else {

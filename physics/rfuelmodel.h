@@ -7,7 +7,7 @@
 class QInfo;
 
 class RFuelModel {
-public:
+ public:
   explicit RFuelModel(float capacityKg);
   void Load(QInfo* ini, const char* prefix);
   void Refill() { fuel = capacity; }

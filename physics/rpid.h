@@ -6,7 +6,7 @@
 class QInfo;
 
 class RPID {
-public:
+ public:
   void Set(float p, float i, float d);
   void Load(QInfo* ini, const char* prefix);
   // error = target - measured value; dt in seconds.

@@ -9,7 +9,7 @@
 class QInfo;
 
 class RSMD {
-public:
+ public:
   struct Target {
     DVector3 position, velocity, spare;
   };

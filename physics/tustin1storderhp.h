@@ -4,7 +4,7 @@
 #include "physics/tustinchannel.h"
 
 class Tustin1stOrderHp : public TustinChannel<1> {
-public:
+ public:
   Tustin1stOrderHp() { Set(1, 1); }
   void Set(double sampleTime, double omega) {
     T = sampleTime;

@@ -4,7 +4,7 @@
 #include "physics/tustinchannel.h"
 
 class Tustin1stOrderLp : public TustinChannel<1> {
-public:
+ public:
   Tustin1stOrderLp() { Set(1, 1); }
   void Set(double sampleTime, double omega) {
     T = sampleTime;

@@ -5,7 +5,7 @@
 #include "physics/tustinchannel.h"
 
 class Tustin2ndOrderLp : public TustinChannel<2> {
-public:
+ public:
   Tustin2ndOrderLp() { Set(1, 1, 1); }
   void Set(double sampleTime, double omega, double damping) {
     T = sampleTime;

@@ -10,12 +10,13 @@
 #include "physics/vectortemplate3.h"
 
 class Tustin2ndOrderLpEnhanced : public Tustin2ndOrderLp {
-public:
+ public:
   Tustin2ndOrderLpEnhanced() { SetEnhanced(1, 1, 1); }
   void SetEnhanced(double sampleTime, double omega, double damping) {
     Set(sampleTime, omega, damping);
     const double c = w * w * T * T, s = 4 * zeta * w * T, d = c + s + 4;
-    for (TustinChannel<2>* ch : {static_cast<TustinChannel<2>*>(&first), static_cast<TustinChannel<2>*>(&second)}) {
+    for (TustinChannel<2>* ch :
+         {static_cast<TustinChannel<2>*>(&first), static_cast<TustinChannel<2>*>(&second)}) {
       ch->SetA(1, GetA(1));
       ch->SetA(2, GetA(2));
     }

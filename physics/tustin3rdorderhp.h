@@ -5,7 +5,7 @@
 #include "physics/tustinchannel.h"
 
 class Tustin3rdOrderHp : public TustinChannel<3> {
-public:
+ public:
   Tustin3rdOrderHp() { Set(1, 1, 1, 0); }
   void Set(double sampleTime, double omega, double damping, double pole) {
     T = sampleTime;

@@ -8,7 +8,7 @@ template <int N>
 class TustinChannel {
   static_assert(N >= 1 && N <= 3, "orders 1 to 3");
 
-public:
+ public:
   virtual ~TustinChannel() = default;
 
   virtual void Init(double x0, double y0) {
@@ -20,7 +20,8 @@ public:
   virtual double Filter(double in) {
     Shift(in);
     double out = b[0] * x[0];
-    for (int i = 1; i <= N; i++) out += a[i] * y[i] + b[i] * x[i];
+    for (int i = 1; i <= N; i++)
+      out += a[i] * y[i] + b[i] * x[i];
     y[0] = out;
     return out;
   }
@@ -44,7 +45,8 @@ public:
   double GetOutput() const { return y[0]; }
   // Every history entry = v: the filter passes v through unchanged.
   void PassThrough(double v) {
-    for (int i = 0; i <= N; i++) x[i] = y[i] = v;
+    for (int i = 0; i <= N; i++)
+      x[i] = y[i] = v;
   }
 
   double x[N + 1] = {};

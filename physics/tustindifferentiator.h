@@ -8,7 +8,7 @@ template <int Order>
 class TustinDifferentiator : public TustinChannel<Order> {
   static_assert(Order == 1 || Order == 2, "first or second derivative");
 
-public:
+ public:
   TustinDifferentiator() { Set(1); }
   void Set(double sampleTime) {
     T = sampleTime;

@@ -4,7 +4,7 @@
 #include "physics/tustinchannel.h"
 
 class TustinIntegrator : public TustinChannel<1> {
-public:
+ public:
   TustinIntegrator() { Set(1); }
   void Set(double sampleTime) {
     T = sampleTime;

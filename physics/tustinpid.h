@@ -5,7 +5,7 @@
 #include "physics/tustinchannel.h"
 
 class TustinPID : public TustinChannel<2> {
-public:
+ public:
   TustinPID() { Set(1, 0, 0, 0, 0); }
   void Set(double sampleTime, double gainScale, double kp, double ki, double kd) {
     T = sampleTime;

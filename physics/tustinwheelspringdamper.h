@@ -8,7 +8,7 @@
 #include "physics/tustindifferentiator.h"
 
 class TustinWheelSpringDamper : public TustinChannel<2> {
-public:
+ public:
   enum { MODE_OFF = 0, MODE_INIT = 1, MODE_RUN = 2 };
 
   TustinWheelSpringDamper() {
@@ -20,7 +20,8 @@ public:
     Compute();
   }
   // Takes the values only when ct differs from the last ct taken.
-  void SetParameters(double mass, double spring, double tyreRate, double damper, double tyreDamping) {
+  void SetParameters(double mass, double spring, double tyreRate, double damper,
+                     double tyreDamping) {
     if (tyreDamping == ctSet) return;
     ctSet = tyreDamping;
     m = mass;
@@ -38,7 +39,8 @@ public:
     SetB(2, T * (kt * T - 2 * ct) / h);
     SetA(1, (8 * m - 2 * T * T * (kt + ks)) / h);
     SetA(2, (2 * T * cs - 4 * m + 2 * ct * T - T * T * (kt + ks)) / h);
-    if (mode != MODE_RUN && a[1] != 0) y[1] = (y[0] - b[0] * x[0] - b[1] * x[1] - b[2] * x[2]) / a[1];
+    if (mode != MODE_RUN && a[1] != 0)
+      y[1] = (y[0] - b[0] * x[0] - b[1] * x[1] - b[2] * x[2]) / a[1];
   }
   void Init(double x0, double y0) override {
     mode = MODE_INIT;

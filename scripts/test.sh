@@ -16,6 +16,7 @@ extra=()
 if [ "${TOVIK_SANITIZE:-0}" = 1 ]; then
   build=build-asan
   extra+=(-DTOVIK_SANITIZE=ON -DTOVIK_BENCH=OFF)
+  export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 
 cmake -S . -B "$build" -G Ninja "${extra[@]}"
@@ -25,10 +26,20 @@ ctest_args=(--test-dir "$build" -j "$jobs" --output-on-failure --timeout 300)
 [ -n "${TOVIK_LABELS:-}" ] && ctest_args+=(-L "$TOVIK_LABELS")
 
 # Tests that open windows need an X display; give them a virtual one.
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest "${ctest_args[@]}"
+run_ctest() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest "${ctest_args[@]}" "$@"
+  else
+    ctest "${ctest_args[@]}" "$@"
+  fi
+}
+if [ "${TOVIK_SANITIZE:-0}" = 1 ] && [ -z "${TOVIK_LABELS:-}" ]; then
+  # Mesa's driver leaks from code that is unloaded before LeakSanitizer looks,
+  # so leak checking is off for the GL tests only.
+  run_ctest -LE gl
+  ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" run_ctest -L gl
 else
-  ctest "${ctest_args[@]}"
+  run_ctest
 fi
 
 # Every fuzz target runs over its seed corpus, so that a reader that crashes on

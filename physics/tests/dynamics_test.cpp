@@ -20,7 +20,9 @@
 namespace {
 
 std::vector<std::string> g_messages;
-void Capture(const char* text) { g_messages.push_back(text); }
+void Capture(const char* text) {
+  g_messages.push_back(text);
+}
 
 struct Messages {
   Messages() {
@@ -35,7 +37,8 @@ TEST(RSMDTest, FollowsSnapsAndIsHeldAtItsMaximumDistance) {
   RSMD s(1, 100, 20);
   s.Reset(DVector3(0, 0, 0), nullptr);
   s.SetTarget(DVector3(1, 0, 0), nullptr);
-  for (int i = 0; i < 2000; i++) s.Update(0.001f);
+  for (int i = 0; i < 2000; i++)
+    s.Update(0.001f);
   EXPECT_NEAR(s.position.x, 1, 0.01f);  // critically damped: settles on the target
   struct Case {
     float distance, after;
@@ -120,7 +123,8 @@ TEST(PFilterMovingAverageTest, RingOfSamples) {
   EXPECT_EQ(f.GetAverage(), 0);
   const float in[] = {1, 2, 3, 4};
   const int counts[] = {1, 2, 3, 3};
-  for (int i = 0; i < 4; i++) EXPECT_EQ(f.AddSample(in[i]), counts[i]);
+  for (int i = 0; i < 4; i++)
+    EXPECT_EQ(f.AddSample(in[i]), counts[i]);
   EXPECT_FLOAT_EQ(f.GetAverage(), 3);
   Messages msgs;
   PFilterMovingAverage z(0);
@@ -155,7 +159,8 @@ TEST(PLightningTest, StrikesFlashAndThunderOnTime) {
 
 TEST(RFuelModelTest, LoadDefaultsCapacityAndConsumption) {
   TempDir dir;
-  ASSERT_TRUE(TempDir::WriteFile(dir.File("car.ini"), "fuel\n{\n  max=60\n  rof=800\n  bsfc=0.0001\n  type=5\n}\n"));
+  ASSERT_TRUE(TempDir::WriteFile(dir.File("car.ini"),
+                                 "fuel\n{\n  max=60\n  rof=800\n  bsfc=0.0001\n  type=5\n}\n"));
   QInfo ini("car.ini", 0);
   RFuelModel f(50);
   EXPECT_FLOAT_EQ(f.fuel, 50);
@@ -167,8 +172,8 @@ TEST(RFuelModelTest, LoadDefaultsCapacityAndConsumption) {
   EXPECT_FLOAT_EQ(f.b1, -2.81f);
   f.Calc(200, 400, 3000, 6000, 30);
   const float g = 0.5f, h = 0.5f;
-  const float rate = (1.82f * g * g - 2.81f * g + 2.04f) * 0.0001f * (0 * h * h + 0.58f * h + 0.76f) *
-                     (200 * 3000 / 60.0f * 2 * 3.1415927f);
+  const float rate = (1.82f * g * g - 2.81f * g + 2.04f) * 0.0001f *
+                     (0 * h * h + 0.58f * h + 0.76f) * (200 * 3000 / 60.0f * 2 * 3.1415927f);
   EXPECT_NEAR(f.rate, rate, rate * 1e-5f);
   EXPECT_NEAR(f.consumption, rate / 800 / 30 * 100000, 1e-3f);
   f.Consume(10);

@@ -22,7 +22,9 @@
 namespace {
 
 std::vector<std::string> g_messages;
-void Capture(const char* text) { g_messages.push_back(text); }
+void Capture(const char* text) {
+  g_messages.push_back(text);
+}
 
 struct Messages {
   Messages() {
@@ -53,10 +55,12 @@ TEST(PShakerTest, DecayingSineAfterAStartOnly) {
   }
   for (const Row& r : rows) {
     // The value uses the time before the step.
-    const float want = float(std::sin(r.time * 10 * 2 * 3.14159265358979)) * 100 * (0.1f - r.time) / 0.1f;
+    const float want =
+        float(std::sin(r.time * 10 * 2 * 3.14159265358979)) * 100 * (0.1f - r.time) / 0.1f;
     EXPECT_NEAR(r.value, want, 1e-3f) << r.time;
   }
-  while (s.time < s.duration) s.Step(10);
+  while (s.time < s.duration)
+    s.Step(10);
   const float last = s.value;
   s.Step(10);
   EXPECT_EQ(s.value, last);
@@ -82,7 +86,8 @@ TEST(PRandomShakerTest, QuietWithoutAmplitudeAndDrawsANewOneEachPeriod) {
 TEST(PRandom15Test, SeededValuesRepeatAndStayIn15Bits) {
   PRandomSeed(7);
   std::vector<int> a;
-  for (int i = 0; i < 1000; i++) a.push_back(PRandom15());
+  for (int i = 0; i < 1000; i++)
+    a.push_back(PRandom15());
   PRandomSeed(7);
   for (int i = 0; i < 1000; i++) {
     const int v = PRandom15();
@@ -99,18 +104,19 @@ TEST(PTimeLineTest, CrossingsNearTheLineOnly) {
     DVector3 a, b;
     bool crossed;
   } cases[] = {
-      {{0, 0, -0.01f}, {0, 0, 0.01f}, true},          // 1 cm either side of the middle
-      {{0, 0, 0.01f}, {0, 0, -0.01f}, true},          // the other way
-      {{0, 0, 0}, {1, 0, 0}, false},                  // both on the plane
-      {{0, 0, 0}, {0, 0, -1}, true},                  // one on the plane, one behind it
-      {{0, 0, 0}, {0, 0, 1}, false},                  // one on the plane, one in front
-      {{0, 0, 1}, {0, 0, 2}, false},                  // same side
-      {{25, 0, -0.01f}, {25, 0, 0.01f}, false},       // beyond an end by more than the length
+      {{0, 0, -0.01f}, {0, 0, 0.01f}, true},     // 1 cm either side of the middle
+      {{0, 0, 0.01f}, {0, 0, -0.01f}, true},     // the other way
+      {{0, 0, 0}, {1, 0, 0}, false},             // both on the plane
+      {{0, 0, 0}, {0, 0, -1}, true},             // one on the plane, one behind it
+      {{0, 0, 0}, {0, 0, 1}, false},             // one on the plane, one in front
+      {{0, 0, 1}, {0, 0, 2}, false},             // same side
+      {{25, 0, -0.01f}, {25, 0, 0.01f}, false},  // beyond an end by more than the length
       {{-25, 0, -0.01f}, {-25, 0, 0.01f}, false},
-      {{4, 3, -0.5f}, {4, 3, 0.5f}, true},            // above the line, still near
+      {{4, 3, -0.5f}, {4, 3, 0.5f}, true},  // above the line, still near
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(line.IsCrossed(c.a, c.b), c.crossed) << c.a.x << "," << c.a.z << " -> " << c.b.x << "," << c.b.z;
+    EXPECT_EQ(line.IsCrossed(c.a, c.b), c.crossed)
+        << c.a.x << "," << c.a.z << " -> " << c.b.x << "," << c.b.z;
   }
   line.Set(DVector3(0, 0, -1), DVector3(0, 0, 1));
   EXPECT_FLOAT_EQ(line.lengthSq, 4);
@@ -119,7 +125,8 @@ TEST(PTimeLineTest, CrossingsNearTheLineOnly) {
 
 TEST(PDraftTest, LoadsItsScalesAndShapesTheTwoCones) {
   TempDir dir;
-  ASSERT_TRUE(TempDir::WriteFile(dir.File("car.ini"), "aero\n{\n  draft\n  {\n    scale_lon_rear=0.4\n  }\n}\n"));
+  ASSERT_TRUE(TempDir::WriteFile(dir.File("car.ini"),
+                                 "aero\n{\n  draft\n  {\n    scale_lon_rear=0.4\n  }\n}\n"));
   QInfo ini("car.ini", 0);
   PDraft d;
   d.Load(&ini, "aero.draft");
@@ -135,15 +142,16 @@ TEST(PDraftTest, LoadsItsScalesAndShapesTheTwoCones) {
     DVector3 p;
     float factor;
   } cases[] = {
-      {{0, 0, -0.001f}, 1},                   // 1 mm behind
-      {{0, 0, -7.5f}, 0.5f},                  // halfway down the middle
-      {{1.25f, 0, -7.5f}, 0.25f},             // half the half width there
-      {{2.6f, 0, -7.5f}, 0},                  // outside the cone
-      {{0, 0, -15.1f}, 0},                    // beyond its reach
-      {{0, 0, 1.5f}, 0.5f},                   // the front cone, 3 m long
+      {{0, 0, -0.001f}, 1},        // 1 mm behind
+      {{0, 0, -7.5f}, 0.5f},       // halfway down the middle
+      {{1.25f, 0, -7.5f}, 0.25f},  // half the half width there
+      {{2.6f, 0, -7.5f}, 0},       // outside the cone
+      {{0, 0, -15.1f}, 0},         // beyond its reach
+      {{0, 0, 1.5f}, 0.5f},        // the front cone, 3 m long
       {{0, 0, 3.1f}, 0},
   };
-  for (const Case& c : cases) EXPECT_NEAR(d.GetFactor(c.p), c.factor, 1e-4f) << c.p.x << "," << c.p.z;
+  for (const Case& c : cases)
+    EXPECT_NEAR(d.GetFactor(c.p), c.factor, 1e-4f) << c.p.x << "," << c.p.z;
   d.Update(DVector3(0, 0, 0), DVector3(0, 0, 0));
   EXPECT_EQ(d.direction, DVector3(0, 0, 1));
   EXPECT_EQ(d.GetFactor(DVector3(0, 0, 1)), 0);
@@ -162,7 +170,8 @@ TEST(PRampTest, MapsOntoZeroToOneAndWidensATooNarrowRange) {
   Messages msgs;
   PRamp narrow(1, 1);
   ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0].find("PRamp(1.000000,1.000000); range too close; moving further apart"), 0u);
+  EXPECT_EQ(g_messages[0].find("PRamp(1.000000,1.000000); range too close; moving further apart"),
+            0u);
   EXPECT_FLOAT_EQ(narrow.max, 1.0001f);
   EXPECT_NEAR(narrow.range, 0.0001f, 1e-6f);
 }
@@ -191,18 +200,21 @@ TEST(PLutTest, InterpolatesClampsAndDerives) {
   t.xMin = 0;
   t.xMax = 4;
   t.SetRange();
-  for (int i = 0; i < 5; i++) t.SetValue(i, float(3 * i + 1));  // v = 3x + 1
+  for (int i = 0; i < 5; i++)
+    t.SetValue(i, float(3 * i + 1));  // v = 3x + 1
   struct Case {
     float x, v;
   } cases[] = {{-1, 1}, {0, 1}, {0.5f, 2.5f}, {3.25f, 10.75f}, {4, 13}, {7, 13}};
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(t.GetValue(c.x), c.v) << c.x;
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(t.GetValue(c.x), c.v) << c.x;
   EXPECT_FLOAT_EQ(t.GetMax(), 13);
   t.user = 9;
   std::unique_ptr<PLut> d(t.CreateDerivate());
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->user, 9);
   EXPECT_EQ(d->values[0], 0);
-  for (int i = 1; i < 5; i++) EXPECT_FLOAT_EQ(d->values[i], 3);
+  for (int i = 1; i < 5; i++)
+    EXPECT_FLOAT_EQ(d->values[i], 3);
   t.Scale(2);
   EXPECT_FLOAT_EQ(t.GetValue(0.5f), 5);
   // A range below 0.00001 answers values[0] everywhere.

@@ -19,7 +19,9 @@
 namespace {
 
 std::vector<std::string> g_messages;
-void Capture(const char* text) { g_messages.push_back(text); }
+void Capture(const char* text) {
+  g_messages.push_back(text);
+}
 
 struct RigidFixture : ::testing::Test {
   void SetUp() override {
@@ -29,7 +31,8 @@ struct RigidFixture : ::testing::Test {
   void TearDown() override { qwarn_set_handler(previous); }
   int Count(const std::string& part) const {
     int n = 0;
-    for (const std::string& m : g_messages) n += m.find(part) != std::string::npos;
+    for (const std::string& m : g_messages)
+      n += m.find(part) != std::string::npos;
     return n;
   }
   // One step as the owners do it: forces, update, sync.
@@ -167,7 +170,7 @@ TEST_F(RigidFixture, PointVelocityIsInTheBodyFrame) {
   DQuat q;
   q.FromAxisAngle(DVector3(0, 1, 0), 1.5707963f);  // body x is world -z
   b.SetRotation(q);
-  b.SetVelocity(DVector3(0, 0, -3));  // forward along body x
+  b.SetVelocity(DVector3(0, 0, -3));    // forward along body x
   b.SetRotVelocity(DVector3(0, 0, 2));  // about world z = body -x
   b.GetKitBody()->SetLinearDamping(0);
   world.Update(0);
@@ -208,14 +211,16 @@ TEST_F(RigidFixture, NanPositionIsRepairedOnTheNextSyncAndReportedOnce) {
   a.Sync(0.001f);
   EXPECT_EQ(a.position, DVector3(0, 0, 0));
   const float* m = a.GetKitMatrix();
-  for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
+  for (int i = 0; i < 16; i++)
+    EXPECT_FLOAT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
   a.Sync(0.001f);
   EXPECT_EQ(a.position, DVector3(0, 0, 0));
   EXPECT_EQ(a.rotation, DQuat(1, 0, 0, 0));
   c.position = DVector3(0, INFINITY, 0);
   c.Sync(0.001f);
   EXPECT_EQ(c.position, DVector3(0, 0, 0));
-  EXPECT_EQ(Count("PRigidBody:Sync NaN in position - repairing (this error only reported once)"), 1);
+  EXPECT_EQ(Count("PRigidBody:Sync NaN in position - repairing (this error only reported once)"),
+            1);
 }
 
 TEST_F(RigidFixture, ShapesKeepSizeAndOffset) {
@@ -241,7 +246,8 @@ TEST_F(RigidFixture, HullUsesTheFirstGeobAndKeepsTheOldShapeOnFailure) {
   PRigidBody b(&world);
   const float tetra[12] = {0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0};
   EXPECT_TRUE(b.CreateConvexHull("rock", 3, 4, tetra, nullptr));
-  EXPECT_EQ(Count("PRigidBody:CreateConvexHull(); model (rock) has more than 1 geob - only the first used for convex hull"),
+  EXPECT_EQ(Count("PRigidBody:CreateConvexHull(); model (rock) has more than 1 geob - only the "
+                  "first used for convex hull"),
             1);
   EXPECT_EQ(b.size, DVector3(0, 0, 0));
   EXPECT_EQ(b.GetKitBody()->GetCollision()->GetKind(), PkCollision::KIND_HULL);

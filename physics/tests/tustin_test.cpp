@@ -67,7 +67,8 @@ void Compare(const TustinChannel<N>& f, const Row& r) {
     const double tol = 1e-9 * std::fmax(1, std::fabs(r.bz[size_t(i)]));
     EXPECT_NEAR(f.GetB(i), r.bz[size_t(i)], tol) << r.name << " b" << i;
   }
-  for (int i = 1; i <= N; i++) EXPECT_NEAR(f.GetA(i), -r.az[size_t(i)], 1e-9) << r.name << " a" << i;
+  for (int i = 1; i <= N; i++)
+    EXPECT_NEAR(f.GetA(i), -r.az[size_t(i)], 1e-9) << r.name << " a" << i;
 }
 
 TEST(TustinCoefficients, MatchTheBilinearTransformOfTheirPrototypes) {
@@ -203,7 +204,8 @@ TEST(TustinFilters, WheelSpringDamperModesAndParameters) {
   w.Init(0, 0);
   EXPECT_EQ(w.mode, TustinWheelSpringDamper::MODE_INIT);
   // A constant compression settles at kt / (ks + kt) of it.
-  for (int i = 0; i < 3000; i++) w.StepWheel(0.01);
+  for (int i = 0; i < 3000; i++)
+    w.StepWheel(0.01);
   EXPECT_EQ(w.mode, TustinWheelSpringDamper::MODE_RUN);
   EXPECT_NEAR(w.position, 0.01 * 240000 / 260000, 1e-5);
   EXPECT_NEAR(w.velocity, 0, 1e-6);
@@ -225,7 +227,8 @@ TEST(TustinFilters, PidAndIntegratorRunningSums) {
   in.Set(0.5);
   in.Init(0, 0);
   double y = 0;
-  for (int i = 0; i < 4; i++) y = in.Filter(2);
+  for (int i = 0; i < 4; i++)
+    y = in.Filter(2);
   EXPECT_DOUBLE_EQ(y, 3.5);  // first half step from 0, then 1 per step
   TustinPID pid;
   pid.Set(0.01, 1 / 0.02, 3, 0, 0);  // proportional only
@@ -236,7 +239,8 @@ TEST(TustinFilters, PidAndIntegratorRunningSums) {
 
 TEST(TustinVectors, ArithmeticReturnsNewVectors) {
   const VectorTemplate3<double> a(1, 2, 3), b(0.5, 0.5, 0.5);
-  const VectorTemplate3<double> s = a.Sum(b), d = a.Difference(b), p = a.Product(2), q = a.Quotient(2);
+  const VectorTemplate3<double> s = a.Sum(b), d = a.Difference(b), p = a.Product(2),
+                                q = a.Quotient(2);
   EXPECT_EQ(s.v[2], 3.5);
   EXPECT_EQ(d.v[0], 0.5);
   EXPECT_EQ(p.v[1], 4);
@@ -265,7 +269,9 @@ TEST(TustinMath, SmallOperations) {
 }
 
 std::vector<std::string> g_messages;
-void Capture(const char* text) { g_messages.push_back(text); }
+void Capture(const char* text) {
+  g_messages.push_back(text);
+}
 
 TEST(RFilterTest, FollowsAtItsRateAndRefusesZeroDamping) {
   RFilter f;

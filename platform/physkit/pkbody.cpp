@@ -9,7 +9,9 @@
 
 namespace {
 
-bool Finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+bool Finite3(const float* v) {
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
 
 btTransform Translation(const float* c, float sign) {
   btTransform t;
@@ -48,7 +50,9 @@ PkBody::~PkBody() {
   collision->Release();
 }
 
-bool PkBody::IsStatic() const { return mass <= 0 || collision->GetKind() == PkCollision::KIND_TREE; }
+bool PkBody::IsStatic() const {
+  return mass <= 0 || collision->GetKind() == PkCollision::KIND_TREE;
+}
 
 void PkBody::RebuildShape() {
   btCompoundShape* old = compound;
@@ -57,7 +61,8 @@ void PkBody::RebuildShape() {
     body->setCollisionShape(collision->GetKitShape());
   } else {
     compound = new btCompoundShape(false, 1);
-    compound->addChildShape(Translation(com, -1) * FromMatrix(collision->GetOffsetMatrix()), collision->GetKitShape());
+    compound->addChildShape(Translation(com, -1) * FromMatrix(collision->GetOffsetMatrix()),
+                            collision->GetKitShape());
     body->setCollisionShape(compound);
   }
   delete old;
@@ -135,7 +140,8 @@ void PkBody::GetOmega(float w[3]) const {
 }
 
 void PkBody::SetMassMatrix(float m, float ixx, float iyy, float izz) {
-  if (!std::isfinite(m) || !std::isfinite(ixx) || !std::isfinite(iyy) || !std::isfinite(izz)) return;
+  if (!std::isfinite(m) || !std::isfinite(ixx) || !std::isfinite(iyy) || !std::isfinite(izz))
+    return;
   const bool wasStatic = IsStatic();
   mass = m > 0 ? m : 0;
   inertia[0] = std::fabs(ixx);
@@ -159,15 +165,18 @@ void PkBody::SetCentreOfMass(const float c[3]) {
   if (!Finite3(c)) return;
   float m[16];
   GetMatrix(m);
-  for (int i = 0; i < 3; i++) com[i] = c[i];
+  for (int i = 0; i < 3; i++)
+    com[i] = c[i];
   if (compound) {
-    compound->updateChildTransform(0, Translation(com, -1) * FromMatrix(collision->GetOffsetMatrix()));
+    compound->updateChildTransform(0,
+                                   Translation(com, -1) * FromMatrix(collision->GetOffsetMatrix()));
   }
   SetMatrix(m);
 }
 
 void PkBody::GetCentreOfMass(float c[3]) const {
-  for (int i = 0; i < 3; i++) c[i] = com[i];
+  for (int i = 0; i < 3; i++)
+    c[i] = com[i];
 }
 
 void PkBody::SetCollision(PkCollision* c) {
@@ -184,20 +193,24 @@ void PkBody::SetCollision(PkCollision* c) {
 
 void PkBody::AddForce(const float f[3]) {
   if (!Finite3(f)) return;
-  for (int i = 0; i < 3; i++) force[i] += f[i];
+  for (int i = 0; i < 3; i++)
+    force[i] += f[i];
 }
 
 void PkBody::AddTorque(const float t[3]) {
   if (!Finite3(t)) return;
-  for (int i = 0; i < 3; i++) torque[i] += t[i];
+  for (int i = 0; i < 3; i++)
+    torque[i] += t[i];
 }
 
 void PkBody::GetForce(float f[3]) const {
-  for (int i = 0; i < 3; i++) f[i] = force[i];
+  for (int i = 0; i < 3; i++)
+    f[i] = force[i];
 }
 
 void PkBody::GetTorque(float t[3]) const {
-  for (int i = 0; i < 3; i++) t[i] = torque[i];
+  for (int i = 0; i < 3; i++)
+    t[i] = torque[i];
 }
 
 void PkBody::SetFreezeState(int state) {
@@ -212,7 +225,9 @@ void PkBody::SetFreezeState(int state) {
   }
 }
 
-int PkBody::GetFreezeState() const { return body->getActivationState() == ISLAND_SLEEPING ? 1 : 0; }
+int PkBody::GetFreezeState() const {
+  return body->getActivationState() == ISLAND_SLEEPING ? 1 : 0;
+}
 
 void PkBody::SetAutoSleep(bool on) {
   autoSleep = on;
@@ -227,12 +242,14 @@ void PkBody::SetLinearDamping(float d) {
 
 void PkBody::SetAngularDamping(const float d[3]) {
   if (!Finite3(d)) return;
-  for (int i = 0; i < 3; i++) angularDamping[i] = d[i] < 0 ? 0 : (d[i] > 1 ? 1 : d[i]);
+  for (int i = 0; i < 3; i++)
+    angularDamping[i] = d[i] < 0 ? 0 : (d[i] > 1 ? 1 : d[i]);
   body->setDamping(linearDamping, (angularDamping[0] + angularDamping[1] + angularDamping[2]) / 3);
 }
 
 void PkBody::GetAngularDamping(float d[3]) const {
-  for (int i = 0; i < 3; i++) d[i] = angularDamping[i];
+  for (int i = 0; i < 3; i++)
+    d[i] = angularDamping[i];
 }
 
 void PkBody::ForEachPolygon(PkPolygonCallback callback, void* user) const {

@@ -14,7 +14,7 @@ class btRigidBody;
 class btCompoundShape;
 
 class PkBody {
-public:
+ public:
   PkWorld* GetWorld() const { return world; }
 
   void SetMatrix(const float m[16]);
@@ -75,7 +75,7 @@ public:
 
   btRigidBody* GetKitBody() const { return body; }
 
-private:
+ private:
   friend class PkWorld;
   friend class PkContact;
   PkBody(PkWorld* w, PkCollision* c);

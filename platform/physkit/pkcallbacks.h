@@ -19,7 +19,8 @@ using PkOverlapCallback = int (*)(void* pairUser, PkBody* body0, PkBody* body1);
 using PkContactProcessCallback = void (*)(PkContactJoint& joint, float dt, void* pairUser);
 // One polygon: vertexCount points of three floats each (packed), and the
 // face attribute (tree faces; 0 for other shapes).
-using PkPolygonCallback = void (*)(void* user, int vertexCount, const float* vertices, int faceAttribute);
+using PkPolygonCallback = void (*)(void* user, int vertexCount, const float* vertices,
+                                   int faceAttribute);
 // Serialisation: write one block / read exactly size bytes; false on failure.
 using PkWriteCallback = bool (*)(void* user, const void* data, size_t size);
 using PkReadCallback = bool (*)(void* user, void* data, size_t size);

@@ -1,7 +1,7 @@
 #include "platform/physkit/pkcollision.h"
 
-#include <btBulletCollisionCommon.h>
 #include <LinearMath/btConvexHullComputer.h>
+#include <btBulletCollisionCommon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,8 @@ bool Finite(const float* v, int n) {
 // m * (p, 1) for a 16-float column-major matrix.
 void TransformPoint(const float* m, const float* p, float* out) {
   float r[3];
-  for (int i = 0; i < 3; i++) r[i] = m[i] * p[0] + m[4 + i] * p[1] + m[8 + i] * p[2] + m[12 + i];
+  for (int i = 0; i < 3; i++)
+    r[i] = m[i] * p[0] + m[4 + i] * p[1] + m[8 + i] * p[2] + m[12 + i];
   out[0] = r[0];
   out[1] = r[1];
   out[2] = r[2];
@@ -39,7 +40,8 @@ void Multiply(const float* a, const float* b, float* out) {
   for (int c = 0; c < 4; c++) {
     for (int row = 0; row < 4; row++) {
       float s = 0;
-      for (int k = 0; k < 4; k++) s += a[4 * k + row] * b[4 * c + k];
+      for (int k = 0; k < 4; k++)
+        s += a[4 * k + row] * b[4 * c + k];
       r[4 * c + row] = s;
     }
   }
@@ -59,7 +61,8 @@ struct Checksum {
 };
 
 void PutU32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<unsigned char>(v >> (8 * i));
+  for (int i = 0; i < 4; i++)
+    p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 uint32_t GetU32(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -77,7 +80,8 @@ float GetF32(const unsigned char* p) {
 }
 
 // Two-sided segment/triangle test; t in [0, 1] along d.
-bool SegmentTriangle(const btVector3& o, const btVector3& d, const btVector3* tri, float& t, btVector3& n) {
+bool SegmentTriangle(const btVector3& o, const btVector3& d, const btVector3* tri, float& t,
+                     btVector3& n) {
   const btVector3 e1 = tri[1] - tri[0], e2 = tri[2] - tri[0];
   const btVector3 p = d.cross(e2);
   const btScalar det = e1.dot(p);
@@ -120,7 +124,9 @@ void PkCollision::Release() {
   if (--refs <= 0) delete this;
 }
 
-btCollisionShape* PkCollision::GetKitShape() const { return impl->shape.get(); }
+btCollisionShape* PkCollision::GetKitShape() const {
+  return impl->shape.get();
+}
 
 PkCollision* PkCollision::CreateNull() {
   PkCollision* c = new PkCollision(KIND_NULL, nullptr);
@@ -137,9 +143,11 @@ PkCollision* PkCollision::CreateBox(float sx, float sy, float sz, const float* o
   box->setMargin(std::min(CONVEX_MARGIN, h.minAxis() > 0 ? h[h.minAxis()] * 0.5f : CONVEX_MARGIN));
   c->impl->shape.reset(box);
   for (int i = 0; i < 8; i++) {
-    c->impl->polyPoints.emplace_back(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(), i & 4 ? h.z() : -h.z());
+    c->impl->polyPoints.emplace_back(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(),
+                                     i & 4 ? h.z() : -h.z());
   }
-  c->impl->polyFaces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  c->impl->polyFaces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                        {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
   return c;
 }
 
@@ -166,7 +174,8 @@ PkCollision* PkCollision::CreateSphere(float rx, float ry, float rz, const float
     c->impl->shape.reset(new btSphereShape(r.x()));
   } else {
     auto* hull = new btConvexHullShape();
-    for (const btVector3& p : pts) hull->addPoint(p, false);
+    for (const btVector3& p : pts)
+      hull->addPoint(p, false);
     hull->recalcLocalAabb();
     hull->setMargin(0);
     c->impl->shape.reset(hull);
@@ -186,15 +195,17 @@ PkCollision* PkCollision::CreateSphere(float rx, float ry, float rz, const float
   return c;
 }
 
-PkCollision* PkCollision::CreateConvexHull(int count, const float* vertices, int strideBytes, float tolerance,
-                                           const float* offsetMatrix) {
-  if (count < 4 || !vertices || strideBytes < 12 || (offsetMatrix && !Finite(offsetMatrix, 16))) return nullptr;
+PkCollision* PkCollision::CreateConvexHull(int count, const float* vertices, int strideBytes,
+                                           float tolerance, const float* offsetMatrix) {
+  if (count < 4 || !vertices || strideBytes < 12 || (offsetMatrix && !Finite(offsetMatrix, 16)))
+    return nullptr;
   if (!std::isfinite(tolerance) || tolerance < 0) tolerance = 0;
   std::vector<float> pts;
   pts.reserve(size_t(count) * 3);
   const float tol2 = tolerance * tolerance;
   for (int i = 0; i < count; i++) {
-    const float* p = reinterpret_cast<const float*>(reinterpret_cast<const char*>(vertices) + size_t(i) * strideBytes);
+    const float* p = reinterpret_cast<const float*>(reinterpret_cast<const char*>(vertices) +
+                                                    size_t(i) * strideBytes);
     if (!Finite(p, 3)) return nullptr;
     bool merged = false;
     for (size_t k = 0; k < pts.size() && !merged; k += 3) {
@@ -215,12 +226,14 @@ PkCollision* PkCollision::CreateConvexHull(int count, const float* vertices, int
   const bool shrunk = inner.vertices.size() >= 4;
   const btAlignedObjectArray<btVector3>& use = shrunk ? inner.vertices : outer.vertices;
   auto* hull = new btConvexHullShape();
-  for (int i = 0; i < use.size(); i++) hull->addPoint(use[i], false);
+  for (int i = 0; i < use.size(); i++)
+    hull->addPoint(use[i], false);
   hull->recalcLocalAabb();
   hull->setMargin(shrunk ? CONVEX_MARGIN : 0);
   PkCollision* c = new PkCollision(KIND_HULL, offsetMatrix);
   c->impl->shape.reset(hull);
-  for (int i = 0; i < outer.vertices.size(); i++) c->impl->polyPoints.push_back(outer.vertices[i]);
+  for (int i = 0; i < outer.vertices.size(); i++)
+    c->impl->polyPoints.push_back(outer.vertices[i]);
   for (int f = 0; f < outer.faces.size(); f++) {
     std::vector<int> loop;
     const btConvexHullComputer::Edge* first = &outer.edges[outer.faces[f]];
@@ -247,12 +260,15 @@ bool PkCollision::BeginTree() {
   return true;
 }
 
-bool PkCollision::AddFace(int vertexCount, const float* vertices, int strideBytes, int faceAttribute) {
+bool PkCollision::AddFace(int vertexCount, const float* vertices, int strideBytes,
+                          int faceAttribute) {
   if (kind != KIND_TREE || treeState != TREE_OPEN) return false;
-  if (vertexCount < 3 || vertexCount > MAX_FACE_VERTICES || !vertices || strideBytes < 12) return false;
+  if (vertexCount < 3 || vertexCount > MAX_FACE_VERTICES || !vertices || strideBytes < 12)
+    return false;
   if (GetTreeFaceCount() + (vertexCount - 2) > MAX_TREE_FACES) return false;
   auto vertex = [&](int i) {
-    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(vertices) + size_t(i) * strideBytes);
+    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(vertices) +
+                                          size_t(i) * strideBytes);
   };
   for (int i = 0; i < vertexCount; i++) {
     if (!Finite(vertex(i), 3)) return false;
@@ -272,16 +288,18 @@ bool PkCollision::EndTree(bool) {
   if (kind != KIND_TREE || treeState != TREE_OPEN) return false;
   const int faces = GetTreeFaceCount();
   if (faces > 0) {
-    impl->mesh.reset(new btTriangleIndexVertexArray(faces, impl->treeIndices.data(), 3 * sizeof(int),
-                                                    int(impl->treeVerts.size() / 3), impl->treeVerts.data(),
-                                                    3 * sizeof(float)));
+    impl->mesh.reset(new btTriangleIndexVertexArray(
+        faces, impl->treeIndices.data(), 3 * sizeof(int), int(impl->treeVerts.size() / 3),
+        impl->treeVerts.data(), 3 * sizeof(float)));
     impl->shape.reset(new btBvhTriangleMeshShape(impl->mesh.get(), true, true));
   }
   treeState = TREE_FINISHED;
   return true;
 }
 
-int PkCollision::GetTreeFaceCount() const { return int(impl->treeAttributes.size()); }
+int PkCollision::GetTreeFaceCount() const {
+  return int(impl->treeAttributes.size());
+}
 
 int PkCollision::GetTreeFaceAttribute(int i) const {
   if (i < 0 || i >= GetTreeFaceCount()) return 0;
@@ -306,7 +324,8 @@ bool PkCollision::SerializeTree(PkWriteCallback write, void* user) const {
     for (int i = 0; i < n; i++) {
       unsigned char* p = block.data() + size_t(i) * FACE_BYTES;
       const float* v = impl->treeVerts.data() + size_t(start + i) * 9;
-      for (int k = 0; k < 9; k++) PutF32(p + 4 * k, v[k]);
+      for (int k = 0; k < 9; k++)
+        PutF32(p + 4 * k, v[k]);
       PutU32(p + 36, uint32_t(impl->treeAttributes[size_t(start + i)]));
     }
     sum.Add(block.data(), block.size());
@@ -341,7 +360,8 @@ PkCollision* PkCollision::DeserializeTree(PkReadCallback read, void* user) {
     for (uint32_t i = 0; i < n; i++) {
       const unsigned char* p = block.data() + size_t(i) * FACE_BYTES;
       float v[9];
-      for (int k = 0; k < 9; k++) v[k] = GetF32(p + 4 * k);
+      for (int k = 0; k < 9; k++)
+        v[k] = GetF32(p + 4 * k);
       if (!c->AddFace(3, v, 12, int(GetU32(p + 36)))) {
         c->Release();
         return nullptr;
@@ -357,7 +377,8 @@ PkCollision* PkCollision::DeserializeTree(PkReadCallback read, void* user) {
   return c;
 }
 
-void PkCollision::ForEachPolygon(const float* matrix, PkPolygonCallback callback, void* user) const {
+void PkCollision::ForEachPolygon(const float* matrix, PkPolygonCallback callback,
+                                 void* user) const {
   if (!callback) return;
   float m[16];
   Multiply(matrix ? matrix : IDENTITY, offset, m);
@@ -366,7 +387,8 @@ void PkCollision::ForEachPolygon(const float* matrix, PkPolygonCallback callback
     const int faces = GetTreeFaceCount();
     float v[9];
     for (int i = 0; i < faces; i++) {
-      for (int k = 0; k < 3; k++) TransformPoint(m, &impl->treeVerts[size_t(i) * 9 + 3 * k], v + 3 * k);
+      for (int k = 0; k < 3; k++)
+        TransformPoint(m, &impl->treeVerts[size_t(i) * 9 + 3 * k], v + 3 * k);
       callback(user, 3, v, impl->treeAttributes[size_t(i)]);
     }
     return;
@@ -398,7 +420,8 @@ struct BoxVisitor : btTriangleCallback {
     }
     count++;
     if (callback) {
-      const float v[9] = {t[0].x(), t[0].y(), t[0].z(), t[1].x(), t[1].y(), t[1].z(), t[2].x(), t[2].y(), t[2].z()};
+      const float v[9] = {t[0].x(), t[0].y(), t[0].z(), t[1].x(), t[1].y(),
+                          t[1].z(), t[2].x(), t[2].y(), t[2].z()};
       callback(user, 3, v, tree->GetTreeFaceAttribute(index));
     }
   }
@@ -422,8 +445,8 @@ struct RayVisitor : btTriangleCallback {
 
 }  // namespace
 
-int PkCollision::ForEachTreeFaceInBox(const float boxMin[3], const float boxMax[3], PkPolygonCallback callback,
-                                      void* user) const {
+int PkCollision::ForEachTreeFaceInBox(const float boxMin[3], const float boxMax[3],
+                                      PkPolygonCallback callback, void* user) const {
   if (!IsFinishedTree() || GetTreeFaceCount() == 0) return 0;
   BoxVisitor v;
   v.tree = this;
@@ -436,7 +459,8 @@ int PkCollision::ForEachTreeFaceInBox(const float boxMin[3], const float boxMax[
 }
 
 bool PkCollision::RayCastTree(const float p0[3], const float p1[3], PkRayHit& hit) const {
-  if (!IsFinishedTree() || GetTreeFaceCount() == 0 || !Finite(p0, 3) || !Finite(p1, 3)) return false;
+  if (!IsFinishedTree() || GetTreeFaceCount() == 0 || !Finite(p0, 3) || !Finite(p1, 3))
+    return false;
   RayVisitor v;
   v.from = btVector3(p0[0], p0[1], p0[2]);
   const btVector3 to(p1[0], p1[1], p1[2]);

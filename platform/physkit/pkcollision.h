@@ -14,7 +14,7 @@
 class btCollisionShape;
 
 class PkCollision {
-public:
+ public:
   enum Kind { KIND_NULL = 0, KIND_BOX, KIND_SPHERE, KIND_HULL, KIND_TREE };
 
   // Largest number of triangles a tree holds (the kit's tree index width).
@@ -33,8 +33,8 @@ public:
   // Convex hull of count points read with the byte stride; points closer than
   // tolerance are merged. Null when the points span no volume or the input is
   // unusable (count < 4, stride < 12, a non-finite coordinate).
-  static PkCollision* CreateConvexHull(int count, const float* vertices, int strideBytes, float tolerance,
-                                       const float* offsetMatrix);
+  static PkCollision* CreateConvexHull(int count, const float* vertices, int strideBytes,
+                                       float tolerance, const float* offsetMatrix);
   // An empty tree, open for BeginTree.
   static PkCollision* CreateTree();
   // Reads a tree written by SerializeTree; null when the data is damaged,
@@ -83,7 +83,7 @@ public:
 
   struct Impl;
 
-private:
+ private:
   enum TreeState { TREE_NONE, TREE_EMPTY, TREE_OPEN, TREE_FINISHED };
   explicit PkCollision(Kind k, const float* offsetMatrix);
 

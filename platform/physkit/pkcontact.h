@@ -9,7 +9,7 @@ class PkBody;
 class btManifoldPoint;
 
 class PkContact {
-public:
+ public:
   PkContact(btManifoldPoint* p, const PkBody* b0, const PkBody* b1, float dtSeconds);
 
   uint64_t GetId() const;
@@ -41,7 +41,7 @@ public:
   // Applies a pair's defaults; the world does this before the callback.
   void ApplyDefaults(float softness, float elasticity, float staticCoef, float kineticCoef);
 
-private:
+ private:
   btManifoldPoint* point;
   const PkBody* body0;
   const PkBody* body1;

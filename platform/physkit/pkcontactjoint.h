@@ -8,7 +8,7 @@ class PkBody;
 class btPersistentManifold;
 
 class PkContactJoint {
-public:
+ public:
   PkContactJoint(btPersistentManifold* m, PkBody* b0, PkBody* b1, float dtSeconds);
   PkBody* GetBody0() const { return body0; }
   PkBody* GetBody1() const { return body1; }
@@ -16,7 +16,7 @@ public:
   int GetContactCount() const;
   PkContact GetContact(int i) const;
 
-private:
+ private:
   btPersistentManifold* manifold;
   PkBody* body0;
   PkBody* body1;

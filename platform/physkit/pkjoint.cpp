@@ -7,14 +7,19 @@
 #include "platform/physkit/pkbody.h"
 #include "platform/physkit/pkworld.h"
 
-PkJoint::PkJoint(PkWorld* w, const float p[3], PkBody* c, PkBody* par) : world(w), child(c), parent(par) {
-  for (int i = 0; i < 3; i++) pivot[i] = p[i];
+PkJoint::PkJoint(PkWorld* w, const float p[3], PkBody* c, PkBody* par)
+    : world(w), child(c), parent(par) {
+  for (int i = 0; i < 3; i++)
+    pivot[i] = p[i];
 }
 
-PkJoint::~PkJoint() { Remove(); }
+PkJoint::~PkJoint() {
+  Remove();
+}
 
 void PkJoint::GetPivot(float p[3]) const {
-  for (int i = 0; i < 3; i++) p[i] = pivot[i];
+  for (int i = 0; i < 3; i++)
+    p[i] = pivot[i];
 }
 
 void PkJoint::Remove() {
@@ -29,7 +34,8 @@ void PkJoint::SetConeLimits(const float p[3], float maxConeAngle, float maxTwist
   btVector3 axis(p[0], p[1], p[2]);
   if (!std::isfinite(axis.length2()) || axis.length2() < 1e-12f) axis = btVector3(0, 1, 0);
   axis.normalize();
-  for (int i = 0; i < 3; i++) pin[i] = axis[i];
+  for (int i = 0; i < 3; i++)
+    pin[i] = axis[i];
   cone = std::isfinite(maxConeAngle) && maxConeAngle > 0 ? maxConeAngle : 0;
   twist = std::isfinite(maxTwistAngle) && maxTwistAngle > 0 ? maxTwistAngle : 0;
   Remove();
@@ -44,7 +50,8 @@ void PkJoint::Build() {
   if (cone == 0 && twist == 0) {
     const btVector3 inChild = c->getCenterOfMassTransform().inverse() * at;
     if (p) {
-      constraint = new btPoint2PointConstraint(*c, *p, inChild, p->getCenterOfMassTransform().inverse() * at);
+      constraint = new btPoint2PointConstraint(*c, *p, inChild,
+                                               p->getCenterOfMassTransform().inverse() * at);
     } else {
       constraint = new btPoint2PointConstraint(*c, inChild);
     }
@@ -59,7 +66,8 @@ void PkJoint::Build() {
     const btTransform inChild = c->getCenterOfMassTransform().inverse() * frame;
     btGeneric6DofSpring2Constraint* g;
     if (p) {
-      g = new btGeneric6DofSpring2Constraint(*p, *c, p->getCenterOfMassTransform().inverse() * frame, inChild, RO_YXZ);
+      g = new btGeneric6DofSpring2Constraint(
+          *p, *c, p->getCenterOfMassTransform().inverse() * frame, inChild, RO_YXZ);
     } else {
       g = new btGeneric6DofSpring2Constraint(*c, inChild, RO_YXZ);
     }

@@ -10,7 +10,7 @@ class PkBody;
 class btTypedConstraint;
 
 class PkJoint {
-public:
+ public:
   PkBody* GetChild() const { return child; }
   PkBody* GetParent() const { return parent; }
   bool IsBroken() const { return constraint == nullptr; }
@@ -20,7 +20,7 @@ public:
   void SetConeLimits(const float pin[3], float maxConeAngle, float maxTwistAngle);
   void GetPivot(float p[3]) const;
 
-private:
+ private:
   friend class PkWorld;
   PkJoint(PkWorld* w, const float pivot[3], PkBody* c, PkBody* p);
   ~PkJoint();

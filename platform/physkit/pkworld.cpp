@@ -18,24 +18,29 @@ PkWorld* g_world = nullptr;
 // Contact points closer than this count as touching for the callbacks.
 constexpr float TOUCH_DISTANCE = 0.01f;
 
-PkBody* BodyOf(const btCollisionObject* o) { return o ? static_cast<PkBody*>(o->getUserPointer()) : nullptr; }
+PkBody* BodyOf(const btCollisionObject* o) {
+  return o ? static_cast<PkBody*>(o->getUserPointer()) : nullptr;
+}
 
 void ClearPairManifolds(btBroadphasePair& pair) {
   if (!pair.m_algorithm) return;
   btManifoldArray manifolds;
   pair.m_algorithm->getAllContactManifolds(manifolds);
-  for (int i = 0; i < manifolds.size(); i++) manifolds[i]->clearManifold();
+  for (int i = 0; i < manifolds.size(); i++)
+    manifolds[i]->clearManifold();
 }
 
 // Pairs that their material forbids, or that their overlap callback turns
 // down, get no contacts this step.
-void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
   auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   PkBody* b0 = BodyOf(o0);
   PkBody* b1 = BodyOf(o1);
   if (b0 && b1 && b0->GetWorld()) {
-    const PkWorld::PairDefaults* p = b0->GetWorld()->GetMaterialPair(b0->GetMaterialGroup(), b1->GetMaterialGroup());
+    const PkWorld::PairDefaults* p =
+        b0->GetWorld()->GetMaterialPair(b0->GetMaterialGroup(), b1->GetMaterialGroup());
     if (!p) p = b0->GetWorld()->GetMaterialPair(0, 0);
     if (p && (!p->collidable || (p->overlap && !p->overlap(p->user, b0, b1)))) {
       ClearPairManifolds(pair);
@@ -51,7 +56,8 @@ struct PkWorld::Impl {
   // The kit's world with a hook between collision detection and the solver:
   // that is where the material pairs set up the contacts.
   struct Dynamics : btDiscreteDynamicsWorld {
-    Dynamics(PkWorld* w, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c)
+    Dynamics(PkWorld* w, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+             btCollisionConfiguration* c)
         : btDiscreteDynamicsWorld(d, b, s, c), owner(w) {}
     void solveConstraints(btContactSolverInfo& info) override {
       owner->ProcessContacts(stepDt);
@@ -74,9 +80,13 @@ PkWorld* PkWorld::Create() {
   return g_world;
 }
 
-PkWorld* PkWorld::GetInstance() { return g_world; }
+PkWorld* PkWorld::GetInstance() {
+  return g_world;
+}
 
-btDiscreteDynamicsWorld* PkWorld::GetDynamicsWorld() const { return impl->dynamics.get(); }
+btDiscreteDynamicsWorld* PkWorld::GetDynamicsWorld() const {
+  return impl->dynamics.get();
+}
 
 PkWorld::PkWorld() : impl(new Impl) {
   impl->dynamics.reset(
@@ -122,7 +132,8 @@ int PkWorld::CreateMaterialGroup() {
   const int n = groupCount + 1;
   std::vector<PairDefaults> grown(size_t(n) * size_t(n));
   for (int a = 0; a < groupCount; a++) {
-    for (int b = 0; b < groupCount; b++) grown[size_t(a) * n + b] = pairs[size_t(a) * groupCount + b];
+    for (int b = 0; b < groupCount; b++)
+      grown[size_t(a) * n + b] = pairs[size_t(a) * groupCount + b];
   }
   pairs.swap(grown);
   groupCount = n;
@@ -223,7 +234,8 @@ PkBody* PkWorld::GetBody(int i) const {
 }
 
 PkJoint* PkWorld::CreateBallJoint(const float pivot[3], PkBody* child, PkBody* parent) {
-  if (!child || child == parent || child->IsStatic() || child->world != this || (parent && parent->world != this))
+  if (!child || child == parent || child->IsStatic() || child->world != this ||
+      (parent && parent->world != this))
     return nullptr;
   for (int i = 0; i < 3; i++) {
     if (!std::isfinite(pivot[i])) return nullptr;
@@ -247,7 +259,8 @@ void PkWorld::DestroyJoint(PkJoint* joint) {
 
 void PkWorld::ApplyForces(float dt) {
   for (PkBody* b : bodies) {
-    for (int i = 0; i < 3; i++) b->force[i] = b->torque[i] = 0;
+    for (int i = 0; i < 3; i++)
+      b->force[i] = b->torque[i] = 0;
     if (b->IsStatic() || !b->forceCallback) continue;
     b->forceCallback(b, dt);
     if (b->body->getActivationState() == ISLAND_SLEEPING) {
@@ -287,6 +300,8 @@ void PkWorld::ProcessContacts(float dt) {
     PkBody* b0 = BodyOf(m->getBody0());
     PkBody* b1 = BodyOf(m->getBody1());
     if (!b0 || !b1) continue;
+    // Bodies at rest keep their old contacts; like the solver, skip them.
+    if (!m->getBody0()->isActive() && !m->getBody1()->isActive()) continue;
     const PairDefaults* p = GetMaterialPair(b0->GetMaterialGroup(), b1->GetMaterialGroup());
     if (!p) p = GetMaterialPair(0, 0);
     if (!p->collidable) {
@@ -316,7 +331,8 @@ void PkWorld::AfterStep() {
     btRigidBody* rb = b->body;
     const btVector3 c = rb->getCenterOfMassPosition();
     bool inside = true;
-    for (int i = 0; i < 3; i++) inside = inside && c[i] >= worldMin[i] && c[i] <= worldMax[i];
+    for (int i = 0; i < 3; i++)
+      inside = inside && c[i] >= worldMin[i] && c[i] <= worldMax[i];
     if (!inside) {
       rb->setLinearVelocity(btVector3(0, 0, 0));
       rb->setAngularVelocity(btVector3(0, 0, 0));

@@ -2,6 +2,8 @@
 // their pair defaults and callbacks, and the step. The kit adds no gravity;
 // forces come from the bodies' callbacks. Only one world exists at a time:
 // Create refuses a second. Not thread-safe; one thread steps the world.
+// Contacts keep a small penetration: a resting convex body sits within 5 mm
+// of its geometric height.
 #pragma once
 
 #include <memory>
@@ -15,7 +17,7 @@ class PkJoint;
 class btDiscreteDynamicsWorld;
 
 class PkWorld {
-public:
+ public:
   // Pair values that a new material group gets with every other group.
   struct PairDefaults {
     float softness = 0.1f;
@@ -56,7 +58,8 @@ public:
   bool SetMaterialDefaultElasticity(int g0, int g1, float elasticity);
   bool SetMaterialDefaultCollidable(int g0, int g1, int collidable);
   bool SetMaterialDefaultFriction(int g0, int g1, float staticCoef, float kineticCoef);
-  bool SetMaterialCallbacks(int g0, int g1, void* user, PkOverlapCallback overlap, PkContactProcessCallback process);
+  bool SetMaterialCallbacks(int g0, int g1, void* user, PkOverlapCallback overlap,
+                            PkContactProcessCallback process);
   // Null for an unknown group.
   const PairDefaults* GetMaterialPair(int g0, int g1) const;
 
@@ -78,7 +81,7 @@ public:
 
   struct Impl;
 
-private:
+ private:
   friend class PkBody;
   friend class PkJoint;
   PkWorld();

@@ -9,11 +9,15 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 
-PTirFile::PTirFile(const char* path) : fileName(path) { Load(); }
+PTirFile::PTirFile(const char* path) : fileName(path) {
+  Load();
+}
 
 PTirFile::~PTirFile() = default;
 
@@ -35,13 +39,16 @@ bool PTirFile::Load() {
       continue;
     }
     std::string k(line, static_cast<size_t>(eq - line));
-    while (!k.empty() && IsBlank(k.back())) k.pop_back();
+    while (!k.empty() && IsBlank(k.back()))
+      k.pop_back();
     for (char& c : k)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     const char* v = eq + 1;
-    while (*v && IsBlank(*v)) v++;
+    while (*v && IsBlank(*v))
+      v++;
     const char* end = v;
-    while (*end && !IsBlank(*end)) end++;
+    while (*end && !IsBlank(*end))
+      end++;
     key[count] = std::make_unique<qstring>(k.c_str());
     value[count] = std::make_unique<qstring>(std::string(v, static_cast<size_t>(end - v)).c_str());
     count++;

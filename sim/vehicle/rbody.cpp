@@ -34,7 +34,9 @@ DVector3 RBody::WorldDirToBody(const DVector3& d) const {
                   m[2] * d.x + m[5] * d.y + m[8] * d.z);
 }
 
-DVector3 RBody::BodyToWorld(const DVector3& p) const { return position + BodyDirToWorld(p); }
+DVector3 RBody::BodyToWorld(const DVector3& p) const {
+  return position + BodyDirToWorld(p);
+}
 
 DVector3 RBody::GetPointVelocity(const DVector3& bodyPoint) const {
   DVector3 r = BodyDirToWorld(bodyPoint - centreOfMass);
@@ -65,5 +67,6 @@ void RBody::CalcForces() {
 void RBody::ApplyForces() {
   // The wheels' forces reach the body here; the rigid body takes the totals at the world update.
   if (!car) return;
-  for (int i = 0; i < car->GetWheelCount(); i++) car->ApplyWheelForceToBody(i);
+  for (int i = 0; i < car->GetWheelCount(); i++)
+    car->ApplyWheelForceToBody(i);
 }

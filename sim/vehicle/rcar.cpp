@@ -24,7 +24,8 @@ constexpr float kTwoPi = 6.28318530718f;
 
 }  // namespace
 
-RCar::RCar(const char* folder, unsigned flags, RCarHost* carHost, const RCarPartFactory* partFactory)
+RCar::RCar(const char* folder, unsigned flags, RCarHost* carHost,
+           const RCarPartFactory* partFactory)
     : host(carHost), factory(partFactory) {
   if (!host) {
     ownHost = std::make_unique<RCarHost>();
@@ -40,7 +41,9 @@ RCar::RCar(const char* folder, unsigned flags, RCarHost* carHost, const RCarPart
   Setup(flags);
 }
 
-RCar::~RCar() { Destroy(); }
+RCar::~RCar() {
+  Destroy();
+}
 
 bool RCar::IsSafeFolderName(const char* name) {
   if (!name || !*name) return false;
@@ -55,7 +58,8 @@ bool RCar::IsValidID(const char* id) {
   int n = 0;
   for (const char* p = id; *p; p++, n++) {
     const char c = *p;
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return n <= 32;
@@ -118,7 +122,8 @@ void RCar::Setup(unsigned flags) {
 
 void RCar::Destroy() {
   physicsPlugin.reset();
-  for (auto& d : differential) d.reset();
+  for (auto& d : differential)
+    d.reset();
   for (int i = 0; i < kMaxWheels; i++) {
     wheel[i].reset();
     suspension[i].reset();
@@ -157,7 +162,8 @@ bool RCar::Load() {
   }
   const QInfo* mainIni = host->GetMainIni();
   int openFlags = 0;
-  if (mainIni && mainIni->GetBool("dev.report_fallback", false)) openFlags |= QInfo::REPORT_FALLBACK;
+  if (mainIni && mainIni->GetBool("dev.report_fallback", false))
+    openFlags |= QInfo::REPORT_FALLBACK;
   auto carIni = std::make_unique<QInfo>(path, openFlags);
   std::snprintf(path, sizeof path, "%s/../default/%s", carDir.cstr(), "car.ini");
   if (!QFileExists(path)) qfatal("No data/cars/default.ini found (for default car parameters)");
@@ -178,7 +184,8 @@ bool RCar::Load() {
   const QInfo* in = info.get();
 
   in->GetString("car.name", &carName, "");
-  cg = DVector3(in->GetFloat("car.cg.x", 0), in->GetFloat("car.cg.y", 0.5f), in->GetFloat("car.cg.z", 0));
+  cg = DVector3(in->GetFloat("car.cg.x", 0), in->GetFloat("car.cg.y", 0.5f),
+                in->GetFloat("car.cg.z", 0));
   body->centreOfMass = cg;
   ffFactor = in->GetFloat("car.ff_factor", 1.0f);
   accFactor = in->GetFloat("car.acc_factor", 1.0f);
@@ -203,7 +210,9 @@ bool RCar::Load() {
       qmsg("Loading physics '%s'\n", physics.cstr());
       qlog("Ambex: loading physics '%s'", physics.cstr());
       if (host->IsTrackEditor())
-        qerr("Ambex version 25-3-2010; halfway between v1.0 and v2.0! Wheels working, steer reversed/radians etc.");
+        qerr(
+            "Ambex version 25-3-2010; halfway between v1.0 and v2.0! Wheels working, steer "
+            "reversed/radians etc.");
       LoadPhysicsPlugin(physics.cstr());
     } else {
       qlog("Ambex: skipping physics plugin loading (%s) because ambex.enable=0", physics.cstr());
@@ -269,17 +278,20 @@ bool RCar::Load() {
     wheel[i]->Load(in, group);
     suspension[i]->SetWheel(wheel[i].get());
   }
-  for (int i = 0; i < wheelCount; i++) wheel[i]->DetermineDamping();
+  for (int i = 0; i < wheelCount; i++)
+    wheel[i]->DetermineDamping();
   steer->Load(in, "steer");
 
   blipThrottle = in->GetFloat("engine.shifting.blip_throttle", 0.0f);
   if (blipThrottle > 0) carFlags |= BLIP_THROTTLE;
   if (in->GetInt("engine.shifting.cut_throttle", 1) != 0) carFlags |= CUT_THROTTLE;
-  if (in->GetInt("engine.autoclutch", 0) == 1 || (mainIni && mainIni->GetBool("assist.auto_clutch", false)))
+  if (in->GetInt("engine.autoclutch", 0) == 1 ||
+      (mainIni && mainIni->GetBool("assist.auto_clutch", false)))
     carFlags |= AUTO_CLUTCH;
 
   driveLine->Load(in);
-  if (mainIni) carControls.brakes = static_cast<float>(mainIni->GetInt("dbg_controls.brakes", 0)) * 0.001f;
+  if (mainIni)
+    carControls.brakes = static_cast<float>(mainIni->GetInt("dbg_controls.brakes", 0)) * 0.001f;
 
   // Extent: without a body model the box spans the wheels.
   float lowest = 0;
@@ -313,7 +325,9 @@ bool RCar::Load() {
   return true;
 }
 
-std::unique_ptr<RDifferential> RCar::CreateDifferential() { return factory->CreateDifferential(this); }
+std::unique_ptr<RDifferential> RCar::CreateDifferential() {
+  return factory->CreateDifferential(this);
+}
 
 void RCar::AddDifferential(std::unique_ptr<RDifferential> diff) {
   if (differentialCount >= kMaxDifferentials) {
@@ -342,13 +356,18 @@ void RCar::UpdateDriveLineInertias() {
   driveLine->CalcPostClutchInertia();
 }
 
-float RCar::GetGravity() const { return host->GetGravity(); }
+float RCar::GetGravity() const {
+  return host->GetGravity();
+}
 
-float RCar::GetMassWithoutWheels() const { return body->GetMass() + engine->GetMass(); }
+float RCar::GetMassWithoutWheels() const {
+  return body->GetMass() + engine->GetMass();
+}
 
 float RCar::GetMass() const {
   float m = GetMassWithoutWheels();
-  for (int i = 0; i < wheelCount; i++) m += wheel[i]->GetMass();
+  for (int i = 0; i < wheelCount; i++)
+    m += wheel[i]->GetMass();
   return m;
 }
 
@@ -356,9 +375,12 @@ void RCar::CalcStaticProperties() {
   const float total = GetMass();
   body->totalMass = total;
   staticLoadFront = staticLoadRear = 0;
-  if (wheelCount == 6) qlog("6-wheel cars are a special case; make sure wheel2/3 are at the full rear");
+  if (wheelCount == 6)
+    qlog("6-wheel cars are a special case; make sure wheel2/3 are at the full rear");
   if (wheelCount != 4 && wheelCount != 6) {
-    qwarn("Static properties of car (front/rear weight distr.) not supported for cars with less/more than 4 wheels");
+    qwarn(
+        "Static properties of car (front/rear weight distr.) not supported for cars with less/more "
+        "than 4 wheels");
     return;
   }
   distFront = std::fabs(suspension[0]->position.z - cg.z);
@@ -377,8 +399,8 @@ void RCar::CalcStaticProperties() {
       staticLoadFront += w;
     else
       staticLoadRear += w;
-    lat += static_cast<const RWheel*>(wheel[i].get())->GetPacejka().GetLatFriction();
-    lon += static_cast<const RWheel*>(wheel[i].get())->GetPacejka().GetLongFriction();
+    lat += wheel[i]->GetPacejka()->GetLatFriction();
+    lon += wheel[i]->GetPacejka()->GetLongFriction();
   }
   maxLatGrip = g * (lat / static_cast<float>(wheelCount)) * 0.8f;
   maxLongGrip = g * (lon / static_cast<float>(wheelCount)) * 0.8f;
@@ -389,7 +411,9 @@ void RCar::SetCG(const DVector3& v) {
   CalcStaticProperties();
 }
 
-float RCar::GetBrakes() const { return carControls.brakes; }
+float RCar::GetBrakes() const {
+  return carControls.brakes;
+}
 
 float RCar::GetDrivelineSpeed() const {
   const RWheel* w = wheelCount >= 3 ? wheel[2].get() : wheel[0].get();
@@ -406,17 +430,34 @@ float RCar::GetSteeringTorque() const {
   return t;
 }
 
-void RCar::SetPosition(const DVector3& p) { body->position = p; }
-void RCar::SetVelocity(const DVector3& v) { body->velocity = v; }
-void RCar::SetAngularVelocity(const DVector3& v) { body->angularVelocity = v; }
-void RCar::SetRotation(const DQuat& q) { body->SetRotation(q); }
-void RCar::SetOrientation(const DMatrix3& m) { body->SetOrientation(m); }
-DVector3 RCar::BodyToWorld(const DVector3& p) const { return body->BodyToWorld(p); }
-DVector3 RCar::BodyDirToWorld(const DVector3& d) const { return body->BodyDirToWorld(d); }
-DVector3 RCar::WorldDirToBody(const DVector3& d) const { return body->WorldDirToBody(d); }
+void RCar::SetPosition(const DVector3& p) {
+  body->position = p;
+}
+void RCar::SetVelocity(const DVector3& v) {
+  body->velocity = v;
+}
+void RCar::SetAngularVelocity(const DVector3& v) {
+  body->angularVelocity = v;
+}
+void RCar::SetRotation(const DQuat& q) {
+  body->SetRotation(q);
+}
+void RCar::SetOrientation(const DMatrix3& m) {
+  body->SetOrientation(m);
+}
+DVector3 RCar::BodyToWorld(const DVector3& p) const {
+  return body->BodyToWorld(p);
+}
+DVector3 RCar::BodyDirToWorld(const DVector3& d) const {
+  return body->BodyDirToWorld(d);
+}
+DVector3 RCar::WorldDirToBody(const DVector3& d) const {
+  return body->WorldDirToBody(d);
+}
 
 void RCar::ResetWheels() {
-  for (int i = 0; i < wheelCount; i++) wheel[i]->PreStep();
+  for (int i = 0; i < wheelCount; i++)
+    wheel[i]->PreStep();
 }
 
 void RCar::Scale(float f) {
@@ -488,9 +529,11 @@ void RCar::Step() {
   if (carFlags & NETWORK_CAR) {
     const float sign = wheelCount > 0 && wheel[0]->GetSpin() < 0 ? -1.0f : 1.0f;
     const float v = body->velocity.Length();
-    for (int i = 0; i < wheelCount; i++) wheel[i]->SetSpin(sign * v / wheel[i]->GetRadius());
+    for (int i = 0; i < wheelCount; i++)
+      wheel[i]->SetSpin(sign * v / wheel[i]->GetRadius());
     PreStep();
-    for (int i = 0; i < wheelCount; i++) wheel[i]->Integrate();
+    for (int i = 0; i < wheelCount; i++)
+      wheel[i]->Integrate();
     if (host->IsNetworkServer()) body->ProfileMarks();
     return;
   }
@@ -512,15 +555,19 @@ void RCar::Step() {
       ApplyPhysicsOutput(physicsOutput);
   } else {
     engine->CalcForces();
-    for (int i = 0; i < wheelCount; i++) suspension[i]->CalcForces();
-    for (int i = 0; i < wheelCount; i++) wheel[i]->CalcForces();
+    for (int i = 0; i < wheelCount; i++)
+      suspension[i]->CalcForces();
+    for (int i = 0; i < wheelCount; i++)
+      wheel[i]->CalcForces();
     driveLine->CalcForces();
     body->CalcForces();
     driveLine->CalcAccelerations();
-    for (int i = 0; i < wheelCount; i++) wheel[i]->CalcAccelerations();
+    for (int i = 0; i < wheelCount; i++)
+      wheel[i]->CalcAccelerations();
     body->ApplyForces();
     body->ProfileMarks();
-    for (int i = 0; i < wheelCount; i++) wheel[i]->Integrate();
+    for (int i = 0; i < wheelCount; i++)
+      wheel[i]->Integrate();
     driveLine->Integrate();
     driveLine->SyncGearboxVelocity();
   }
@@ -557,7 +604,8 @@ void RCar::CalcDerivedState() {
   prevFFValue = ffValue;
   if (physicsPlugin) {
     acceleration = DVector3(physicsOutput.acc[0], physicsOutput.acc[1], physicsOutput.acc[2]);
-    rotAcceleration = DVector3(physicsOutput.rotAcc[0], physicsOutput.rotAcc[1], physicsOutput.rotAcc[2]);
+    rotAcceleration =
+        DVector3(physicsOutput.rotAcc[0], physicsOutput.rotAcc[1], physicsOutput.rotAcc[2]);
     body->angularAcceleration = rotAcceleration;
   } else {
     acceleration = body->WorldDirToBody(body->force) / GetMass();
@@ -609,7 +657,8 @@ void RCar::LoadPhysicsPlugin(const char* pluginName) {
   char path[512];
   // Only a plain file name inside the car's own plugins folder is loaded.
   if (!IsSafeFolderName(pluginName) || std::strstr(pluginName, "..")) {
-    qwarn("Car '%s' attempted to load bad physics dll (%s); disabled", carName.cstr(), pluginName ? pluginName : "");
+    qwarn("Car '%s' attempted to load bad physics dll (%s); disabled", carName.cstr(),
+          pluginName ? pluginName : "");
     return;
   }
   std::snprintf(path, sizeof path, "%s/plugins/%s.%s", carDir.cstr(), pluginName, "so");
@@ -621,7 +670,9 @@ void RCar::LoadPhysicsPlugin(const char* pluginName) {
   physicsPlugin = std::move(plugin);
 }
 
-void RCar::SetPhysicsPlugin(std::unique_ptr<RPhysicsPlugin> plugin) { physicsPlugin = std::move(plugin); }
+void RCar::SetPhysicsPlugin(std::unique_ptr<RPhysicsPlugin> plugin) {
+  physicsPlugin = std::move(plugin);
+}
 
 void RCar::ApplyPhysicsOutput(const RCarPhysicsOutput& out) {
   const DVector3 p(out.pos[0], out.pos[1], out.pos[2]);
@@ -636,7 +687,8 @@ void RCar::ApplyPhysicsOutput(const RCarPhysicsOutput& out) {
   body->velocity = DVector3(out.vel[0], out.vel[1], out.vel[2]);
   DMatrix3 m;
   for (int r = 0; r < 3; r++)
-    for (int c = 0; c < 3; c++) m.Set(r, c, out.m[c * 3 + r]);
+    for (int c = 0; c < 3; c++)
+      m.Set(r, c, out.m[c * 3 + r]);
   DQuat q;
   q.FromMatrix3(m);
   DQuat result;
@@ -645,7 +697,8 @@ void RCar::ApplyPhysicsOutput(const RCarPhysicsOutput& out) {
   o.FromQuat(result);
   SetOrientation(o);
   const int n = wheelCount < 4 ? wheelCount : 4;
-  for (int i = 0; i < n; i++) suspension[i]->length = out.wheel[i][13];
+  for (int i = 0; i < n; i++)
+    suspension[i]->length = out.wheel[i][13];
 }
 
 void RCar::ApplyWheelForceToBody(int i) {

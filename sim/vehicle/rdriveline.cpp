@@ -12,7 +12,9 @@
 #include "sim/vehicle/rgearbox.h"
 #include "sim/vehicle/rwheel.h"
 
-RDriveLine::RDriveLine(RCar* owner) { Init(owner); }
+RDriveLine::RDriveLine(RCar* owner) {
+  Init(owner);
+}
 
 void RDriveLine::Init(RCar* owner) {
   root = nullptr;
@@ -105,14 +107,15 @@ void RDriveLine::CalcForces() {
     clutchTorque = 0;
     clutchTorqueApplied = 0;
   } else if (!locked) {
-    clutchTorqueApplied = gearbox->GetRotationalVelocity() * gearbox->GetRatio() <
-                                  root->GetRotationalVelocity()
-                              ? clutchTorque
-                              : -clutchTorque;
+    clutchTorqueApplied =
+        gearbox->GetRotationalVelocity() * gearbox->GetRatio() < root->GetRotationalVelocity()
+            ? clutchTorque
+            : -clutchTorque;
   }
   root->CalcReactionTorque();
   if (differentialCount == 1 && car && car->GetDifferential(0)) {
-    const float input = (locked ? root->GetTorque() : clutchTorqueApplied) * root->GetCumulativeRatio();
+    const float input =
+        (locked ? root->GetTorque() : clutchTorqueApplied) * root->GetCumulativeRatio();
     car->GetDifferential(0)->Solve(input, root->GetEffectiveInertia());
   }
 }
@@ -134,8 +137,9 @@ void RDriveLine::Integrate() {
   const float r = gearbox->GetRatio();
   const float before = root->GetRotationalVelocity() - gearbox->GetRotationalVelocity() * r;
   root->Integrate();
-  const bool canHold = clutchTorque >= std::fabs(root->GetTorque() - (root->GetReactionTorque(1) +
-                                                                       root->GetReactionTorque(0)));
+  const bool canHold =
+      clutchTorque >=
+      std::fabs(root->GetTorque() - (root->GetReactionTorque(1) + root->GetReactionTorque(0)));
   if (locked) {
     if (!canHold || std::fabs(before) > 5.0f) locked = 0;
   } else if (canHold && gearbox->GetRatio() == r) {

@@ -19,37 +19,40 @@ struct Coefficient {
   Member member;
 };
 
-#define C_(n) {#n, &RPacejka::n}
+#define C_(n) \
+  { #n, &RPacejka::n }
 // Pacejka '89/'96 coefficients, in key order.
 const Coefficient kPacejka89[] = {
-    C_(a0),  C_(a1),  C_(a2),  C_(a3),  C_(a4),   C_(a5),   C_(a6),  C_(a7),  C_(a8),  C_(a9),
+    C_(a0),  C_(a1),   C_(a2),   C_(a3),  C_(a4),  C_(a5),  C_(a6),  C_(a7),  C_(a8),  C_(a9),
     C_(a10), C_(a111), C_(a112), C_(a12), C_(a13), C_(b0),  C_(b1),  C_(b2),  C_(b3),  C_(b4),
-    C_(b5),  C_(b6),  C_(b7),  C_(b8),  C_(b9),   C_(b10),  C_(b11), C_(b12), C_(c0),  C_(c1),
-    C_(c2),  C_(c3),  C_(c4),  C_(c5),  C_(c6),   C_(c7),   C_(c8),  C_(c9),  C_(c10), C_(c11),
-    C_(c12), C_(c13), C_(c14), C_(c15), C_(c16),  C_(c17)};
+    C_(b5),  C_(b6),   C_(b7),   C_(b8),  C_(b9),  C_(b10), C_(b11), C_(b12), C_(c0),  C_(c1),
+    C_(c2),  C_(c3),   C_(c4),   C_(c5),  C_(c6),  C_(c7),  C_(c8),  C_(c9),  C_(c10), C_(c11),
+    C_(c12), C_(c13),  C_(c14),  C_(c15), C_(c16), C_(c17)};
 // Magic Formula scaling factors (initial value 1).
-const Coefficient kScaling[] = {
-    C_(lfz0), C_(lcx), C_(lmux),  C_(lex),   C_(lkx),  C_(lhx),   C_(lvx),  C_(lgax),
-    C_(lcy),  C_(lmuy), C_(ley),  C_(lky),   C_(lhy),  C_(lvy),   C_(lgay), C_(ltr),
-    C_(lres), C_(lgaz), C_(lxal), C_(lyka),  C_(lvyka), C_(ls),   C_(lsgkp), C_(lsgal),
-    C_(lgyr), C_(lmx),  C_(lvmx), C_(lmy),   C_(lmr),  C_(lt)};
+const Coefficient kScaling[] = {C_(lfz0), C_(lcx),  C_(lmux),  C_(lex),  C_(lkx),   C_(lhx),
+                                C_(lvx),  C_(lgax), C_(lcy),   C_(lmuy), C_(ley),   C_(lky),
+                                C_(lhy),  C_(lvy),  C_(lgay),  C_(ltr),  C_(lres),  C_(lgaz),
+                                C_(lxal), C_(lyka), C_(lvyka), C_(ls),   C_(lsgkp), C_(lsgal),
+                                C_(lgyr), C_(lmx),  C_(lvmx),  C_(lmy),  C_(lmr),   C_(lt)};
 // Magic Formula coefficients (initial value 0).
 const Coefficient kMagic[] = {
-    C_(pcx1), C_(pdx1), C_(pdx2), C_(pdx3), C_(pex1), C_(pex2), C_(pex3), C_(pex4), C_(pkx1),
-    C_(pkx2), C_(pkx3), C_(phx1), C_(phx2), C_(pvx1), C_(pvx2), C_(rbx1), C_(rbx2), C_(rbx3),
-    C_(rcx1), C_(rex1), C_(rex2), C_(rhx1), C_(ptx1), C_(ptx2), C_(ptx3), C_(pcy1), C_(pdy1),
-    C_(pdy2), C_(pdy3), C_(pey1), C_(pey2), C_(pey3), C_(pey4), C_(pky1), C_(pky2), C_(pky3),
-    C_(phy1), C_(phy2), C_(phy3), C_(pvy1), C_(pvy2), C_(pvy3), C_(pvy4), C_(rby1), C_(rby2),
-    C_(rby3), C_(rby4), C_(rcy1), C_(rey1), C_(rey2), C_(rhy1), C_(rhy2), C_(rvy1), C_(rvy2),
-    C_(rvy3), C_(rvy4), C_(rvy5), C_(rvy6), C_(pty1), C_(pty2), C_(qbz1), C_(qbz2), C_(qbz3),
+    C_(pcx1), C_(pdx1), C_(pdx2), C_(pdx3), C_(pex1),  C_(pex2), C_(pex3), C_(pex4), C_(pkx1),
+    C_(pkx2), C_(pkx3), C_(phx1), C_(phx2), C_(pvx1),  C_(pvx2), C_(rbx1), C_(rbx2), C_(rbx3),
+    C_(rcx1), C_(rex1), C_(rex2), C_(rhx1), C_(ptx1),  C_(ptx2), C_(ptx3), C_(pcy1), C_(pdy1),
+    C_(pdy2), C_(pdy3), C_(pey1), C_(pey2), C_(pey3),  C_(pey4), C_(pky1), C_(pky2), C_(pky3),
+    C_(phy1), C_(phy2), C_(phy3), C_(pvy1), C_(pvy2),  C_(pvy3), C_(pvy4), C_(rby1), C_(rby2),
+    C_(rby3), C_(rby4), C_(rcy1), C_(rey1), C_(rey2),  C_(rhy1), C_(rhy2), C_(rvy1), C_(rvy2),
+    C_(rvy3), C_(rvy4), C_(rvy5), C_(rvy6), C_(pty1),  C_(pty2), C_(qbz1), C_(qbz2), C_(qbz3),
     C_(qbz4), C_(qbz5), C_(qbz6), C_(qbz9), C_(qbz10), C_(qcz1), C_(qdz1), C_(qdz2), C_(qdz3),
-    C_(qdz4), C_(qdz6), C_(qdz7), C_(qdz8), C_(qdz9), C_(qez1), C_(qez2), C_(qez3), C_(qez4),
-    C_(qez5), C_(qhz1), C_(qhz2), C_(qhz3), C_(qhz4), C_(ssz1), C_(ssz2), C_(ssz3), C_(ssz4)};
+    C_(qdz4), C_(qdz6), C_(qdz7), C_(qdz8), C_(qdz9),  C_(qez1), C_(qez2), C_(qez3), C_(qez4),
+    C_(qez5), C_(qhz1), C_(qhz2), C_(qhz3), C_(qhz4),  C_(ssz1), C_(ssz2), C_(ssz3), C_(ssz4)};
 #undef C_
 
 constexpr float kPi = 3.14159265358979f;
 
-float Sgn(float v) { return v < 0 ? -1.0f : 1.0f; }
+float Sgn(float v) {
+  return v < 0 ? -1.0f : 1.0f;
+}
 
 // The Magic Formula shape D sin(C atan(B x - E (B x - atan(B x)))).
 float Shape(float b, float c, float d, float e, float x) {
@@ -65,13 +68,19 @@ void ReadKey(const QInfo* info, const char* prefix, const char* key, float* valu
 
 }  // namespace
 
-RPacejka::RPacejka() { Clear(); }
+RPacejka::RPacejka() {
+  Clear();
+}
 
 void RPacejka::Clear() {
-  for (const Coefficient& c : kPacejka89) this->*c.member = 0;
-  for (const Coefficient& c : kMagic) this->*c.member = 0;
-  for (const Coefficient& c : kScaling) this->*c.member = 1;
-  for (float& z : zeta) z = 1;
+  for (const Coefficient& c : kPacejka89)
+    this->*c.member = 0;
+  for (const Coefficient& c : kMagic)
+    this->*c.member = 0;
+  for (const Coefficient& c : kScaling)
+    this->*c.member = 1;
+  for (float& z : zeta)
+    z = 1;
   r0 = fz0 = longv = mbelt = 0;
   muyFactor = 1;
   model = PACEJKA89;
@@ -95,8 +104,12 @@ void RPacejka::SetInputs(float loadKN, float slipAngleDeg, float slipRatioPercen
   camber = camberDeg;
 }
 
-float RPacejka::GetLongFriction() const { return model == MF52 ? pdx1 : b2 * 0.001f; }
-float RPacejka::GetLatFriction() const { return model == MF52 ? pdy1 : a2 * 0.001f; }
+float RPacejka::GetLongFriction() const {
+  return model == MF52 ? pdx1 : b2 * 0.001f;
+}
+float RPacejka::GetLatFriction() const {
+  return model == MF52 ? pdy1 : a2 * 0.001f;
+}
 
 const char* RPacejka::GetModelName() const {
   switch (model) {
@@ -200,9 +213,9 @@ void RPacejka::CalcMagicFormula(bool v2006) {
   const float shy = v2006 ? (phy1 + phy2 * dfz) * lhy + phy3 * gy * lky * zeta[0] + zeta[4] - 1
                           : (phy1 + phy2 * dfz) * lhy + phy3 * gy;
   const float ay = alpha + shy;
-  const float svy = v2006 ? zeta[2] * lmuy * fz *
-                                ((pvy1 + pvy2 * dfz) * lvy + (pvy3 + pvy4 * dfz) * gy * lky)
-                          : fz * ((pvy1 + pvy2 * dfz) * lvy + (pvy3 + pvy4 * dfz) * gy) * lmuy;
+  const float svy =
+      v2006 ? zeta[2] * lmuy * fz * ((pvy1 + pvy2 * dfz) * lvy + (pvy3 + pvy4 * dfz) * gy * lky)
+            : fz * ((pvy1 + pvy2 * dfz) * lvy + (pvy3 + pvy4 * dfz) * gy) * lmuy;
   float ey = (pey1 + pey2 * dfz) * (1 - (pey3 + pey4 * gy) * Sgn(ay)) * ley;
   if (ey > 1) ey = 1;
   const float fy0 = Shape(by, cy, dy, ey, ay) + svy;
@@ -221,21 +234,21 @@ void RPacejka::CalcMagicFormula(bool v2006) {
                          : (qbz1 + qbz2 * dfz + qbz3 * dfz * dfz) *
                                (1 + qbz4 * gz + qbz5 * std::fabs(gy)) * lky / lmuy;
   const float ct = qcz1;
-  const float dt = v2006 ? fz * (qdz1 + qdz2 * dfz) * (1 + qdz3 * std::fabs(gz) + qdz4 * gz * gz) *
-                               (r0 / fz0s) * lt * zeta[5]
-                         : fz * (qdz1 + qdz2 * dfz) * (1 + qdz3 * gz + qdz4 * gz * gz) *
-                               (r0 / fz0s) * lt;
+  const float dt =
+      v2006 ? fz * (qdz1 + qdz2 * dfz) * (1 + qdz3 * std::fabs(gz) + qdz4 * gz * gz) * (r0 / fz0s) *
+                  lt * zeta[5]
+            : fz * (qdz1 + qdz2 * dfz) * (1 + qdz3 * gz + qdz4 * gz * gz) * (r0 / fz0s) * lt;
   float et = (qez1 + qez2 * dfz + qez3 * dfz * dfz) *
              (1 + (qez4 + qez5 * gz) * (2 / kPi) * std::atan(bt * ct * at));
   if (et > 1) et = 1;
-  const float br = v2006 ? (qbz9 * lky / lmuy + qbz10 * by * cy) * zeta[6]
-                         : qbz9 * lky / lmuy + qbz10 * by * cy;
+  const float br =
+      v2006 ? (qbz9 * lky / lmuy + qbz10 * by * cy) * zeta[6] : qbz9 * lky / lmuy + qbz10 * by * cy;
   const float ar = alpha + shy + svy / ky;
-  const float dr = v2006 ? r0 * fz *
-                               ((qdz6 + qdz7 * dfz) * lmr * zeta[2] +
-                                (qdz8 + qdz9 * dfz) * gz * lky * zeta[0]) *
-                               std::cos(at)
-                         : r0 * fz * ((qdz6 + qdz7 * dfz) + (qdz8 + qdz9 * dfz) * gz) * lmuy;
+  const float dr =
+      v2006 ? r0 * fz *
+                  ((qdz6 + qdz7 * dfz) * lmr * zeta[2] + (qdz8 + qdz9 * dfz) * gz * lky * zeta[0]) *
+                  std::cos(at)
+            : r0 * fz * ((qdz6 + qdz7 * dfz) + (qdz8 + qdz9 * dfz) * gz) * lmuy;
 
   // Longitudinal, combined slip.
   const float bxa = v2006 ? (rbx1 + rbx3 * gStar * gStar) * std::cos(std::atan(rbx2 * kappa)) * lxal
@@ -243,7 +256,8 @@ void RPacejka::CalcMagicFormula(bool v2006) {
   const float cxa = rcx1;
   const float exa = rex1 + rex2 * dfz;
   const float shxa = rhx1;
-  const float g0 = std::cos(cxa * std::atan(bxa * shxa - exa * (bxa * shxa - std::atan(bxa * shxa))));
+  const float g0 =
+      std::cos(cxa * std::atan(bxa * shxa - exa * (bxa * shxa - std::atan(bxa * shxa))));
   float gxa = 0;
   if (std::fabs(g0) > 0.00001f) {
     const float as = alpha + shxa;
@@ -252,17 +266,20 @@ void RPacejka::CalcMagicFormula(bool v2006) {
   const float fx = gxa * fx0;
 
   // Lateral, combined slip.
-  float dvyk = (rvy1 + rvy2 * dfz + rvy3 * gamma) * muyFactor * load * std::cos(std::atan(rvy4 * alpha));
+  float dvyk =
+      (rvy1 + rvy2 * dfz + rvy3 * gamma) * muyFactor * load * std::cos(std::atan(rvy4 * alpha));
   if (v2006) dvyk *= zeta[2];
   const float svyk = dvyk * std::sin(rvy5 * std::atan(rvy6 * kappa)) * lvyka;
-  const float byk = v2006 ? (rby1 + rby4 * gStar * gStar) * std::cos(std::atan(rby2 * (alpha - rby3))) * lyka
-                          : rby1 * std::cos(std::atan(rby2 * (alpha - rby3))) * lyka;
+  const float byk =
+      v2006 ? (rby1 + rby4 * gStar * gStar) * std::cos(std::atan(rby2 * (alpha - rby3))) * lyka
+            : rby1 * std::cos(std::atan(rby2 * (alpha - rby3))) * lyka;
   const float cyk = rcy1;
   const float eyk = rey1 + rey2 * dfz;
   const float shyk = rhy1 + rhy2 * dfz;
   const float ks = kappa + shyk;
-  const float gyk = std::cos(cyk * std::atan(byk * ks - eyk * (byk * ks - std::atan(byk * ks)))) /
-                    std::cos(cyk * std::atan(byk * shyk - eyk * (byk * shyk - std::atan(byk * shyk))));
+  const float gyk =
+      std::cos(cyk * std::atan(byk * ks - eyk * (byk * ks - std::atan(byk * ks)))) /
+      std::cos(cyk * std::atan(byk * shyk - eyk * (byk * shyk - std::atan(byk * shyk))));
   const float fy = fy0 * gyk + svyk;
 
   // Aligning moment, combined slip.
@@ -270,7 +287,8 @@ void RPacejka::CalcMagicFormula(bool v2006) {
   const float kk = kr * kr * kappa * kappa;
   const float ateq = Sgn(at) * std::sqrt(at * at + kk);
   const float areq = Sgn(ar) * std::sqrt(ar * ar + kk);
-  const float t = dt * std::cos(ct * std::atan(bt * ateq - et * (bt * ateq - std::atan(bt * ateq)))) *
+  const float t = dt *
+                  std::cos(ct * std::atan(bt * ateq - et * (bt * ateq - std::atan(bt * ateq)))) *
                   std::cos(alpha);
   const float cr = v2006 ? zeta[7] : 1.0f;
   const float mzr = dr * std::cos(cr * std::atan(br * areq)) * std::cos(alpha);
@@ -299,7 +317,8 @@ void RPacejka::ImportTir(const char* path) {
     if (std::strcmp(c.name, "qbz4") == 0) continue;  // not part of the import
     this->*c.member = tir.GetFloat(c.name, 0.0f);
   }
-  for (const Coefficient& c : kScaling) this->*c.member = tir.GetFloat(c.name, 1.0f);
+  for (const Coefficient& c : kScaling)
+    this->*c.member = tir.GetFloat(c.name, 1.0f);
 }
 
 bool RPacejka::Load(const QInfo* info, const char* prefix, const char* carDir) {
@@ -317,7 +336,8 @@ bool RPacejka::Load(const QInfo* info, const char* prefix, const char* carDir) {
   std::snprintf(path, sizeof path, "%s.model", prefix);
   model = info->GetInt(path, model);
   if (model == PACEJKA89) {
-    for (const Coefficient& c : kPacejka89) ReadKey(info, prefix, c.name, &(this->*c.member));
+    for (const Coefficient& c : kPacejka89)
+      ReadKey(info, prefix, c.name, &(this->*c.member));
   } else {
     r0 = 0.3f;
     fz0 = 2000.0f;
@@ -327,8 +347,10 @@ bool RPacejka::Load(const QInfo* info, const char* prefix, const char* carDir) {
     ReadKey(info, prefix, "fz0", &fz0);
     ReadKey(info, prefix, "longv", &longv);
     ReadKey(info, prefix, "mbelt", &mbelt);
-    for (const Coefficient& c : kMagic) ReadKey(info, prefix, c.name, &(this->*c.member));
-    for (const Coefficient& c : kScaling) ReadKey(info, prefix, c.name, &(this->*c.member));
+    for (const Coefficient& c : kMagic)
+      ReadKey(info, prefix, c.name, &(this->*c.member));
+    for (const Coefficient& c : kScaling)
+      ReadKey(info, prefix, c.name, &(this->*c.member));
   }
   CheckCamber();
   return true;

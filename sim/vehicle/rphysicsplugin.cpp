@@ -5,7 +5,8 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qdynamiclibrary.h"
 
-RPhysicsPlugin::RPhysicsPlugin(const char* path) : library(std::make_unique<QDynamicLibrary>(path)) {
+RPhysicsPlugin::RPhysicsPlugin(const char* path)
+    : library(std::make_unique<QDynamicLibrary>(path)) {
   if (!library->IsValid()) return;
   // Optional exports are looked up quietly through the library's own reporting.
   stepEntry = reinterpret_cast<StepFn>(library->GetSymbol("Step"));
@@ -16,9 +17,13 @@ RPhysicsPlugin::RPhysicsPlugin(const char* path) : library(std::make_unique<QDyn
   restartEntry = reinterpret_cast<VoidFn>(library->GetSymbol("Restart"));
 }
 
+RPhysicsPlugin::RPhysicsPlugin() = default;
+
 RPhysicsPlugin::~RPhysicsPlugin() = default;
 
-bool RPhysicsPlugin::IsValid() const { return library && library->IsValid() && stepEntry; }
+bool RPhysicsPlugin::IsValid() const {
+  return library && library->IsValid() && stepEntry;
+}
 
 void RPhysicsPlugin::Step(RCarPhysicsInput* in, RCarPhysicsOutput* out) {
   if (stepEntry) stepEntry(in, out);

@@ -31,7 +31,7 @@ class RPhysicsPlugin {
 
  protected:
   // For test doubles: no library.
-  RPhysicsPlugin() = default;
+  RPhysicsPlugin();
 
  private:
   using StepFn = void (*)(RCarPhysicsInput*, RCarPhysicsOutput*);

@@ -11,8 +11,14 @@ void RSpringTyre::Load(const QInfo* info, const char* prefix) {
     const char* name;
     float* value;
   };
-  const Key keys[] = {{"kn", &kn}, {"kt", &kt}, {"ks", &ks}, {"cn", &cn}, {"ct", &ct},
-                      {"cs", &cs}, {"relaxation_t", &relaxationT}, {"relaxation_s", &relaxationS}};
+  const Key keys[] = {{"kn", &kn},
+                      {"kt", &kt},
+                      {"ks", &ks},
+                      {"cn", &cn},
+                      {"ct", &ct},
+                      {"cs", &cs},
+                      {"relaxation_t", &relaxationT},
+                      {"relaxation_s", &relaxationS}};
   char path[256];
   for (const Key& k : keys) {
     std::snprintf(path, sizeof path, "%s.%s", prefix, k.name);
@@ -43,4 +49,6 @@ void RSpringTyre::Step(float dt) {
   qdbg("Dt %f\n", static_cast<double>(deflection));
 }
 
-void RSpringTyre::Reset() { deflection = latDeflection = 0; }
+void RSpringTyre::Reset() {
+  deflection = latDeflection = 0;
+}

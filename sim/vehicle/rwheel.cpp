@@ -28,7 +28,9 @@ float WrapAngle(float a) {
   return a;
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+float Clamp(float v, float lo, float hi) {
+  return v < lo ? lo : v > hi ? hi : v;
+}
 
 }  // namespace
 
@@ -46,8 +48,12 @@ void RWheel::SetIndex(int i) {
   name = buf;
 }
 
-bool RWheel::IsFront() const { return suspension && suspension->position.z > 0; }
-bool RWheel::IsLeft() const { return suspension && suspension->position.x > 0; }
+bool RWheel::IsFront() const {
+  return suspension && suspension->position.z > 0;
+}
+bool RWheel::IsLeft() const {
+  return suspension && suspension->position.x > 0;
+}
 
 bool RWheel::Load(const QInfo* info, const char* s) {
   char path[256];
@@ -83,7 +89,8 @@ bool RWheel::Load(const QInfo* info, const char* s) {
   float lockDeg = getF("lock", 40);
   if (lockDeg < 0) {
     lockDeg = -lockDeg;
-    qwarn("Wheel %d has lock<0; not allowed; setting it to %.2f", index, static_cast<double>(lockDeg));
+    qwarn("Wheel %d has lock<0; not allowed; setting it to %.2f", index,
+          static_cast<double>(lockDeg));
   }
   lock = lockDeg / 57.29578f;
   toe = getF("toe", 0) / 57.29578f;
@@ -117,7 +124,8 @@ bool RWheel::Load(const QInfo* info, const char* s) {
 
   Reset();
   if (offset.x != 0) {
-    qwarn("Wheel %d has x offset; use wheel%d.model.offset.x instead! Resetting to 0.", index, index);
+    qwarn("Wheel %d has x offset; use wheel%d.model.offset.x instead! Resetting to 0.", index,
+          index);
     qwarn("(wheel offsets don't add to trackwidths)");
     offset.x = 0;
   }
@@ -185,7 +193,8 @@ void RWheel::PreStep() {
   roadTorque = brakeTorque = rollingTorque = brakeForce = 0;
   surfaceDrag = DVector3();
   const RBody* body = car->GetBody();
-  heading = steerAngle + toe - (suspension->length - suspension->restLength) * suspension->toeChangePerM;
+  heading =
+      steerAngle + toe - (suspension->length - suspension->restLength) * suspension->toeChangePerM;
 
   contactCar = centre - DVector3(0, radius, 0);
   contactWorld = body->BodyToWorld(contactCar);
@@ -212,7 +221,8 @@ void RWheel::PreStep() {
   if (dbg.frictionCircleMethod == 3 || dbg.frictionCircleMethod == 4) {
     normalisedLatSlip = tanSlipAngle / tanOptimalSlipAngle;
     normalisedLongSlip = slipRatio / optimalSlipRatio;
-    combinedSlip = std::sqrt(normalisedLatSlip * normalisedLatSlip + normalisedLongSlip * normalisedLongSlip);
+    combinedSlip =
+        std::sqrt(normalisedLatSlip * normalisedLatSlip + normalisedLongSlip * normalisedLongSlip);
   }
   CalcSlipVelocity();
   CalcTyreForces();
@@ -225,7 +235,8 @@ void RWheel::CalcOrientation() {
     displayCamber = 0;
   else if (!IsInContact())
     displayCamber = staticCamber;
-  camber = staticCamber + (suspension->length - suspension->restLength) * suspension->camberChangePerM;
+  camber =
+      staticCamber + (suspension->length - suspension->restLength) * suspension->camberChangePerM;
   if (IsSteering()) camber += suspension->camberChangeSteering * heading;
   if (IsLeft()) camber = -camber;
   DVector3 axis(std::cos(heading) * std::cos(camber), std::sin(camber), -std::sin(heading));
@@ -356,7 +367,8 @@ void RWheel::CalcTyreForces() {
     if (method == 4) {
       EvaluateModel(fz, saDeg, srPercent, modelCamber);
     } else {
-      const float sa = (slipAngle >= 0 ? -1.0f : 1.0f) * combinedSlip * optimalSlipAngle * 57.29578f;
+      const float sa =
+          (slipAngle >= 0 ? -1.0f : 1.0f) * combinedSlip * optimalSlipAngle * 57.29578f;
       const float sr = (slipRatio >= 0 ? 1.0f : -1.0f) * combinedSlip * optimalSlipRatio * 100.0f;
       EvaluateModel(fz, sa, sr, modelCamber);
     }
@@ -388,7 +400,8 @@ void RWheel::CalcTyreForces() {
 void RWheel::StepSpringContact() {
   DVector3 slipTyre;
   CarToTyre(slipVelocityVector, &slipTyre);
-  springTyre->SetInputs(penetration > 0 ? 0.0f : penetration, -slipTyre.z, slipTyre.x, spin, radius);
+  springTyre->SetInputs(penetration > 0 ? 0.0f : penetration, -slipTyre.z, slipTyre.x, spin,
+                        radius);
   springTyre->Step(kDt);
   load = -springTyre->normalForce;
   tyreForce.x = tyreForce.z = 0;
@@ -452,10 +465,10 @@ void RWheel::CalcForces() {
   if (dbg.noJackRoll) suspension->rollForce = 0;
 
   const DVector3& sf = suspension->forceOnWheel;
-  totalForce = DVector3(fy + gravityForce.x + sf.x,
-                        sf.y + gravityForce.y + tyreForce.y + load - suspension->pitchForce -
-                            suspension->rollForce,
-                        sf.z + gravityForce.z + fx);
+  totalForce = DVector3(
+      fy + gravityForce.x + sf.x,
+      sf.y + gravityForce.y + tyreForce.y + load - suspension->pitchForce - suspension->rollForce,
+      sf.z + gravityForce.z + fx);
 
   if (dbg.applyFrictionCircle) ApplyFrictionCircle();
 
@@ -530,8 +543,10 @@ void RWheel::CalcAccelerations() {
                : differential->GetOutputAcceleration(differentialSide);
   } else if (IsPowered()) {
     const RDriveLine* dl = car->GetDriveLine();
-    const float drive = dl->IsLocked() ? car->GetEngine()->GetTorque() : dl->GetClutchTorqueApplied();
-    rotA = (car->GetGearBox()->GetRatio() * powerGearing * drive + roadTorque + brakeTorque) / inertia;
+    const float drive =
+        dl->IsLocked() ? car->GetEngine()->GetTorque() : dl->GetClutchTorqueApplied();
+    rotA =
+        (car->GetGearBox()->GetRatio() * powerGearing * drive + roadTorque + brakeTorque) / inertia;
   } else {
     rotA = (roadTorque + brakeTorque) / inertia;
   }
@@ -582,8 +597,7 @@ void RWheel::Integrate() {
       if (vb > lo && vb < hi) correction = m * (vb - v) / kDt - (F - fd) - fd;
     }
   } else if (dbg.damperCorrectMethod == 1) {
-    if (std::fabs(v) > 0.00001f &&
-        ((v > 0 && F * kDt / m < -v) || (v < 0 && F * kDt / m > -v)))
+    if (std::fabs(v) > 0.00001f && ((v > 0 && F * kDt / m < -v) || (v < 0 && F * kDt / m > -v)))
       correction = (m * (-v) / kDt - F) * 0.5f;
   }
   if (correction != 0) {
@@ -598,7 +612,8 @@ void RWheel::Integrate() {
     const float fo = F - (fd + fs);
     const float k = -suspension->GetSpringRate();
     verticalAcceleration = fo / m;
-    dv = (fd * kDt / m) / (c * kDt / m + 1) + (k * v * kDt + fs) / (m / kDt - k * kDt) + fo * kDt / m;
+    dv = (fd * kDt / m) / (c * kDt / m + 1) + (k * v * kDt + fs) / (m / kDt - k * kDt) +
+         fo * kDt / m;
   } else {
     verticalAcceleration = F / m;
     dv = verticalAcceleration * kDt;
@@ -617,7 +632,9 @@ void RWheel::Integrate() {
 void RWheel::DetermineDamping() {
   if (!car->GetDebugSettings().autoDamping) return;
   const float m = car->GetBody()->GetMass();
-  if (m < 1) qerr("RWheel:DetermineDamping(); very suspicious car body mass of %.2f\n", static_cast<double>(m));
+  if (m < 1)
+    qerr("RWheel:DetermineDamping(); very suspicious car body mass of %.2f\n",
+         static_cast<double>(m));
   const float weight = (m + car->GetEngine()->GetMass()) * 9.80665f;
   float a = -1e30f, b = 1e30f;
   const float cgz = car->GetCG().z;
@@ -632,14 +649,17 @@ void RWheel::DetermineDamping() {
     return;
   }
   const float z = suspension->position.z - cgz;
-  const float staticLoad = z < 0 ? weight * 0.5f * std::fabs(a) / wheelBase : weight * 0.5f * std::fabs(b) / wheelBase;
+  const float staticLoad =
+      z < 0 ? weight * 0.5f * std::fabs(a) / wheelBase : weight * 0.5f * std::fabs(b) / wheelBase;
   EvaluateModel(staticLoad, 0, 0, 0);
   load = staticLoad;
   const float latK = pacejka.GetLateralStiffness();
   const float longK = pacejka.GetLongitudinalStiffness();
-  if (latK != 0) dampingPredictLat = std::sqrt(std::fabs(car->GetMass() * relaxationLengthLat / latK));
+  if (latK != 0)
+    dampingPredictLat = std::sqrt(std::fabs(car->GetMass() * relaxationLengthLat / latK));
   if (longK != 0)
-    dampingPredictLong = std::sqrt(std::fabs(relaxationLengthLong * inertia / (longK * radius * radius)));
+    dampingPredictLong =
+        std::sqrt(std::fabs(relaxationLengthLong * inertia / (longK * radius * radius)));
 }
 
 void RWheel::Scale(float s) {

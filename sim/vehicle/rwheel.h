@@ -20,7 +20,13 @@ class RSuspension;
 
 class RWheel : public RDriveLineComp {
  public:
-  enum Flags { STEERING = 1, POWERED = 2, HANDBRAKE = 4, INBOARD_BRAKES = 8, REVERSE_STEERING = 0x10 };
+  enum Flags {
+    STEERING = 1,
+    POWERED = 2,
+    HANDBRAKE = 4,
+    INBOARD_BRAKES = 8,
+    REVERSE_STEERING = 0x10
+  };
 
   explicit RWheel(RCar* car);
   ~RWheel() override;
@@ -67,7 +73,7 @@ class RWheel : public RDriveLineComp {
   bool IsInContact() const { return (stateFlags & 1) != 0; }
   const RGroundHit& GetSurface() const { return surfaceHit; }
   RPacejka* GetPacejka() { return &pacejka; }
-  const RPacejka& GetPacejka() const { return pacejka; }
+  const RPacejka* GetPacejka() const { return &pacejka; }
   RSpringTyre* GetSpringTyre() const { return springTyre.get(); }
   float GetSpin() const { return spin; }
   void SetSpin(float v) { spin = rotV = v; }

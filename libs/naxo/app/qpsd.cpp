@@ -79,12 +79,15 @@ bool UnpackRow(const QImageBuffer& file, std::int64_t start, std::int64_t end, s
   return true;
 }
 
-// Least bytes that a plane of this size takes in the file: raw, or one count
-// per row plus two bytes for every run of up to 128 bytes.
+// Least bytes that a plane of this size takes in the file: raw; PackBits,
+// one count per row plus two bytes for every run of up to 128 bytes; zip
+// (2, 3), deflate never packs more than 1032 bytes into one. -1 for a
+// compression the format does not have.
 std::int64_t LeastPlaneBytes(unsigned compression, std::int64_t rows, std::int64_t columns) {
   if (compression == 0) return rows * columns;
   if (compression == 1) return rows * 2 + rows * ((columns + 127) / 128) * 2;
-  return 0;
+  if (compression == 2 || compression == 3) return (rows * columns + 1031) / 1032;
+  return -1;
 }
 
 }  // namespace
@@ -313,7 +316,8 @@ bool QPSD::Parse(const QImageBuffer& file) {
   Cursor image{file, imageDataStart};
   const unsigned compression = image.U16();
   const std::int64_t planes = static_cast<std::int64_t>(channelCount);
-  if (!image.ok || !file.Has(image.pos, planes * LeastPlaneBytes(compression, height, width))) {
+  const std::int64_t least = LeastPlaneBytes(compression, height, width);
+  if (!image.ok || least < 0 || !file.Has(image.pos, planes * least)) {
     qwarn("PSD is truncated");
     return false;
   }

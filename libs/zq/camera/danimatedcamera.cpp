@@ -14,8 +14,10 @@ namespace {
 std::string Key(const char* prefix, int index, const char* field) {
   if (!prefix) prefix = "";
   char tail[64];
-  if (field) snprintf(tail, sizeof tail, ".keyframe%d.%s", index, field);
-  else snprintf(tail, sizeof tail, ".count");
+  if (field)
+    snprintf(tail, sizeof tail, ".keyframe%d.%s", index, field);
+  else
+    snprintf(tail, sizeof tail, ".count");
   return std::string(prefix) + tail;
 }
 
@@ -45,7 +47,8 @@ int DAnimatedCamera::FindKeyFrame(dfloat t) const {
 }
 
 void DAnimatedCamera::DeleteSplines() {
-  for (auto& s : splines) s.reset();
+  for (auto& s : splines)
+    s.reset();
 }
 
 void DAnimatedCamera::SetKeyFrame(const DCameraKey& key) {
@@ -69,7 +72,8 @@ void DAnimatedCamera::RemoveKeyFrame(int i) {
     return;
   }
   DeleteSplines();
-  for (int j = i; j + 1 < count; j++) keys[static_cast<size_t>(j)] = keys[static_cast<size_t>(j + 1)];
+  for (int j = i; j + 1 < count; j++)
+    keys[static_cast<size_t>(j)] = keys[static_cast<size_t>(j + 1)];
   count--;
 }
 
@@ -111,8 +115,10 @@ void DAnimatedCamera::Sort() {
   }
   const dfloat ta = keys[static_cast<size_t>(a)].t, tb = keys[static_cast<size_t>(b)].t;
   int start;
-  if (std::fabs(tb - ta) > loopPeriod / 2) start = ta > tb ? a : b;
-  else start = ta < tb ? a : b;
+  if (std::fabs(tb - ta) > loopPeriod / 2)
+    start = ta > tb ? a : b;
+  else
+    start = ta < tb ? a : b;
   Swap(0, start);
   const DCameraKey& first = keys[0];
   for (int i = 1; i < count; i++) {
@@ -124,7 +130,9 @@ void DAnimatedCamera::Sort() {
   }
 }
 
-dfloat DAnimatedCamera::GetStartTime() const { return count > 0 ? keys[0].t : 0; }
+dfloat DAnimatedCamera::GetStartTime() const {
+  return count > 0 ? keys[0].t : 0;
+}
 
 dfloat DAnimatedCamera::GetEndTime() const {
   return count > 0 ? keys[static_cast<size_t>(count - 1)].t : 0;
@@ -132,13 +140,15 @@ dfloat DAnimatedCamera::GetEndTime() const {
 
 dfloat DAnimatedCamera::GetMinTime() const {
   dfloat t = 999999;
-  for (int i = 0; i < count; i++) t = std::fmin(t, keys[static_cast<size_t>(i)].t);
+  for (int i = 0; i < count; i++)
+    t = std::fmin(t, keys[static_cast<size_t>(i)].t);
   return t;
 }
 
 dfloat DAnimatedCamera::GetMaxTime() const {
   dfloat t = -999999;
-  for (int i = 0; i < count; i++) t = std::fmax(t, keys[static_cast<size_t>(i)].t);
+  for (int i = 0; i < count; i++)
+    t = std::fmax(t, keys[static_cast<size_t>(i)].t);
   return t;
 }
 
@@ -162,13 +172,15 @@ bool DAnimatedCamera::IsInRange(dfloat t) const {
 }
 
 void DAnimatedCamera::BuildSplines() {
-  for (auto& s : splines) s = std::make_unique<DNonUniformHermiteSpline>();
+  for (auto& s : splines)
+    s = std::make_unique<DNonUniformHermiteSpline>();
   for (int i = 0; i < count; i++) {
     const DCameraKey& k = keys[static_cast<size_t>(i)];
     dfloat rel = k.t - keys[0].t;
     if (rel < 0) rel += loopPeriod;
     const dfloat v[kSplineCount] = {k.x, k.y, k.z, k.pitch, k.yaw, k.roll, k.fov};
-    for (int s = 0; s < kSplineCount; s++) splines[s]->AddPoint(rel, v[s]);
+    for (int s = 0; s < kSplineCount; s++)
+      splines[s]->AddPoint(rel, v[s]);
   }
 }
 
@@ -189,7 +201,8 @@ void DAnimatedCamera::Evaluate(dfloat t, DCameraKey& out) {
   // field of view, so the path holds its first keyframe instead.
   const dfloat at = t < 0 ? 0 : t;
   dfloat v[kSplineCount];
-  for (int s = 0; s < kSplineCount; s++) v[s] = splines[s]->EvaluateClamped(at, nullptr, nullptr);
+  for (int s = 0; s < kSplineCount; s++)
+    v[s] = splines[s]->EvaluateClamped(at, nullptr, nullptr);
   out.t = t;
   out.x = v[SPLINE_X];
   out.y = v[SPLINE_Y];
@@ -241,7 +254,8 @@ void DAnimatedCamera::Load(QInfo* info, const char* prefix) {
 
 void DAnimatedCamera::DbgPrint(const char* name) const {
   qdbg("%s: %d keyframes\n", name ? name : "", count);
-  for (int i = 0; i < count; i++) qdbg("kf[%d]: t=%.2f\n", i, double(keys[static_cast<size_t>(i)].t));
+  for (int i = 0; i < count; i++)
+    qdbg("kf[%d]: t=%.2f\n", i, double(keys[static_cast<size_t>(i)].t));
 }
 
 void DAnimatedCamera::SelfTest() {

@@ -14,9 +14,9 @@ class DPipe;
 class DCamera {
  public:
   enum {
-    FLAG_MIRROR = 1,   // mirror the image horizontally
-    FLAG_FRUSTUM = 2,  // use the explicit frustum instead of the field of view
-    FLAG_NO_UPDATE = 4 // the renderer does not call Update each frame
+    FLAG_MIRROR = 1,    // mirror the image horizontally
+    FLAG_FRUSTUM = 2,   // use the explicit frustum instead of the field of view
+    FLAG_NO_UPDATE = 4  // the renderer does not call Update each frame
   };
   enum {
     METHOD_LOOKAT = 0,
@@ -72,8 +72,8 @@ class DCamera {
   DMatrix4 spare;          // copied with the others, otherwise unused
   dfloat zNear = 0.1f;
   dfloat zFar = 1000;
-  dfloat aspect = 0;  // width / height; 0 means 1
-  dfloat fov = 60;    // vertical, degrees
+  dfloat aspect = 0;                       // width / height; 0 means 1
+  dfloat fov = 60;                         // vertical, degrees
   dfloat windowLeft = 0, windowRight = 1;  // slice of the full frustum's width
   dfloat shearX = 0, shearY = 0;           // radians, method 4
   int viewportX = 0, viewportY = 0, viewportWidth = 100, viewportHeight = 100;
@@ -83,7 +83,7 @@ class DCamera {
   DVector3 aux;
   // Degrees (radians after method 0 has set them from its view).
   dfloat yaw = 0, pitch = 0, roll = 0;
-  dfloat extraYaw = 0;  // degrees about y, method 4
+  dfloat extraYaw = 0;                           // degrees about y, method 4
   dfloat azimuth = 0, elevation = 0, twist = 0;  // degrees, method 1
   dfloat distance = 1;
   DMatrix4 objectMatrix;  // method 2

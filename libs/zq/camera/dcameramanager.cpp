@@ -25,6 +25,12 @@ DFrameport* DCameraManager::AddFrameport(const QRect& rect) {
   return frameports.back().get();
 }
 
-DRail* DCameraManager::GetRail(int i) const { return At(rails, i); }
-DDirector* DCameraManager::GetDirector(int i) const { return At(directors, i); }
-DFrameport* DCameraManager::GetFrameport(int i) const { return At(frameports, i); }
+DRail* DCameraManager::GetRail(int i) const {
+  return At(rails, i);
+}
+DDirector* DCameraManager::GetDirector(int i) const {
+  return At(directors, i);
+}
+DFrameport* DCameraManager::GetFrameport(int i) const {
+  return At(frameports, i);
+}

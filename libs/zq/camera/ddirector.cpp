@@ -3,7 +3,9 @@
 #include "zq/camera/dcamera.h"
 #include "zq/camera/drail.h"
 
-void DDirector::AddRail(DRail* rail) { rails.push_back(rail); }
+void DDirector::AddRail(DRail* rail) {
+  rails.push_back(rail);
+}
 
 void DDirector::SetCamera(DRail* rail, int i) {
   currentRail = rail;

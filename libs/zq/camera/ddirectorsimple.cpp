@@ -18,6 +18,7 @@ void DDirectorSimple::Step(dfloat dt) {
     return;
   }
   int r = random.Next();
-  while (count >= 2 && rail == currentRail && r % count == currentIndex) r = random.Next();
+  while (count >= 2 && rail == currentRail && r % count == currentIndex)
+    r = random.Next();
   SetCamera(rail, r % count);
 }

@@ -56,7 +56,8 @@ void DFrustum::DrawPreview() const {
     const dfloat w = static_cast<dfloat>(std::tan(kHalfWidthAngle) * z);
     const dfloat h = static_cast<dfloat>(std::tan(kHalfHeightAngle) * z);
     const DVector3 local[4] = {{-w, -h, z}, {w, -h, z}, {w, h, z}, {-w, h, z}};
-    for (int i = 0; i < 4; i++) clip.ProjectPoint(local[i], c[4 * r + i]);
+    for (int i = 0; i < 4; i++)
+      clip.ProjectPoint(local[i], c[4 * r + i]);
   }
   glBegin(GL_LINES);
   for (int r = 0; r < 2; r++) {

@@ -14,7 +14,9 @@ int Wrap(int i, int n) {
   return r < 0 ? r + n : r;
 }
 
-int Clamp(int i, int lo, int hi) { return i < lo ? lo : (i > hi ? hi : i); }
+int Clamp(int i, int lo, int hi) {
+  return i < lo ? lo : (i > hi ? hi : i);
+}
 
 template <class T>
 T* GrowArray(T* old, int oldCount, int newCapacity) {
@@ -32,7 +34,9 @@ void Free(void* block) {
 
 }  // namespace
 
-DNonUniformHermiteSpline::DNonUniformHermiteSpline() { Grow(4); }
+DNonUniformHermiteSpline::DNonUniformHermiteSpline() {
+  Grow(4);
+}
 
 DNonUniformHermiteSpline::~DNonUniformHermiteSpline() {
   Free(values);
@@ -104,12 +108,18 @@ void DNonUniformHermiteSpline::RemovePoint(int i) {
   flags |= FLAG_TANGENTS_DIRTY;
 }
 
-dfloat DNonUniformHermiteSpline::GetValue(int i) const { return i >= 0 && i < count ? values[i] : 0; }
-dfloat DNonUniformHermiteSpline::GetTime(int i) const { return i >= 0 && i < count ? times[i] : 0; }
+dfloat DNonUniformHermiteSpline::GetValue(int i) const {
+  return i >= 0 && i < count ? values[i] : 0;
+}
+dfloat DNonUniformHermiteSpline::GetTime(int i) const {
+  return i >= 0 && i < count ? times[i] : 0;
+}
 void DNonUniformHermiteSpline::SetType(int i, int type) {
   if (i >= 0 && i < count) types[i] = type;
 }
-int DNonUniformHermiteSpline::GetType(int i) const { return i >= 0 && i < count ? types[i] : 0; }
+int DNonUniformHermiteSpline::GetType(int i) const {
+  return i >= 0 && i < count ? types[i] : 0;
+}
 dfloat DNonUniformHermiteSpline::GetOutTangent(int i) const {
   return i >= 0 && i < count ? tangentOut[i] : 0;
 }
@@ -118,8 +128,10 @@ dfloat DNonUniformHermiteSpline::GetInTangent(int i) const {
 }
 
 void DNonUniformHermiteSpline::SetClosed(bool closed) {
-  if (closed) flags |= FLAG_CLOSED;
-  else flags &= ~FLAG_CLOSED;
+  if (closed)
+    flags |= FLAG_CLOSED;
+  else
+    flags &= ~FLAG_CLOSED;
   flags |= FLAG_TANGENTS_DIRTY;
 }
 
@@ -159,13 +171,20 @@ void DNonUniformHermiteSpline::ComputeTangents() {
   for (int i = 0; i < count; i++) {
     const Point cur = At(i);
     Point next, prev, next2;
-    if (i + 1 < count) next = At(i + 1);
-    else if (closed) next = {times[Wrap(1, count)] + maxTime, values[Wrap(1, count)]};
-    else next = cur;
-    if (i > 0) prev = At(i - 1);
-    else if (closed) prev = {times[Wrap(count - 2, count)] - maxTime, values[Wrap(count - 2, count)]};
-    else prev = cur;
-    if (i + 2 < count) next2 = At(i + 2);
+    if (i + 1 < count)
+      next = At(i + 1);
+    else if (closed)
+      next = {times[Wrap(1, count)] + maxTime, values[Wrap(1, count)]};
+    else
+      next = cur;
+    if (i > 0)
+      prev = At(i - 1);
+    else if (closed)
+      prev = {times[Wrap(count - 2, count)] - maxTime, values[Wrap(count - 2, count)]};
+    else
+      prev = cur;
+    if (i + 2 < count)
+      next2 = At(i + 2);
     else if (closed) {
       const int j = Wrap(i + 3 - count, count);
       next2 = {times[j] + maxTime, values[j]};
@@ -181,8 +200,10 @@ int DNonUniformHermiteSpline::FindSegment(dfloat t) const {
   int lo = 0, hi = count;  // first index with time > t lies in [lo, hi]
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (times[mid] > t) hi = mid;
-    else lo = mid + 1;
+    if (times[mid] > t)
+      hi = mid;
+    else
+      lo = mid + 1;
   }
   return lo > 0 ? lo - 1 : 0;
 }
@@ -191,8 +212,10 @@ dfloat DNonUniformHermiteSpline::EvaluateWith(int k, dfloat t, dfloat t0, dfloat
                                               dfloat* d2) const {
   const bool last = k + 1 >= count;
   dfloat duration;
-  if (!last) duration = times[k + 1] - times[k];
-  else duration = count > 1 ? times[k] - times[k - 1] : 1;
+  if (!last)
+    duration = times[k + 1] - times[k];
+  else
+    duration = count > 1 ? times[k] - times[k - 1] : 1;
   dfloat u = t - times[k];
   if (u < 0) u = 0;
   // Two points at one time would divide by zero; the segment then holds its start.

@@ -10,12 +10,13 @@ void zqFrustumFromMatrix(const DMatrix4& clip, DPlane3* planes, int* selectors) 
     const int r = kAxis[p];
     const dfloat s = kSign[p];
     DPlane3& plane = planes[p];
-    plane.normal = DVector3(clip.Get(3, 0) + s * clip.Get(r, 0), clip.Get(3, 1) + s * clip.Get(r, 1),
-                            clip.Get(3, 2) + s * clip.Get(r, 2));
+    plane.normal =
+        DVector3(clip.Get(3, 0) + s * clip.Get(r, 0), clip.Get(3, 1) + s * clip.Get(r, 1),
+                 clip.Get(3, 2) + s * clip.Get(r, 2));
     plane.distance = clip.Get(3, 3) + s * clip.Get(r, 3);
     plane.Normalize();
-    selectors[p] = (plane.normal.x > 0 ? 1 : 0) | (plane.normal.y > 0 ? 2 : 0) |
-                   (plane.normal.z > 0 ? 4 : 0);
+    selectors[p] =
+        (plane.normal.x > 0 ? 1 : 0) | (plane.normal.y > 0 ? 2 : 0) | (plane.normal.z > 0 ? 4 : 0);
   }
 }
 
@@ -50,10 +51,10 @@ bool zqFrustumIsBoxVisible(const DPlane3* planes, const int* selectors, const DB
 }
 
 void zqFrustumPrintPlanes(const DPlane3* planes) {
-  static constexpr int kOrder[ZQ_FRUSTUM_PLANES] = {ZQ_PLANE_RIGHT, ZQ_PLANE_LEFT, ZQ_PLANE_TOP,
-                                                    ZQ_PLANE_BOTTOM, ZQ_PLANE_FAR, ZQ_PLANE_NEAR};
-  static constexpr const char* kNames[ZQ_FRUSTUM_PLANES] = {"right", "left", "top",
-                                                            "bottom", "far", "near"};
+  static constexpr int kOrder[ZQ_FRUSTUM_PLANES] = {ZQ_PLANE_RIGHT,  ZQ_PLANE_LEFT, ZQ_PLANE_TOP,
+                                                    ZQ_PLANE_BOTTOM, ZQ_PLANE_FAR,  ZQ_PLANE_NEAR};
+  static constexpr const char* kNames[ZQ_FRUSTUM_PLANES] = {"right",  "left", "top",
+                                                            "bottom", "far",  "near"};
   for (int i = 0; i < ZQ_FRUSTUM_PLANES; i++) {
     qdbg("  ");
     planes[kOrder[i]].DbgPrint(kNames[i]);

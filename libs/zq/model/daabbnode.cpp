@@ -20,6 +20,7 @@ void DAABBNode::ComputeBox() {
 
 int DAABBNode::CountPolys() const {
   int n = 0;
-  for (const DAABBPoly* p = polys; p; p = p->next) n++;
+  for (const DAABBPoly* p = polys; p; p = p->next)
+    n++;
   return n;
 }

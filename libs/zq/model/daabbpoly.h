@@ -13,9 +13,7 @@ class DAABBPoly {
   DAABBPoly(const DAABBPoly&) = delete;
   DAABBPoly& operator=(const DAABBPoly&) = delete;
 
-  void GetCentroid(DVector3& out) const {
-    out = (*v[0] + *v[1] + *v[2]) * 0.3333333f;
-  }
+  void GetCentroid(DVector3& out) const { out = (*v[0] + *v[1] + *v[2]) * 0.3333333f; }
 
   DAABBPoly* next = nullptr;  // the next triangle of the same node
   const DVector3* v[3];

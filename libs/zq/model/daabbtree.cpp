@@ -1,21 +1,29 @@
 #include "zq/model/daabbtree.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "naxo/core/qdebug.h"
+#include "zq/model/dgeob.h"
+#include "zq/model/dgeode.h"
 
 // The tree's depth is not bounded by the data, so every walk keeps its own
 // stack instead of recursing.
 
 namespace {
 
-dfloat Axis(const DVector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+dfloat Axis(const DVector3& v, int axis) {
+  return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
 
 void SetAxis(DVector3& v, int axis, dfloat value) {
-  if (axis == 0) v.x = value;
-  else if (axis == 1) v.y = value;
-  else v.z = value;
+  if (axis == 0)
+    v.x = value;
+  else if (axis == 1)
+    v.y = value;
+  else
+    v.z = value;
 }
 
 // Splits node into two children by the middle of its longest side (ties to
@@ -27,8 +35,10 @@ bool SplitNode(DAABBNode* node) {
 
   const DVector3 ext = node->box.max - node->box.min;
   int axis;
-  if (ext.y < ext.x) axis = ext.x > ext.z ? 0 : 2;
-  else axis = ext.y > ext.z ? 1 : 2;
+  if (ext.y < ext.x)
+    axis = ext.x > ext.z ? 0 : 2;
+  else
+    axis = ext.y > ext.z ? 1 : 2;
   const dfloat c = (Axis(node->box.min, axis) + Axis(node->box.max, axis)) / 2;
 
   DAABBNode* kids[2] = {new DAABBNode(node), new DAABBNode(node)};
@@ -55,7 +65,8 @@ bool SplitNode(DAABBNode* node) {
     if (counts[side] != k) continue;
     const int keep = (k - 1) / 2 + 1;
     DAABBPoly* last = kids[side]->polys;
-    for (int i = 1; i < keep; i++) last = last->next;
+    for (int i = 1; i < keep; i++)
+      last = last->next;
     kids[1 - side]->polys = last->next;
     last->next = nullptr;
   }
@@ -111,6 +122,36 @@ void DAABBTree::AddPoly(DAABBPoly* poly) {
   if (!poly) return;
   poly->next = root->polys;
   root->polys = poly;
+}
+
+// The triangles point straight into a mesh's packed xyz floats.
+static_assert(sizeof(DVector3) == 3 * sizeof(float) && alignof(DVector3) == alignof(float));
+
+void DAABBTree::AddMesh(const DGeob* mesh) {
+  if (!mesh || !mesh->GetVertices() || !mesh->GetIndices()) return;
+  const auto* v = reinterpret_cast<const DVector3*>(mesh->GetVertices());
+  const std::uint16_t* idx = mesh->GetIndices();
+  const int vertexCount = mesh->GetVertexCount();
+  const int triangles = mesh->GetIndexCount() / 3;
+  int skipped = 0;
+  for (int t = 0; t < triangles; t++) {
+    const int a = idx[3 * t], b = idx[3 * t + 1], c = idx[3 * t + 2];
+    if (a >= vertexCount || b >= vertexCount || c >= vertexCount) {
+      skipped++;
+      continue;
+    }
+    AddPoly(new DAABBPoly(&v[a], &v[b], &v[c]));
+  }
+  if (skipped > 0) {
+    qwarn("DAABBTree:AddMesh(); %d triangles index past the %d vertices; skipped", skipped,
+          vertexCount);
+  }
+}
+
+void DAABBTree::AddModel(const DGeode* model) {
+  if (!model) return;
+  for (int i = 0; i < model->GetGeobCount(); i++)
+    AddMesh(model->GetGeob(i));
 }
 
 void DAABBTree::Build() {

@@ -8,6 +8,9 @@
 
 #include "zq/model/daabbnode.h"
 
+class DGeob;
+class DGeode;
+
 class DAABBTree {
  public:
   // Gets each triangle of an overlapped leaf; false stops the whole query.
@@ -22,6 +25,12 @@ class DAABBTree {
   // Takes the triangle (made with new) onto the front of the root's list; the
   // tree is built later.
   void AddPoly(DAABBPoly* poly);
+  // One triangle per index triple of the mesh's 16-bit index list, pointing
+  // into its vertex array; triples with an index past the vertices are
+  // skipped with a warning.
+  void AddMesh(const DGeob* mesh);
+  // AddMesh for every mesh of the model.
+  void AddModel(const DGeode* model);
   // Splits until every leaf holds one triangle. Calling it again rebuilds
   // the tree over every triangle added so far.
   void Build();

@@ -25,7 +25,7 @@ DDOFWriter::DDOFWriter(QFile* f) : file(f) {
 }
 
 void DDOFWriter::Put(const void* data, int n) {
-  if (!ok || n <= 0) return;
+  if (!ok || !file || n <= 0) return;
   if (file->Write(data, n) != n) {
     qwarn("DOF '%s'; write failed", file->GetName());
     ok = false;
@@ -99,13 +99,13 @@ void DDOFWriter::WriteString(const qstring& s) {
 
 int DDOFWriter::BeginChunk(const char* id) {
   WriteId(id);
-  const int at = ok ? file->Tell() : 0;
+  const int at = ok && file ? file->Tell() : 0;
   WriteInt(0);
   return at;
 }
 
 void DDOFWriter::EndChunk(int at) {
-  if (!ok) return;
+  if (!ok || !file) return;
   const int end = file->Tell();
   unsigned char b[4];
   PutLe32(b, static_cast<std::uint32_t>(end - at - 4));

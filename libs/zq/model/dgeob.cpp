@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qmemory.h"
+#include "platform/os/ostime.h"
 #include "zq/math/dmatrix3.h"
 #include "zq/model/ddofreader.h"
 #include "zq/model/ddofwriter.h"
@@ -710,13 +712,13 @@ void DGeob::BuildAdjacency(std::vector<std::uint16_t>* out) const {
         break;
       }
     }
-    (*out)[static_cast<size_t>(n + 2 * i)] = a;
-    (*out)[static_cast<size_t>(n + 2 * i + 1)] = neighbour;
+    (*out)[static_cast<size_t>(n) + 2 * static_cast<size_t>(i)] = a;
+    (*out)[static_cast<size_t>(n) + 2 * static_cast<size_t>(i) + 1] = neighbour;
   }
   // A trailing partial triangle keeps its corners as their own neighbours.
   for (int i = triangles * 3; i < n; i++) {
-    (*out)[static_cast<size_t>(n + 2 * i)] = indices[i];
-    (*out)[static_cast<size_t>(n + 2 * i + 1)] = indices[i];
+    (*out)[static_cast<size_t>(n) + 2 * static_cast<size_t>(i)] = indices[i];
+    (*out)[static_cast<size_t>(n) + 2 * static_cast<size_t>(i) + 1] = indices[i];
   }
 }
 
@@ -952,4 +954,52 @@ void DGeob::FlipFaces(int b) {
     qdbg(" %d, %d, %d\n", tri[0], tri[1], tri[2]);
   }
   RefreshVBO();
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+bool DGeob::DumpToFile(const char* fileName) const {
+  QFile file(fileName, QFile::WRITE);
+  if (!file.IsOpen()) return false;
+  char line[256];
+  std::snprintf(line, sizeof line, "DGeob (from geode %s)\n", ModelName(model));
+  file.Write(line);
+  std::snprintf(line, sizeof line, "%d vertices\n", vertexCount);
+  file.Write(line);
+  for (int i = 0; i < vertexCount; i++) {
+    std::snprintf(line, sizeof line, "V%d: %.3f %.3f %.3f\n", i,
+                  static_cast<double>(vertices[3 * i]), static_cast<double>(vertices[3 * i + 1]),
+                  static_cast<double>(vertices[3 * i + 2]));
+    file.Write(line);
+  }
+  std::snprintf(line, sizeof line, "\n%d indices\n", indexCount);
+  file.Write(line);
+  for (int i = 0; i < indexCount; i++) {
+    std::snprintf(line, sizeof line, "I%d: %d\n", i, indices[i]);
+    file.Write(line);
+  }
+  return true;
+}
+
+void DGeob::DbgPrint(const char* label, int maxVertices) const {
+  qdbg("DGeob %d vertices (from geode %s) [%s]\n", vertexCount, ModelName(model),
+       label ? label : "");
+  const int n = std::min(maxVertices, vertexCount);
+  for (int i = 0; i < n; i++)
+    qdbg("V%d: %.3f %.3f %.3f\n", i, static_cast<double>(vertices[3 * i]),
+         static_cast<double>(vertices[3 * i + 1]), static_cast<double>(vertices[3 * i + 2]));
+}
+
+void dgDbg(const DGeob* geob, const char* label) {
+  if (!geob) return;
+  qdbg("dgDbg(%s); vertex=%p\n", label ? label : "", static_cast<const void*>(geob->GetVertices()));
+  osSleepMs(1);
+  for (int i = 1200; i <= 1208 && i < geob->GetIndexCount(); i++) {
+    const int v = geob->GetIndices()[i];
+    if (v >= geob->GetVertexCount()) continue;
+    const float* p = geob->GetVertices() + 3 * v;
+    qdbg("vertex[%d]=%f %f %f\n", i, static_cast<double>(p[0]), static_cast<double>(p[1]),
+         static_cast<double>(p[2]));
+    osSleepMs(1);
+  }
 }

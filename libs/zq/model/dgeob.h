@@ -99,6 +99,11 @@ class DGeob {
   int CheckDegenerate() const;
   void FlipFaces(int burst);
 
+  // Diagnostics: every vertex and index as text into a file, and the first
+  // `maxVertices` positions through qdbg.
+  bool DumpToFile(const char* fileName) const;
+  void DbgPrint(const char* label, int maxVertices) const;
+
   // Access for painters, tools and tests.
   DGeode* GetModel() const { return model; }
   std::uint32_t GetFlags() const { return flags; }
@@ -179,3 +184,7 @@ class DGeob {
   float* ovrt = nullptr;
   int ovrtCount = 0;
 };
+
+// Logs the geob's vertex array and the vertices at index positions 1200 to
+// 1208, pausing 1 ms after each line so that a crash leaves the log complete.
+void dgDbg(const DGeob* geob, const char* label);

@@ -157,8 +157,15 @@ bool DDDS::Load(const char* name) {
   for (int level = 0; level < loadLevels; level++) {
     if (w == 0) w = 1;
     if (h == 0) h = 1;
-    sizes[level] =
-        fileFormat == FORMAT_RGBA ? w * h * 4 : ((h + 3) / 4) * ((w + 3) / 4) * fileBlockSize;
+    const std::int64_t units = fileFormat == FORMAT_RGBA ? w * h : ((h + 3) / 4) * ((w + 3) / 4);
+    const std::int64_t unitBytes = fileFormat == FORMAT_RGBA ? 4 : fileBlockSize;
+    // No file holds 2 GiB of pixels; a larger level only comes from a damaged
+    // header, and its byte count would not even fit 64 bits.
+    if (units > (std::int64_t{1} << 31) / unitBytes) {
+      total = std::int64_t{1} << 40;
+      break;
+    }
+    sizes[level] = units * unitBytes;
     total += sizes[level];
     w /= 2;
     h /= 2;

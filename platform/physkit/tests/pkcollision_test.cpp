@@ -36,9 +36,12 @@ PkCollision* Terrain() {
   EXPECT_TRUE(t->BeginTree());
   for (int i = 0; i < 20; i++) {
     for (int j = 0; j < 20; j++) {
-      auto h = [](int x, int z) { return 0.3f * std::sin(0.7f * float(x)) * std::cos(0.5f * float(z)); };
-      const float q[12] = {float(i), h(i, j),         float(j),     float(i),     h(i, j + 1),     float(j + 1),
-                           float(i + 1), h(i + 1, j + 1), float(j + 1), float(i + 1), h(i + 1, j), float(j)};
+      auto h = [](int x, int z) {
+        return 0.3f * std::sin(0.7f * float(x)) * std::cos(0.5f * float(z));
+      };
+      const float q[12] = {float(i),     h(i, j),      float(j),     float(i),
+                           h(i, j + 1),  float(j + 1), float(i + 1), h(i + 1, j + 1),
+                           float(j + 1), float(i + 1), h(i + 1, j),  float(j)};
       EXPECT_TRUE(t->AddFace(4, q, 12, (i * 20 + j) % 5));
     }
   }
@@ -134,7 +137,8 @@ TEST(PkCollisionTree, NonFiniteCoordinatesInTheDataAreRefused) {
     h ^= bytes.data[i];
     h *= 16777619u;
   }
-  for (int i = 0; i < 4; i++) bytes.data[bytes.data.size() - 4 + size_t(i)] = static_cast<unsigned char>(h >> (8 * i));
+  for (int i = 0; i < 4; i++)
+    bytes.data[bytes.data.size() - 4 + size_t(i)] = static_cast<unsigned char>(h >> (8 * i));
   EXPECT_EQ(PkCollision::DeserializeTree(Read, &bytes), nullptr);
 }
 

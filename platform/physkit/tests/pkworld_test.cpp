@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
-#include <array>
 #include <set>
 #include <vector>
 
@@ -28,7 +28,8 @@ void Gravity(PkBody* b, float) {
 }
 
 void Translation(float x, float y, float z, float m[16]) {
-  for (int i = 0; i < 16; i++) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  for (int i = 0; i < 16; i++)
+    m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
   m[12] = x;
   m[13] = y;
   m[14] = z;
@@ -80,7 +81,8 @@ struct WorldFixture : ::testing::Test {
     return b;
   }
   void Run(float seconds) {
-    for (int i = 0; i < int(seconds / DT + 0.5f); i++) world->Update(DT);
+    for (int i = 0; i < int(seconds / DT + 0.5f); i++)
+      world->Update(DT);
   }
   static float Y(PkBody* b) {
     float m[16];
@@ -157,8 +159,8 @@ TEST_F(WorldFixture, BlockOnInclineSticksOrSlidesByFriction) {
     block->SetAutoSleep(false);
     block->SetLinearDamping(0);
     // Resting on the slope, its faces along it.
-    float m[16] = {std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0, 0, 0, 0, 1, 0,
-                   -0.25f * std::sin(a), 0.25f * std::cos(a), 0, 1};
+    float m[16] = {std::cos(a), std::sin(a), 0, 0, -std::sin(a),         std::cos(a),         0, 0,
+                   0,           0,           1, 0, -0.25f * std::sin(a), 0.25f * std::cos(a), 0, 1};
     block->SetMatrix(m);
     Run(0.5f);
     float p0[16];
@@ -238,7 +240,9 @@ TEST_F(WorldFixture, ZeroStepRunsContactsWithoutMoving) {
   EXPECT_EQ(rec.joints, 1);
 }
 
-int Reject(void*, PkBody*, PkBody*) { return 0; }
+int Reject(void*, PkBody*, PkBody*) {
+  return 0;
+}
 
 TEST_F(WorldFixture, OverlapCallbackCanTurnAPairDown) {
   world->SetMaterialCallbacks(0, 0, nullptr, Reject, nullptr);
@@ -251,8 +255,8 @@ TEST_F(WorldFixture, OverlapCallbackCanTurnAPairDown) {
 TEST_F(WorldFixture, BallJointPendulumSwingsWithItsPeriod) {
   // A small heavy bob 1 m below a pivot on the world, released at 0.1 rad.
   const float L = 1, theta = 0.1f;
-  PkBody* bob = AddDynamic(PkCollision::CreateSphere(0.05f, 0.05f, 0.05f, nullptr), 1, L * std::sin(theta),
-                           2 - L * std::cos(theta), 0);
+  PkBody* bob = AddDynamic(PkCollision::CreateSphere(0.05f, 0.05f, 0.05f, nullptr), 1,
+                           L * std::sin(theta), 2 - L * std::cos(theta), 0);
   bob->SetMassMatrix(1, 0.001f, 0.001f, 0.001f);
   bob->SetLinearDamping(0);
   const float noDamping[3] = {0, 0, 0};
@@ -321,6 +325,11 @@ TEST_F(WorldFixture, RestingBodyFallsAsleepOnlyWithAutoSleep) {
   Run(4);
   EXPECT_EQ(sleeper->GetFreezeState(), 1);
   EXPECT_EQ(awake->GetFreezeState(), 0);
+  // Only the awake body's contacts are processed from now on.
+  Recorder rec;
+  world->SetMaterialCallbacks(0, 0, &rec, nullptr, Record);
+  Run(0.1f);
+  EXPECT_EQ(rec.joints, 100);
 }
 
 TEST_F(WorldFixture, MatrixIsTheBodyOriginWithCentreOfMassOffset) {
@@ -384,7 +393,8 @@ TEST_F(WorldFixture, StaticBodiesIgnoreVelocityAndTreesStayStatic) {
 
 TEST_F(WorldFixture, MaterialGroupsAreLimitedAndCheckedByPairSetters) {
   EXPECT_FALSE(world->SetMaterialDefaultElasticity(0, 5, 0.3f));
-  for (int i = 1; i < PkWorld::MAX_MATERIAL_GROUPS; i++) ASSERT_EQ(world->CreateMaterialGroup(), i);
+  for (int i = 1; i < PkWorld::MAX_MATERIAL_GROUPS; i++)
+    ASSERT_EQ(world->CreateMaterialGroup(), i);
   EXPECT_EQ(world->CreateMaterialGroup(), -1);
   EXPECT_TRUE(world->SetMaterialDefaultFriction(3, 200, 0.7f, 0.6f));
   EXPECT_FLOAT_EQ(world->GetMaterialPair(200, 3)->staticFriction, 0.7f);

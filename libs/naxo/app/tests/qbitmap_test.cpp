@@ -277,7 +277,7 @@ TEST(QBitMapTest, RotateTable) {
         << k.angle;
   }
   QBitMap target(32, 3, 3);
-  src.Rotate(0, 1, 1, 2, 2, &target, 0, 0);  // plain copy, y from the top
+  src.Rotate(0, 1, 1, 2, 2, &target, 0, 0);       // plain copy, y from the top
   EXPECT_EQ(target.GetPixelAddress(0, 2)[0], 3);  // the region's top row stays on top
   EXPECT_EQ(target.GetPixelAddress(1, 1)[0], 2);
   src.Rotate(90, 0, 0, 2, 3, &target, 0, 0);
@@ -292,11 +292,12 @@ TEST(QBitMapTest, ScaleTakesNearestSourcePixels) {
     int from, to;
     std::vector<int> columns;  // source column of each new column
   };
-  for (const Case& k : std::vector<Case>{{4, 2, {0, 1}},
-                                         {2, 4, {0, 0, 0, 1}},
-                                         {3, 3, {0, 0, 1}},  // the accumulator rule shifts even at the same size
-                                         {5, 2, {0, 2}},
-                                         {1, 3, {0, 0, 0}}}) {
+  for (const Case& k :
+       std::vector<Case>{{4, 2, {0, 1}},
+                         {2, 4, {0, 0, 0, 1}},
+                         {3, 3, {0, 0, 1}},  // the accumulator rule shifts even at the same size
+                         {5, 2, {0, 2}},
+                         {1, 3, {0, 0, 0}}}) {
     QBitMap b(32, k.from, k.from);
     for (int row = 0; row < k.from; row++)
       for (int x = 0; x < k.from; x++)

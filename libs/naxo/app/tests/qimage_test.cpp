@@ -483,7 +483,13 @@ TEST(QImageTest, DamagedPsdFails) {
   claim[17] = claim[21] = 0x30;
   ImageMessages messages;
   EXPECT_FALSE(ReadMade("claim.psd", claim)->IsRead());
-  EXPECT_EQ(messages.Count("PSD is truncated"), 1);
+  // The same with a zip-compressed merged picture of 3 bytes (found by
+  // fuzzing): deflate cannot pack that much into so little.
+  claim[claim.size() - 4] = 2;
+  EXPECT_FALSE(ReadMade("claimzip.psd", claim)->IsRead());
+  claim[claim.size() - 4] = 9;  // no such compression
+  EXPECT_FALSE(ReadMade("claimodd.psd", claim)->IsRead());
+  EXPECT_EQ(messages.Count("PSD is truncated"), 3);
 
   // Every cut of a real file before the end of its layers fails cleanly.
   const std::string real = ReadBytes(DataFile("psd_rle.psd"));

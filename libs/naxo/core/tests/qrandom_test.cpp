@@ -10,7 +10,8 @@ TEST(QRandom, SeedOneGivesTheReferenceSequence) {
   // The first draws of the portable generator with seed 1.
   const int expected[] = {16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086};
   QRandom r;
-  for (int v : expected) EXPECT_EQ(r.Next(), v);
+  for (int v : expected)
+    EXPECT_EQ(r.Next(), v);
 }
 
 TEST(QRandom, ReseedingReplaysAndSeedsDiffer) {
@@ -24,7 +25,8 @@ TEST(QRandom, ReseedingReplaysAndSeedsDiffer) {
   EXPECT_LT(same, 5);
   a.Seed(12345);
   b.Seed(12345);
-  for (int i = 0; i < 10; i++) EXPECT_EQ(a.Next(), b.Next());
+  for (int i = 0; i < 10; i++)
+    EXPECT_EQ(a.Next(), b.Next());
 }
 
 TEST(QRandom, StaysInFifteenBitsAndCoversTheRange) {
@@ -41,12 +43,14 @@ TEST(QRandom, StaysInFifteenBitsAndCoversTheRange) {
   }
   EXPECT_LT(lo, 10);
   EXPECT_GT(hi, QRandom::kMax - 10);
-  for (int b : buckets) EXPECT_NEAR(b, 10000, 600);
+  for (int b : buckets)
+    EXPECT_NEAR(b, 10000, 600);
 }
 
 TEST(QRandom, ModuloDrawAndEmptyRange) {
   QRandom a(3), b(3);
-  for (int i = 0; i < 50; i++) EXPECT_EQ(a.Next(7), b.Next() % 7);
+  for (int i = 0; i < 50; i++)
+    EXPECT_EQ(a.Next(7), b.Next() % 7);
   EXPECT_EQ(a.Next(0), 0);
   EXPECT_EQ(a.Next(-4), 0);
 }

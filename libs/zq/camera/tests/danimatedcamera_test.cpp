@@ -26,7 +26,8 @@ DCameraKey Key(float t, float x = 0, float fov = 60) {
 
 std::vector<float> Times(DAnimatedCamera& c) {
   std::vector<float> t;
-  for (int i = 0; i < c.GetKeyFrameCount(); i++) t.push_back(c.GetKeyFrame(i)->t);
+  for (int i = 0; i < c.GetKeyFrameCount(); i++)
+    t.push_back(c.GetKeyFrame(i)->t);
   return t;
 }
 

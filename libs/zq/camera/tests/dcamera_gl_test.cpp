@@ -93,8 +93,7 @@ TEST_F(CameraGL, LookAtWithAspectAndFovEqualsGlu) {
   c.viewportWidth = 30;
   c.viewportHeight = 20;
   c.Apply(nullptr);
-  ExpectMatrix(c.modelview,
-               Read(GL_MODELVIEW, [] { gluLookAt(3, 4, -5, -1, 0.5, 7, 0.2, 1, 0); }));
+  ExpectMatrix(c.modelview, Read(GL_MODELVIEW, [] { gluLookAt(3, 4, -5, -1, 0.5, 7, 0.2, 1, 0); }));
   ExpectMatrix(c.projection, Read(GL_PROJECTION, [] { gluPerspective(45, 1.6, 0.5, 300); }));
   GLint viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
@@ -138,12 +137,30 @@ TEST_F(CameraGL, ViewMethodsPlacePointsAsDescribed) {
     std::function<void(DCamera&)> setup;
     DVector3 in, out;
   } cases[] = {
-      {"polar origin", [](DCamera& c) { c.method = 1; c.distance = 7; c.azimuth = 30; }, zero,
+      {"polar origin",
+       [](DCamera& c) {
+         c.method = 1;
+         c.distance = 7;
+         c.azimuth = 30;
+       },
+       zero,
        {0, 0, -7}},
       {"polar azimuth then elevation",
-       [](DCamera& c) { c.method = 1; c.distance = 2; c.azimuth = 90; c.elevation = 90; },
-       {1, 0, 0}, {0, 0, -3}},
-      {"polar twist", [](DCamera& c) { c.method = 1; c.distance = 0; c.twist = 90; }, {1, 0, 0},
+       [](DCamera& c) {
+         c.method = 1;
+         c.distance = 2;
+         c.azimuth = 90;
+         c.elevation = 90;
+       },
+       {1, 0, 0},
+       {0, 0, -3}},
+      {"polar twist",
+       [](DCamera& c) {
+         c.method = 1;
+         c.distance = 0;
+         c.twist = 90;
+       },
+       {1, 0, 0},
        {0, -1, 0}},
       {"object",
        [](DCamera& c) {
@@ -153,7 +170,8 @@ TEST_F(CameraGL, ViewMethodsPlacePointsAsDescribed) {
          c.objectMatrix.m[13] = 2;
          c.from = DVector3(0, 0, 3);
        },
-       zero, {1, 2, -1}},
+       zero,
+       {1, 2, -1}},
       {"object without distance",
        [](DCamera& c) {
          c.method = 2;
@@ -161,25 +179,73 @@ TEST_F(CameraGL, ViewMethodsPlacePointsAsDescribed) {
          c.objectMatrix.MakeRotationZ(float(ZQ_PI / 2));
          c.from = DVector3(1, 0, 0);
        },
-       zero, {0, 1, 0}},
-      {"rotate then back off", [](DCamera& c) { c.method = 3; c.distance = 5; c.yaw = 90; }, zero,
+       zero,
+       {0, 1, 0}},
+      {"rotate then back off",
+       [](DCamera& c) {
+         c.method = 3;
+         c.distance = 5;
+         c.yaw = 90;
+       },
+       zero,
        {-5, 0, 0}},
-      {"rotate order", [](DCamera& c) { c.method = 3; c.distance = 0; c.yaw = 90; c.roll = 90; },
-       {1, 0, 0}, {0, 0, -1}},
-      {"free", [](DCamera& c) { c.method = 5; c.from = DVector3(1, 2, 3); c.distance = 4; c.yaw = 90; },
-       {1, 0, 0}, {-1, -2, -8}},
-      {"shear", [](DCamera& c) { c.method = 4; c.shearX = std::atan(0.5f); }, {0, 1, 0},
+      {"rotate order",
+       [](DCamera& c) {
+         c.method = 3;
+         c.distance = 0;
+         c.yaw = 90;
+         c.roll = 90;
+       },
+       {1, 0, 0},
+       {0, 0, -1}},
+      {"free",
+       [](DCamera& c) {
+         c.method = 5;
+         c.from = DVector3(1, 2, 3);
+         c.distance = 4;
+         c.yaw = 90;
+       },
+       {1, 0, 0},
+       {-1, -2, -8}},
+      {"shear",
+       [](DCamera& c) {
+         c.method = 4;
+         c.shearX = std::atan(0.5f);
+       },
+       {0, 1, 0},
        {0.5f, 1, 0}},
-      {"shear y", [](DCamera& c) { c.method = 4; c.shearY = std::atan(2.0f); }, {1, 0, 0},
+      {"shear y",
+       [](DCamera& c) {
+         c.method = 4;
+         c.shearY = std::atan(2.0f);
+       },
+       {1, 0, 0},
        {1, 2, 0}},
       {"extra yaw after shear",
-       [](DCamera& c) { c.method = 4; c.shearX = std::atan(0.5f); c.extraYaw = 90; }, {1, 0, 0},
+       [](DCamera& c) {
+         c.method = 4;
+         c.shearX = std::atan(0.5f);
+         c.extraYaw = 90;
+       },
+       {1, 0, 0},
        {0, 0, -1}},
-      {"pivot", [](DCamera& c) { c.method = 4; c.from = DVector3(1, 2, 3); c.target = DVector3(0, 0, -10); },
-       {1, 2, 13}, zero},
+      {"pivot",
+       [](DCamera& c) {
+         c.method = 4;
+         c.from = DVector3(1, 2, 3);
+         c.target = DVector3(0, 0, -10);
+       },
+       {1, 2, 13},
+       zero},
       {"clamped pivot",
-       [](DCamera& c) { c.method = 6; c.from = DVector3(0, 1, 0); c.target = DVector3(0, 0, -2); c.yaw = 90; },
-       {0, 1, 0}, {0, 0, -2}},
+       [](DCamera& c) {
+         c.method = 6;
+         c.from = DVector3(0, 1, 0);
+         c.target = DVector3(0, 0, -2);
+         c.yaw = 90;
+       },
+       {0, 1, 0},
+       {0, 0, -2}},
   };
   for (Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -245,8 +311,8 @@ TEST_F(CameraGL, ProjectionWindowsSplitTheFrustumWithoutASeam) {
   make(left, 0, 0.5f);
   make(right, 0.5f, 1);
   ExpectMatrix(full.projection, Read(GL_PROJECTION, [] { gluPerspective(50, 2, 0.1, 1000); }));
-  const DVector3 points[] = {{-3, 1, -5}, {-0.5f, -0.7f, -2}, {0, 0.2f, -9}, {1.2f, 0.3f, -4},
-                             {4, -1, -6}};
+  const DVector3 points[] = {
+      {-3, 1, -5}, {-0.5f, -0.7f, -2}, {0, 0.2f, -9}, {1.2f, 0.3f, -4}, {4, -1, -6}};
   for (const DVector3& p : points) {
     SCOPED_TRACE(p.x);
     const DVector3 f = Ndc(full, p);
@@ -274,7 +340,8 @@ TEST_F(CameraGL, MirrorNegatesTheProjectionOnlyAndFlipsTheFrontFace) {
   glGetIntegerv(GL_FRONT_FACE, &front);
   EXPECT_EQ(front, GL_CW);
   EXPECT_FLOAT_EQ(mirrored.projection.m[0], -plain.projection.m[0]);
-  for (int i = 1; i < 16; i++) EXPECT_FLOAT_EQ(mirrored.projection.m[i], plain.projection.m[i]) << i;
+  for (int i = 1; i < 16; i++)
+    EXPECT_FLOAT_EQ(mirrored.projection.m[i], plain.projection.m[i]) << i;
   ExpectMatrix(mirrored.farProjection, plain.farProjection);
   plain.Apply(nullptr);
   glGetIntegerv(GL_FRONT_FACE, &front);

@@ -57,9 +57,8 @@ TEST(DCamera, GetFromPerMethod) {
     DVector3 expected;
     bool warns;
   } cases[] = {
-      {0, {1, 2, 3}, false},  {2, {7, 8, 9}, false}, {4, {1, 2, 13}, false},
-      {5, {0, 0, 0}, false},  {1, {0, 0, 0}, true},  {3, {0, 0, 0}, true},
-      {6, {0, 0, 0}, true},   {9, {0, 0, 0}, true},
+      {0, {1, 2, 3}, false}, {2, {7, 8, 9}, false}, {4, {1, 2, 13}, false}, {5, {0, 0, 0}, false},
+      {1, {0, 0, 0}, true},  {3, {0, 0, 0}, true},  {6, {0, 0, 0}, true},   {9, {0, 0, 0}, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.method);

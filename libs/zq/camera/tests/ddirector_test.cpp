@@ -25,7 +25,8 @@ struct StubCamera : DCamera {
 
 struct Cameras {
   explicit Cameras(int n) : cams(static_cast<size_t>(n)) {
-    for (StubCamera& c : cams) rail.AddCamera(&c);
+    for (StubCamera& c : cams)
+      rail.AddCamera(&c);
   }
   std::vector<StubCamera> cams;
   DRail rail;
@@ -91,7 +92,8 @@ TEST(DDirectorSimple, TwoCamerasAlternateAndOneCameraIsActivatedEveryCut) {
   DDirectorSimple s;
   s.AddRail(&one.rail);
   s.SetPeriod(0);
-  for (int i = 0; i < 5; i++) s.Step(1);
+  for (int i = 0; i < 5; i++)
+    s.Step(1);
   EXPECT_EQ(one.cams[0].activations, 5);
 }
 
@@ -113,7 +115,8 @@ TEST(DDirectorSimple, ASeedReplaysTheSameCuts) {
   const auto first = run(99);
   EXPECT_EQ(first, run(99));
   EXPECT_NE(first, run(100));
-  for (size_t i = 1; i < first.size(); i++) EXPECT_NE(first[i], first[i - 1]) << i;
+  for (size_t i = 1; i < first.size(); i++)
+    EXPECT_NE(first[i], first[i - 1]) << i;
 }
 
 TEST(DDirectors, WarnWithoutRailsOrCameras) {
@@ -141,7 +144,8 @@ TEST(DDirectorGoodShot, HoldsAGoodShotWithoutDrawing) {
   DDirectorGoodShot d;
   d.AddRail(&set.rail);
   d.SetCamera(&set.rail, 2);
-  for (int i = 0; i < 10; i++) d.Step(1);
+  for (int i = 0; i < 10; i++)
+    d.Step(1);
   EXPECT_EQ(d.GetCurrentCamera(), &set.cams[2]);
   EXPECT_EQ(set.cams[2].activations, 1);
   // The generator was never touched: its next draw is still the first.
@@ -151,7 +155,8 @@ TEST(DDirectorGoodShot, HoldsAGoodShotWithoutDrawing) {
 
 TEST(DDirectorGoodShot, SearchesUntilACameraIsGood) {
   Cameras set(5);
-  for (StubCamera& c : set.cams) c.good = false;
+  for (StubCamera& c : set.cams)
+    c.good = false;
   set.cams[3].good = true;
   DDirectorGoodShot d;
   d.AddRail(&set.rail);
@@ -164,13 +169,15 @@ TEST(DDirectorGoodShot, ARailWithoutGoodShotsEndsTheStepOnAPlainShot) {
   for (int n : {1, 2, 6}) {
     SCOPED_TRACE(n);
     Cameras set(n);
-    for (StubCamera& c : set.cams) c.good = false;
+    for (StubCamera& c : set.cams)
+      c.good = false;
     DDirectorGoodShot d;
     d.AddRail(&set.rail);
     d.Step(1);
     ASSERT_NE(d.GetCurrentCamera(), nullptr);
     int activations = 0;
-    for (StubCamera& c : set.cams) activations += c.activations;
+    for (StubCamera& c : set.cams)
+      activations += c.activations;
     EXPECT_GE(activations, 1);
     EXPECT_LE(activations, n == 1 ? 1 : DDirectorGoodShot::kMaxDraws);
   }

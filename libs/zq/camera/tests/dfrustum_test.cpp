@@ -17,7 +17,7 @@ TEST(DFrustum, IdentityClipGivesTheUnitCubeWithInwardNormals) {
     float distance;
     int selector;
   } expected[6] = {
-      {{-1, 0, 0}, 1, 0}, {{1, 0, 0}, 1, 1}, {{0, 1, 0}, 1, 2},
+      {{-1, 0, 0}, 1, 0}, {{1, 0, 0}, 1, 1},  {{0, 1, 0}, 1, 2},
       {{0, -1, 0}, 1, 0}, {{0, 0, -1}, 1, 0}, {{0, 0, 1}, 1, 4},
   };
   for (int i = 0; i < 6; i++) {
@@ -39,10 +39,10 @@ TEST(DFrustum, ClassifiesBoxesAndSpheres) {
       {Box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f), 1, true},
       {Box(0.5f, 0, 0, 2, 1, 1), 0, true},
       {Box(2, 2, 2, 3, 3, 3), -1, false},
-      {Box(-3, -3, -3, 3, 3, 3), 0, true},            // encloses the volume
-      {Box(-1, -1, -1, 1, 1, 1), 1, true},            // faces on the planes
-      {Box(1, 0, 0, 2, 1, 1), 0, true},               // touches the right plane from outside
-      {Box(0.5f, 2, -0.5f, 2, 3, 0.5f), -1, true},    // straddles right, above top
+      {Box(-3, -3, -3, 3, 3, 3), 0, true},          // encloses the volume
+      {Box(-1, -1, -1, 1, 1, 1), 1, true},          // faces on the planes
+      {Box(1, 0, 0, 2, 1, 1), 0, true},             // touches the right plane from outside
+      {Box(0.5f, 2, -0.5f, 2, 3, 0.5f), -1, true},  // straddles right, above top
       {Box(-0.5f, -0.5f, 1.5f, 0.5f, 0.5f, 2), -1, false},
   };
   for (const auto& c : boxes) {
@@ -55,8 +55,8 @@ TEST(DFrustum, ClassifiesBoxesAndSpheres) {
     float radius;
     int result;
   } spheres[] = {
-      {{0, 0, 0}, 0.1f, 0},  {{2, 0, 0}, 1, -1},      {{1.99f, 0, 0}, 1, 0},
-      {{0, -5, 0}, 1, -1},   {{0, 0, 0}, 100, 0},     {{0, 0, 3}, 2.5f, 0}, {{0, 0, 3}, 2, -1},
+      {{0, 0, 0}, 0.1f, 0}, {{2, 0, 0}, 1, -1},   {{1.99f, 0, 0}, 1, 0}, {{0, -5, 0}, 1, -1},
+      {{0, 0, 0}, 100, 0},  {{0, 0, 3}, 2.5f, 0}, {{0, 0, 3}, 2, -1},
   };
   for (const auto& s : spheres) {
     SCOPED_TRACE(s.centre.x);
@@ -106,7 +106,8 @@ TEST(DFrustum, DbgPrintListsThePlanesTopBeforeBottom) {
     at = next;
   }
   // Top is plane 3, whose normal points down.
-  EXPECT_NE(t.find("normal(    0.00,   -1.00,    0.00), distance     1.00 [top]"), std::string::npos)
+  EXPECT_NE(t.find("normal(    0.00,   -1.00,    0.00), distance     1.00 [top]"),
+            std::string::npos)
       << t;
 }
 

@@ -10,7 +10,8 @@ namespace {
 using Spline = DNonUniformHermiteSpline;
 
 void Fill(Spline& s, std::initializer_list<std::pair<float, float>> points) {
-  for (const auto& [t, v] : points) s.AddPoint(t, v);
+  for (const auto& [t, v] : points)
+    s.AddPoint(t, v);
 }
 
 TEST(DNonUniformHermiteSpline, StartsClosedAndEmpty) {
@@ -41,6 +42,9 @@ TEST(DNonUniformHermiteSpline, OpenLineHasTheStatedTangentsAndValue) {
   EXPECT_FLOAT_EQ(s.EvaluateClamped(0.5f, nullptr, nullptr), 0.4375f);
   // Mirrored phantom points continue the line, so the line comes out exact.
   EXPECT_FLOAT_EQ(s.EvaluateMirrored(0.5f, nullptr, nullptr), 0.5f);
+  EXPECT_FLOAT_EQ(s.EvaluateMirrored(1.5f, nullptr, nullptr), 1.5f);
+  EXPECT_FLOAT_EQ(s.EvaluateMirrored(1.5f, nullptr, nullptr, 1), 1.5f);
+  EXPECT_FLOAT_EQ(s.EvaluateClamped(1.5f, nullptr, nullptr), s.Evaluate(1.5f));
   EXPECT_FLOAT_EQ(s.Evaluate(1), 1);
   EXPECT_FLOAT_EQ(s.Evaluate(-0.1f), 0);
   EXPECT_FLOAT_EQ(s.EvaluateSegment(0.5f, nullptr, nullptr, 3), 0);
@@ -60,8 +64,8 @@ TEST(DNonUniformHermiteSpline, DerivativesMatchTheCurve) {
     // Central differences are exact on a cubic; the wider step keeps float
     // rounding small.
     const float h2 = 0.05f;
-    const float numeric2 = (s.Evaluate(t + h2) - 2 * s.Evaluate(t) + s.Evaluate(t - h2)) / (h2 * h2) *
-                           duration * duration;
+    const float numeric2 = (s.Evaluate(t + h2) - 2 * s.Evaluate(t) + s.Evaluate(t - h2)) /
+                           (h2 * h2) * duration * duration;
     EXPECT_NEAR(d1, numeric1, 2e-2f);
     EXPECT_NEAR(d2, numeric2, 0.05f);
   }
@@ -127,7 +131,8 @@ TEST(DNonUniformHermiteSpline, PointStorageGrowsRemovesAndChecksIndices) {
   const int allocations = QGetAllocationCount();
   {
     Spline s;
-    for (int i = 0; i < 200; i++) s.AddPoint(float(i), float(i * 2));
+    for (int i = 0; i < 200; i++)
+      s.AddPoint(float(i), float(i * 2));
     EXPECT_EQ(s.GetCount(), 200);
     EXPECT_GE(s.GetCapacity(), 200);
     EXPECT_FLOAT_EQ(s.GetValue(150), 300);

@@ -10,6 +10,8 @@
 #include "messagelog.h"
 #include "naxo/core/qmemory.h"
 #include "zq/model/daabbtree.h"
+#include "zq/model/dgeob.h"
+#include "zq/model/dgeode.h"
 
 namespace {
 
@@ -34,8 +36,10 @@ struct Soup {
     const DVector3* t = &v[3 * tri];
     DBox b(t[0], t[0]);
     for (int k = 1; k < 3; k++) {
-      b.min = DVector3(std::min(b.min.x, t[k].x), std::min(b.min.y, t[k].y), std::min(b.min.z, t[k].z));
-      b.max = DVector3(std::max(b.max.x, t[k].x), std::max(b.max.y, t[k].y), std::max(b.max.z, t[k].z));
+      b.min =
+          DVector3(std::min(b.min.x, t[k].x), std::min(b.min.y, t[k].y), std::min(b.min.z, t[k].z));
+      b.max =
+          DVector3(std::max(b.max.x, t[k].x), std::max(b.max.y, t[k].y), std::max(b.max.z, t[k].z));
     }
     return b;
   }
@@ -140,13 +144,14 @@ TEST(DAABBTree, TouchingBoxesDoNotReachTheTriangle) {
     DBox box;
     size_t hits;
   } cases[] = {
-      {DBox({1, 0, 0}, {2, 1, 1}), 0},           // shares the face x = 1
-      {DBox({-1, 1, 0}, {2, 2, 1}), 0},          // shares y = 1
-      {DBox({0, 0, -1}, {1, 1, 0}), 0},          // shares z = 0
-      {DBox({0.99f, 0.5f, 0.5f}, {2, 2, 2}), 1}, // overlaps a little
+      {DBox({1, 0, 0}, {2, 1, 1}), 0},            // shares the face x = 1
+      {DBox({-1, 1, 0}, {2, 2, 1}), 0},           // shares y = 1
+      {DBox({0, 0, -1}, {1, 1, 0}), 0},           // shares z = 0
+      {DBox({0.99f, 0.5f, 0.5f}, {2, 2, 2}), 1},  // overlaps a little
       {DBox({-10, -10, -10}, {10, 10, 10}), 2},
   };
-  for (const auto& c : cases) EXPECT_EQ(Query(tree, c.box).size(), c.hits) << c.box.min.x;
+  for (const auto& c : cases)
+    EXPECT_EQ(Query(tree, c.box).size(), c.hits) << c.box.min.x;
 }
 
 TEST(DAABBTree, CoincidingCentroidsStillSplitIntoSingleLeaves) {
@@ -253,13 +258,54 @@ TEST(DAABBTree, DeepDegenerateTreesNeedNoRecursion) {
   // triangle off, so the depth grows with the count (past the query's fixed
   // stack).
   Soup s;
-  for (float x = 1; x > 0; x *= 0.5f) s.Add({x, 0, 0}, {x, x * 1e-3f, 0}, {x, 0, x * 1e-3f});
+  for (float x = 1; x > 0; x *= 0.5f)
+    s.Add({x, 0, 0}, {x, x * 1e-3f, 0}, {x, 0, x * 1e-3f});
   DAABBTree tree;
   s.AddTo(tree);
   tree.Build();
   EXPECT_GT(tree.GetDepth(), 130);
   const size_t n = s.polys.size();
   EXPECT_EQ(Query(tree, DBox({-1, -1, -1}, {2, 2, 2})).size(), n);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DAABBTree, AddModelTakesEveryMeshTriangleAndSkipsBadIndices) {
+  MessageLog log;
+  auto* model = new DGeode("box");
+  auto* a = new DGeob(model);
+  const float quad[] = {0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1};
+  const std::uint16_t quadIdx[] = {0, 1, 2, 0, 2, 3};
+  ASSERT_TRUE(a->SetVertices(quad, 4));
+  ASSERT_TRUE(a->SetIndices(quadIdx, 6));
+  auto* b = new DGeob(model);
+  const float tri[] = {5, 0, 0, 6, 0, 0, 5, 1, 0};
+  const std::uint16_t triIdx[] = {0, 1, 2, 0, 1, 9, 2, 1};  // one bad triple, two spare indices
+  ASSERT_TRUE(b->SetVertices(tri, 3));
+  ASSERT_TRUE(b->SetIndices(triIdx, 8));
+  ASSERT_TRUE(model->AddGeob(a));
+  ASSERT_TRUE(model->AddGeob(b));
+  {
+    DAABBTree tree;
+    tree.AddModel(model);
+    tree.Build();
+    EXPECT_EQ(log.Count("DAABBTree:AddMesh(); 1 triangles index past the 3 vertices; skipped"), 1);
+    std::vector<DAABBPoly*> all = Query(tree, DBox({-10, -10, -10}, {10, 10, 10}));
+    ASSERT_EQ(all.size(), 3u);
+    // The records point into the meshes' own vertex arrays.
+    int inA = 0;
+    for (DAABBPoly* p : all) {
+      const auto* f = reinterpret_cast<const float*>(p->v[0]);
+      if (f >= a->GetVertices() && f < a->GetVertices() + 12) inA++;
+    }
+    EXPECT_EQ(inA, 2);
+    const auto hits = Query(tree, DBox({4.5f, -0.5f, -0.5f}, {5.5f, 0.5f, 0.5f}));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0]->v[1]->x, 6);
+  }
+  delete model;
 }
 
 }  // namespace

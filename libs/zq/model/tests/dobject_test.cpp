@@ -85,7 +85,8 @@ TEST(DOrientedBox, ExtentsAndIdentityRotation) {
   EXPECT_TRUE(none.GetExtents().IsZero());
   EXPECT_FLOAT_EQ(none.GetMaxExtent(), 0);
   const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  for (int i = 0; i < 9; i++) EXPECT_FLOAT_EQ(none.rotation.m[i], id[i]);
+  for (int i = 0; i < 9; i++)
+    EXPECT_FLOAT_EQ(none.rotation.m[i], id[i]);
 
   const float cases[][4] = {{1, 3, 2, 3}, {5, 1, 2, 5}, {1, 2, 7, 7}, {2, 2, 2, 2}};
   for (const auto& c : cases) {

@@ -15,11 +15,13 @@
 class DofBytes {
  public:
   DofBytes& Id(const char* id) {
-    for (int i = 0; i < 4; i++) bytes.push_back(static_cast<std::uint8_t>(id[i]));
+    for (int i = 0; i < 4; i++)
+      bytes.push_back(static_cast<std::uint8_t>(id[i]));
     return *this;
   }
   DofBytes& I32(std::int32_t v) {
-    for (int i = 0; i < 4; i++) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+      bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
     return *this;
   }
   DofBytes& U16(std::uint16_t v) {
@@ -47,7 +49,8 @@ class DofBytes {
     const size_t at = open.back();
     open.pop_back();
     const std::uint32_t len = static_cast<std::uint32_t>(bytes.size() - at - 4);
-    for (int i = 0; i < 4; i++) bytes[at + i] = static_cast<std::uint8_t>(len >> (8 * i));
+    for (int i = 0; i < 4; i++)
+      bytes[at + i] = static_cast<std::uint8_t>(len >> (8 * i));
     return *this;
   }
   DofBytes& Append(const std::vector<std::uint8_t>& more) {
@@ -61,13 +64,17 @@ class DofBytes {
     Begin("MAT0");
     Begin("MHDR").Str(name).Str("").End();
     Id("MCOL").I32(68);
-    const float colours[17] = {0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0};
-    for (float f : colours) F32(f);
+    const float colours[17] = {0.2f, 0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f, 1, 0,
+                               0,    0,    1,    0,    0,    0,    1,    0};
+    for (float f : colours)
+      F32(f);
     Begin("MTEX").I32(static_cast<std::int32_t>(textures.size()));
-    for (const std::string& t : textures) Str(t);
+    for (const std::string& t : textures)
+      Str(t);
     End();
     Begin("MSUB").I32(subMaterials);
-    for (int i = 0; i < subMaterials; i++) Material("sub" + std::to_string(i));
+    for (int i = 0; i < subMaterials; i++)
+      Material("sub" + std::to_string(i));
     End();
     return Id("MEND").End();
   }
@@ -78,9 +85,11 @@ class DofBytes {
     Id("INDI").I32(4 + 6).I32(3).U16(0).U16(1).U16(2);
     Id("VERT").I32(4 + 36).I32(3);
     const float v[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    for (float f : v) F32(f);
+    for (float f : v)
+      F32(f);
     Id("TVER").I32(4 + 24).I32(3);
-    for (int i = 0; i < 6; i++) F32(0.5f);
+    for (int i = 0; i < 6; i++)
+      F32(0.5f);
     Id("BRST").I32(4 + 16).I32(1).I32(0).I32(9).I32(0).I32(3);
     return Id("GEND").End();
   }
@@ -125,7 +134,8 @@ class Messages {
   }
   std::string All() const {
     std::string all;
-    for (const std::string& t : Texts()) all += t + "|";
+    for (const std::string& t : Texts())
+      all += t + "|";
     return all;
   }
   void Clear() { Texts().clear(); }

@@ -27,7 +27,8 @@ class MessageLog {
   // The qdbg output joined in order.
   std::string DebugText() const {
     std::string all;
-    for (const std::string& t : Debug()) all += t;
+    for (const std::string& t : Debug())
+      all += t;
     return all;
   }
   // Warnings and errors containing part.

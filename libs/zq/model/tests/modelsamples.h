@@ -62,7 +62,8 @@ inline DGeode* MakeSampleModel(const char* name) {
   red->SetCreationFlags(0);
   model->AddMaterial(red);
   auto* multi = new DMaterial();
-  multi->SetName("multi");
+  // Named as the reader renames a material with sub-materials and no texture.
+  multi->SetName("multisub");
   multi->SetTransparency(0.25f);
   multi->SetBlendMode(1);
   for (const char* sub : {"glass", "chrome"}) {
@@ -85,7 +86,8 @@ inline DGeode* MakeSampleModel(const char* name) {
 
 inline void ExpectFloats(const float* a, const float* b, int n, const char* what) {
   ASSERT_EQ(a == nullptr, b == nullptr) << what;
-  for (int i = 0; i < n && a; i++) EXPECT_EQ(a[i], b[i]) << what << "[" << i << "]";
+  for (int i = 0; i < n && a; i++)
+    EXPECT_EQ(a[i], b[i]) << what << "[" << i << "]";
 }
 
 inline void ExpectSameMaterial(const DMaterial& a, const DMaterial& b) {
@@ -99,7 +101,8 @@ inline void ExpectSameMaterial(const DMaterial& a, const DMaterial& b) {
   EXPECT_EQ(a.GetTransparency(), b.GetTransparency());
   EXPECT_EQ(a.GetBlendMode(), b.GetBlendMode());
   EXPECT_EQ(a.GetCreationFlags(), b.GetCreationFlags());
-  for (int i = 0; i < 7; i++) EXPECT_EQ(a.GetUVW(i), b.GetUVW(i));
+  for (int i = 0; i < 7; i++)
+    EXPECT_EQ(a.GetUVW(i), b.GetUVW(i));
   ASSERT_EQ(a.GetTextureNameCount(), b.GetTextureNameCount());
   for (int i = 0; i < a.GetTextureNameCount(); i++)
     EXPECT_STREQ(a.GetTextureName(i), b.GetTextureName(i));
@@ -113,7 +116,8 @@ inline void ExpectSameGeob(const DGeob& a, const DGeob& b) {
   EXPECT_EQ(a.GetMaterialIndex(), b.GetMaterialIndex());
   ASSERT_EQ(a.GetVertexCount(), b.GetVertexCount());
   ASSERT_EQ(a.GetIndexCount(), b.GetIndexCount());
-  for (int i = 0; i < a.GetIndexCount(); i++) EXPECT_EQ(a.GetIndices()[i], b.GetIndices()[i]);
+  for (int i = 0; i < a.GetIndexCount(); i++)
+    EXPECT_EQ(a.GetIndices()[i], b.GetIndices()[i]);
   ExpectFloats(a.GetVertices(), b.GetVertices(), 3 * a.GetVertexCount(), "vertices");
   ASSERT_EQ(a.GetNormalCount(), b.GetNormalCount());
   ExpectFloats(a.GetNormals(), b.GetNormals(), 3 * a.GetNormalCount(), "normals");
@@ -137,5 +141,6 @@ inline void ExpectSameModel(const DGeode& a, const DGeode& b) {
   for (int i = 0; i < a.GetMaterialCount(); i++)
     ExpectSameMaterial(*a.GetMaterial(i), *b.GetMaterial(i));
   ASSERT_EQ(a.GetGeobCount(), b.GetGeobCount());
-  for (int i = 0; i < a.GetGeobCount(); i++) ExpectSameGeob(*a.GetGeob(i), *b.GetGeob(i));
+  for (int i = 0; i < a.GetGeobCount(); i++)
+    ExpectSameGeob(*a.GetGeob(i), *b.GetGeob(i));
 }

@@ -141,6 +141,12 @@ TEST(DDDS, RefusesDamagedFiles) {
     cases.push_back({"huge rgba", b, "needs"});
   }
   {
+    std::vector<std::uint8_t> b = ReadBytes(Fixture("halves_rgba.dds"));
+    PutWord(b, 12, 0x7FFFFFFF);
+    PutWord(b, 16, 0x7FFFFFFF);
+    cases.push_back({"largest rgba", b, "needs"});  // w x h x 4 passes even 64 bits
+  }
+  {
     std::vector<std::uint8_t> b = patched(12, 0x7FFFFFFF);
     PutWord(b, 16, 0x7FFFFFFF);
     cases.push_back({"huge dxt1", b, "needs"});

@@ -1,0 +1,79 @@
+// The wheel and tyre computation of one car (four wheels with the demo car's Magic Formula
+// tyres on a flat ground): contact, load, relaxed slips, tyre model, forces and spin, per 1 ms
+// step. Reports steps per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "naxo/core/qinfo.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rcarhost.h"
+#include "sim/vehicle/rflatground.h"
+#include "sim/vehicle/rsuspension.h"
+#include "sim/vehicle/rwheel.h"
+
+namespace {
+
+class BenchHost : public RCarHost {
+ public:
+  std::unique_ptr<QInfo> ini;
+  RFlatGround ground;
+  const QInfo* GetMainIni() const override { return ini.get(); }
+  const RGround* GetGround() const override { return &ground; }
+};
+
+void BM_CarWheelsAndTyres(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  // The demo car from the source tree, loaded in a scratch folder.
+  const fs::path source = fs::path(__FILE__).parent_path().parent_path() / "data" / "cars";
+  const fs::path work = fs::temp_directory_path() / ("vehicle_bench_" + std::to_string(::getpid()));
+  fs::create_directories(work / "data" / "cars");
+  fs::copy(source / "default", work / "data/cars/default", fs::copy_options::recursive);
+  fs::copy(source / "tovik_r1", work / "data/cars/tovik_r1", fs::copy_options::recursive);
+  const fs::path previous = fs::current_path();
+  fs::current_path(work);
+  {
+    BenchHost host;
+    {
+      FILE* f = std::fopen("tovik.ini", "w");
+      std::fputs("dbg_car\n{\n  max_force=20000\n}\n", f);
+      std::fclose(f);
+    }
+    host.ini = std::make_unique<QInfo>("tovik.ini");
+    RCar car("tovik_r1", 0, &host);
+    if (!car.Load()) state.SkipWithError("demo car did not load");
+    car.SetPosition(DVector3(0, 0.30f + 0.313f - 0.012f, 0));
+    car.SetVelocity(DVector3(1.5f, 0, 25));
+    for (int i = 0; i < car.GetWheelCount(); i++)
+      car.GetWheel(i)->SetSpin(25 / 0.313f);
+    const int n = car.GetWheelCount();
+    for (auto _ : state) {
+      for (int i = 0; i < n; i++)
+        car.GetWheel(i)->PreStep();
+      for (int i = 0; i < n; i++)
+        car.GetSuspension(i)->CalcForces();
+      for (int i = 0; i < n; i++)
+        car.GetWheel(i)->CalcForces();
+      for (int i = 0; i < n; i++)
+        car.GetWheel(i)->CalcAccelerations();
+      for (int i = 0; i < n; i++)
+        car.GetWheel(i)->Integrate();
+      benchmark::DoNotOptimize(car.GetWheel(0)->tyreForce);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["steps_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  }
+  fs::current_path(previous);
+  fs::remove_all(work);
+}
+
+BENCHMARK(BM_CarWheelsAndTyres)->Iterations(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
