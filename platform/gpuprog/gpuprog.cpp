@@ -337,7 +337,8 @@ GpContext* gpCreateContext() {
 
 void gpDestroyContext(GpContext* context) {
   if (!context) return;
-  while (!context->programs.empty()) gpDestroyProgram(context->programs.back());
+  while (!context->programs.empty())
+    gpDestroyProgram(context->programs.back());
   if (context->pipelineBound) context->gl.BindProgramPipeline(0);
   context->gl.DeleteProgramPipelines(1, &context->pipeline);
   delete context;

@@ -6,6 +6,7 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qsystem.h"
+#include "sim/vehicle/rambexinterface.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rcarpartfactory.h"
@@ -83,7 +84,14 @@ void RCar::Setup(unsigned flags) {
   clientId = networkId = -1;
   carControls.Clear();
   absActive = aslActive = 0;
+  const QInfo* mainIni = host->GetMainIni();
+  ffFilter = RFilter();
+  ffFilter.SetDamping(mainIni ? mainIni->GetFloat("ini.ff_damping", 0) : 0.0f);
   carId = "unknown_id";
+  flashLights = RBlinker();
+  for (RPID& p : pid)
+    p.Set(1, 0, 0.05f);
+  fuel = std::make_unique<RFuelModel>(50.0f);
   badFolderName = !IsSafeFolderName(folderName.cstr());
   if (badFolderName) qwarn("RCar: bad car folder name '%s'", folderName.cstr());
   char path[512];
@@ -107,6 +115,8 @@ void RCar::Setup(unsigned flags) {
   debugSettings.Load(host->GetMainIni());
   frictionCircleWarned = false;
 
+  physicsInterface = std::make_unique<RAmbexInterface>(this);
+  physicsInterface->LoadFlags(host->GetMainIni());
   driveLine = factory->CreateDriveLine(this);
   engine = factory->CreateEngine(this);
   gearbox = factory->CreateGearBox(this);
@@ -168,6 +178,7 @@ bool RCar::Load() {
   std::snprintf(path, sizeof path, "%s/../default/%s", carDir.cstr(), "car.ini");
   if (!QFileExists(path)) qfatal("No data/cars/default.ini found (for default car parameters)");
   carIni->SetFallback(new QInfo(path));
+  info.reset();
   infoSecondary = nullptr;
   if (setupName.IsNotEmpty() && IsSafeFolderName(setupName.cstr())) {
     qstring setupBase(setupName);
@@ -256,6 +267,8 @@ bool RCar::Load() {
       suspension[right]->SetAntiRollPartner(suspension[left].get(), k);
     }
   }
+  const int flash = in->GetInt("animation.flash_lights", 0);
+  flashLights.onTime = flashLights.offTime = flash;
   wingCount = in->GetInt("aero.wings", 0);
   if (wingCount > kMaxWings) {
     qwarn("RCar: too many wings defined (%d, max=%d)", wingCount, kMaxWings);
@@ -290,6 +303,8 @@ bool RCar::Load() {
     carFlags |= AUTO_CLUTCH;
 
   driveLine->Load(in);
+  fuel = std::make_unique<RFuelModel>(50.0f);
+  fuel->Load(info.get(), "fuel");
   if (mainIni)
     carControls.brakes = static_cast<float>(mainIni->GetInt("dbg_controls.brakes", 0)) * 0.001f;
 
@@ -514,10 +529,11 @@ float RCar::GetRearFrontSpeedRatio(float fallback) const {
 }
 
 void RCar::ApplySteering() {
-  const float wheelRatio = steer->GetRatio();
+  const float steerLock = steer->GetLock();
+  if (steerLock < 0.00001f) return;
   for (int i = 0; i < wheelCount; i++) {
     if (!wheel[i]->IsSteering()) continue;
-    wheel[i]->SetSteering(wheelRatio != 0 ? steer->GetAngle() / wheelRatio : steer->GetAngle());
+    wheel[i]->SetSteering(steer->GetAngle() * wheel[i]->GetLock() / steerLock);
   }
 }
 
@@ -526,6 +542,7 @@ void RCar::Step() {
     PreStep();
     return;
   }
+  flashLights.Update(1);
   if (carFlags & NETWORK_CAR) {
     const float sign = wheelCount > 0 && wheel[0]->GetSpin() < 0 ? -1.0f : 1.0f;
     const float v = body->velocity.Length();
@@ -540,6 +557,7 @@ void RCar::Step() {
   ApplySteering();
   PreStep();
   if (physicsPlugin) {
+    physicsInterface->FillInput(&physicsInput);
     physicsPlugin->Step(&physicsInput, &physicsOutput);
     char text[RPhysicsPlugin::kErrorSize];
     int shown = 0;
@@ -549,10 +567,11 @@ void RCar::Step() {
       qmsg("Phyplugin says: %s\n", text);
     }
     // Output with a NaN would poison the car's state; it is refused for this step.
-    if (physicsOutput.HasNaN())
-      qwarn("Ambex: DLL produces NaN output; output ignored");
-    else
+    if (!host->IsTrackEditor()) {
+      if (physicsInterface->ConvertOutput(&physicsOutput)) ApplyPhysicsOutput(physicsOutput);
+    } else if (physicsInterface->CheckOutput(physicsOutput)) {
       ApplyPhysicsOutput(physicsOutput);
+    }
   } else {
     engine->CalcForces();
     for (int i = 0; i < wheelCount; i++)
@@ -565,6 +584,7 @@ void RCar::Step() {
     for (int i = 0; i < wheelCount; i++)
       wheel[i]->CalcAccelerations();
     body->ApplyForces();
+    fuel->Consume(0.001f);
     body->ProfileMarks();
     for (int i = 0; i < wheelCount; i++)
       wheel[i]->Integrate();
@@ -602,6 +622,7 @@ void RCar::CalcDerivedState() {
   prevAcceleration = acceleration;
   prevSpeed = speed;
   prevFFValue = ffValue;
+  ffValue = ffFilter.value * ffFactor;
   if (physicsPlugin) {
     acceleration = DVector3(physicsOutput.acc[0], physicsOutput.acc[1], physicsOutput.acc[2]);
     rotAcceleration =
@@ -676,13 +697,11 @@ void RCar::SetPhysicsPlugin(std::unique_ptr<RPhysicsPlugin> plugin) {
 
 void RCar::ApplyPhysicsOutput(const RCarPhysicsOutput& out) {
   const DVector3 p(out.pos[0], out.pos[1], out.pos[2]);
-  const float* w = warpMatrix3.m;
-  body->position = warpPosition + DVector3(w[0] * p.x + w[1] * p.y + w[2] * p.z,
-                                           w[3] * p.x + w[4] * p.y + w[5] * p.z,
-                                           w[6] * p.x + w[7] * p.y + w[8] * p.z);
+  body->position = warpPosition + WarpDirToWorld(p);
   engine->SetRotationalVelocity(out.engineRotVel);
   if (out.gear >= 0 && out.gear < RGearBox::kMaxGears) gearbox->SetGear(out.gear);
   acceleration = DVector3(out.acc[0], out.acc[1], out.acc[2]);
+  ffFilter.value = out.ffValue;
   ffValue = out.ffValue;
   body->velocity = DVector3(out.vel[0], out.vel[1], out.vel[2]);
   DMatrix3 m;
@@ -699,6 +718,12 @@ void RCar::ApplyPhysicsOutput(const RCarPhysicsOutput& out) {
   const int n = wheelCount < 4 ? wheelCount : 4;
   for (int i = 0; i < n; i++)
     suspension[i]->length = out.wheel[i][13];
+}
+
+DVector3 RCar::WarpDirToWorld(const DVector3& d) const {
+  const float* w = warpMatrix3.m;
+  return DVector3(w[0] * d.x + w[1] * d.y + w[2] * d.z, w[3] * d.x + w[4] * d.y + w[5] * d.z,
+                  w[6] * d.x + w[7] * d.y + w[8] * d.z);
 }
 
 void RCar::ApplyWheelForceToBody(int i) {

@@ -10,6 +10,10 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qobject.h"
 #include "naxo/core/qstring.h"
+#include "physics/rblinker.h"
+#include "physics/rfilter.h"
+#include "physics/rfuelmodel.h"
+#include "physics/rpid.h"
 #include "sim/vehicle/rcarcontrols.h"
 #include "sim/vehicle/rcardebugsettings.h"
 #include "sim/vehicle/rcarphysicsinput.h"
@@ -18,6 +22,7 @@
 #include "zq/math/dquat.h"
 #include "zq/math/dvector3.h"
 
+class RAmbexInterface;
 class RBody;
 class RCarHost;
 class RCarPartFactory;
@@ -98,6 +103,9 @@ class RCar : public QObject {
   // Takes over a plug-in (tests hand a double); null returns the car to the built-in physics.
   void SetPhysicsPlugin(std::unique_ptr<RPhysicsPlugin> plugin);
   void ApplyPhysicsOutput(const RCarPhysicsOutput& out);
+  // A direction in the frame of the last placement (warp) turned into world coordinates.
+  DVector3 WarpDirToWorld(const DVector3& d) const;
+  RAmbexInterface* GetPhysicsInterface() const { return physicsInterface.get(); }
   // The body receives wheel i's force.
   void ApplyWheelForceToBody(int i);
   // True the first time only; the wheels report an unknown friction-circle method once.
@@ -122,6 +130,12 @@ class RCar : public QObject {
   void SetWheelVisibility(bool on) { SetFlag(WHEEL_VISIBILITY, on); }
   void SetLights(bool on) { headlights = on ? 1 : 0; }
   void ResetWheels();
+  void Refuel() { fuel->Refill(); }
+  const RFuelModel& GetFuel() const { return *fuel; }
+  const RBlinker& GetFlashLights() const { return flashLights; }
+  const RFilter& GetFFFilter() const { return ffFilter; }
+  const RPID& GetHoverController(int i) const { return pid[i & 7]; }
+  float GetFFValue() const { return ffValue; }
   void Scale(float factor);
 
   unsigned GetFlags() const { return carFlags; }
@@ -213,6 +227,7 @@ class RCar : public QObject {
   std::unique_ptr<RBody> body;
   std::unique_ptr<RDriveLine> driveLine;
   std::unique_ptr<RPhysicsPlugin> physicsPlugin;
+  std::unique_ptr<RAmbexInterface> physicsInterface;
   RCarPhysicsInput physicsInput{};
   RCarPhysicsOutput physicsOutput{};
   DVector3 acceleration, rotAcceleration;
@@ -234,6 +249,10 @@ class RCar : public QObject {
   float absMinVelocity = 0, absBrakingFactor = 0.5f;
   unsigned char aslActive = 0;
   RCarControls carControls;
+  RFilter ffFilter;
+  std::unique_ptr<RFuelModel> fuel;
+  RBlinker flashLights;
+  RPID pid[kMaxWheels];
   DVector3 warpPosition;
   DQuat warpOrientation;
   DMatrix3 warpMatrix3;

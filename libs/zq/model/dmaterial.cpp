@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>

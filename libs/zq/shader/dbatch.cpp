@@ -68,7 +68,8 @@ DMaterial* DBatch::GetMaterial(int texture) const {
 
 void DBatch::DrawList(int texture) const {
   if (materials[texture]) materials[texture]->PrepareToPaint(0);
-  for (const Entry* e = listHeads[texture]; e; e = e->next) e->geob->PaintBurst(e->burst);
+  for (const Entry* e = listHeads[texture]; e; e = e->next)
+    e->geob->PaintBurst(e->burst);
 }
 
 void DBatch::Render() {
@@ -93,7 +94,8 @@ void DBatch::Render() {
     }
     glDisable(GL_ALPHA_TEST);
   } else {
-    for (int i = 0; i < textureCount; i++) DrawList(i);
+    for (int i = 0; i < textureCount; i++)
+      DrawList(i);
   }
   glDisableClientState(GL_VERTEX_ARRAY);
   glPopAttrib();

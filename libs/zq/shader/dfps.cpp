@@ -46,8 +46,9 @@ float DFPS::GetFPS() {
     return a == 0.0f ? 0.0f : 1000.0f / a;
   }
   if (method != METHOD_WINDOW || milliseconds <= 0) return 0.0f;
-  float value = std::trunc(static_cast<float>(frames) * 100000.0f / static_cast<float>(milliseconds)) /
-                100.0f;
+  float value =
+      std::trunc(static_cast<float>(frames) * 100000.0f / static_cast<float>(milliseconds)) /
+      100.0f;
   if (milliseconds >= window && timer) {
     // Keep the count over roughly the last 100 to 200 ms.
     timer->AdjustMilliSeconds(-window / 2);

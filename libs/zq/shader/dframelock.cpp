@@ -10,7 +10,8 @@ DFrameLock::DFrameLock() {
       "wglGetFrameUsageI3D",      "wglEnableFrameLockI3D",      "wglDisableFrameLockI3D",
       "wglIsEnabledFrameLockI3D", "wglQueryFrameLockMasterI3D",
   };
-  for (const char* name : kFrameLockCalls) qdbg("%s not found.\n", name);
+  for (const char* name : kFrameLockCalls)
+    qdbg("%s not found.\n", name);
 }
 
 DFrameLock::~DFrameLock() = default;

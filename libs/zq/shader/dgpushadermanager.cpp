@@ -130,7 +130,10 @@ void* DGPUShaderManager::MakeObject(const char* name) {
     qerr("DGPUShaderManager:MakeObject(%s) called in non-Cg version - will not work", name);
     return nullptr;
   }
-  if (!context) return nullptr;
+  if (!context) {
+    qwarn("DGPUShaderManager:MakeObject(%s); no GPU program support", name);
+    return nullptr;
+  }
   DGPUShader* shader = new DGPUShader();
   qstring path(name);
   QPath* shaderPath = zqGetDGlobal()->shaderPath;

@@ -67,10 +67,7 @@ void DPipe::TexUnit::DisableTexture2D() {
 }
 
 DPipe::DPipe(ZQBuild build)
-    : matrixMode(GL_MODELVIEW),
-      cullFace(GL_BACK),
-      depthFunc(GL_LESS),
-      alphaFunc(GL_ALWAYS) {
+    : matrixMode(GL_MODELVIEW), cullFace(GL_BACK), depthFunc(GL_LESS), alphaFunc(GL_ALWAYS) {
   for (TexUnit& u : units) {
     u.texEnvMode = GL_REPLACE;
     u.flags = 0;
@@ -136,8 +133,11 @@ void DPipe::SetCullFace(int face) {
 }
 
 void DPipe::SyncFromGL() {
-  static constexpr int kShared[] = {ALPHA_TEST, LIGHTING, LIGHT0, DEPTH_TEST, CULL_FACE,
-                                    POLYGON_OFFSET_FILL, BLEND, SAMPLE_ALPHA_TO_COVERAGE, FOG};
+  static constexpr int kShared[] = {ALPHA_TEST, LIGHTING,
+                                    LIGHT0,     DEPTH_TEST,
+                                    CULL_FACE,  POLYGON_OFFSET_FILL,
+                                    BLEND,      SAMPLE_ALPHA_TO_COVERAGE,
+                                    FOG};
   for (int state : kShared) {
     if (IsOn(kStates[state].cap))
       enables |= kStates[state].enableBit;
@@ -209,23 +209,18 @@ struct UnitCheck {
   const char* onText;
 };
 constexpr UnitCheck kUnitChecks[] = {
-    {GL_TEXTURE_2D, DPipe::TexUnit::TEXTURE_2D,
-     "DPipe: GL_TEXTURE_2D expected to be off for unit",
+    {GL_TEXTURE_2D, DPipe::TexUnit::TEXTURE_2D, "DPipe: GL_TEXTURE_2D expected to be off for unit",
      "DPipe: GL_TEXTURE_2D expected to be on for unit"},
     {GL_TEXTURE_CUBE_MAP, DPipe::TexUnit::TEXTURE_CUBE_MAP,
      "DPipe: GL_TEXTURE_CUBE_MAP expected to be off for unit",
      "DPipe: GL_TEXTURE_CUBE_MAP expected to be on for unit"},
-    {GL_TEXTURE_GEN_S, DPipe::TexUnit::GEN_S,
-     "DPipe: GL_TEXTURE_GEN_S expected to be off for unit",
+    {GL_TEXTURE_GEN_S, DPipe::TexUnit::GEN_S, "DPipe: GL_TEXTURE_GEN_S expected to be off for unit",
      "DPipe: GL_TEXTURE_GEN_S expected to be on for unit"},
-    {GL_TEXTURE_GEN_T, DPipe::TexUnit::GEN_T,
-     "DPipe: GL_TEXTURE_GEN_T expected to be off for unit",
+    {GL_TEXTURE_GEN_T, DPipe::TexUnit::GEN_T, "DPipe: GL_TEXTURE_GEN_T expected to be off for unit",
      "DPipe: GL_TEXTURE_GEN_T expected to be On for unit"},
-    {GL_TEXTURE_GEN_R, DPipe::TexUnit::GEN_R,
-     "DPipe: GL_TEXTURE_GEN_R expected to be off for unit",
+    {GL_TEXTURE_GEN_R, DPipe::TexUnit::GEN_R, "DPipe: GL_TEXTURE_GEN_R expected to be off for unit",
      "DPipe: GL_TEXTURE_GEN_R expected to be On for unit"},
-    {GL_TEXTURE_GEN_Q, DPipe::TexUnit::GEN_Q,
-     "DPipe: GL_TEXTURE_GEN_Q expected to be off for unit",
+    {GL_TEXTURE_GEN_Q, DPipe::TexUnit::GEN_Q, "DPipe: GL_TEXTURE_GEN_Q expected to be off for unit",
      "DPipe: GL_TEXTURE_GEN_Q expected to be on for unit"},
 };
 
@@ -318,8 +313,7 @@ int DPipe::SyncCheck(const char* label) {
   const ValueCheck values[] = {
       {GL_CULL_FACE_MODE, cullFace, "GL_CULL_FACE_MODE"},
       {GL_DEPTH_FUNC, depthFunc, "GL_DEPTH_FUNC"},
-      {GL_ALPHA_TEST_FUNC, alphaFunc,
-       "GL_ALPHA_TEST_FUNC"},
+      {GL_ALPHA_TEST_FUNC, alphaFunc, "GL_ALPHA_TEST_FUNC"},
   };
   for (const ValueCheck& c : values) {
     glGetIntegerv(c.name, &v);
@@ -346,7 +340,7 @@ int DPipe::SyncCheck(const char* label) {
     bool mirror = (units[u].flags & TexUnit::COORD_ARRAY) != 0;
     if (gl == mirror) continue;
     std::snprintf(text, sizeof text, "DPipe: GL_TEXTURE_COORD_ARRAY expected to be %s for unit %d",
-             mirror ? "on" : "off", u);
+                  mirror ? "on" : "off", u);
     report(text);
   }
   SelectUnit(keepUnit);

@@ -44,7 +44,8 @@ void DShader::Reset() {
   delete textureDefaults;
   textureDefaults = nullptr;
   // Every layer, so that no texture outlives a shorter refill.
-  for (DShaderLayer& layer : layers) layer.Reset();
+  for (DShaderLayer& layer : layers)
+    layer.Reset();
   layerCount = 0;
   sortOffset = 0;
   SetSortOffset(SORT_OPAQUE);
@@ -192,8 +193,7 @@ bool HasTranslucentPixel(const QBitMap* bitmap) {
 
 }  // namespace
 
-DTexture* DShader::LoadLayerTexture(DShaderLayer* layer, const char* fileName,
-                                    const char* prefix) {
+DTexture* DShader::LoadLayerTexture(DShaderLayer* layer, const char* fileName, const char* prefix) {
   if (!layer || !fileName) return nullptr;
   DGlobal* g = zqGetDGlobal();
   qstring path;

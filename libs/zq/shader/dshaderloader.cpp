@@ -46,8 +46,8 @@ constexpr Keyword kBlendFactors[] = {
 };
 
 constexpr Keyword kCompares[] = {
-    {"never", GL_NEVER},   {"always", GL_ALWAYS},     {"less", GL_LESS},
-    {"lequal", GL_LEQUAL}, {"equal", GL_EQUAL},       {"gequal", GL_GEQUAL},
+    {"never", GL_NEVER},     {"always", GL_ALWAYS},     {"less", GL_LESS},
+    {"lequal", GL_LEQUAL},   {"equal", GL_EQUAL},       {"gequal", GL_GEQUAL},
     {"greater", GL_GREATER}, {"notequal", GL_NOTEQUAL}, {"none", GL_ALWAYS},
 };
 
@@ -236,8 +236,9 @@ DTexture* SpecialMap(const std::string& map, const char* shaderName, bool* speci
   } else if (map == "$cubemap1" || map == "$tracksunmap") {
     t = source ? source->GetSunCubeMap() : renderer ? renderer->GetSunCubeMap() : nullptr;
   } else if (map == "$cubemap2" || map == "$normalizemap") {
-    t = source ? source->GetNormalizeCubeMap() : renderer ? renderer->GetNormalizeCubeMap()
-                                                          : nullptr;
+    t = source     ? source->GetNormalizeCubeMap()
+        : renderer ? renderer->GetNormalizeCubeMap()
+                   : nullptr;
   } else if (map == "$mirror") {
     t = source ? source->GetMirrorTexture() : renderer ? renderer->GetMirrorTexture() : nullptr;
   } else {
@@ -267,8 +268,8 @@ void DShaderLoader::MakeShaderName(const char* entry, const char* prefix, qstrin
   if (!out) return;
   const char* rest = entry ? entry : "";
   if (std::strncmp(rest, "shader_", 7) == 0) rest += 7;
-  std::string text = "skin" + std::to_string(zqGetDGlobal()->skin) + "/" + (prefix ? prefix : "") +
-                     rest;
+  std::string text =
+      "skin" + std::to_string(zqGetDGlobal()->skin) + "/" + (prefix ? prefix : "") + rest;
   *out = text.c_str();
   out->ToLower();
 }
@@ -320,10 +321,8 @@ bool DShaderLoader::Parse(QInfo* info, const char* entry, DShader* shader, const
     };
     const ProgramKey programs[] = {
         {".vertex_shader.file", &shader->vertexProgram, &DGPUShaderManager::LoadVertexShader},
-        {".fragment_shader.file", &shader->fragmentProgram,
-         &DGPUShaderManager::LoadFragmentShader},
-        {".geometry_shader.file", &shader->geometryProgram,
-         &DGPUShaderManager::LoadGeometryShader},
+        {".fragment_shader.file", &shader->fragmentProgram, &DGPUShaderManager::LoadFragmentShader},
+        {".geometry_shader.file", &shader->geometryProgram, &DGPUShaderManager::LoadGeometryShader},
     };
     for (const ProgramKey& p : programs) {
       std::string file = r.String(e + p.key, "");
@@ -383,13 +382,15 @@ bool DShaderLoader::Parse(QInfo* info, const char* entry, DShader* shader, const
     layer.SetTexture(texture);
 
     static constexpr const char* kWrapKeys[4] = {".wrap_s", ".wrap_t", ".wrap_r", ".wrap_q"};
-    for (int w = 0; w < 4; w++) layer.wrap[w] = WrapValue(r.String(L + kWrapKeys[w], "repeat"));
+    for (int w = 0; w < 4; w++)
+      layer.wrap[w] = WrapValue(r.String(L + kWrapKeys[w], "repeat"));
 
     const std::string blendKey = L + ".blendfunc";
     if (r.Exists(blendKey)) {
       layer.flags |= DShaderLayer::BLEND;
       std::string value = r.String(blendKey, "");
-      while (!value.empty() && value.back() == ' ') value.pop_back();
+      while (!value.empty() && value.back() == ' ')
+        value.pop_back();
       if (value == "filter") {
         layer.blendSrc = GL_ZERO;
         layer.blendDst = GL_SRC_COLOR;
@@ -513,7 +514,8 @@ bool DShaderLoader::Parse(QInfo* info, const char* entry, DShader* shader, const
     if (r.Exists(L + ".ambient")) r.Floats(L + ".ambient", layer.ambient, layer.diffuse);
     if (r.Exists(L + ".specular")) r.Floats(L + ".specular", layer.specular, layer.specular);
     if (r.Exists(L + ".emission")) r.Floats(L + ".emission", layer.emission, layer.emission);
-    for (int c = 0; c < 4; c++) layer.emission[c] += g->textureDefaults.emissionBias[c];
+    for (int c = 0; c < 4; c++)
+      layer.emission[c] += g->textureDefaults.emissionBias[c];
   }
 
   int base = DShader::SORT_BLEND;

@@ -62,7 +62,9 @@ DWorld::DWorld()
 }
 
 DWorld::~DWorld() {
-  Clear();
+  // The models may be gone before their world: the destructor deletes the
+  // lists without following the objects' geobs to their materials.
+  DeleteLists();
   delete culler;
 }
 
@@ -229,8 +231,24 @@ void DWorld::DeleteShaders() {
 
 void DWorld::DeleteObject(int index) {
   delete objects[index];
-  for (int j = index; j + 1 < objectCount; j++) objects[j] = objects[j + 1];
+  for (int j = index; j + 1 < objectCount; j++)
+    objects[j] = objects[j + 1];
   objects[--objectCount] = nullptr;
+}
+
+void DWorld::DeleteLists() {
+  for (int i = 0; i < objectCount; i++) {
+    delete objects[i];
+    objects[i] = nullptr;
+  }
+  objectCount = 0;
+  for (int i = 0; i < shaderCount; i++) {
+    delete shaders[i];
+    shaders[i] = nullptr;
+  }
+  shaderCount = 0;
+  vertexTotal = 0;
+  triangleTotal = 0;
 }
 
 void DWorld::Clear() {
@@ -248,18 +266,7 @@ void DWorld::Clear() {
     ForgetInModel(model, doomed);
     lastModel = model;
   }
-  for (int i = 0; i < objectCount; i++) {
-    delete objects[i];
-    objects[i] = nullptr;
-  }
-  objectCount = 0;
-  for (int i = 0; i < shaderCount; i++) {
-    delete shaders[i];
-    shaders[i] = nullptr;
-  }
-  shaderCount = 0;
-  vertexTotal = 0;
-  triangleTotal = 0;
+  DeleteLists();
 }
 
 void DWorld::Remove(DGeode* model) {
@@ -271,7 +278,8 @@ void DWorld::Remove(DGeode* model) {
       doomed.insert(o->shader);
   }
   ForgetInModel(model, doomed);
-  for (int l = 1; l < DGeode::kMaxLODs; l++) ForgetInModel(model->GetLODModel(l), doomed);
+  for (int l = 1; l < DGeode::kMaxLODs; l++)
+    ForgetInModel(model->GetLODModel(l), doomed);
   for (int i = 0; i < objectCount;) {
     DWorldObject* o = objects[i];
     if (o->geob && IsModelOrLOD(o->geob->GetModel(), model))

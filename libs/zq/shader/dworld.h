@@ -45,8 +45,12 @@ class DWorld : public QObject {
   DShader* FindShader(const char* name) const;
   bool LoadShaders(const char* path);
   void ResetShaders();
-  // Deletes the file shaders; their slots stay, empty.
+  // Deletes the file shaders; their slots stay, empty. Objects and the
+  // listed models' materials that used them have no shader afterwards.
   void DeleteShaders();
+  // Deletes every object and shader, and clears the shader pointers that the
+  // listed models' materials hold to them (the models must still exist).
+  // The destructor deletes the same without touching the models.
   void Clear();
   void Remove(DGeode* model);
   void SortByShader();
@@ -85,6 +89,7 @@ class DWorld : public QObject {
   template <class Fn>
   void ForgetShaders(Fn doomed);
   void DeleteObject(int index);
+  void DeleteLists();
 
   std::unique_ptr<DWorldObject*[]> objects;
   int objectCount = 0;

@@ -1,4 +1,4 @@
-// Shared pieces of the car tests: a host with a flat ground and a main ini, message capture,
+// Shared helpers of the car tests: a host with a flat ground and a main ini, message capture,
 // and a writer for car folders under data/cars of the test's own folder.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cartestutil.h"
+#include "sim/vehicle/rambexinterface.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarpartfactory.h"
@@ -215,13 +216,14 @@ TEST_F(RCarStepTest, BuiltInPhysicsOrder) {
 TEST_F(RCarStepTest, PluginPhysicsOrderAndOutput) {
   MakeCar();
   RCarPhysicsOutput out = IdentityOutput();
-  out.pos[0] = 1;
-  out.pos[1] = 2;
-  out.pos[2] = 3;
-  out.vel[2] = 12;
+  // Plug-in axes: longitudinal, lateral, vertical.
+  out.pos[0] = 3;
+  out.pos[1] = 1;
+  out.pos[2] = 2;
+  out.vel[0] = 12;
   out.engineRotVel = 500;
   out.ffValue = 0.25f;
-  out.gear = 3;
+  out.gear = 3;  // third gear in the plug-in's numbering
   for (int i = 0; i < 4; i++)
     out.wheel[i][13] = 0.2f + 0.01f * static_cast<float>(i);
   car->SetPhysicsPlugin(std::make_unique<PluginDouble>(&factory.log, out));
@@ -237,9 +239,20 @@ TEST_F(RCarStepTest, PluginPhysicsOrderAndOutput) {
   EXPECT_FLOAT_EQ(b->position.z, 3);
   EXPECT_FLOAT_EQ(b->velocity.z, 12);
   EXPECT_FLOAT_EQ(car->GetEngine()->GetRotationalVelocity(), 500);
-  EXPECT_EQ(car->GetGearBox()->GetGear(), 3);
+  EXPECT_EQ(car->GetGearBox()->GetGear(), 4);
   EXPECT_FLOAT_EQ(car->GetSuspension(3)->length, 0.23f);
   EXPECT_NEAR(b->orientation.Get(0, 0), 1, 1e-6);
+}
+
+TEST_F(RCarStepTest, PluginGearsBecomeGearIndices) {
+  MakeCar();
+  const struct { int plugin, index; } cases[] = {{0, 0}, {-1, 1}, {1, 2}, {6, 7}, {9, 9}, {12, 9}};
+  for (const auto& c : cases) {
+    RCarPhysicsOutput out = IdentityOutput();
+    out.gear = c.plugin;
+    ASSERT_TRUE(car->GetPhysicsInterface()->ConvertOutput(&out));
+    EXPECT_EQ(out.gear, c.index) << c.plugin;
+  }
 }
 
 TEST_F(RCarStepTest, PluginOrientationIsReadTransposed) {
@@ -448,6 +461,33 @@ TEST_F(RCarStepTest, UndersteerBalance) {
       car->GetWheel(i)->slipAngle = i < 2 ? c.front : c.rear;
     EXPECT_NEAR(car->CalcUndersteer(), c.value, 1e-6) << c.front << " " << c.rear;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RCarStepTest, ForceFeedbackFlashLightsAndHoverControllers) {
+  MakeCar("animation\n{\n  flash_lights=100\n}\n");
+  EXPECT_EQ(car->GetFlashLights().onTime, 100);
+  EXPECT_EQ(car->GetFlashLights().offTime, 100);
+  for (int i = 0; i < 8; i++) {
+    EXPECT_FLOAT_EQ(car->GetHoverController(i).P, 1);
+    EXPECT_FLOAT_EQ(car->GetHoverController(i).I, 0);
+    EXPECT_FLOAT_EQ(car->GetHoverController(i).D, 0.05f);
+  }
+  // The blinker advances 1 ms per step.
+  for (int i = 0; i < 150; i++)
+    car->Step();
+  EXPECT_FALSE(car->GetFlashLights().IsLit());
+  // A plug-in's force-feedback value reaches the filter and the car's value.
+  RCarPhysicsOutput out = IdentityOutput();
+  out.ffValue = 0.25f;
+  car->SetPhysicsPlugin(std::make_unique<PluginDouble>(&factory.log, out));
+  car->Step();
+  car->PostStep();
+  EXPECT_FLOAT_EQ(car->GetFFFilter().value, 0.25f);
+  EXPECT_FLOAT_EQ(car->GetFFValue(), 0.25f);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class RDemoCarTest : public testing::Test {
     fs::create_directories("data/cars");
     fs::copy(cars / "default", "data/cars/default", fs::copy_options::recursive);
     fs::copy(cars / "tovik_r1", "data/cars/tovik_r1", fs::copy_options::recursive);
-    host.SetMainIni("dbg_car\n{\n  max_force=20000\n}\n");
+    host.SetMainIni("dbg_car\n{\n  max_force=20000\n}\nini\n{\n  ff_damping=0.05\n}\n");
   }
 };
 

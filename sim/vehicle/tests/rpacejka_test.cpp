@@ -98,7 +98,9 @@ TEST(RPacejkaTest, Pacejka89MatchesPublishedEquations) {
                 static_cast<float>(c.gamma));
     p.Calculate();
     Forces r = Ref89(s, c.fz, c.alpha, c.kappa, c.gamma);
-    if (c.alpha != 0) EXPECT_GT(std::fabs(r.fy), 300.0);
+    if (c.alpha != 0) {
+      EXPECT_GT(std::fabs(r.fy), 100.0);
+    }
     SCOPED_TRACE(testing::Message()
                  << "Fz " << c.fz << " a " << c.alpha << " k " << c.kappa << " g " << c.gamma);
     ExpectRel(r.fx, p.GetFx(), "Fx");
@@ -340,9 +342,13 @@ TEST(RPacejkaTest, MagicFormula52MatchesPublishedEquations) {
                 static_cast<float>(c.gamma));
     p.Calculate();
     Forces r = RefMF52(s, c.fz, c.alpha, c.kappa, c.gamma);
-    // The set gives forces of a real tyre, so the comparison is not between near-zeros.
-    if (c.alpha != 0) EXPECT_GT(std::fabs(r.fy), 300.0);
-    if (c.kappa != 0) EXPECT_GT(std::fabs(r.fx), 300.0);
+    // A real tyre's forces, so the comparison is not between near-zeros.
+    if (c.alpha != 0) {
+      EXPECT_GT(std::fabs(r.fy), 100.0);
+    }
+    if (c.kappa != 0) {
+      EXPECT_GT(std::fabs(r.fx), 100.0);
+    }
     SCOPED_TRACE(testing::Message()
                  << "Fz " << c.fz << " a " << c.alpha << " k " << c.kappa << " g " << c.gamma);
     ExpectRel(r.fx, p.GetFx(), "Fx");

@@ -37,8 +37,9 @@ TEST(RPluginTest, CarStepsThroughItsPlugin) {
   car.Step();
   car.Step();
   qmsg_set_handler(prev);
-  EXPECT_FLOAT_EQ(car.GetBody()->position.x, 2);
-  EXPECT_EQ(car.GetGearBox()->GetGear(), 2);
+  // Its longitudinal axis is the car's z; its second gear is gear index 3.
+  EXPECT_FLOAT_EQ(car.GetBody()->position.z, 2);
+  EXPECT_EQ(car.GetGearBox()->GetGear(), 3);
   EXPECT_FLOAT_EQ(car.GetEngine()->GetRotationalVelocity(), 300);
   // Both texts of each step arrive whole and terminated.
   ASSERT_EQ(console.size(), 4u);

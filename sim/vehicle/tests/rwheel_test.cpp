@@ -297,3 +297,40 @@ TEST_F(RWheelTest, SpringContactTyreIsBuiltFromTheWheel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RWheelTest, AutomaticDampingPrediction) {
+  // Pacejka '89 tyres so that both stiffnesses are positive.
+  std::string tyre =
+      "  pacejka\n  {\n    a0=1.3\n    a1=-22.1\n    a2=1011\n    a3=1078\n    a4=1.82\n"
+      "    b0=1.65\n    b1=-21.3\n    b2=1144\n    b3=49.6\n    b4=226\n    b5=0.069\n  }\n";
+  std::string ini = cartest::FourWheelCar();
+  for (int i = 0; i < 4; i++) {
+    const std::string head = "wheel" + std::to_string(i) + "\n{\n";
+    ini.replace(ini.find(head), head.size(), head + tyre);
+  }
+  host.SetMainIni("dbg_car\n{\n  max_force=10000\n  auto_damping=1\n}\n");
+  cartest::WriteCar("ad", ini);
+  car = std::make_unique<RCar>("ad", 0, &host);
+  ASSERT_TRUE(car->Load());
+  // A front wheel (z > 0) carries half of the front axle's static share of the weight.
+  const float weight = 1000 * 9.80665f;
+  const float a = 1.2f, b = -1.3f, wb = a - b;
+  const float frontLoad = weight * 0.5f * std::fabs(b) / wb;
+  RPacejka model = *Wheel(0)->GetPacejka();
+  model.SetInputs(frontLoad * 0.001f, 0, 0, 0);
+  model.Calculate();
+  EXPECT_NEAR(Wheel(0)->dampingPredictLat, std::sqrt(1080 * 0.91f / model.GetLateralStiffness()),
+              1e-5);
+  EXPECT_NEAR(Wheel(0)->dampingPredictLong,
+              std::sqrt(0.091f * 2.0f / (model.GetLongitudinalStiffness() * 0.3f * 0.3f)), 1e-6);
+  // Without the setting the key values stay.
+  host.SetMainIni("dbg_car\n{\n  max_force=10000\n}\n");
+  car = std::make_unique<RCar>("ad", 0, &host);
+  ASSERT_TRUE(car->Load());
+  EXPECT_FLOAT_EQ(Wheel(0)->dampingPredictLat, 0.5f);
+  EXPECT_FLOAT_EQ(Wheel(0)->dampingPredictLong, 0.06f);
+}
+
+}  // namespace

@@ -117,6 +117,28 @@ TEST_F(DGeobGL, BlendedBurstsAreDrawnInBothPasses) {
   glDisable(GL_BLEND);
 }
 
+TEST_F(DGeobGL, OneBurstAndFalseColours) {
+  GridModel grid;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  grid.geob->PaintBurst(0);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  const std::vector<std::uint8_t> lower = Pixels();
+  EXPECT_GT(Pixel(lower, 30, 4)[0], 200);  // the lower half only
+  EXPECT_EQ(Pixel(lower, 30, 28)[3], 0);
+  EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+
+  // False colours: untextured, a debugging diffuse colour with alpha 0.
+  grid.model.SetFalseColours(true);
+  glEnable(GL_TEXTURE_2D);
+  grid.model.PaintContent();
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  float diffuse[4] = {1, 1, 1, 1};
+  glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+  EXPECT_EQ(diffuse[3], 0.0f);
+  grid.model.SetFalseColours(false);
+  EXPECT_EQ(grid.model.GetModelFlags() & DGeode::FALSE_COLORS, 0);
+}
+
 TEST_F(DGeobGL, BurstsThatCannotBeDrawnAreReportedEachPaint) {
   GridModel grid;
   grid.geob->AddBurst(0, 30, 0, 5);

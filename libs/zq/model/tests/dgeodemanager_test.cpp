@@ -57,7 +57,8 @@ TEST_F(ModelTest, APathIsLoadedOnceAndShared) {
 
   EXPECT_EQ(manager.Attach("missing.dof"), 0);
   // A damaged file is no model.
-  ASSERT_TRUE(TempDir::WriteFile("bad.dof", "DOF1\x04\0\0\0MATS"));
+  const char bad[] = "DOF1\x04\0\0\0MATS";  // cut after the first chunk id
+  ASSERT_TRUE(TempDir::WriteFile("bad.dof", std::string(bad, sizeof bad - 1)));
   Messages messages;
   EXPECT_EQ(manager.Attach("bad.dof"), 0);
   EXPECT_EQ(messages.Count("DOF 'bad.dof' is truncated or damaged"), 1);
@@ -182,6 +183,7 @@ TEST_F(ModelTest, ManagerListsItsModels) {
   QDbgHandler previous = qdbg_set_handler([](const char* t) { *sink += t; });
   manager.DbgPrint("test");
   qdbg_set_handler(previous);
+  sink = nullptr;
   EXPECT_NE(listing.find("DGeodeManager (test); 1 potential geodes\n"), std::string::npos);
   EXPECT_NE(listing.find(": 'a.dof' (refCount 2)\n"), std::string::npos) << listing;
   manager.Release(ref);

@@ -106,6 +106,7 @@ TEST_F(DMaterialGL, TenLayersAtMost) {
 
   // More than ten names in a file: the rest are read and dropped silently.
   std::vector<std::string> names;
+  names.reserve(12);
   for (int i = 0; i < 12; i++)
     names.push_back("t" + std::to_string(i) + ".tga");
   DofBytes many;
@@ -256,6 +257,21 @@ TEST_F(DMaterialGL, PreparingSetsColoursAndBlending) {
   glEnable(GL_BLEND);
   m.PrepareToPaint(0);
   EXPECT_TRUE(glIsEnabled(GL_BLEND));
+
+  // An extra layer blends by its factor as a constant colour.
+  DMaterialLayer layer(nullptr, DMaterialLayer::TYPE_SPHERE_ENVIRONMENT, 0.5f);
+  glDisable(GL_BLEND);
+  EXPECT_TRUE(layer.Prepare());
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  float blendColour[4] = {};
+  glGetFloatv(GL_BLEND_COLOR, blendColour);
+  EXPECT_FLOAT_EQ(blendColour[2], 0.5f);
+  GLint source = 0;
+  glGetIntegerv(GL_BLEND_SRC, &source);
+  EXPECT_EQ(source, GL_CONSTANT_COLOR);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
 
   // Flat colour: untextured, the colour as the diffuse.
   DMaterial flat;

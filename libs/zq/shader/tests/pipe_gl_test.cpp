@@ -33,7 +33,8 @@ std::map<std::pair<std::string, unsigned>, int>& Calls() {
 }
 int TotalCalls() {
   int n = 0;
-  for (const auto& c : Calls()) n += c.second;
+  for (const auto& c : Calls())
+    n += c.second;
   return n;
 }
 int CallCount(const char* name, unsigned argument) {

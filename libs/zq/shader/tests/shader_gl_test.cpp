@@ -233,8 +233,8 @@ TEST_F(ShaderFile, EveryKeywordOfEveryTable) {
        "Alpha reference value (99999999999999)"},
       {"mag_filter", "nearest", &DShaderLayer::magFilter, GL_NEAREST, nullptr},
       {"mag_filter", "linear", &DShaderLayer::magFilter, GL_LINEAR, nullptr},
-      {"mag_filter", "nearest_mipmap_nearest", &DShaderLayer::magFilter,
-       GL_NEAREST_MIPMAP_NEAREST, nullptr},
+      {"mag_filter", "nearest_mipmap_nearest", &DShaderLayer::magFilter, GL_NEAREST_MIPMAP_NEAREST,
+       nullptr},
       {"mag_filter", "nearest_mipmap_linear", &DShaderLayer::magFilter, GL_NEAREST_MIPMAP_LINEAR,
        nullptr},
       {"mag_filter", "linear_mipmap_linear", &DShaderLayer::magFilter, GL_LINEAR_MIPMAP_LINEAR,
@@ -257,36 +257,32 @@ TEST_F(ShaderFile, EveryKeywordOfEveryTable) {
   };
   // Words that only appear as combiner sources and operands.
   const std::pair<const char*, int> sources[] = {
-      {"src_color", GL_SRC_COLOR},
-      {"one_minus_src_color", GL_ONE_MINUS_SRC_COLOR},
-      {"src_alpha", GL_SRC_ALPHA},
-      {"one_minus_src_alpha", GL_ONE_MINUS_SRC_ALPHA},
-      {"texture0", GL_TEXTURE0},
-      {"texture1", GL_TEXTURE1},
-      {"texture2", GL_TEXTURE2},
-      {"texture3", GL_TEXTURE3},
-      {"texture4", GL_TEXTURE4},
-      {"texture5", GL_TEXTURE5},
-      {"texture6", GL_TEXTURE6},
-      {"texture7", GL_TEXTURE7},
-      {"previous", GL_PREVIOUS},
-      {"primarycolor", GL_PRIMARY_COLOR},
+      {"src_color", GL_SRC_COLOR}, {"one_minus_src_color", GL_ONE_MINUS_SRC_COLOR},
+      {"src_alpha", GL_SRC_ALPHA}, {"one_minus_src_alpha", GL_ONE_MINUS_SRC_ALPHA},
+      {"texture0", GL_TEXTURE0},   {"texture1", GL_TEXTURE1},
+      {"texture2", GL_TEXTURE2},   {"texture3", GL_TEXTURE3},
+      {"texture4", GL_TEXTURE4},   {"texture5", GL_TEXTURE5},
+      {"texture6", GL_TEXTURE6},   {"texture7", GL_TEXTURE7},
+      {"previous", GL_PREVIOUS},   {"primarycolor", GL_PRIMARY_COLOR},
       {"texture", GL_TEXTURE},
   };
   TempDir dir;
   std::string text;
   int n = 0;
   auto entry = [&](const std::string& line) {
-    text += "shader_c" + std::to_string(n++) + "\n{\n  layer0\n  {\n    map=" +
-            DataPath("images/green.tga") + "\n    " + line + "\n  }\n}\n";
+    text += "shader_c" + std::to_string(n++) +
+            "\n{\n  layer0\n  {\n    map=" + DataPath("images/green.tga") + "\n    " + line +
+            "\n  }\n}\n";
   };
-  for (const Case& c : cases) entry(std::string(c.key) + "=" + c.value);
-  for (const auto& s : sources) entry(std::string("texenv=combiner ") + s.first + " " + s.first);
+  for (const Case& c : cases)
+    entry(std::string(c.key) + "=" + c.value);
+  for (const auto& s : sources)
+    entry(std::string("texenv=combiner ") + s.first + " " + s.first);
   const char* culls[][2] = {{"front", "2"}, {"back", "1"}, {"disable", "0"},
                             {"none", "0"},  {"", "1"},     {"Front", "1"}};
   for (const auto& c : culls) {
-    text += "shader_c" + std::to_string(n++) + "\n{\n  cull=" + c[0] + "\n  layer0\n  {\n    map=" +
-            DataPath("images/green.tga") + "\n  }\n}\n";
+    text += "shader_c" + std::to_string(n++) + "\n{\n  cull=" + c[0] +
+            "\n  layer0\n  {\n    map=" + DataPath("images/green.tga") + "\n  }\n}\n";
   }
   WriteText("cases.shd", text);
   QInfo info("cases.shd");
@@ -326,10 +322,9 @@ TEST_F(ShaderFile, EveryKeywordOfEveryTable) {
 
 TEST_F(ShaderFile, LaterLayerBlendingAndMipmapDefaults) {
   TempDir dir;
-  WriteText("t.shd",
-            "shader_plain\n{\n  layer0\n  {\n    map=" + DataPath("images/green.tga") +
-                "\n    blendfunc=add\n    mipmap=0\n  }\n  layer1\n  {\n    map=" +
-                DataPath("images/green.tga") + "\n  }\n}\n");
+  WriteText("t.shd", "shader_plain\n{\n  layer0\n  {\n    map=" + DataPath("images/green.tga") +
+                         "\n    blendfunc=add\n    mipmap=0\n  }\n  layer1\n  {\n    map=" +
+                         DataPath("images/green.tga") + "\n  }\n}\n");
   QInfo info("t.shd");
   DShaderLoader loader;
   MessageCapture messages;
@@ -423,7 +418,8 @@ TEST_F(ShaderFile, DollarMapsComeFromTheRegisteredEnvironment) {
   global->environmentCubeMap = nullptr;
   global->SetEnvironmentSource(nullptr);
   global->SetRenderer(nullptr);
-  for (DTexture* t : {envTexture, sunTexture, cubeTexture, mirrorTexture}) ZQ_DETACH_TEXTURE(t);
+  for (DTexture* t : {envTexture, sunTexture, cubeTexture, mirrorTexture})
+    ZQ_DETACH_TEXTURE(t);
 }
 
 TEST_F(ShaderFile, LayerTexturesFromImagesDDSAndTheirStubs) {
@@ -442,7 +438,8 @@ TEST_F(ShaderFile, LayerTexturesFromImagesDDSAndTheirStubs) {
       {"images/key.bmp", true, nullptr},
       {"images/white.bmp", false, nullptr},
       {"images/green.dds", false, nullptr},
-      {"images/missing.dds", false, "Image 'images/missing.dds' loading failed (not found?) for shader s"},
+      {"images/missing.dds", false,
+       "Image 'images/missing.dds' loading failed (not found?) for shader s"},
       {"images/missing.tga", false, "Image 'images/missing.tga' not found for shader s"},
   };
   global->flags &= ~DGlobal::USE_TEXTURE_POOL;
@@ -456,7 +453,8 @@ TEST_F(ShaderFile, LayerTexturesFromImagesDDSAndTheirStubs) {
     EXPECT_EQ(t->GetRefCount(), 1);
     EXPECT_EQ(t->HasAlpha(), c.alpha);
     EXPECT_STREQ(t->GetName(), QGetFileName(c.file));
-    for (int w = 0; w < 4; w++) EXPECT_EQ(t->GetWrap(w), GL_REPEAT);
+    for (int w = 0; w < 4; w++)
+      EXPECT_EQ(t->GetWrap(w), GL_REPEAT);
     if (c.warning)
       EXPECT_EQ(messages.Count(c.warning), 1);
     else
@@ -470,8 +468,8 @@ TEST_F(ShaderFile, LayerTexturesFromImagesDDSAndTheirStubs) {
     t->Select();
     std::vector<unsigned char> px(8 * 8 * 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    EXPECT_EQ(px[3], 0);              // left: magenta
-    EXPECT_EQ(px[7 * 4 + 3], 255);    // right: white
+    EXPECT_EQ(px[3], 0);            // left: magenta
+    EXPECT_EQ(px[7 * 4 + 3], 255);  // right: white
   }
   // With the pool on, a second layer shares the first one's texture.
   global->flags |= DGlobal::USE_TEXTURE_POOL;
@@ -606,13 +604,13 @@ TEST_F(ShaderFile, CompareIsAConsistentOrder) {
     }
   }
   // The rules in their order.
-  EXPECT_EQ(shaders[8]->Compare(*shaders[0]), 1);   // lower sort key first
-  EXPECT_EQ(shaders[0]->Compare(*shaders[7]), 1);   // lower group first
-  EXPECT_EQ(shaders[0]->Compare(*shaders[5]), 1);   // opaque first
-  EXPECT_EQ(shaders[4]->Compare(*shaders[0]), 1);   // no depth test first
-  EXPECT_EQ(shaders[5]->Compare(*shaders[6]), 0);   // both blended: either way
-  EXPECT_EQ(shaders[0]->Compare(*shaders[3]), 1);   // depth writers first
-  EXPECT_EQ(shaders[1]->Compare(*shaders[0]), 1);   // lower texture name first
+  EXPECT_EQ(shaders[8]->Compare(*shaders[0]), 1);  // lower sort key first
+  EXPECT_EQ(shaders[0]->Compare(*shaders[7]), 1);  // lower group first
+  EXPECT_EQ(shaders[0]->Compare(*shaders[5]), 1);  // opaque first
+  EXPECT_EQ(shaders[4]->Compare(*shaders[0]), 1);  // no depth test first
+  EXPECT_EQ(shaders[5]->Compare(*shaders[6]), 0);  // both blended: either way
+  EXPECT_EQ(shaders[0]->Compare(*shaders[3]), 1);  // depth writers first
+  EXPECT_EQ(shaders[1]->Compare(*shaders[0]), 1);  // lower texture name first
   EXPECT_EQ(shaders[0]->Compare(*shaders[1]), -1);
   shaders.clear();
   ZQ_DETACH_TEXTURE(low);

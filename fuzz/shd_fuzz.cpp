@@ -1,0 +1,82 @@
+// Fuzz target of the shader file reader: the bytes become a .shd file that a
+// scene list loads twice (the second time updates its shaders in place).
+// Programs go through the simulator's manager, which makes none, and map
+// names resolve inside an empty folder. Layer textures are uploaded, so the
+// target runs an application with its GL context (offscreen, through Mesa).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "naxo/app/qapp.h"
+#include "naxo/app/qglcontext.h"
+#include "naxo/app/qshell.h"
+#include "naxo/app/qxwindow.h"
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qrect.h"
+#include "zq/shader/dgpushadermanager.h"
+#include "zq/shader/dshader.h"
+#include "zq/shader/dworld.h"
+#include "zq/texture/dglobal.h"
+
+namespace {
+
+void Quiet(const char*) {}
+
+// An empty folder of this process: the file's prefix, so that map names
+// resolve there.
+const std::string& Dir() {
+  static const std::string dir = "/tmp/shd_fuzz_" + std::to_string(getpid());
+  return dir;
+}
+
+bool Setup() {
+  qdbg_set_handler(Quiet);
+  qmsg_set_handler(Quiet);
+  qwarn_set_handler(Quiet);
+  qerr_set_handler(Quiet);
+  qlog_set_flags(0);
+  mkdir(Dir().c_str(), 0700);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("TOVIK_NO_MESSAGEBOX", "1", 0);
+  // The application's context, so that textures are deleted with their GL
+  // names between inputs.
+  QApp* app = new QApp("shd_fuzz", "shd_fuzz");
+  QRect rect(0, 0, 16, 16);
+  app->SetWindowRect(&rect);
+  app->DisableBC();
+  app->Create();
+  QGLContext* context = app->GetShell() && app->GetShell()->GetXWindow()
+                            ? app->GetShell()->GetXWindow()->GetGLContext()
+                            : nullptr;
+  if (!context) return false;
+  context->Select(nullptr, nullptr, 0);
+  DGlobal* g = zqGetDGlobal();
+  g->gpuShaderManager = new DGPUShaderManager(ZQBuild::Simulator);
+  g->textureDefaults.libFlags |= DGlobal::LIB_REPORT_MISSING_PROGRAMS;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool ready = Setup();
+  if (!ready) return 0;
+  static const std::string path = Dir() + "/in.shd";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  DWorld world;
+  world.LoadShaders(path.c_str());
+  world.LoadShaders(path.c_str());
+  for (int i = 0; i < world.GetShaderCount(); i++) {
+    const DShader* s = world.GetShader(i);
+    if (s->layerCount < 0 || s->layerCount > DShader::kMaxLayers) __builtin_trap();
+  }
+  world.SortByShader();
+  return 0;
+}

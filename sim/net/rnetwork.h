@@ -1,0 +1,41 @@
+// RNetwork: multiplayer racing over the network (server or client), with its 50
+// client slots. The manager builds it from the multiplayer.* settings and creates
+// the session when multiplayer is enabled.
+#pragma once
+
+class QInfo;
+
+class RNetwork {
+ public:
+  static constexpr int kMaxClients = 50;
+  enum { SERVER = 1, CLIENT = 2 };
+
+  explicit RNetwork(const QInfo* mainIni);
+  ~RNetwork() = default;
+  RNetwork(const RNetwork&) = delete;
+  RNetwork& operator=(const RNetwork&) = delete;
+
+  // Re-reads the multiplayer.* settings.
+  void LoadSettings();
+  // Starts the server or the client; false without multiplayer.
+  bool Create();
+  // The per-frame message pump.
+  void Handle();
+  void ResetClients();
+
+  bool IsEnabled() const { return enabled; }
+  int GetFlags() const { return flags; }
+  int GetHandleCount() const { return handled; }
+
+ private:
+  const QInfo* ini;  // not owned
+  bool enabled = false;
+  bool audience = false;
+  int expectedClients = 0;
+  int expectedClientsTimeout = 0;
+  bool linearInterpolation = false;
+  int flags = 0;
+  int clientIds[kMaxClients];
+  int clientCount = 0;
+  int handled = 0;
+};

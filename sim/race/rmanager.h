@@ -1,0 +1,307 @@
+// RManager: the one central object of a running race. It holds the main ini and
+// two further settings files, reads the race settings into fields and flag
+// words, builds and owns the runtime objects of the race in a fixed order, and
+// advances simulation time in fixed 1 ms steps. Every subsystem reaches it
+// through GetInstance(); whoever deletes it clears the instance.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "naxo/core/qrect.h"
+#include "naxo/core/qstring.h"
+
+class DCamera;
+class DFrameLock;
+class DWorld;
+class PNewtonWorld;
+class QComm;
+class QInfo;
+class QLanguage;
+class RAudio;
+class RAudioProducer;
+class RAudioset;
+class RAutoJoin;
+class RConsole;
+class RControllerEngine;
+class RDriverProfile;
+class RDspCounter;
+class RGraph;
+class RLevels;
+class RLog;
+class RLogStats;
+class RMotionLink;
+class RMultiview;
+class RMusicManager;
+class RNetwork;
+class RPluginGroup;
+class RProfile;
+class RQuickLog;
+class RRace;
+class RReplay;
+class RScene;
+class RScriptManager;
+class RSimThread;
+class RStatsClient;
+class RTelemetryRT;
+class RTime;
+class RTireAnalysis;
+
+class RManager {
+ public:
+  static constexpr int kMaxDriverProfiles = 50;
+  static constexpr int kSurfaceSounds = 10;
+  static constexpr int kImpactSounds = 4;
+  static constexpr int kGraphs = 4;
+
+  // Manager flags.
+  enum : unsigned {
+    NO_CONTROLLERS = 0x1,
+    NO_AUDIO = 0x2,
+    THREAD_ENGAGE = 0x4,
+    NO_ENVMAP = 0x8,
+    SHOW_NAMES = 0x10,
+    AUTO_LIGHTS = 0x20,
+    AUTO_CLUTCH = 0x40,
+    AUTO_SHIFT = 0x80,
+    PROJECT_SHADOWS = 0x100,
+    LIVE_ENVMAP = 0x200,
+    INCAR_SOUND_CAMERA = 0x400,
+    GHOST = 0x800,
+    TEXTURE_MIRROR = 0x1000,
+    NO_KEYBOARD = 0x2000,
+    CONSTRUCTED = 0x4000,
+    MINIMAP = 0x8000,
+    DIRECTOR_TRACK_CAMS = 0x10000,
+    TRACTION_CONTROL = 0x20000,
+    ABS = 0x40000,
+    SPEED_LIMITER = 0x80000,
+    AUDIENCE = 0x100000,
+    SIMPLE_MIRROR = 0x200000
+  };
+  // The debug flags that the frame reads.
+  enum : unsigned { DBG_NO_CONTROLS_UPDATE = 0x10, DBG_DRAW_EVERY_STEP = 0x400 };
+  // Step flags: the simulation time is a multiple of 16, 128, 1024 ms.
+  enum { STEP_16 = 0x1, STEP_128 = 0x2, STEP_1024 = 0x4 };
+  // Load states of the loading screen.
+  enum { LOAD_LOADED = 0x10000000, LOAD_ALT_CAMERA = 0x11000000, LOAD_UNLOADING = 0x11000001 };
+
+  explicit RManager(int editorMode);
+  ~RManager();
+  RManager(const RManager&) = delete;
+  RManager& operator=(const RManager&) = delete;
+
+  static RManager* GetInstance() { return instance; }
+  // True when this object became the instance (a second manager does not).
+  bool IsInstance() const { return instance == this; }
+
+  bool Create();
+
+  bool OpenInis();
+  void CloseInis();
+  void ReloadSettings();
+  void ReloadRaceSettings();
+  void ReadAssistFlags();
+  void SetNoControllers(bool on);
+  void SetNoAudio(bool on);
+  void ResetFPS() { minFPS = maxFPS = 0.0f; }
+  bool IsFlagSet(unsigned mask) const { return (flags & mask) != 0; }
+
+  // The race frame.
+  void Update();
+  int Simulate();
+  void StepControls();
+  void UpdateControls();
+  void SampleGraphs(bool perStep);
+  // End of a painted frame: fps is the frame rate of the frame just shown.
+  void SwapBuffers(float fps);
+  void TraceStability();
+  // True on the slave machine of a multiview set-up.
+  bool IsMultiviewSlave() const;
+
+  // Test hook: every object the manager builds or deletes, and every stage of
+  // the 1 ms step it runs, is appended to the log by name. Null switches it off.
+  void SetBuildLog(std::vector<std::string>* log) { buildLog = log; }
+
+  // Accessors.
+  int GetEditorMode() const { return editorMode; }
+  unsigned GetFlags() const { return flags; }
+  unsigned GetDebugFlags() const { return debugFlags; }
+  unsigned GetDebugFlags2() const { return debugFlags2; }
+  int GetStepFlags() const { return stepFlags; }
+  QInfo* GetMainIni() const { return mainIni.get(); }
+  QInfo* GetParticlesIni() const { return particlesIni.get(); }
+  QInfo* GetServerIni() const { return serverIni.get(); }
+  RTime* GetTime() const { return time.get(); }
+  RScene* GetScene() const { return scene.get(); }
+  RConsole* GetConsole() const { return console.get(); }
+  RControllerEngine* GetControllerEngine() const { return controllerEngine.get(); }
+  RAudio* GetAudio() const { return audio.get(); }
+  RMusicManager* GetMusic() const { return music.get(); }
+  RProfile* GetProfile() const { return profile.get(); }
+  RLog* GetDataLog() const { return dataLog.get(); }
+  RNetwork* GetNetwork() const { return network.get(); }
+  RScriptManager* GetScripts() const { return scripts.get(); }
+  RSimThread* GetSimThread() const { return simThread.get(); }
+  RLevels* GetLevels() const { return levels.get(); }
+  RGraph* GetGraph(int i) const { return (i >= 0 && i < kGraphs) ? graphs[i].get() : nullptr; }
+  RTireAnalysis* GetTireAnalysis() const { return tireAnalysis.get(); }
+  RReplay* GetReplay() const { return replay.get(); }
+  RReplay* GetReplayLoaded() const { return replayLoaded.get(); }
+  RDriverProfile* GetDriverProfile(int i) const {
+    return (i >= 0 && i < kMaxDriverProfiles) ? driverProfiles[i].get() : nullptr;
+  }
+  RAudioset* GetSurfaceSound(int i) const {
+    return (i >= 0 && i < kSurfaceSounds) ? surfaceSounds[i].get() : nullptr;
+  }
+  RAudioProducer* GetImpactSound(int i) const {
+    return (i >= 0 && i < kImpactSounds) ? impactSounds[i].get() : nullptr;
+  }
+  QLanguage* GetLanguage() const { return language.get(); }
+  QLanguage* GetLanguageBase() const { return languageBase.get(); }
+  RMultiview* GetMultiview() const { return multiview; }
+  PNewtonWorld* GetPhysicsWorld() const { return physicsWorld.get(); }
+  DFrameLock* GetFrameLock() const { return frameLock.get(); }
+  DCamera* GetCamera() const { return camera.get(); }
+  DWorld* GetWorld() const { return world.get(); }
+
+  int GetWidth() const { return width; }
+  int GetHeight() const { return height; }
+  float GetAspect() const { return aspect; }
+  float GetPixelAspect() const { return pixelAspect; }
+  float GetRenderAspect() const { return renderAspect; }
+  int GetMonitors() const { return monitors; }
+  float GetGamma() const { return gamma; }
+  const QRect& GetMinimapRect() const { return minimapRect; }
+  float GetLineAdjust() const { return lineAdjust; }
+  float GetLineAdjustDistance() const { return lineAdjustDistance; }
+  int GetMaxSimTimePerFrame() const { return maxSimTimePerFrame; }
+  int GetEnvSidesPerFrame() const { return envSidesPerFrame; }
+  int GetEnvFlags() const { return envFlags; }
+  // Assist limits: offroad, nowheel, novelocity, pit-stop auto-hide distance, reset distance.
+  int GetAssistLimit(int i) const { return (i >= 0 && i < 5) ? assistLimits[i] : 0; }
+  float GetMinFPS() const { return minFPS; }
+  float GetMaxFPS() const { return maxFPS; }
+  int GetSlomo() const { return slomo; }
+  const qstring& GetMachineRole() const { return machineRole; }
+  const qstring& GetDefaultFontName() const { return defaultFontName; }
+  const qstring& GetLanguageName() const { return languageName; }
+  int GetLoadState() const { return loadState; }
+  void SetLoadState(int s) { loadState = s; }
+  int GetNextTraceTime() const { return nextTraceTime; }
+  float GetMaxForce() const { return maxForce; }
+  float GetMaxCamber() const { return maxCamber; }
+  float GetFFDampingThreshold2() const { return ffDampingThreshold2; }
+  float GetPaceCarDisappearDistance() const { return paceCarDisappearDistance; }
+  const float* GetPovFollow() const { return povFollow; }
+  int GetShowLiveEnvMap() const { return showLiveEnvMap; }
+  int GetDamperCorrectMethod() const { return damperCorrectMethod; }
+
+ private:
+  friend class RSimThread;
+
+  void Log(const char* what) const;
+  void ReadSettings();
+  void DeleteAll();
+  template <class T>
+  void Drop(std::unique_ptr<T>& p, const char* what);
+
+  static RManager* instance;
+
+  int editorMode = 0;
+  std::unique_ptr<RScene> scene;
+  std::unique_ptr<RConsole> console;
+  std::unique_ptr<RControllerEngine> controllerEngine;
+  int controllersEngaged = 0;
+  std::unique_ptr<int[]> controllerRecord;
+  std::unique_ptr<RAudio> audio;
+  std::unique_ptr<RTime> time;
+  std::unique_ptr<RProfile> profile;
+  std::unique_ptr<RLog> dataLog;
+  std::unique_ptr<RLogStats> statsLog;
+  std::unique_ptr<RTelemetryRT> telemetryRT;
+  std::unique_ptr<RStatsClient> statsClient;
+  std::unique_ptr<RReplay> replay;
+  std::unique_ptr<RReplay> replayLoaded;
+  std::unique_ptr<RReplay> replayExtra;
+  std::unique_ptr<RNetwork> network;
+  std::unique_ptr<RScriptManager> scripts;
+  RMultiview* multiview = nullptr;  // the program's; not owned
+  std::unique_ptr<RAutoJoin> autoJoin;
+  std::unique_ptr<RSimThread> simThread;
+  int stepFlags = 0;
+  float maxLinearVelocity = 999.0f, maxAngularVelocity = 999.0f;
+  std::unique_ptr<PNewtonWorld> physicsWorld;
+  std::unique_ptr<RMotionLink> motionLink;
+  qstring defaultFontName;
+  std::unique_ptr<DWorld> world;
+  std::unique_ptr<DCamera> camera, frameCamera;
+  int trackLoadFlags = 0;
+  std::unique_ptr<RDspCounter> dspCounter;
+  std::unique_ptr<DFrameLock> frameLock;
+  float rolloffFactor = 0.0f;
+  std::unique_ptr<RMusicManager> music;
+  std::unique_ptr<RAudioset> surfaceSounds[kSurfaceSounds];
+  std::unique_ptr<RAudioProducer> impactSounds[kImpactSounds];
+  std::unique_ptr<RPluginGroup> motionPlugins;
+  std::unique_ptr<QInfo> particlesIni, mainIni, serverIni;
+  qstring machineRole;
+  std::unique_ptr<RLevels> levels;
+  int exitRace = 0;
+  unsigned flags = 0;
+  int width = 1, height = 1;
+  float aspect = 1.0f;
+  float pixelAspect = 1.0f;
+  float renderAspect = 1.0f;
+  int monitors = 1;
+  float gamma = 1.0f;
+  int hideCursor = 1;
+  float lowSpeed = 0.0f, dampSRReversal = 0.0f;
+  int maxSimTimePerFrame = 0;
+  float maxForce = 0.0f, maxTorque = 0.0f, maxCamber = 0.0f, maxTirePenetration = 1.0f;
+  int frictionCircleMethod = 0;
+  float maxSlipLen = 999.0f, maxTanSA = 0.75f;
+  int damperCorrectMethod = 2;
+  float ffDampingThreshold2 = 0.0f;
+  float roadNoiseFactor = 0.1f;
+  std::unique_ptr<QLanguage> language, languageBase, languageUC;
+  qstring languageName;
+  int revLimiterTime = 50;
+  float collisionCFM = 0.01f, collisionERP = 0.9f, collisionMu = 0.1f;
+  float collisionRestitution = 0.1f, collisionRestitutionNetwork = 1.0f;
+  float fxVisibility = 0.0f;
+  float mirrorX = 0, mirrorY = 0, mirrorWid = 0, mirrorHgt = 0, mirrorFov = 60;
+  int mirrorUpdateRate = 1;
+  float mirrorVisibility = 100, mirrorExtinction = 1, mirrorLodFactor = 1;
+  float mirrorOffset[3] = {0, 0, 0};
+  float mirrorAngle = 0, mirrorTcXStart = 0, mirrorTcXEnd = 1;
+  QRect minimapRect;
+  float spareFloats[3] = {-3.0f, 1.0f, -2.0f};
+  qstring gpuShaderPath, fullscreenShaderPath;
+  int envSidesPerFrame = 3;
+  int envFlags = 0;
+  float povFollow[4] = {0, 0, 1, 0};
+  float centerSqueeze = 1, centerMinFactor = 1, centerVelocityThreshold = 0, maxStartThrottle = 1;
+  int timePerUpdate = 1000;
+  float dampTorqueThreshold = 0, dampVelThreshold = 0;
+  float lineAdjust = 2.0f, lineAdjustDistance = 20.0f;
+  float paceCarMinDistance = 10, paceCarMinDistanceTime = 5, paceCarMaxDistance = 100;
+  float paceCarTurnOffDistance = 0, paceCarDisappearDistance = -100;
+  std::unique_ptr<RDriverProfile> driverProfiles[kMaxDriverProfiles];
+  int loadState = 0;
+  int exitFlags = 0;
+  std::unique_ptr<RRace> race;
+  int assistLimits[5] = {0, 0, 0, 100, 0};
+  std::unique_ptr<RGraph> graphs[kGraphs];
+  std::unique_ptr<RTireAnalysis> tireAnalysis;
+  unsigned debugFlags = 0, debugFlags2 = 0;
+  int slomo = 0;
+  int showLiveEnvMap = -1;
+  std::unique_ptr<RQuickLog> quickLogs;
+  std::unique_ptr<QComm> messageChannel;
+  int nextTraceTime = 0;
+  float minFPS = 0.0f, maxFPS = 0.0f;
+
+  std::vector<std::string>* buildLog = nullptr;  // test hook; not owned
+};

@@ -1,0 +1,75 @@
+#include "racefixture.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "naxo/core/qdebug.h"
+
+namespace {
+
+struct Node {
+  std::string value;
+  bool hasValue = false;
+  std::map<std::string, Node> children;
+};
+
+void Emit(std::ofstream& out, const Node& n, int depth) {
+  std::string indent(static_cast<size_t>(depth) * 2, ' ');
+  for (const auto& [name, child] : n.children) {
+    if (child.children.empty()) {
+      out << indent << name << "=" << child.value << "\n";
+    } else {
+      out << indent << name << "\n" << indent << "{\n";
+      if (child.hasValue) out << indent << "  value=" << child.value << "\n";
+      Emit(out, child, depth + 1);
+      out << indent << "}\n";
+    }
+  }
+}
+
+std::vector<std::string> captured;
+QDbgHandler oldWarn = nullptr;
+QDbgHandler oldErr = nullptr;
+
+void Capture(const char* text) { captured.emplace_back(text ? text : ""); }
+
+}  // namespace
+
+void WriteIni(const std::string& path, const IniKeys& keys) {
+  Node root;
+  for (const auto& [key, value] : keys) {
+    Node* n = &root;
+    size_t start = 0;
+    while (true) {
+      size_t dot = key.find('.', start);
+      n = &n->children[key.substr(start, dot == std::string::npos ? std::string::npos : dot - start)];
+      if (dot == std::string::npos) break;
+      start = dot + 1;
+    }
+    n->value = value;
+    n->hasValue = true;
+  }
+  std::ofstream out(path);
+  Emit(out, root, 0);
+}
+
+MessageCapture::MessageCapture() {
+  captured.clear();
+  oldWarn = qwarn_set_handler(&Capture);
+  oldErr = qerr_set_handler(&Capture);
+}
+
+MessageCapture::~MessageCapture() {
+  qwarn_set_handler(oldWarn);
+  qerr_set_handler(oldErr);
+}
+
+bool MessageCapture::Contains(const std::string& text) const {
+  for (const std::string& l : captured)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+const std::vector<std::string>& MessageCapture::Lines() const { return captured; }
+
+void MessageCapture::Clear() { captured.clear(); }

@@ -1,0 +1,48 @@
+// Shared pieces of the race tests: main-ini fixtures written from key lists,
+// a stopwatch driven by hand, and a capture of warnings and errors.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/race/rstopwatch.h"
+
+using IniKeys = std::map<std::string, std::string>;
+
+// Writes the dotted keys as a nested ini tree.
+void WriteIni(const std::string& path, const IniKeys& keys);
+
+// Real time moves only when the test says so.
+class ManualStopwatch : public RStopwatch {
+ public:
+  void Reset() override {
+    ms = 0;
+    running = false;
+  }
+  void Start() override { running = true; }
+  void Stop() override { running = false; }
+  bool IsRunning() const override { return running; }
+  int GetMilliSeconds() override { return ms; }
+  void AdjustMilliSeconds(int delta) override { ms += delta; }
+  // Moves real time on (only while running, like a real stopwatch).
+  void Advance(int delta) {
+    if (running) ms += delta;
+  }
+
+ private:
+  int ms = 0;
+  bool running = false;
+};
+
+// Captures qwarn and qerr texts while it lives.
+class MessageCapture {
+ public:
+  MessageCapture();
+  ~MessageCapture();
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+  bool Contains(const std::string& text) const;
+  const std::vector<std::string>& Lines() const;
+  void Clear();
+};

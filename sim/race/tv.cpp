@@ -1,0 +1,348 @@
+#include "sim/race/tv.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "naxo/app/qapp.h"
+#include "naxo/app/qshell.h"
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qinfo.h"
+#include "naxo/core/qrect.h"
+#include "naxo/core/qsystem.h"
+#include "naxo/core/qtimer.h"
+#include "sim/console/rconsole.h"
+#include "sim/race/rmanager.h"
+#include "zq/math/dmatrix4.h"
+#include "zq/texture/dglobal.h"
+
+namespace {
+
+constexpr int kTextSize = 256;
+
+// The main ini's name as set by the program (-f), per process.
+char mainIniName[kTextSize] = "tovik.ini";
+
+struct ScreenScale {
+  float sx = 1.0f;
+  float sy = 1.0f;
+  bool set = false;
+};
+ScreenScale screenScale;
+
+RMultiviewHook multiviewHook = nullptr;
+
+void CopyCut(char* dst, const char* src) {
+  snprintf(dst, kTextSize, "%s", src ? src : "");
+}
+
+bool Candidate(char* out, const char* a, const char* b, const char* c) {
+  if (b && c)
+    snprintf(out, kTextSize, "%s/%s/%s", a, b, c);
+  else if (b)
+    snprintf(out, kTextSize, "%s/%s", a, b);
+  else
+    snprintf(out, kTextSize, "%s", a);
+  return QFileExists(out);
+}
+
+RConsole* Console() {
+  RManager* m = RManager::GetInstance();
+  return m ? m->GetConsole() : nullptr;
+}
+
+int Monitors() {
+  RManager* m = RManager::GetInstance();
+  return m ? m->GetMonitors() : 1;
+}
+
+void EnsureScale() {
+  if (!screenScale.set) tvInitScreenScale();
+}
+
+}  // namespace
+
+void tvInit() {}
+
+const char* tvFindFile(const char* name, const char* folder, const char* folder2) {
+  thread_local char buf[kTextSize];
+  if (!name) name = "";
+  if (!folder) folder = ".";
+  if (Candidate(buf, name, nullptr, nullptr)) return buf;
+  if (Candidate(buf, folder, name, nullptr)) return buf;
+  if (folder2 && Candidate(buf, folder2, name, nullptr)) return buf;
+  if (const char* root = getenv("TOVIK")) {
+    if (Candidate(buf, root, folder, name)) return buf;
+    if (folder2 && Candidate(buf, root, folder2, name)) return buf;
+  }
+  snprintf(buf, sizeof(buf), "%s/%s", folder, name);
+  return buf;
+}
+
+const char* tvTempString(const char* text) {
+  thread_local char buf[kTextSize];
+  CopyCut(buf, text);
+  return buf;
+}
+
+void tvSetMainIniName(const char* name) { CopyCut(mainIniName, name && *name ? name : "tovik.ini"); }
+
+const char* tvGetMainIniName() { return mainIniName; }
+
+QInfo* tvOpenMainIni() {
+  // Copy the name: tvFindFile's buffer is reused for the fallback below.
+  char path[kTextSize];
+  CopyCut(path, tvFindFile(mainIniName, ".", nullptr));
+  QInfo* ini = new QInfo(path);
+  if (strcmp(mainIniName, "tovik.ini") != 0) {
+    ini->SetFallback(new QInfo(tvFindFile("tovik.ini", ".", nullptr)));
+  }
+  return ini;
+}
+
+float tvApplyLinearity(float x, float l) {
+  if (l <= 1.0f) return x * x * x * (1.0f - l) + l * x;
+  float l2 = 2.0f - l;
+  if (x >= 0.0f) {
+    float u = 1.0f - x;
+    return (1.0f - u * u * u) * (1.0f - l2) + x * l2;
+  }
+  float v = x + 1.0f;
+  return x * l2 + (1.0f - l2) * (v * v * v - 1.0f);
+}
+
+int tvTimeToString(int ms, char* buffer, int size, int flags) {
+  if (!buffer || size <= 0) return 0;
+  int n;
+  if (ms == -99999) {
+    n = snprintf(buffer, static_cast<size_t>(size), "-");
+  } else if (ms < 0) {
+    n = snprintf(buffer, static_cast<size_t>(size), "-%dL", -ms);
+  } else {
+    int h = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60, t = ms % 1000;
+    size_t sz = static_cast<size_t>(size);
+    if (flags & 0x1) {
+      if (flags & 0x4)
+        n = snprintf(buffer, sz, "%02d:%02d.%03d", m, s, t);
+      else
+        n = snprintf(buffer, sz, "%d.%02d:%02d.%03d", h, m, s, t);
+    } else if (flags & 0x2) {
+      if (flags & 0x4)
+        n = snprintf(buffer, sz, "%02dm %02ds", m, s);
+      else
+        n = snprintf(buffer, sz, "%dh %02dm %02ds", h, m, s);
+    } else {
+      char c = (flags & 0x8) ? '-' : '+';
+      if (ms > 3599999)
+        n = snprintf(buffer, sz, "%c%d.%02d:%02d.%03d", c, h, m, s, t);
+      else if (ms < 60000)
+        n = snprintf(buffer, sz, "%c%d.%03d", c, s, t);
+      else
+        n = snprintf(buffer, sz, "%c%d:%02d.%03d", c, m, s, t);
+    }
+  }
+  if (n < 0) return 0;
+  return n < size ? n : size - 1;
+}
+
+void tvFormatSeconds(float ms, char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  int v = static_cast<int>(ms);
+  snprintf(buffer, static_cast<size_t>(size), "%d.%03d", v / 1000, v % 1000);
+}
+
+void tvFormatGrouped(int n, char* buffer, int size) {
+  if (!buffer || size <= 0) return;
+  if (n <= 1000)
+    snprintf(buffer, static_cast<size_t>(size), "%d", n);
+  else
+    snprintf(buffer, static_cast<size_t>(size), "%d %03d", n / 1000, n % 1000);
+}
+
+void tvWarning(const char* fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof(buf), fmt, ap);
+  va_end(ap);
+  qwarn("%s", buf);
+  if (RConsole* c = Console()) c->Printf("* Warning: %s", buf);
+}
+
+void tvError(const char* fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof(buf), fmt, ap);
+  va_end(ap);
+  qwarn("%s", buf);
+  if (RConsole* c = Console()) c->Printf("* Error: %s", buf);
+}
+
+void tvFatal(const char* fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof(buf), fmt, ap);
+  va_end(ap);
+  if (RConsole* c = Console()) c->Printf("* Fatal: %s", buf);
+  qlog("%s", buf);
+  QTimer t;
+  t.Start();
+  while (t.GetMilliSeconds() < 3000) QSleep(50);
+}
+
+void tvPrintFloats(const float* values, int count, const char* label) {
+  RConsole* c = Console();
+  if (!c) return;
+  char buf[1024];
+  int n = snprintf(buf, sizeof(buf), "%s: ", label ? label : "");
+  for (int i = 0; values && i < count && n > 0 && n < static_cast<int>(sizeof(buf)); i++) {
+    n += snprintf(buf + n, sizeof(buf) - static_cast<size_t>(n), i ? ", %4.2f" : "%4.2f",
+                  static_cast<double>(values[i]));
+  }
+  c->Printf("%s\n", buf);
+}
+
+void tvPrintMatrix(const DMatrix4& m, const char* label) {
+  RConsole* c = Console();
+  if (!c) return;
+  c->Printf("Matrix4x4 (%s)\n", label ? label : "");
+  for (int i = 0; i < 4; i++) {
+    c->Printf("| %6.2f %6.2f %6.2f %6.2f |\n", static_cast<double>(m.m[i]),
+              static_cast<double>(m.m[4 + i]), static_cast<double>(m.m[8 + i]),
+              static_cast<double>(m.m[12 + i]));
+  }
+}
+
+void tvLogToFile(const char* fileName, const char* fmt, ...) {
+  if (!fileName) return;
+  FILE* f = fopen(fileName, "ab");
+  if (!f) return;
+  va_list ap;
+  va_start(ap, fmt);
+  vfprintf(f, fmt, ap);
+  va_end(ap);
+  fputs("\n", f);
+  fclose(f);
+}
+
+void tvRestart() {
+  if (QRun("restart.exe", "tovik.exe", 1)) {
+    if (QApp* app = QCurrentApp()) app->Exit(0);
+  }
+}
+
+void tvSwapShell() {
+  QApp* app = QCurrentApp();
+  if (app && app->GetShell()) app->GetShell()->Swap();
+}
+
+void tvApplyTextureSettings() {
+  RManager* m = RManager::GetInstance();
+  QInfo* ini = m ? m->GetMainIni() : nullptr;
+  if (!ini) return;
+  DGlobal* g = zqGetDGlobal();
+  g->textureDefaults.lodFactor = ini->GetFloat("lod.factor", 1.0f);
+  g->textureDefaults.maxWidth = static_cast<int>(ini->GetFloat("textures.max_wid", 4096.0f));
+  g->textureDefaults.maxHeight = static_cast<int>(ini->GetFloat("textures.max_hgt", 4096.0f));
+  g->textureDefaults.reduction = static_cast<int>(ini->GetFloat("textures.quality", 1.0f));
+}
+
+const char* tvGetLoadingImage() {
+  thread_local char buf[kTextSize];
+  RManager* m = RManager::GetInstance();
+  if (!m) {
+    CopyCut(buf, "data/images/loading.jpg");
+    return buf;
+  }
+  char suffix[64] = "";
+  if (m->GetMachineRole().IsNotEmpty()) snprintf(suffix, sizeof(suffix), "_%s", m->GetMachineRole().cstr());
+  const char* prefix = m->GetLoadState() == RManager::LOAD_UNLOADING ? "un" : "";
+  QInfo* ini = m->GetMainIni();
+  if (ini && ini->GetBool("graphics.use_track_loading_image", false)) {
+    char track[128];
+    ini->GetString("race.track", track, "");
+    snprintf(buf, sizeof(buf), "data/tracks/%s/%sloading%s.jpg", track, prefix, suffix);
+    if (QFileExists(buf)) return buf;
+  }
+  snprintf(buf, sizeof(buf), "data/images/%sloading%s.jpg", prefix, suffix);
+  if (!QFileExists(buf)) snprintf(buf, sizeof(buf), "data/images/%sloading.jpg", prefix);
+  return buf;
+}
+
+void tvInitScreenScale() {
+  if (screenScale.set) return;
+  QApp* app = QCurrentApp();
+  QShell* shell = app ? app->GetShell() : nullptr;
+  if (shell) tvSetScreenSize(shell->GetWidth(), shell->GetHeight());
+}
+
+void tvSetScreenSize(int w, int h) {
+  screenScale.sx = static_cast<float>(w) / 800.0f;
+  screenScale.sy = static_cast<float>(h) / 600.0f;
+  screenScale.set = true;
+}
+
+void tvResetScreenScale() { screenScale = ScreenScale(); }
+
+float tvScaleX(float x) {
+  EnsureScale();
+  return x * screenScale.sx;
+}
+
+float tvScaleY(float y) {
+  EnsureScale();
+  return y * screenScale.sy;
+}
+
+float tvUnscaleY(float y) {
+  EnsureScale();
+  return y / screenScale.sy;
+}
+
+void tvScaleXY(float x, float y, int* outX, int* outY) {
+  EnsureScale();
+  if (outX) *outX = static_cast<int>(x * screenScale.sx);
+  if (outY) *outY = static_cast<int>(y * screenScale.sy);
+}
+
+void tvScaleRect(const QRect* in, QRect* out) {
+  if (!in || !out) return;
+  EnsureScale();
+  out->x = static_cast<int>(static_cast<float>(in->x) * screenScale.sx);
+  out->width = static_cast<int>(static_cast<float>(in->width) * screenScale.sx);
+  out->y = static_cast<int>(static_cast<float>(in->y) * screenScale.sy);
+  out->height = static_cast<int>(static_cast<float>(in->height) * screenScale.sy);
+}
+
+float tvScalePosX(float x) {
+  EnsureScale();
+  int mon = Monitors();
+  if (mon == 3) return (x + 800.0f) / 3.0f * screenScale.sx;
+  if (mon == 2) return x * screenScale.sx / 2.0f;
+  return x * screenScale.sx;
+}
+
+float tvUnscalePosX(float x) {
+  EnsureScale();
+  int mon = Monitors();
+  if (mon == 3) return x / screenScale.sx * 3.0f - 800.0f;
+  if (mon == 2) return x / screenScale.sx * 2.0f;
+  return x / screenScale.sx;
+}
+
+float tvScaleSizeX(float w) {
+  EnsureScale();
+  RManager* m = RManager::GetInstance();
+  if (!m) return w * screenScale.sx;
+  int mon = m->GetMonitors();
+  if (mon == 2) return w * screenScale.sx / 2.0f;
+  return w * screenScale.sx / static_cast<float>(mon < 1 ? 1 : mon);
+}
+
+void tvSetMultiviewHook(RMultiviewHook hook) { multiviewHook = hook; }
+
+RMultiview* tvGetMultiview() { return multiviewHook ? multiviewHook() : nullptr; }

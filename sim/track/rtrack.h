@@ -1,0 +1,181 @@
+// RTrack: one track folder (data/tracks/<name>) as the race, the editor and the console see it:
+// the tables of track.ini and special.ini (timing, trigger and pit lines, grid and pit places,
+// waypoints, surfaces), the spline lines of the road and the special values for the scene. Alone
+// it is a flat, empty track; RTrackVRML adds the geometry and the ray queries.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "naxo/core/qstring.h"
+#include "sim/track/rgridpos.h"
+#include "sim/track/rsplinerep.h"
+#include "sim/track/rtrackhit.h"
+#include "sim/track/rtrackspecial.h"
+#include "sim/track/rversion.h"
+#include "sim/track/rwaypoint.h"
+#include "zq/math/dvector3.h"
+
+class DAABBTree;
+class DGeode;
+class PTimeLine;
+class QArchive;
+class QInfo;
+class RSurfaceType;
+class RTriggerLine;
+
+class RTrack {
+ public:
+  static constexpr int kMaxTimeLines = 50;
+  static constexpr int kMaxTriggerLines = 100;
+  static constexpr int kMaxPitLines = 4;
+  static constexpr int kMaxGridPos = 50;
+  static constexpr int kMaxTrackCams = 200;
+  static constexpr int kMaxWayPoints = 400;
+  static constexpr int kMaxTrackAudio = 100;
+  static constexpr int kMaxSurfaces = 50;
+  enum { FLAG_POINT_TO_POINT = 2, FLAG_AUTO_RETURN = 8, FLAG_NIGHT = 16 };
+  // Race-manager debug flags the track reads.
+  enum { DBG_NO_SPLINES = 0x8000, DBG_NO_AABB_TREE = 0x40000 };
+
+  // (remaining, total, file); false stops the object list.
+  using LoadProgressFn = bool (*)(int remaining, int total, const char* file);
+  // Runs one console command of a crossed trigger line.
+  using CommandFn = void (*)(const char* command, void* user);
+
+  RTrack();
+  virtual ~RTrack();
+  RTrack(const RTrack&) = delete;
+  RTrack& operator=(const RTrack&) = delete;
+
+  // Flat ground: the hit position is (origin.x, 0, origin.z).
+  virtual void RayCast(const DVector3& origin, const DVector3& dir, RTrackHit* hit);
+  virtual bool CollisionOBB();
+  virtual bool Load();
+  virtual bool Save();
+  virtual void Reserved5() {}
+  virtual void Paint() {}
+
+  // The services of the program around the track (main ini, debug flags, editor, console).
+  void SetMainIni(QInfo* ini) { mainIni = ini; }
+  void SetDebugFlags(int f) { debugFlags = f; }
+  void SetEditor(bool on) { editor = on; }
+  void SetCommandHandler(CommandFn fn, void* user) {
+    commandFn = fn;
+    commandUser = user;
+  }
+  void SetLoadProgressCallback(LoadProgressFn fn) { loadProgress = fn; }
+  // 1 to 32 characters of A-Z, a-z, 0-9 and '_'.
+  static bool IsValidID(const char* id);
+
+  void SetName(const char* folderName);
+  bool LoadSpecial();
+  bool LoadSurfaceTypes();
+  void ApplySurfacePattern(RSurfaceType* surface, const char* pattern);
+
+  PTimeLine* GetTimeLine(int i) const;
+  int GetFinishLine() const;
+  int GetTimeLineCount() const { return timeLineCount; }
+  int GetTriggerLineCount() const { return triggerLineCount; }
+  RTriggerLine* GetTriggerLine(int i) const { return triggerLines[i].get(); }
+  PTimeLine* GetPitLine(int i) const { return pitLines[i].get(); }
+  const RGridPos& GetGridPos(int i) const { return grid[i]; }
+  const RGridPos& GetPitPos(int i) const { return pit[i]; }
+  int GetGridPosCount() const { return gridCount; }
+  int GetPitPosCount() const { return pitCount; }
+  int GetPitSide() const { return pitSide; }
+  bool AddWayPoint(RWayPoint* wp);
+  int GetWayPointCount() const { return wayPointCount; }
+  RWayPoint* GetWayPoint(int i) const { return wayPoints[i].get(); }
+  int GetSurfaceTypeCount() const { return surfaceCount; }
+  RSurfaceType* GetSurfaceType(int i) const { return surfaces[i].get(); }
+  void CheckTriggerLines(const DVector3& previous, const DVector3& current);
+  bool GetSplinePosition(float distance, DVector3 out[2], float lateral) const;
+  // A command may name content paths only inside the data folders (no "..", no absolute path).
+  static bool IsCommandSafe(const char* command);
+
+  const qstring& GetName() const { return name; }
+  const qstring& GetCreator() const { return creator; }
+  const qstring& GetLengthText() const { return lengthText; }
+  const qstring& GetType() const { return type; }
+  const qstring& GetFile() const { return file; }
+  const qstring& GetFolderName() const { return folderName; }
+  const qstring& GetFolder() const { return folder; }
+  const RVersion& GetVersion() const { return version; }
+  const qstring& GetID() const { return id; }
+  int GetPreview() const { return preview; }
+  int GetSkin() const { return skin; }
+  int GetFlags() const { return flags; }
+  const qstring& GetLightName(int i) const { return lightNames[i]; }
+  const float* GetSky() const { return sky; }
+  float GetTrackLength() const { return trackLength; }
+  float GetShadowIntensity() const { return shadowIntensity; }
+  QInfo* GetSpecialInfo() const { return special.get(); }
+  QArchive* GetArchive() const { return archive.get(); }
+  RSplineRep& GetSplines() { return splines; }
+  const RSplineRep& GetSplines() const { return splines; }
+  const RTrackSpecial& GetSpecialValues() const { return specialValues; }
+  bool GetShowBestLine() const { return showBestLine; }
+
+ protected:
+  // The models whose materials surface patterns bind (RTrackVRML's nodes).
+  virtual int GetModelCount() const { return 0; }
+  virtual DGeode* GetModel(int) const { return nullptr; }
+  // The surface a pattern bound to a material; null when none.
+  RSurfaceType* FindBoundSurface(const void* material) const;
+  QInfo* GetMainIni() const { return mainIni; }
+  bool IsEditor() const { return editor; }
+  int GetDebugFlags() const { return debugFlags; }
+  LoadProgressFn GetLoadProgressCallback() const { return loadProgress; }
+  void SetTrackLength(float len) { trackLength = len; }
+
+  std::unique_ptr<DAABBTree> collisionTree;
+
+ private:
+  void ReadSpecialTables(QInfo* info);
+  void WriteSpecialTables(QInfo* info) const;
+  void ClearTables();
+
+  qstring name, creator, lengthText, type, file, folderName, folder;
+  RVersion version;
+  qstring id;
+  LoadProgressFn loadProgress = nullptr;
+  std::unique_ptr<QInfo> special;
+  std::unique_ptr<QArchive> archive;
+  int preview = 0;
+  int flags = 0;
+  std::unique_ptr<PTimeLine> timeLines[kMaxTimeLines];
+  int timeLineCount = 0;
+  std::unique_ptr<RTriggerLine> triggerLines[kMaxTriggerLines];
+  int triggerLineCount = 0;
+  std::unique_ptr<PTimeLine> pitLines[kMaxPitLines];
+  std::unique_ptr<QInfo> bestLapsInfo;
+  RGridPos grid[kMaxGridPos];
+  RGridPos pit[kMaxGridPos];
+  int gridCount = 0, pitCount = 0;
+  int pitSide = 1;
+  std::unique_ptr<RWayPoint> wayPoints[kMaxWayPoints];
+  int wayPointCount = 0;
+  RSplineRep splines;
+  std::unique_ptr<RSurfaceType> surfaces[kMaxSurfaces];
+  int surfaceCount = 0;
+  // Material -> surface bindings of the patterns, in table order of the materials seen.
+  struct Binding {
+    const void* material;
+    RSurfaceType* surface;
+  };
+  std::vector<Binding> bindings;
+  float trackLength = 0;
+  int skin = 0;
+  qstring lightNames[3];
+  float sky[4] = {0, 0, 0, 0};
+  float shadowIntensity = 1.0f;
+  bool showBestLine = false;
+  RTrackSpecial specialValues;
+
+  QInfo* mainIni = nullptr;
+  int debugFlags = 0;
+  bool editor = false;
+  CommandFn commandFn = nullptr;
+  void* commandUser = nullptr;
+};

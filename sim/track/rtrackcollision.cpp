@@ -1,0 +1,433 @@
+// The track's collision: the triangle tree of the wheel rays, the physics collision tree with its
+// cache, the static track body, and the ray cast itself.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qfile.h"
+#include "naxo/core/qinfo.h"
+#include "naxo/core/qmemory.h"
+#include "naxo/core/qsystem.h"
+#include "physics/pnewtonbody.h"
+#include "physics/pnewtongeom.h"
+#include "physics/pnewtonworld.h"
+#include "platform/physkit/pkbody.h"
+#include "sim/track/rsurfacetype.h"
+#include "sim/track/rtrackvrml.h"
+#include "zq/math/zqmath.h"
+#include "zq/model/daabbnode.h"
+#include "zq/model/daabbpoly.h"
+#include "zq/model/daabbtree.h"
+#include "zq/model/dgeob.h"
+#include "zq/model/dgeode.h"
+#include "zq/model/dmaterial.h"
+#include "zq/shader/dshader.h"
+
+static_assert(sizeof(DVector3) == 3 * sizeof(float), "tree vertices point into float arrays");
+
+namespace {
+
+constexpr float kMinEdgeSq = 0.00001f;
+constexpr float kBackFaceOffset = 0.1f;
+// Deeper than any tree the track builds (the tree halves its triangles at each level).
+constexpr int kMaxDepth = 1024;
+// The fingerprint file beside the cache: what the cached tree was built from.
+constexpr char kKeyMagic[4] = {'T', 'K', 'E', 'Y'};
+constexpr int kKeyVersion = 1;
+
+void Fnv(std::uint64_t* h, const void* data, size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; i++) {
+    *h ^= p[i];
+    *h *= 1099511628211ull;
+  }
+}
+
+bool ReadKey(const char* path, std::uint64_t* key) {
+  QFile f(path, QFile::READ);
+  if (!f.IsOpen()) return false;
+  char magic[4];
+  std::int32_t version = 0;
+  std::uint32_t lo = 0, hi = 0;
+  if (f.Read(magic, 4) != 4 || std::memcmp(magic, kKeyMagic, 4) != 0) return false;
+  if (f.ReadInt(&version) != 4 || version != kKeyVersion) return false;
+  if (f.ReadInt(&lo) != 4 || f.ReadInt(&hi) != 4) return false;
+  *key = (std::uint64_t(hi) << 32) | lo;
+  return true;
+}
+
+bool WriteKey(const char* path, std::uint64_t key) {
+  QFile f(path, QFile::WRITE);
+  if (!f.IsOpen()) return false;
+  const std::uint32_t lo = std::uint32_t(key), hi = std::uint32_t(key >> 32);
+  return f.Write(kKeyMagic, 4) == 4 && f.WriteInt(std::int32_t(kKeyVersion)) == 4 &&
+         f.WriteInt(lo) == 4 && f.WriteInt(hi) == 4;
+}
+
+// The state of one cast, handed to the tree callback.
+struct CastContext {
+  DVector3 origin, dir;
+  RTrackHit* hit;
+  const RSplineRep* splines;
+  RSurfaceType* firstSurface;
+  bool single;
+  bool hitThis;  // the last triangle tested was hit
+};
+
+// One-sided ray/triangle test: the ray must run against the normal (B - A) x (C - A).
+bool Intersect(const DVector3& origin, const DVector3& dir, const DVector3& a, const DVector3& b,
+               const DVector3& c, float* t, float* wb, float* wc) {
+  const DVector3 e1 = b - a, e2 = c - a;
+  DVector3 p;
+  p.Cross(dir, e2);
+  const float det = e1.Dot(p);
+  if (det < 0.00001f) return false;
+  const DVector3 s = origin - a;
+  const float u = s.Dot(p);
+  if (u < 0 || u > det) return false;
+  DVector3 q;
+  q.Cross(s, e1);
+  const float v = dir.Dot(q);
+  if (v < 0 || u + v > det) return false;
+  const float inv = 1.0f / det;
+  *t = e2.Dot(q) * inv;
+  *wb = u * inv;
+  *wc = v * inv;
+  return true;
+}
+
+void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, DVector3* left,
+                  DVector3* lateral, DVector3* tangent, DVector3* position) {
+  const RSplineLine& line = *splines->GetLine(n);
+  DVector3 right;
+  splines->EvaluateEdges(n, line.distance + line.length * v, left, &right, tangent);
+  *lateral = right - *left;
+  *position = *left + *lateral * u;
+}
+
+bool TriangleRule(DAABBPoly* poly, void* user) {
+  auto* ctx = static_cast<CastContext*>(user);
+  RTrackHit* hit = ctx->hit;
+  const DVector3 &a = *poly->v[0], &b = *poly->v[1], &c = *poly->v[2];
+  float t, wb, wc;
+  ctx->hitThis = false;
+  if (!Intersect(ctx->origin, ctx->dir, a, b, c, &t, &wb, &wc)) return true;
+  ctx->hitThis = true;
+  const auto* data = static_cast<const RTrackVRML::PolyData*>(poly->data);
+  if (data->index < 0) {
+    hit->material = data->material;
+    hit->surface = data->material ? data->surface : ctx->firstSurface;
+    if (hit->flags & RTrackHit::FLAG_SPLINE) return false;
+    hit->position = ctx->origin + ctx->dir * t;
+    DVector3 n;
+    n.Cross(b - a, c - a);
+    n.Normalize();
+    hit->normal = n;
+    hit->lastTriangle = poly;
+    hit->found = true;
+    return true;
+  }
+
+  const int k = data->index;
+  const int n = k / 2;
+  const RSplineRep* sp = ctx->splines;
+  hit->splineTriangle = k;
+  hit->flags |= RTrackHit::FLAG_SPLINE;
+  const RSplineLine& l0 = *sp->GetLine(n);
+  const RSplineLine& l1 = *sp->GetLine(n + 1);
+  float u = 0, v = 0;
+  if (!zqInverseBilinear(ctx->origin, ctx->dir, l0.cp0, l0.cp1, l1.cp0, l1.cp1, u, v)) {
+    u = wb;
+    v = wc;
+    if (k & 1) {
+      u = 1 - u;
+      v = 1 - v;
+    }
+  }
+  DVector3 left, lateral, tangent, position;
+  EvaluateRoad(sp, n, u, v, &left, &lateral, &tangent, &position);
+  const float latSq = lateral.SquaredLength(), tanSq = tangent.SquaredLength();
+  if (latSq >= kMinEdgeSq * kMinEdgeSq && tanSq >= kMinEdgeSq * kMinEdgeSq) {
+    const DVector3 err = position - (ctx->origin + ctx->dir * 0.5f);
+    u -= err.Dot(lateral) / latSq;
+    // The tangent is per metre of track; the step in metres becomes a fraction of the line.
+    if (l0.length > 0.00001f) v -= err.Dot(tangent) / tanSq / l0.length;
+    EvaluateRoad(sp, n, u, v, &left, &lateral, &tangent, &position);
+  }
+  DVector3 normal;
+  normal.Cross(lateral, tangent);
+  normal.Normalize();
+  hit->normal = normal;
+  hit->lateral = lateral;
+  hit->tangent = tangent;
+  if (sp->UsesMeshHits())
+    position = (l0.cp0 * (1 - u) + l0.cp1 * u) * (1 - v) + (l1.cp0 * (1 - u) + l1.cp1 * u) * v;
+  hit->t = t;
+  hit->u = u;
+  hit->v = v;
+  if (l0.elevation > 0) {
+    const float w = 2 * u - 1;
+    position.y -= l0.elevation * w * w;
+  }
+  hit->position = position;
+  hit->found = true;
+  if (ctx->single) return false;
+  hit->lastTriangle = poly;
+  return true;
+}
+
+// Visits the leaves below node whose boxes overlap box; the entry node is taken without a test,
+// as the tree's own query does.
+bool Visit(const DAABBNode* node, const DBox& box, CastContext* ctx) {
+  const DAABBNode* stack[kMaxDepth];
+  int top = 0;
+  stack[top++] = node;
+  bool entry = true;
+  while (top > 0) {
+    const DAABBNode* cur = stack[--top];
+    if (!entry && !DAABBNode::Overlaps(cur->box, box)) continue;
+    entry = false;
+    for (DAABBPoly* p = cur->polys; p; p = p->next)
+      if (!TriangleRule(p, ctx)) return false;
+    if (top + 2 > kMaxDepth) continue;
+    if (cur->right) stack[top++] = cur->right;
+    if (cur->left) stack[top++] = cur->left;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree,
+                         std::uint64_t* fingerprint) {
+  int faces = 0;
+  if (toTree) {
+    const DBox b = model->GetBoundingBox();
+    if (b.min.x <= b.max.x) {
+      boxMin = DVector3(std::min(boxMin.x, b.min.x), std::min(boxMin.y, b.min.y),
+                        std::min(boxMin.z, b.min.z));
+      boxMax = DVector3(std::max(boxMax.x, b.max.x), std::max(boxMax.y, b.max.y),
+                        std::max(boxMax.z, b.max.z));
+    }
+  }
+  for (int g = 0; g < model->GetGeobCount(); g++) {
+    DGeob* geob = model->GetGeob(g);
+    if (!geob || !geob->GetVertices() || !geob->GetIndices()) continue;
+    const int bursts = geob->GetBurstCount();
+    for (int r = 0; r < (bursts > 0 ? bursts : 1); r++) {
+      int start = 0, count = geob->GetIndexCount();
+      DMaterial* mat = model->GetMaterial(geob->GetMaterialIndex());
+      if (bursts > 0) {
+        if (geob->GetBurstVPP(r) != 3) continue;
+        start = geob->GetBurstStart(r);
+        count = geob->GetBurstLength(r);
+        mat = geob->GetBurstMaterial(geob->GetBurstMaterialIndex(r));
+      }
+      const DShader* shader = mat ? mat->GetShader() : nullptr;
+      if (shader && (shader->flags & DShader::SKY)) continue;
+      const bool twoSided =
+          shader && !(shader->flags & (DShader::CULL_BACK | DShader::CULL_FRONT));
+      const int attribute = shader ? shader->materialId : 0;
+      RSurfaceType* surface = mat ? FindBoundSurface(mat) : nullptr;
+      if (start < 0) continue;
+      const int end = std::min(start + count, geob->GetIndexCount());
+      const float* verts = geob->GetVertices();
+      const std::uint16_t* idx = geob->GetIndices();
+      for (int i = start; i + 2 < end; i += 3) {
+        const int ia = idx[i], ib = idx[i + 1], ic = idx[i + 2];
+        const int nv = geob->GetVertexCount();
+        if (ia >= nv || ib >= nv || ic >= nv) continue;
+        const auto* a = reinterpret_cast<const DVector3*>(verts + 3 * ia);
+        const auto* b = reinterpret_cast<const DVector3*>(verts + 3 * ib);
+        const auto* c = reinterpret_cast<const DVector3*>(verts + 3 * ic);
+        if ((*b - *a).SquaredLength() < kMinEdgeSq || (*c - *b).SquaredLength() < kMinEdgeSq ||
+            (*a - *c).SquaredLength() < kMinEdgeSq)
+          continue;
+        const float face[9] = {a->x, a->y, a->z, b->x, b->y, b->z, c->x, c->y, c->z};
+        if (fingerprint) {
+          Fnv(fingerprint, face, sizeof face);
+          Fnv(fingerprint, &attribute, sizeof attribute);
+          Fnv(fingerprint, &twoSided, sizeof twoSided);
+        }
+        if (geom) {
+          geom->AddFace(3, face, 12, attribute);
+          faces++;
+          if (twoSided) {
+            DVector3 n;
+            n.Cross(*b - *a, *c - *a);
+            n.GetNormalized(n);
+            const DVector3 o = n * -kBackFaceOffset;
+            const float back[9] = {c->x + o.x, c->y + o.y, c->z + o.z, b->x + o.x, b->y + o.y,
+                                   b->z + o.z, a->x + o.x, a->y + o.y, a->z + o.z};
+            geom->AddFace(3, back, 12, attribute);
+            faces++;
+          }
+        }
+        if (toTree) {
+          auto* poly = new DAABBPoly(a, b, c);
+          auto* data = static_cast<PolyData*>(qmalloc(sizeof(PolyData)));
+          if (!data) {
+            delete poly;
+            continue;
+          }
+          *data = PolyData{mat, -1, surface};
+          poly->data = data;
+          collisionTree->AddPoly(poly);
+        }
+      }
+    }
+  }
+  return faces;
+}
+
+bool RTrackVRML::CreateAABBTree() {
+  boxMin = boxMax = DVector3(0, 0, 0);
+  collisionFaceCount = 0;
+  collisionFromCache = false;
+  qdbg("NT: create coll\n");
+  char cacheDir[1024], cachePath[1100], keyPath[1100];
+  snprintf(cacheDir, sizeof cacheDir, "%s/cache", GetFolder().cstr());
+  QMakeDir(cacheDir);
+  snprintf(cachePath, sizeof cachePath, "%s/trackcollision.bin", cacheDir);
+  snprintf(keyPath, sizeof keyPath, "%s/trackcollision.key", cacheDir);
+
+  QInfo* ini = GetMainIni();
+  const bool addGeometry = ini ? ini->GetBool("dev.add_geometry_to_aabb", true) : true;
+  const bool optimize = ini ? ini->GetBool("dev.optimize_newton_tree", true) : true;
+
+  // What a tree built now would hold; a cache built from anything else is stale.
+  std::uint64_t key = 14695981039346656037ull;
+  int collideNodes = 0;
+  if (addGeometry) {
+    for (int i = 0; i < nodeCount; i++) {
+      RTrackNode* node = nodes[i].get();
+      if (!node->model || node->model->GetLODModel(1)) continue;
+      if (!(node->flags & (RTrackNode::FLAG_COLLIDE | RTrackNode::FLAG_SURFACE))) continue;
+      collideNodes++;
+      AddModel(node->model.get(), nullptr, false, &key);
+    }
+    if (collideNodes == 0 && !IsEditor()) {
+      // Without anything to stand on the cars would fall forever: refuse the track.
+      qerr(
+          "None of the track's nodes in geometry.ini have COLLIDE or SURFACE flags; nothing to "
+          "collide; cars get stuck in Newton!\nRemedy: set collision/surface flags in "
+          "geometry.ini, delete the track's cache dir");
+      return false;
+    }
+  }
+
+  PNewtonWorld* world = physicsWorld ? physicsWorld : PNewtonWorld::GetInstance();
+  std::unique_ptr<PNewtonGeom> geom;
+  if (world) {
+    geom = std::make_unique<PNewtonGeom>(world);
+    std::uint64_t stored = 0;
+    if (QFileExists(cachePath) && ReadKey(keyPath, &stored) && stored == key &&
+        geom->LoadTree(cachePath)) {
+      qdbg("NT: Track collision tree loaded from file '%s'.\n", cachePath);
+      collisionFromCache = true;
+    }
+    if (!(geom->GetFlags() & PNewtonGeom::FLAG_TREE_FINISHED)) {
+      collisionFromCache = false;
+      geom->CreateTree();
+      qdbg("NT: begin tree build\n");
+      geom->BeginTree();
+    }
+  }
+  PNewtonGeom* building = geom && !collisionFromCache ? geom.get() : nullptr;
+
+  collisionTree.reset();
+  collisionTree = std::make_unique<DAABBTree>();
+  const RSplineRep& sp = GetSplines();
+  for (int k = 0; k < sp.GetTriangleCount(); k++) {
+    const RSplineTri* tri = sp.GetTriangle(k);
+    auto* poly = new DAABBPoly(&tri->v[0], &tri->v[1], &tri->v[2]);
+    auto* data = static_cast<PolyData*>(qmalloc(sizeof(PolyData)));
+    if (!data) {
+      delete poly;
+      continue;
+    }
+    *data = PolyData{nullptr, k, nullptr};
+    poly->data = data;
+    collisionTree->AddPoly(poly);
+  }
+  if (addGeometry) {
+    for (int i = 0; i < nodeCount; i++) {
+      RTrackNode* node = nodes[i].get();
+      if (!node->model) continue;
+      if (node->model->GetLODModel(1)) {
+        qwarn("* BUG?: RTrackVRML:CreateAABBTree(); LOD model seen in nodes?!");
+        continue;
+      }
+      if (node->flags & (RTrackNode::FLAG_COLLIDE | RTrackNode::FLAG_SURFACE))
+        collisionFaceCount += AddModel(node->model.get(), building, true, nullptr);
+    }
+  }
+  collisionTree->Build();
+
+  if (building) {
+    qdbg("NT: end coll build - optimize tree (optionally)\n");
+    building->EndTree(optimize);
+    qdbg("NT: save tree\n");
+    // The key goes only with a tree that was written whole.
+    QRemoveFile(keyPath);
+    if (building->SaveTree(cachePath)) WriteKey(keyPath, key);
+  }
+  qdbg("Box (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f) [%s]\n", double(boxMin.x), double(boxMin.y),
+       double(boxMin.z), double(boxMax.x), double(boxMax.y), double(boxMax.z), "boxTrack");
+  boxMin *= 1.5f;
+  boxMax *= 1.5f;
+  if (world) {
+    world->SetWorldSize(boxMin, boxMax);
+    qdbg("NT: create track body\n");
+    trackBody = std::make_unique<PNewtonBody>(world, geom.get());
+    geom->Destroy();
+    geom.reset();
+    if (PkBody* body = trackBody->GetKitBody()) {
+      body->SetAutoSleep(false);
+      body->SetLinearDamping(0);
+      const float zero[3] = {0, 0, 0};
+      body->SetAngularDamping(zero);
+    }
+    qdbg("NT: track geom done\n");
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    trackBody->SetMatrix(identity);
+  }
+  return true;
+}
+
+void RTrackVRML::RayCast(const DVector3& origin, const DVector3& dir, RTrackHit* hit) {
+  RSurfaceType* first = GetSurfaceTypeCount() > 0 ? GetSurfaceType(0) : nullptr;
+  hit->found = false;
+  if (collisionTree && !(GetDebugFlags() & DBG_NO_AABB_TREE)) {
+    CastContext ctx{origin, dir, hit, &GetSplines(), first, true, false};
+    bool done = false;
+    if (DAABBPoly* last = hit->lastTriangle) {
+      const auto* data = static_cast<const PolyData*>(last->data);
+      const bool hadMaterial = hit->material != nullptr;
+      TriangleRule(last, &ctx);
+      if (ctx.hitThis) {
+        done = data->index < 0 || hadMaterial;
+      } else {
+        hit->material = nullptr;
+        hit->surface = first;
+      }
+    }
+    if (!done) {
+      ctx.single = false;
+      hit->position = origin + dir;
+      hit->flags &= ~RTrackHit::FLAG_SPLINE;
+      const DVector3 end = origin + dir;
+      const DBox box(DVector3(std::min(origin.x, end.x), std::min(origin.y, end.y),
+                              std::min(origin.z, end.z)),
+                     DVector3(std::max(origin.x, end.x), std::max(origin.y, end.y),
+                              std::max(origin.z, end.z)));
+      const DAABBNode* start = hit->startNode ? hit->startNode : collisionTree->GetRoot();
+      if (start) Visit(start, box, &ctx);
+    }
+  }
+  if (!hit->surface) {
+    hit->distance = 1;
+    hit->surface = first;
+  }
+}

@@ -1,0 +1,7 @@
+#include "sim/track/rtracknode.h"
+
+#include "naxo/core/qdynamiclibrary.h"
+#include "zq/model/dgeode.h"
+
+RTrackNode::RTrackNode() = default;
+RTrackNode::~RTrackNode() = default;

@@ -1,0 +1,85 @@
+// RTrackVRML: the track the programs create: RTrack plus its geometry. Load reads the models of
+// geometry.ini, binds surfaces, builds the triangle tree of the wheel rays and the physics
+// collision tree (cached in cache/trackcollision.bin) with the static track body. Save writes
+// geometry.ini back (editor); GenerateShaderFile writes a template shader file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "sim/track/rtrack.h"
+#include "sim/track/rtracknode.h"
+
+class DAABBPoly;
+class DMaterial;
+class PNewtonBody;
+class PNewtonGeom;
+class PNewtonWorld;
+class QFile;
+
+class RTrackVRML : public RTrack {
+ public:
+  static constexpr int kMaxNodes = 10000;
+  static constexpr int kMaxRememberedShaders = 5000;
+
+  // The caller block of each triangle of the tree.
+  struct PolyData {
+    DMaterial* material;      // mesh triangles; null for spline triangles
+    int index;                // spline triangle index, -1 for mesh triangles
+    RSurfaceType* surface;    // the material's surface, resolved when the tree is built
+  };
+
+  RTrackVRML();
+  ~RTrackVRML() override;
+
+  void RayCast(const DVector3& origin, const DVector3& dir, RTrackHit* hit) override;
+  bool CollisionOBB() override;
+  bool Load() override;
+  bool Save() override;
+  void Paint() override {}
+
+  // The physics world the track body goes into; the process's world when not set.
+  void SetPhysicsWorld(PNewtonWorld* w) { physicsWorld = w; }
+
+  // Takes the node; false (and the node deleted) when the table is full.
+  bool AddNodes(std::unique_ptr<RTrackNode> node);
+  bool RemoveNode(int i);
+  int GetNodeCount() const { return nodeCount; }
+  RTrackNode* GetNode(int i) const { return nodes[i].get(); }
+  void RunMotionPlugins();
+  bool GenerateShaderFile(QFile* file) const;
+  bool CreateAABBTree();
+
+  // The object flags of a geometry.ini object key.
+  static int ReadObjectFlags(QInfo* info, const char* objectKey);
+  // A motion plug-in name is a plain file name: no separators, no "..", not empty.
+  static bool IsPlainPluginName(const char* name);
+
+  const DAABBTree* GetAABBTree() const { return collisionTree.get(); }
+  PNewtonBody* GetTrackBody() const { return trackBody.get(); }
+  // Faces given to the collision tree, and whether it came from the cache.
+  int GetCollisionFaceCount() const { return collisionFaceCount; }
+  bool IsCollisionFromCache() const { return collisionFromCache; }
+  const DVector3& GetTrackBoxMin() const { return boxMin; }
+  const DVector3& GetTrackBoxMax() const { return boxMax; }
+
+ protected:
+  int GetModelCount() const override { return nodeCount; }
+  DGeode* GetModel(int i) const override;
+
+ private:
+  bool LoadObjects(QInfo* info);
+  void LoadMotionPlugin(RTrackNode* node, const char* objectKey, const char* pluginName);
+  // Walks the collide and surface geometry: adds to the triangle tree and, when building, to
+  // the collision geom; with geom null only the fingerprint is summed.
+  int AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, std::uint64_t* fingerprint);
+
+  std::unique_ptr<RTrackNode> nodes[kMaxNodes];
+  int nodeCount = 0;
+  PNewtonWorld* physicsWorld = nullptr;
+  std::unique_ptr<PNewtonBody> trackBody;
+  int collisionFaceCount = 0;
+  bool collisionFromCache = false;
+  DVector3 boxMin, boxMax;
+  float lodDefaults[RTrackNode::kLODs] = {};
+};
