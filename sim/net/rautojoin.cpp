@@ -8,4 +8,6 @@ RAutoJoin::RAutoJoin(const QInfo* mainIni) {
   port = mainIni->GetInt("autojoin.port", 25011);
 }
 
-void RAutoJoin::Start() { started = true; }
+void RAutoJoin::Start() {
+  started = true;
+}

@@ -22,9 +22,12 @@ bool RNetwork::Create() {
   return true;
 }
 
-void RNetwork::Handle() { handled++; }
+void RNetwork::Handle() {
+  handled++;
+}
 
 void RNetwork::ResetClients() {
-  for (int& id : clientIds) id = -1;
+  for (int& id : clientIds)
+    id = -1;
   clientCount = 0;
 }

@@ -1,9 +1,12 @@
-// RDspCounter: the digit counter overlay (lap and position counters) of a race.
+// RDspCounter: the digit counter overlay (lap and position counters) of a race;
+// its settings come from an ini when one is given.
 #pragma once
+
+class QInfo;
 
 class RDspCounter {
  public:
-  RDspCounter() = default;
+  explicit RDspCounter(const QInfo* ini) : settings(ini) {}
   ~RDspCounter() = default;
   RDspCounter(const RDspCounter&) = delete;
   RDspCounter& operator=(const RDspCounter&) = delete;
@@ -12,5 +15,6 @@ class RDspCounter {
   int GetValue() const { return value; }
 
  private:
+  const QInfo* settings;  // not owned; may be null
   int value = 0;
 };

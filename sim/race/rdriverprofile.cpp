@@ -2,4 +2,6 @@
 
 RDriverProfile::RDriverProfile(const char* profileName) : name(profileName) {}
 
-void RDriverProfile::Load() { loads++; }
+void RDriverProfile::Load() {
+  loads++;
+}

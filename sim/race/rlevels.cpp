@@ -31,10 +31,13 @@ RLevels::RLevels(const QInfo* ini) {
 }
 
 RLevels::~RLevels() {
-  for (int n = 0; n < count; n++) delete levels[n];
+  for (int n = 0; n < count; n++)
+    delete levels[n];
 }
 
-RLevel* RLevels::GetEntry(int n) const { return (n >= 0 && n < count) ? levels[n] : nullptr; }
+RLevel* RLevels::GetEntry(int n) const {
+  return (n >= 0 && n < count) ? levels[n] : nullptr;
+}
 
 RLevel* RLevels::Get(int n) const {
   if (RLevel* l = GetEntry(n)) return l;

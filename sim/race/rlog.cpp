@@ -6,4 +6,6 @@ RLog::RLog(const QInfo* mainIni) {
   if (mainIni) enabled = mainIni->GetBool("log.enable", false);
 }
 
-void RLog::Step() { steps++; }
+void RLog::Step() {
+  steps++;
+}

@@ -39,7 +39,14 @@
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
 #include "sim/track/rsurfacetype.h"
+#include "world/rparticlemanager.h"
+#include "world/worldcallbacknode.h"
+#include "world/worldforegroundnode.h"
+#include "world/worldrainnode.h"
+#include "world/worldscene.h"
+#include "world/worldskidmarknode.h"
 #include "zq/camera/dcamera.h"
+#include "zq/camera/dcameramanager.h"
 #include "zq/shader/dframelock.h"
 #include "zq/shader/dworld.h"
 #include "zq/texture/dglobal.h"
@@ -122,7 +129,8 @@ void RManager::ReadSettings() {
   }
   aspect = static_cast<float>(width) / static_cast<float>(height);
   renderAspect = ini->GetFloat("resolution.render_aspect", 0.0f);
-  if (renderAspect == 0.0f) renderAspect = static_cast<float>(width / monitors) / static_cast<float>(height);
+  if (renderAspect == 0.0f)
+    renderAspect = static_cast<float>(width / monitors) / static_cast<float>(height);
   gamma = ini->GetFloat("resolution.gamma", 1.0f);
   maxSimTimePerFrame = ini->GetInt("limits.max_sim_time_per_frame", 0);
   timePerUpdate = ini->GetInt("multiplayer.time_per_update", 1000);
@@ -196,9 +204,13 @@ void RManager::DeleteAll() {
   Drop(controllerEngine, "controllerEngine");
   Drop(time, "time");
   Drop(scripts, "scripts");
-  for (auto& s : surfaceSounds) Drop(s, "surfaceSound");
-  for (auto& g : graphs) Drop(g, "graph");
-  for (auto& s : impactSounds) Drop(s, "impactSound");
+  Drop(skidNode, "skidNode");
+  for (auto& s : surfaceSounds)
+    Drop(s, "surfaceSound");
+  for (auto& g : graphs)
+    Drop(g, "graph");
+  for (auto& s : impactSounds)
+    Drop(s, "impactSound");
   Drop(audio, "audio");
   Drop(profile, "profile");
   Drop(dspCounter, "dspCounter");
@@ -219,12 +231,18 @@ void RManager::DeleteAll() {
   if (telemetryRT) telemetryRT->Close();
   Drop(telemetryRT, "telemetryRT");
   Drop(race, "race");
-  for (auto& p : driverProfiles) Drop(p, "driverProfile");
+  for (auto& p : driverProfiles)
+    Drop(p, "driverProfile");
   Drop(statsLog, "statsLog");
   Drop(autoJoin, "autoJoin");
   Drop(camera, "camera");
   Drop(frameCamera, "frameCamera");
   Drop(world, "world");
+  Drop(rainNode, "rainNode");
+  Drop(foregroundNode, "foregroundNode");
+  Drop(dialsNode, "dialsNode");
+  Drop(particles, "particles");
+  Drop(worldScene, "worldScene");
   Drop(motionPlugins, "motionPlugins");
   Drop(language, "language");
   Drop(languageBase, "languageBase");
@@ -233,7 +251,9 @@ void RManager::DeleteAll() {
   Drop(tireAnalysis, "tireAnalysis");
 }
 
-bool RManager::IsMultiviewSlave() const { return multiview && multiview->HasClient(); }
+bool RManager::IsMultiviewSlave() const {
+  return multiview && multiview->HasClient();
+}
 
 void RManager::SetNoControllers(bool on) {
   if (on)
@@ -269,7 +289,8 @@ void RManager::ReadAssistFlags() {
 void RManager::ReloadRaceSettings() {
   if (network) network->LoadSettings();
   SetBit(flags, GHOST, mainIni->GetBool("ghost.enable", false));
-  SetBit(flags, DIRECTOR_TRACK_CAMS, mainIni->GetBool("camera.auto_switch_director_track_cam", true));
+  SetBit(flags, DIRECTOR_TRACK_CAMS,
+         mainIni->GetBool("camera.auto_switch_director_track_cam", true));
 }
 
 void RManager::ReloadSettings() {
@@ -310,9 +331,28 @@ bool RManager::Create() {
   }
   ini->GetString("ini.locale_uc", &languageName, "english");
 
+  // 5. Renderer scene and particles.
+  worldScene = std::make_unique<WorldScene>();
+  Log("worldScene");
+  particles = std::make_unique<RParticleManager>(worldScene.get());
+  Log("particles");
+  worldScene->LoadSettings(ini, "renderer");
+  if (!ini->GetBool("lod.enable", false))
+    worldScene->SetFlags(worldScene->GetFlags() & ~WorldScene::LOD);
+
+  // 6. Dashboard node, frameport, scene variable, detail controller.
+  dialsNode = std::make_unique<WorldCallbackNode>(worldScene.get(), "dials3D", nullptr);
+  worldScene->AddNode(dialsNode.get(), nullptr);
+  Log("dialsNode");
+  worldScene->GetCameraManager()->AddFrameport(QRect(0, 0, width, height));
+  heatVar = worldScene->AddVar("heat", 0.0f);
+  worldScene->SetDesiredFPS(ini->GetFloat("renderer.desired_fps", 0.0f));
+  worldScene->SetMinDetail(ini->GetFloat("renderer.min_detail", 1.0f));
+  worldScene->SetMaxDetail(ini->GetFloat("renderer.max_detail", 1.0f));
+
   // 7. Console.
-  QRect crect(ini->GetInt("console.x", 0), ini->GetInt("console.y", 0), ini->GetInt("console.wid", 480),
-              ini->GetInt("console.hgt", 200));
+  QRect crect(ini->GetInt("console.x", 0), ini->GetInt("console.y", 0),
+              ini->GetInt("console.wid", 480), ini->GetInt("console.hgt", 200));
   char host[128], logFile[256];
   ini->GetString("console.host", host, "");
   ini->GetString("console.logfile", logFile, "");
@@ -323,11 +363,14 @@ bool RManager::Create() {
   int port = ini->GetInt("console.port", 26000);
   int autoHide = ini->GetInt("console.autohide", 0);
   int maxLine = ini->GetInt("console.maxline", 10);
-  console = std::make_unique<RConsole>(crect, maxLine, autoHide, host, port, portMT, logFile, cflags);
+  console =
+      std::make_unique<RConsole>(crect, maxLine, autoHide, host, port, portMT, logFile, cflags);
   Log("console");
   int serverPort = ini->GetInt("console.port_server", 0);
   if (serverPort != 0) console->AddServer(serverPort);
-  console->Printf("%s", language->GetStr("console.activated"));
+  const char* activated = language->GetStr("console.activated");
+  size_t len = strlen(activated);
+  console->Printf((len && activated[len - 1] == '\n') ? "%s" : "%s\n", activated);
 
   // 8. Message channel.
   messageChannel = std::make_unique<QComm>(&MessageToConsole);
@@ -337,18 +380,20 @@ bool RManager::Create() {
   frameLock = std::make_unique<DFrameLock>();
   Log("frameLock");
   frameLock->SetSwapInterval(ini->GetInt("resolution.vsync", 0));
-  if (ini->GetBool("resolution.frame_lock_force", false)) frameLock->SetFlags(frameLock->GetFlags() | 0x1);
+  if (ini->GetBool("resolution.frame_lock_force", false))
+    frameLock->SetFlags(frameLock->GetFlags() | 0x1);
   if (ini->GetBool("resolution.frame_lock", false)) frameLock->EnableFrameLock();
   int swapGroup = ini->GetInt("resolution.swap_group", 0);
   int swapBarrier = ini->GetInt("resolution.swap_barrier", 0);
   if (swapGroup != 0 || swapBarrier != 0) frameLock->JoinSwapGroup(swapGroup, swapBarrier);
 
   // 10. Counter, profile, graphs, clock, logs, levels.
-  dspCounter = std::make_unique<RDspCounter>();
+  dspCounter = std::make_unique<RDspCounter>(nullptr);
   Log("dspCounter");
   profile = std::make_unique<RProfile>();
   Log("profile");
-  for (int i = 0; i < kGraphs; i++) graphs[i] = std::make_unique<RGraph>(i);
+  for (int i = 0; i < kGraphs; i++)
+    graphs[i] = std::make_unique<RGraph>(i, 0);
   Log("graphs");
   time = std::make_unique<RTime>(ini);
   Log("time");
@@ -392,7 +437,8 @@ bool RManager::Create() {
     flags |= LIVE_ENVMAP;
     if (ini->GetBool("envmap.live_track.fbo", false)) {
       int bits = ini->GetInt("envmap.live_track.bits", 8);
-      if (bits != 8 && bits != 16) qwarn("envmap.live_track.bits=%d; unsupported (only 8 or 16 allowed)", bits);
+      if (bits != 8 && bits != 16)
+        qwarn("envmap.live_track.bits=%d; unsupported (only 8 or 16 allowed)", bits);
     }
   }
   envSidesPerFrame = ini->GetInt("envmap.live_track.sides_per_frame", 3);
@@ -400,7 +446,8 @@ bool RManager::Create() {
     envFlags |= 0x1;
     if (envSidesPerFrame < 6) {
       qwarn(
-          "envmap.live_track.render_once=1 but sides_per_frame<6, so update won't be complete; correcting "
+          "envmap.live_track.render_once=1 but sides_per_frame<6, so update won't be complete; "
+          "correcting "
           "sides_per_frame to 6");
       envSidesPerFrame = 6;
     }
@@ -468,7 +515,8 @@ bool RManager::Create() {
   for (const DebugKey& k : kDebugKeys) {
     bool v = ini->GetBool(k.key, k.def);
     if (v != k.whenZero) (k.second ? debugFlags2 : debugFlags) |= k.bit;
-    if (strcmp(k.key, "gfx.show_aero") == 0) showLiveEnvMap = ini->GetInt("gfx.show_live_envmap", -1);
+    if (strcmp(k.key, "gfx.show_aero") == 0)
+      showLiveEnvMap = ini->GetInt("gfx.show_live_envmap", -1);
   }
   damperCorrectMethod = ini->GetInt("dbg_car.damper_correct_method", 2);
   if (ini->GetBool("timing.draw_every_step", false)) debugFlags |= DBG_DRAW_EVERY_STEP;
@@ -478,7 +526,8 @@ bool RManager::Create() {
   time->SetSpan(ini->GetInt("timing.integration_time", 0));
   float scale = ini->GetFloat("timing.realtime_scale", 1.0f);
   time->SetRealTimeScale(scale);
-  if (scale > 1.0f) qlog("Realtime is scaled (%.1f); hope your CPU is up to it.", static_cast<double>(scale));
+  if (scale > 1.0f)
+    qlog("Realtime is scaled (%.1f); hope your CPU is up to it.", static_cast<double>(scale));
 
   // 19. Car limits.
   static const DebugKey kCarKeys[] = {
@@ -527,7 +576,8 @@ bool RManager::Create() {
   if (mipmap == 0)
     zq->textureDefaults.minFilter = trilinear ? GL_LINEAR : GL_NEAREST;
   else if (mipmap == 1)
-    zq->textureDefaults.minFilter = trilinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    zq->textureDefaults.minFilter =
+        trilinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
   else if (mipmap == 2)
     zq->textureDefaults.minFilter = trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
 
@@ -553,18 +603,47 @@ bool RManager::Create() {
 
   // 24. Cursor and the 3D library's texture switches.
   hideCursor = ini->GetInt("graphics.hide_cursor", 1);
-  SetBit(reinterpret_cast<unsigned&>(zq->textureDefaults.libFlags), DGlobal::LIB_LOAD_TEXTURES,
-         ini->GetBool("textures.enable", false));
-  SetBit(reinterpret_cast<unsigned&>(zq->textureDefaults.libFlags), DGlobal::LIB_COMPRESSION,
-         ini->GetBool("textures.compression", true));
+  unsigned libFlags = static_cast<unsigned>(zq->textureDefaults.libFlags);
+  SetBit(libFlags, DGlobal::LIB_LOAD_TEXTURES, ini->GetBool("textures.enable", false));
+  SetBit(libFlags, DGlobal::LIB_COMPRESSION, ini->GetBool("textures.compression", true));
+  zq->textureDefaults.libFlags = static_cast<int>(libFlags);
 
   // 25. The program's multiview link.
   multiview = tvGetMultiview();
+
+  // 26. Skid marks.
+  skidNode = std::make_unique<WorldSkidmarkNode>(worldScene.get(), "skidmark");
+  skidNode->Init(ini, "fx");
+  worldScene->AddNode(skidNode.get(), nullptr);
+  Log("skidNode");
 
   // 27. The 3D world.
   world = std::make_unique<DWorld>();
   world->SetName("RManager:world");
   Log("world");
+
+  // 28. Rain and snow.
+  rainNode = std::make_unique<WorldRainNode>(worldScene.get(), "rain");
+  rainNode->LoadSettings(ini, "renderer.rain");
+  worldScene->AddNode(rainNode.get(), nullptr);
+  if (IsMultiviewSlave()) {
+    if (machineRole == "r") {
+      rainNode->SetScreenRange(0.6f, 0.8f);
+    } else if (machineRole == "l") {
+      rainNode->SetScreenRange(0.8f, 0.6f);
+      rainNode->SetRainFlags(rainNode->GetRainFlags() | WorldRainNode::RANGE_FLIPPED);
+    } else {
+      rainNode->SetScreenRange(1.0f, 1.0f);
+    }
+  }
+  Log("rainNode");
+
+  // 29. Full-screen fade.
+  foregroundNode =
+      std::make_unique<WorldForegroundNode>(worldScene.get(), "fgr", ini, "renderer.fgr");
+  foregroundNode->SetAlphaScale(ini->GetFloat("fx.fade_alpha_scale", 1.0f));
+  worldScene->AddNode(foregroundNode.get(), nullptr);
+  Log("foregroundNode");
 
   // 29-30. Visibility and the cameras.
   fxVisibility = ini->GetFloat("fx.visibility", 0.0f);
@@ -622,7 +701,7 @@ bool RManager::Create() {
   }
   for (int i = 0; i < kSurfaceSounds; i++) {
     surfaceSounds[i] = std::make_unique<RAudioset>(nullptr, RSurfaceType::SurfaceTypeName(i));
-    surfaceSounds[i]->Load(ini, 0);
+    surfaceSounds[i]->Load(ini);
   }
   Log("surfaceSounds");
   for (int n = 1; n <= kImpactSounds; n++) {
@@ -653,7 +732,8 @@ bool RManager::Create() {
   assistLimits[2] = ini->GetInt("assist.time_allowed_novelocity", 0);
   assistLimits[4] = ini->GetInt("assist.distance_allowed_reset", 0);
   if (IsMultiviewSlave()) {
-    static const char* const kLimitNames[3] = {"assist.time_allowed_offroad", "assist.time_allowed_nowheel",
+    static const char* const kLimitNames[3] = {"assist.time_allowed_offroad",
+                                               "assist.time_allowed_nowheel",
                                                "assist.time_allowed_novelocity"};
     for (int i = 0; i < 3; i++) {
       if (assistLimits[i] != 0) {
@@ -702,11 +782,13 @@ int RManager::Simulate() {
 
   if (simThread->IsAsync() && simThread->IsRunning()) {
     // The thread does the steps; stop waiting should it end meanwhile.
-    while (time->GetSimTime() < target && simThread->IsRunning()) QSleep(0);
+    while (time->GetSimTime() < target && simThread->IsRunning())
+      QSleep(0);
   } else if (debugFlags & DBG_DRAW_EVERY_STEP) {
     simThread->Step();
   } else {
-    while (time->GetSimTime() < target) simThread->Step();
+    while (time->GetSimTime() < target)
+      simThread->Step();
   }
 
   if (music && music->IsSongEnded()) music->PlayNext();
@@ -735,16 +817,23 @@ void RManager::UpdateControls() {
 void RManager::SampleGraphs(bool perStep) {
   for (auto& g : graphs) {
     if (!g || !g->HasChannel()) break;
-    if (g->IsPerStep() == perStep) g->Sample();
+    if (g->IsPerStep() == perStep) g->AddSample();
   }
 }
 
-void RManager::SwapBuffers(float fps) {
+void RManager::SwapBuffers() {
+  if (worldScene) {
+    worldScene->SwapBuffers();
+    RecordFrameRate(worldScene->GetFPS());
+  }
+  if (slomo != 0) QSleep(slomo);
+}
+
+void RManager::RecordFrameRate(float fps) {
   if (minFPS == 0.0f || minFPS > fps)
     minFPS = fps;
   else if (fps > maxFPS)
     maxFPS = fps;
-  if (slomo != 0) QSleep(slomo);
 }
 
 void RManager::TraceStability() {

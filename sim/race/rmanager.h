@@ -47,6 +47,12 @@ class RStatsClient;
 class RTelemetryRT;
 class RTime;
 class RTireAnalysis;
+class RParticleManager;
+class WorldCallbackNode;
+class WorldForegroundNode;
+class WorldRainNode;
+class WorldScene;
+class WorldSkidmarkNode;
 
 class RManager {
  public:
@@ -114,8 +120,10 @@ class RManager {
   void StepControls();
   void UpdateControls();
   void SampleGraphs(bool perStep);
-  // End of a painted frame: fps is the frame rate of the frame just shown.
-  void SwapBuffers(float fps);
+  // End of a painted frame: the renderer's swap, the frame-rate extremes, slow motion.
+  void SwapBuffers();
+  // The frame-rate extremes for a frame shown at fps.
+  void RecordFrameRate(float fps);
   void TraceStability();
   // True on the slave machine of a multiview set-up.
   bool IsMultiviewSlave() const;
@@ -165,6 +173,10 @@ class RManager {
   DFrameLock* GetFrameLock() const { return frameLock.get(); }
   DCamera* GetCamera() const { return camera.get(); }
   DWorld* GetWorld() const { return world.get(); }
+  WorldScene* GetWorldScene() const { return worldScene.get(); }
+  WorldRainNode* GetRainNode() const { return rainNode.get(); }
+  WorldForegroundNode* GetForegroundNode() const { return foregroundNode.get(); }
+  int GetHeatVar() const { return heatVar; }
 
   int GetWidth() const { return width; }
   int GetHeight() const { return height; }
@@ -235,11 +247,19 @@ class RManager {
   std::unique_ptr<PNewtonWorld> physicsWorld;
   std::unique_ptr<RMotionLink> motionLink;
   qstring defaultFontName;
+  std::unique_ptr<WorldScene> worldScene;
   std::unique_ptr<DWorld> world;
   std::unique_ptr<DCamera> camera, frameCamera;
   int trackLoadFlags = 0;
+  std::unique_ptr<WorldRainNode> rainNode;
+  std::unique_ptr<WorldSkidmarkNode> skidNode;
+  std::unique_ptr<WorldForegroundNode> foregroundNode;
+  std::unique_ptr<WorldCallbackNode> dialsNode;
+  int rainTexture = 0;
   std::unique_ptr<RDspCounter> dspCounter;
   std::unique_ptr<DFrameLock> frameLock;
+  std::unique_ptr<RParticleManager> particles;
+  int heatVar = -1;
   float rolloffFactor = 0.0f;
   std::unique_ptr<RMusicManager> music;
   std::unique_ptr<RAudioset> surfaceSounds[kSurfaceSounds];

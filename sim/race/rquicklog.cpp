@@ -1,6 +1,8 @@
 #include "sim/race/rquicklog.h"
 
-RQuickLog::~RQuickLog() { CloseAll(); }
+RQuickLog::~RQuickLog() {
+  CloseAll();
+}
 
 bool RQuickLog::Open(int n, const char* fileName) {
   if (n < 0 || n >= kMaxLogs || !fileName) return false;
@@ -16,5 +18,6 @@ void RQuickLog::Close(int n) {
 }
 
 void RQuickLog::CloseAll() {
-  for (int n = 0; n < kMaxLogs; n++) Close(n);
+  for (int n = 0; n < kMaxLogs; n++)
+    Close(n);
 }

@@ -1,6 +1,8 @@
 #include "sim/race/rreplay.h"
 
-void RReplay::Create() { created = true; }
+void RReplay::Create() {
+  created = true;
+}
 
 bool RReplay::Load(const char* name) {
   if (!name || !*name) return false;

@@ -7,10 +7,13 @@
 #include "sim/race/rmotionlink.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
+#include "world/worldscene.h"
 
 RSimThread::RSimThread(int threadFlags) : flags(threadFlags) {}
 
-RSimThread::~RSimThread() { Stop(); }
+RSimThread::~RSimThread() {
+  Stop();
+}
 
 void RSimThread::Step() {
   RManager* m = RManager::GetInstance();
@@ -35,6 +38,10 @@ void RSimThread::Step() {
   if (m->scene) {
     m->scene->StepCars(0);
     m->Log("cars");
+  }
+  if (m->worldScene) {
+    m->worldScene->Update(0.001f);
+    m->Log("worldScene");
   }
   if (m->motionLink && m->motionLink->IsActive()) {
     m->motionLink->PreStep();

@@ -25,4 +25,6 @@ void RSimTimer::Reset() {
   start = stop = 0;
 }
 
-int RSimTimer::GetElapsed() const { return IsRunning() ? CurrentSimTime() - start : stop - start; }
+int RSimTimer::GetElapsed() const {
+  return IsRunning() ? CurrentSimTime() - start : stop - start;
+}

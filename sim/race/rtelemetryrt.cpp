@@ -5,4 +5,6 @@ void RTelemetryRT::Open(const char* name) {
   open = true;
 }
 
-void RTelemetryRT::Close() { open = false; }
+void RTelemetryRT::Close() {
+  open = false;
+}

@@ -30,9 +30,15 @@ void RTime::SetSpan(int ms) {
   span = 0.001f;
 }
 
-void RTime::Start() { timer->Start(); }
-void RTime::Stop() { timer->Stop(); }
-bool RTime::IsRunning() const { return timer->IsRunning(); }
+void RTime::Start() {
+  timer->Start();
+}
+void RTime::Stop() {
+  timer->Stop();
+}
+bool RTime::IsRunning() const {
+  return timer->IsRunning();
+}
 
 void RTime::Reset() {
   timer->Reset();
@@ -73,12 +79,14 @@ void RTime::SetRealTimeScale(float s) {
 
 static void PutLE32(unsigned char* p, int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; i++) p[i] = static_cast<unsigned char>(u >> (8 * i));
+  for (int i = 0; i < 4; i++)
+    p[i] = static_cast<unsigned char>(u >> (8 * i));
 }
 
 static int32_t GetLE32(const unsigned char* p) {
   uint32_t u = 0;
-  for (int i = 0; i < 4; i++) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+  for (int i = 0; i < 4; i++)
+    u |= static_cast<uint32_t>(p[i]) << (8 * i);
   return static_cast<int32_t>(u);
 }
 

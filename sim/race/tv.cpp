@@ -87,9 +87,13 @@ const char* tvTempString(const char* text) {
   return buf;
 }
 
-void tvSetMainIniName(const char* name) { CopyCut(mainIniName, name && *name ? name : "tovik.ini"); }
+void tvSetMainIniName(const char* name) {
+  CopyCut(mainIniName, name && *name ? name : "tovik.ini");
+}
 
-const char* tvGetMainIniName() { return mainIniName; }
+const char* tvGetMainIniName() {
+  return mainIniName;
+}
 
 QInfo* tvOpenMainIni() {
   // Copy the name: tvFindFile's buffer is reused for the fallback below.
@@ -191,7 +195,8 @@ void tvFatal(const char* fmt, ...) {
   qlog("%s", buf);
   QTimer t;
   t.Start();
-  while (t.GetMilliSeconds() < 3000) QSleep(50);
+  while (t.GetMilliSeconds() < 3000)
+    QSleep(50);
 }
 
 void tvPrintFloats(const float* values, int count, const char* label) {
@@ -259,7 +264,8 @@ const char* tvGetLoadingImage() {
     return buf;
   }
   char suffix[64] = "";
-  if (m->GetMachineRole().IsNotEmpty()) snprintf(suffix, sizeof(suffix), "_%s", m->GetMachineRole().cstr());
+  if (m->GetMachineRole().IsNotEmpty())
+    snprintf(suffix, sizeof(suffix), "_%s", m->GetMachineRole().cstr());
   const char* prefix = m->GetLoadState() == RManager::LOAD_UNLOADING ? "un" : "";
   QInfo* ini = m->GetMainIni();
   if (ini && ini->GetBool("graphics.use_track_loading_image", false)) {
@@ -286,7 +292,9 @@ void tvSetScreenSize(int w, int h) {
   screenScale.set = true;
 }
 
-void tvResetScreenScale() { screenScale = ScreenScale(); }
+void tvResetScreenScale() {
+  screenScale = ScreenScale();
+}
 
 float tvScaleX(float x) {
   EnsureScale();
@@ -343,6 +351,10 @@ float tvScaleSizeX(float w) {
   return w * screenScale.sx / static_cast<float>(mon < 1 ? 1 : mon);
 }
 
-void tvSetMultiviewHook(RMultiviewHook hook) { multiviewHook = hook; }
+void tvSetMultiviewHook(RMultiviewHook hook) {
+  multiviewHook = hook;
+}
 
-RMultiview* tvGetMultiview() { return multiviewHook ? multiviewHook() : nullptr; }
+RMultiview* tvGetMultiview() {
+  return multiviewHook ? multiviewHook() : nullptr;
+}

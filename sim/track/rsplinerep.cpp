@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <new>
+#include <string>
 
 #include "naxo/core/qcolor.h"
 #include "naxo/core/qdebug.h"
@@ -48,7 +48,8 @@ bool RSplineRep::Reserve(int n) {
       qwarn("RSplineRep:Reserve(); shrinking line array, quite unusual");
       lineCount = n;
     }
-    for (int i = 0; i < lineCount; i++) newLines[size_t(i)] = lines[size_t(i)];
+    for (int i = 0; i < lineCount; i++)
+      newLines[size_t(i)] = lines[size_t(i)];
     lines = std::move(newLines);
     lineCapacity = n;
   }
@@ -64,7 +65,8 @@ bool RSplineRep::Reserve(int n) {
     qwarn("RSplineRep:Reserve(); shrinking tri array, quite unusual");
     triangleCount = tris;
   }
-  for (int i = 0; i < triangleCount; i++) newTris[size_t(i)] = triangles[size_t(i)];
+  for (int i = 0; i < triangleCount; i++)
+    newTris[size_t(i)] = triangles[size_t(i)];
   triangles = std::move(newTris);
   triangleCapacity = tris;
   return ok;
@@ -177,7 +179,8 @@ void RSplineRep::BuildSplines() {
     distance += line.length;
   }
   // The ray cast evaluates the curves every step; have their tangents ready.
-  for (auto& curve : curves) curve->ComputeTangents();
+  for (auto& curve : curves)
+    curve->ComputeTangents();
 }
 
 void RSplineRep::Rebuild() {
@@ -195,7 +198,8 @@ bool RSplineRep::EvaluateEdges(int n, float s, DVector3* left, DVector3* right,
                                DVector3* leftTangent) const {
   if (!curves[0] || n < 0 || n >= lineCount) return false;
   dfloat v[kCurves], d[kCurves];
-  for (int c = 0; c < kCurves; c++) v[c] = curves[c]->EvaluateSegment(s, &d[c], nullptr, n);
+  for (int c = 0; c < kCurves; c++)
+    v[c] = curves[c]->EvaluateSegment(s, &d[c], nullptr, n);
   *left = DVector3(v[0], v[1], v[2]);
   *right = DVector3(v[3], v[4], v[5]);
   // The curves' derivative is per segment; the segment spans the line's length.
@@ -217,11 +221,13 @@ void RSplineRep::Rotate(int n) {
   for (int step = 0; step < (n > 0 ? n : -n); step++) {
     if (n > 0) {
       const RSplineLine first = lines[0];
-      for (int i = 0; i + 1 < lineCount; i++) lines[size_t(i)] = lines[size_t(i + 1)];
+      for (int i = 0; i + 1 < lineCount; i++)
+        lines[size_t(i)] = lines[size_t(i + 1)];
       lines[size_t(lineCount - 1)] = first;
     } else {
       const RSplineLine last = lines[size_t(lineCount - 1)];
-      for (int i = lineCount - 1; i > 0; i--) lines[size_t(i)] = lines[size_t(i - 1)];
+      for (int i = lineCount - 1; i > 0; i--)
+        lines[size_t(i)] = lines[size_t(i - 1)];
       lines[0] = last;
     }
   }

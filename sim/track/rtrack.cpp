@@ -30,7 +30,8 @@ bool FindTrackFile(const qstring& folder, const char* fileName, qstring* out) {
 }  // namespace
 
 RTrack::RTrack() : type("flat"), id("unknown_track") {
-  for (auto& line : pitLines) line = std::make_unique<PTimeLine>(DVector3(), DVector3());
+  for (auto& line : pitLines)
+    line = std::make_unique<PTimeLine>(DVector3(), DVector3());
 }
 
 RTrack::~RTrack() = default;
@@ -142,9 +143,11 @@ bool RTrack::IsCommandSafe(const char* command) {
   // Every blank-separated word that could be a path: no parent steps, no absolute or drive path.
   const char* p = command;
   while (*p) {
-    while (*p == ' ' || *p == '\t') p++;
+    while (*p == ' ' || *p == '\t')
+      p++;
     const char* start = p;
-    while (*p && *p != ' ' && *p != '\t') p++;
+    while (*p && *p != ' ' && *p != '\t')
+      p++;
     const size_t len = size_t(p - start);
     if (len == 0) break;
     char word[512];

@@ -13,6 +13,7 @@
 #include "physics/pnewtongeom.h"
 #include "physics/pnewtonworld.h"
 #include "platform/physkit/pkbody.h"
+#include "platform/physkit/pkcollision.h"
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackvrml.h"
 #include "zq/math/zqmath.h"
@@ -32,6 +33,7 @@ constexpr float kMinEdgeSq = 0.00001f;
 constexpr float kBackFaceOffset = 0.1f;
 // Deeper than any tree the track builds (the tree halves its triangles at each level).
 constexpr int kMaxDepth = 1024;
+constexpr float kQueryPad = 0.001f;
 // The fingerprint file beside the cache: what the cached tree was built from.
 constexpr char kKeyMagic[4] = {'T', 'K', 'E', 'Y'};
 constexpr int kKeyVersion = 1;
@@ -226,8 +228,7 @@ int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree,
       }
       const DShader* shader = mat ? mat->GetShader() : nullptr;
       if (shader && (shader->flags & DShader::SKY)) continue;
-      const bool twoSided =
-          shader && !(shader->flags & (DShader::CULL_BACK | DShader::CULL_FRONT));
+      const bool twoSided = shader && !(shader->flags & (DShader::CULL_BACK | DShader::CULL_FRONT));
       const int attribute = shader ? shader->materialId : 0;
       RSurfaceType* surface = mat ? FindBoundSurface(mat) : nullptr;
       if (start < 0) continue;
@@ -326,6 +327,7 @@ bool RTrackVRML::CreateAABBTree() {
         geom->LoadTree(cachePath)) {
       qdbg("NT: Track collision tree loaded from file '%s'.\n", cachePath);
       collisionFromCache = true;
+      if (geom->GetCollision()) collisionFaceCount = geom->GetCollision()->GetTreeFaceCount();
     }
     if (!(geom->GetFlags() & PNewtonGeom::FLAG_TREE_FINISHED)) {
       collisionFromCache = false;
@@ -418,10 +420,15 @@ void RTrackVRML::RayCast(const DVector3& origin, const DVector3& dir, RTrackHit*
       hit->position = origin + dir;
       hit->flags &= ~RTrackHit::FLAG_SPLINE;
       const DVector3 end = origin + dir;
+      // A vertical ray's box has no width; padded a little, a ray exactly on a row of vertices
+      // (every straight along an axis has them) still reaches the triangles on both sides.
+      const DVector3 pad(kQueryPad, kQueryPad, kQueryPad);
       const DBox box(DVector3(std::min(origin.x, end.x), std::min(origin.y, end.y),
-                              std::min(origin.z, end.z)),
+                              std::min(origin.z, end.z)) -
+                         pad,
                      DVector3(std::max(origin.x, end.x), std::max(origin.y, end.y),
-                              std::max(origin.z, end.z)));
+                              std::max(origin.z, end.z)) +
+                         pad);
       const DAABBNode* start = hit->startNode ? hit->startNode : collisionTree->GetRoot();
       if (start) Visit(start, box, &ctx);
     }

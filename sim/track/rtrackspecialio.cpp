@@ -65,15 +65,18 @@ void RTrack::ReadSpecialTables(QInfo* info) {
 
   qstring lights;
   info->GetString("gfx.lights", &lights, "");
-  for (auto& l : lightNames) l = "";
+  for (auto& l : lightNames)
+    l = "";
   {
     const char* p = lights.cstr();
     for (int n = 0; n < 3 && *p; n++) {
-      while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+      while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+        p++;
       const char* start = p;
-      while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') p++;
+      while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+        p++;
       if (p == start) break;
-      lightNames[n] = qstring(start, 0, int(p - start) - 1);
+      lightNames[n] = qstring(start, 0, int(p - start));
     }
   }
   if (info->GetBool("gfx.night", false)) flags |= FLAG_NIGHT;
@@ -241,9 +244,12 @@ void RTrack::ReadSpecialTables(QInfo* info) {
 }
 
 void RTrack::ClearTables() {
-  for (auto& t : timeLines) t.reset();
-  for (auto& t : triggerLines) t.reset();
-  for (auto& w : wayPoints) w.reset();
+  for (auto& t : timeLines)
+    t.reset();
+  for (auto& t : triggerLines)
+    t.reset();
+  for (auto& w : wayPoints)
+    w.reset();
   timeLineCount = triggerLineCount = wayPointCount = 0;
   gridCount = pitCount = 0;
   flags &= ~(FLAG_POINT_TO_POINT | FLAG_AUTO_RETURN | FLAG_NIGHT);

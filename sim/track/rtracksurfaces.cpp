@@ -29,7 +29,8 @@ int ReadOctaves(QInfo* info, const char* key, float* out) {
 bool RTrack::LoadSurfaceTypes() {
   bool ok = true;
   QInfo* info = special.get();
-  for (auto& s : surfaces) s.reset();
+  for (auto& s : surfaces)
+    s.reset();
   surfaceCount = 0;
   bindings.clear();
   if (info && info->IsTree("surfaces")) {

@@ -24,9 +24,9 @@ class RTrackVRML : public RTrack {
 
   // The caller block of each triangle of the tree.
   struct PolyData {
-    DMaterial* material;      // mesh triangles; null for spline triangles
-    int index;                // spline triangle index, -1 for mesh triangles
-    RSurfaceType* surface;    // the material's surface, resolved when the tree is built
+    DMaterial* material;    // mesh triangles; null for spline triangles
+    int index;              // spline triangle index, -1 for mesh triangles
+    RSurfaceType* surface;  // the material's surface, resolved when the tree is built
   };
 
   RTrackVRML();
@@ -46,6 +46,8 @@ class RTrackVRML : public RTrack {
   bool RemoveNode(int i);
   int GetNodeCount() const { return nodeCount; }
   RTrackNode* GetNode(int i) const { return nodes[i].get(); }
+  // Sets the model's flag value 4 and paints it (GL thread).
+  void PaintNode(int i);
   void RunMotionPlugins();
   bool GenerateShaderFile(QFile* file) const;
   bool CreateAABBTree();

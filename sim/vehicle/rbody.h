@@ -1,8 +1,12 @@
-// RBody: the sprung body of a car: mass and inertia, pose and velocities in the world, and the
-// force and torque accumulators of the step. The car owns one; its wheels read the body's
-// transforms and point velocities.
+// RBody: the sprung body of a car, the car's rigid body in the physics world: it carries the
+// car's mass and inertia, takes gravity, the aerodynamic and hover forces and the forces of the
+// wheels and suspensions every 1 ms step, and collides through its box. The car owns one, builds
+// it in its set-up and loads it from car.ini; its wheels read the body's transforms and point
+// velocities.
 #pragma once
 
+#include "physics/pdraft.h"
+#include "physics/prigidbody.h"
 #include "zq/math/dmatrix3.h"
 #include "zq/math/dquat.h"
 #include "zq/math/dvector3.h"
@@ -10,19 +14,39 @@
 class QInfo;
 class RCar;
 
-class RBody {
+class RBody : public PRigidBody {
  public:
-  explicit RBody(RCar* car);
-  virtual ~RBody() = default;
+  static constexpr int kHoverForces = 5;
+  static constexpr float kAirDensity = 1.225f;  // kg/m^3, sea level at 15 degrees C
 
-  // Reads the section (default "body"). Always true.
+  // Built on the program's physics world (PNewtonWorld::GetInstance); without a world the body
+  // keeps its state but is never moved by the kit.
+  explicit RBody(RCar* car);
+  ~RBody() override = default;
+
+  // Reads the section (default "body") and the aero keys. Always true.
   virtual bool Load(const QInfo* info, const char* section = nullptr);
   virtual void PreStep();
   virtual void CalcForces();
   virtual void ApplyForces();
   virtual void ProfileMarks() {}
   virtual void UpdateGenericModels() {}
+  // The car's end-of-load check and the hook after the forces; nothing to do.
+  bool Check(const char* label) const {
+    (void)label;
+    return true;
+  }
+  void PostForces() {}
+  void ApplyDebugVelocity();
   void Scale(float factor) { (void)factor; }
+  // The cars that the scene records around this one (each may be null); their draft cones
+  // lower this body's aerodynamic drag.
+  void SetDraftNeighbours(const RBody* ahead, const RBody* behind) {
+    draftAhead = ahead;
+    draftBehind = behind;
+  }
+  // The draft sum of the neighbours at this body's position, kept within 0..1.
+  float GetDraftFactor() const;
 
   DVector3 BodyToWorld(const DVector3& p) const;
   DVector3 BodyDirToWorld(const DVector3& d) const;
@@ -30,26 +54,34 @@ class RBody {
   // World velocity of a point given in body coordinates.
   DVector3 GetPointVelocity(const DVector3& bodyPoint) const;
   // Accumulates a force (world frame) acting at a body point.
-  void AddForceAtBodyPoint(const DVector3& forceWorld, const DVector3& bodyPoint);
-  void AddForce(const DVector3& forceWorld) { force += forceWorld; }
+  void AddForceAtBodyPoint(const DVector3& forceWorld, const DVector3& bodyPoint) {
+    AddForceAtBodyPos(forceWorld, bodyPoint);
+  }
+  // Orientation matrix (world = R * body); rotation, R and the kit body all follow at once.
+  void SetOrientation(const DMatrix3& m);
 
-  void SetOrientation(const DMatrix3& m) { orientation = m; }
-  void SetRotation(const DQuat& q) { orientation.FromQuat(q); }
-
-  float GetMass() const { return mass; }
-  void SetMass(float m) { mass = m; }
+  float GetMass() const { return bodyMass; }
+  const PDraft& GetDraft() const { return draft; }
 
   RCar* car;
-  float mass = 750;
+  float bodyMass = 750;
+  // The loaded diagonal of the inertia tensor (the rigid body keeps its own copy).
   DVector3 inertia;
-  DVector3 centreOfMass;
-  DVector3 position;
-  DVector3 velocity;
-  DVector3 angularVelocity;
-  DVector3 angularAcceleration;
-  DMatrix3 orientation;  // row-major; world = orientation * body
-  DVector3 force;
-  DVector3 torque;
-  // Total mass and inertia as handed to the rigid body.
+  float width = 1, height = 0.4f, length = 3;
+  float restitution = 1.0f;
+  DVector3 aeroCenter;
+  float cy = 0, cz = 0, cx = 0;
+  float area = 0;
+  PDraft draft;
+  DVector3 gravityForce, gravityBody, aeroForce;
+  DVector3 hoverForce[kHoverForces];
+  DVector3 boxOffset;
+  // Total mass as handed to the rigid body (body, engine, wheels).
   float totalMass = 750;
+  bool gravityBodySwitch = true;  // dbg_car.gravity_body
+  DMatrix3& orientation = R;
+
+ private:
+  const RBody* draftAhead = nullptr;
+  const RBody* draftBehind = nullptr;
 };

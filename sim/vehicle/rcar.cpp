@@ -197,7 +197,7 @@ bool RCar::Load() {
   in->GetString("car.name", &carName, "");
   cg = DVector3(in->GetFloat("car.cg.x", 0), in->GetFloat("car.cg.y", 0.5f),
                 in->GetFloat("car.cg.z", 0));
-  body->centreOfMass = cg;
+  body->SetCentreOfMass(cg);
   ffFactor = in->GetFloat("car.ff_factor", 1.0f);
   accFactor = in->GetFloat("car.acc_factor", 1.0f);
   gripFactor = in->GetFloat("car.grip_factor", 1.0f);
@@ -389,6 +389,7 @@ float RCar::GetMass() const {
 void RCar::CalcStaticProperties() {
   const float total = GetMass();
   body->totalMass = total;
+  body->SetMass(total, body->inertia.x, body->inertia.y, body->inertia.z);
   staticLoadFront = staticLoadRear = 0;
   if (wheelCount == 6)
     qlog("6-wheel cars are a special case; make sure wheel2/3 are at the full rear");
@@ -446,16 +447,20 @@ float RCar::GetSteeringTorque() const {
 }
 
 void RCar::SetPosition(const DVector3& p) {
-  body->position = p;
+  body->SetPosition(p);
 }
 void RCar::SetVelocity(const DVector3& v) {
   body->velocity = v;
+  body->SetVelocity(v);
 }
 void RCar::SetAngularVelocity(const DVector3& v) {
   body->angularVelocity = v;
+  body->SetRotVelocity(v);
 }
 void RCar::SetRotation(const DQuat& q) {
-  body->SetRotation(q);
+  DMatrix3 m;
+  m.FromQuat(q);
+  body->SetOrientation(m);
 }
 void RCar::SetOrientation(const DMatrix3& m) {
   body->SetOrientation(m);
@@ -499,7 +504,10 @@ void RCar::SetControls(const RCarControls& c) {
   }
   if (!host->IsRaceActive() || (carFlags & FINISHED)) carControls.throttle = 0;
   steer->SetInput(static_cast<int>(carControls.steer * 1000.0f));
-  engine->SetInput(static_cast<int>(carControls.throttle * 1000.0f));
+  driveLine->SetControls(static_cast<int>(carControls.clutch * 1000.0f),
+                         static_cast<int>(carControls.handbrake * 1000.0f));
+  gearbox->ProcessShifting();
+  engine->SetThrottle(static_cast<int>(carControls.throttle * 1000.0f));
   // The speed limiter needs the track's AI line; without one it does not act.
   aslActive = 0;
   if ((carFlags & AI_DRIVEN) || (carFlags & ABS_ON)) {
@@ -609,6 +617,8 @@ void RCar::PreStep() {
 }
 
 void RCar::PostStep() {
+  // The kit moved the body during the world update; without a world nothing moved.
+  if (body->GetKitBody() && !physicsPlugin) body->Sync(0.001f);
   const DVector3& p = body->position;
   const float dx = p.x - lastX, dz = p.z - lastZ;
   odometer += std::sqrt(dx * dx + dz * dz);

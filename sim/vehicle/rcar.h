@@ -135,6 +135,7 @@ class RCar : public QObject {
   const RBlinker& GetFlashLights() const { return flashLights; }
   const RFilter& GetFFFilter() const { return ffFilter; }
   const RPID& GetHoverController(int i) const { return pid[i & 7]; }
+  RPID* GetHoverPID(int i) { return &pid[i & 7]; }
   float GetFFValue() const { return ffValue; }
   void Scale(float factor);
 

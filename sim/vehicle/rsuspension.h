@@ -1,9 +1,12 @@
-// RSuspension: the suspension of one wheel: attachment point and geometry values that the wheel
-// reads (rest length, toe and camber change, caster, kingpin, anti-pitch, roll centre), and the
-// spring and damper whose force it gives the wheel and the body. Owned by the car, one per
-// wheel slot.
+// RSuspension: the suspension of one wheel: a spring (linear or from a curve file) with bump and
+// rebound stops, a damper with selectable damping functions or a measured curve, an anti-roll
+// bar link to a partner, and the geometry values that the wheel reads (rest length, toe and
+// camber change, caster, kingpin, anti-pitch, roll centre). Owned by the car, one per wheel slot.
 #pragma once
 
+#include <memory>
+
+#include "physics/plut.h"
 #include "zq/math/dvector3.h"
 
 class QInfo;
@@ -12,11 +15,19 @@ class RWheel;
 
 class RSuspension {
  public:
+  enum DampingFunction { LINEAR = 0, EXPONENTIAL = 1, DIGRESSIVE = 2, SQRT = 3, LUT = 4 };
+  static constexpr int kRods = 5;
+
+  struct Rod {
+    DVector3 from, to, currentTo;
+  };
+
   RSuspension(RCar* car, int index);
-  virtual ~RSuspension() = default;
+  virtual ~RSuspension();
 
   // Reads the group (susp<i>). Always true.
   virtual bool Load(const QInfo* info, const char* group);
+  void Destroy();
   void Reset();
   virtual void ClearForces();
   virtual void CalcForces();
@@ -24,8 +35,13 @@ class RSuspension {
   bool Move(float delta, float velocity);
   void Scale(float factor);
 
-  float GetSpringRate() const { return k; }
-  float GetDampingCoefficient() const { return velocity > 0 ? bumpRate : reboundRate; }
+  float GetSpringRate() const;
+  float GetDampingCoefficient() const;
+  float GetDampingSlope() const;
+  static const char* GetDampingFunctionName(int function);
+  bool HasSpringCurve() const { return springCurve != nullptr; }
+  bool HasDamperCurve() const { return damperCurve != nullptr; }
+
   void SetWheel(RWheel* w) { wheel = w; }
   void SetAntiRollPartner(RSuspension* s, float rate) {
     arbPartner = s;
@@ -39,18 +55,35 @@ class RSuspension {
   DVector3 position;
   float restLength = 0.5f, minLength = 0.1f, maxLength = 1.0f, warpLength = 0;
   float k = 7500;
+  std::unique_ptr<PLut> springCurve, springRateCurve;
+  float bumpStopLength = 0, bumpStopK = 0, bumpStopDamping = 0;
+  float reboundStopLength = 0, reboundStopK = 0, reboundStopDamping = 0;
   float bumpRate = 2000, reboundRate = 2200;
+  int bumpFunction = LINEAR, reboundFunction = LINEAR;
+  float bumpMax = 2000, reboundMax = 2200;
+  float radius = 0.04f;
+  std::unique_ptr<PLut> damperCurve, damperSlopeCurve;
   float antiPitch = 0;
+  Rod rods[kRods];
   DVector3 rollCenter;
+  DVector3 instantCenter;
+  DVector3 pitchPoint;
   float toeChangePerM = 0, camberChangePerM = 0, camberChangeSteering = 0;
   float casterAngle = 0, casterOffset = 0, kingpinAngle = 0, kingpinOffset = 0;
+  int slices = 4;
+  // dbg_car.simple_susp_live_rate_slope: the damper is linear with bumpRate both ways.
+  bool simpleSlope = true;
   float length = 0.5f;
   float velocity = 0;  // length velocity, positive while compressing
   RSuspension* arbPartner = nullptr;
   float arbRate = 0;
-  // Forces of the step: spring and damper magnitudes (positive pushes wheel and body apart),
-  // the force on the wheel (N, car frame) and the jacking forces the wheel computes.
+  // Forces of the step. springForce and damperForce are magnitudes that push wheel and body
+  // apart (the wheel's integration reads them); wheelForce is the total on the body (up
+  // positive), forceOnWheel the same total on the wheel.
   float springForce = 0, damperForce = 0, wheelForce = 0, arbForce = 0;
+  float bumpStopForce = 0, reboundStopForce = 0;
   DVector3 forceOnWheel;
+  DVector3 bodyForce;
+  // Jacking forces the wheel computes; the body applies them at the suspension point.
   float pitchForce = 0, rollForce = 0;
 };

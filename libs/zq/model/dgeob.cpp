@@ -25,11 +25,12 @@ namespace {
 
 constexpr float kBoxStart = 99999.0f;
 
-// A zero-filled qcalloc block of n entries of T (at least one), or null.
+// A zero-filled qcalloc block of `entries` entries (at least one) of `width`
+// values of T each, or null.
 template <class T>
-T* NewArray(std::int64_t n) {
-  if (n < 1) n = 1;
-  const std::int64_t bytes = n * static_cast<std::int64_t>(sizeof(T));
+T* NewArray(std::int64_t entries, int width = 1) {
+  if (entries < 1) entries = 1;
+  const std::int64_t bytes = entries * width * static_cast<std::int64_t>(sizeof(T));
   if (bytes > 0x7FFFFFFF) return nullptr;
   return static_cast<T*>(qcalloc(static_cast<size_t>(bytes)));
 }
@@ -43,7 +44,7 @@ void FreeArray(T*& p) {
 // Grows a zero-padded array to `need` entries of `width` floats.
 bool GrowFloats(float*& p, int* capacity, int need, int width) {
   if (*capacity >= need) return true;
-  float* grown = NewArray<float>(static_cast<std::int64_t>(need) * width);
+  float* grown = NewArray<float>(need, width);
   if (!grown) return false;
   if (p) std::memcpy(grown, p, static_cast<size_t>(*capacity) * width * sizeof(float));
   FreeArray(p);
@@ -93,7 +94,7 @@ bool DGeob::SetVertices(const float* xyz, int count) {
   FreeArray(tangents);
   vertexCount = vertexCapacity = 0;
   if (count > 0) {
-    vertices = NewArray<float>(static_cast<std::int64_t>(count) * 3);
+    vertices = NewArray<float>(count, 3);
     if (!vertices) return false;
     if (xyz) std::memcpy(vertices, xyz, static_cast<size_t>(count) * 12);
     vertexCount = vertexCapacity = count;
@@ -126,7 +127,7 @@ bool SetFloatArray(float*& p, int* count, int* capacity, const float* data, int 
   *count = *capacity = 0;
   if (n <= 0) return true;
   const int cap = std::max(n, need);
-  p = NewArray<float>(static_cast<std::int64_t>(cap) * width);
+  p = NewArray<float>(cap, width);
   if (!p) return false;
   if (data) std::memcpy(p, data, static_cast<size_t>(n) * width * sizeof(float));
   *count = n;
@@ -245,7 +246,7 @@ bool DGeob::ImportDOF(DDOFReader& r) {
       if (n == 0) qwarn("Geode %s has empty vertex (VERT) chunk; better to remove it.", mname);
       FreeArray(vertices);
       vertexCount = vertexCapacity = 0;
-      vertices = NewArray<float>(static_cast<std::int64_t>(n) * 3);
+      vertices = NewArray<float>(n, 3);
       if (!vertices) {
         outOfMemory = true;
         break;
@@ -258,7 +259,7 @@ bool DGeob::ImportDOF(DDOFReader& r) {
       if (!r.ReadCount(&n, 12, "OVRT vertex")) return false;
       FreeArray(ovrt);
       ovrtCount = 0;
-      ovrt = NewArray<float>(static_cast<std::int64_t>(n) * 3);
+      ovrt = NewArray<float>(n, 3);
       if (!ovrt) {
         outOfMemory = true;
         break;
@@ -296,7 +297,7 @@ bool DGeob::ImportDOF(DDOFReader& r) {
             qwarn("Geode %s doesn't have enough tvertices (%d, need %d)", mname, n, vertexCount);
         }
         const int cap = std::max(n, vertexCount);
-        array = NewArray<float>(static_cast<std::int64_t>(cap) * width);
+        array = NewArray<float>(cap, width);
         if (!array) {
           outOfMemory = true;
           break;
@@ -344,7 +345,7 @@ bool DGeob::ImportDOF(DDOFReader& r) {
   if (!haveTexCoords) {
     qwarn("Geode %s has geobs without texcoords; generating fake values", mname);
     FreeArray(texCoords);
-    texCoords = NewArray<float>(static_cast<std::int64_t>(vertexCapacity) * 2);
+    texCoords = NewArray<float>(vertexCapacity, 2);
     if (!texCoords) {
       qwarn("DGeob:ImportDOF(%s); out of memory", mname);
       return false;
@@ -440,7 +441,7 @@ DMaterial* DGeob::GetBurstMaterial(int b) const {
 
 int DGeob::FindBurst(int position) const {
   for (int i = 0; i < burstCount; i++) {
-    if (position < burstStart[i] + burstLength[i]) return i;
+    if (position < static_cast<std::int64_t>(burstStart[i]) + burstLength[i]) return i;
   }
   return -1;
 }
@@ -795,7 +796,7 @@ void DGeob::TransformNormals(const DMatrix3& m) {
 bool DGeob::GenerateNormals() {
   if (!normals) {
     if (vertexCount <= 0) return false;
-    normals = NewArray<float>(static_cast<std::int64_t>(vertexCapacity) * 3);
+    normals = NewArray<float>(vertexCapacity, 3);
     if (!normals) {
       qerr("No memory for normals");
       return false;
@@ -846,7 +847,7 @@ void DGeob::GenerateTangents() {
   if (tangents) return;
   EnsureNormals();
   if (!normals || vertexCount <= 0) return;
-  tangents = NewArray<float>(static_cast<std::int64_t>(vertexCount) * 3);
+  tangents = NewArray<float>(vertexCount, 3);
   if (!tangents) return;
   auto st = [this](int v, float* s, float* t) {
     if (texCoords && v < texCoordCapacity) {

@@ -6,7 +6,7 @@
 
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
-#include "racefixture.h"
+#include "support/racefixture.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -23,7 +23,9 @@ struct Clock {
 
 TEST(RTime, DefaultsAndPeriodsFromTheMainIni) {
   TempDir dir;
-  WriteIni("main.ini", {{"controls.time_input", "20"}, {"controls.time_output", "5"}, {"ai.time_per_update", "50"}});
+  WriteIni(
+      "main.ini",
+      {{"controls.time_input", "20"}, {"controls.time_output", "5"}, {"ai.time_per_update", "50"}});
   QInfo ini("main.ini");
   RTime t(&ini);
   EXPECT_EQ(t.GetInputPeriod(), 20);
@@ -132,7 +134,8 @@ TEST(RTime, StateIsEightLittleEndianBytes) {
   fclose(raw);
   ASSERT_EQ(n, 8u);
   const unsigned char want[8] = {0x04, 0x03, 0x02, 0x01, 0xfe, 0xff, 0xff, 0xff};
-  for (int i = 0; i < 8; i++) EXPECT_EQ(b[i], want[i]) << i;
+  for (int i = 0; i < 8; i++)
+    EXPECT_EQ(b[i], want[i]) << i;
 
   Clock c;
   QFile in("state.bin", QFile::READ);

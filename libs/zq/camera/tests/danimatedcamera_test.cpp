@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "messagelog.h"
+#include "testsupport/messagelog.h"
 #include "naxo/core/qinfo.h"
 #include "testsupport/tempdir.h"
 #include "zq/camera/danimatedcamera.h"

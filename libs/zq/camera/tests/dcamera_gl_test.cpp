@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
-#include "glcontext.h"
-#include "messagelog.h"
+#include "testsupport/glcontext.h"
+#include "testsupport/messagelog.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dculler.h"
 #include "zq/camera/dfrustum.h"

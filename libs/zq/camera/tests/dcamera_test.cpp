@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "messagelog.h"
+#include "testsupport/messagelog.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameraanimated.h"
 

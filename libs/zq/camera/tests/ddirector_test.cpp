@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "messagelog.h"
+#include "testsupport/messagelog.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
 #include "zq/camera/ddirectorgoodshot.h"

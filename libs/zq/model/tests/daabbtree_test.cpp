@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "messagelog.h"
+#include "testsupport/messagelog.h"
 #include "naxo/core/qmemory.h"
 #include "zq/model/daabbtree.h"
 #include "zq/model/dgeob.h"

@@ -59,6 +59,9 @@ TEST(DGeob, FindBurstComparesStoredPositions) {
   EXPECT_EQ(g.FindBurst(89), 0);
   EXPECT_EQ(g.FindBurst(90), 1);
   EXPECT_EQ(g.FindBurst(126), -1);
+  DGeob big(nullptr);
+  big.AddBurst(0x7FFFFF00, 0x7FFFFF00, 0, 3);  // a sum beyond int
+  EXPECT_EQ(big.FindBurst(0), 0);
   for (int i = 2; i < DGeob::kMaxBursts; i++)
     EXPECT_TRUE(g.AddBurst(0, 3, 0, 3));
   Messages messages;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "glcontext.h"
+#include "testsupport/glcontext.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qcanvas.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "messagelog.h"
+#include "testsupport/messagelog.h"
 #include "zq/math/dbox.h"
 #include "zq/model/dboundingbox.h"
 #include "zq/model/dorientedbox.h"

@@ -2,6 +2,7 @@
 // round trips, the limits of the tables, and damaged or cut files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -285,6 +286,32 @@ TEST_F(DofTest, ShortArraysArePaddedAndBadIndicesMended) {
   EXPECT_EQ(messages.Count("Geode short.dof has bad indices in geob (index[1]=20>20 vertices."), 1);
   EXPECT_EQ(g->GetIndices()[1], 0);
   EXPECT_EQ(g->GetIndices()[2], 19);
+}
+
+// Arrays read before the vertices (not the writer's order) grow with them.
+TEST_F(DofTest, ArraysBeforeTheirVerticesArePadded) {
+  DofBytes b;
+  b.Id("DOF1").I32(0).Begin("GEOB").I32(1).Begin("GOB1");
+  b.Id("TVER").I32(4).I32(0);
+  b.Id("VCOL").I32(4 + 12).I32(1).F32(1).F32(1).F32(1);
+  b.Id("NORM").I32(4 + 24).I32(2);
+  for (int i = 0; i < 6; i++)
+    b.F32(1);
+  b.Id("VERT").I32(4 + 48).I32(4);
+  for (int i = 0; i < 12; i++)
+    b.F32(static_cast<float>(i));
+  b.Id("INDI").I32(4 + 6).I32(3).U16(0).U16(3).U16(2);
+  b.Id("GEND").End().End().Id("EDOF");
+  DGeode model("order.dof");
+  ASSERT_TRUE(Import(&model, b));
+  const DGeob* g = model.GetGeob(0);
+  EXPECT_EQ(g->GetTexCoordCount(), 0);
+  EXPECT_EQ(g->GetTexCoords()[7], 0.0f);
+  EXPECT_EQ(g->GetVertexColors()[11], 0.0f);
+  EXPECT_EQ(g->GetNormals()[5], 1.0f);
+  EXPECT_EQ(g->GetNormals()[11], 0.0f);
+  for (int i = 0; i < 12; i++)
+    EXPECT_TRUE(std::isfinite(g->GetTangents()[i]));
 }
 
 TEST_F(DofTest, WrongMagicFailsQuietly) {

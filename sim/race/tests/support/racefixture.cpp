@@ -31,7 +31,9 @@ std::vector<std::string> captured;
 QDbgHandler oldWarn = nullptr;
 QDbgHandler oldErr = nullptr;
 
-void Capture(const char* text) { captured.emplace_back(text ? text : ""); }
+void Capture(const char* text) {
+  captured.emplace_back(text ? text : "");
+}
 
 }  // namespace
 
@@ -42,7 +44,8 @@ void WriteIni(const std::string& path, const IniKeys& keys) {
     size_t start = 0;
     while (true) {
       size_t dot = key.find('.', start);
-      n = &n->children[key.substr(start, dot == std::string::npos ? std::string::npos : dot - start)];
+      n = &n->children[key.substr(start,
+                                  dot == std::string::npos ? std::string::npos : dot - start)];
       if (dot == std::string::npos) break;
       start = dot + 1;
     }
@@ -70,6 +73,10 @@ bool MessageCapture::Contains(const std::string& text) const {
   return false;
 }
 
-const std::vector<std::string>& MessageCapture::Lines() const { return captured; }
+const std::vector<std::string>& MessageCapture::Lines() const {
+  return captured;
+}
 
-void MessageCapture::Clear() { captured.clear(); }
+void MessageCapture::Clear() {
+  captured.clear();
+}

@@ -1,0 +1,186 @@
+// The demo track as the simulator loads it (textured models need a GL context): its tables, the
+// collision cache, and ground height, normal and surface under the whole road agreeing with the
+// road model itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "naxo/app/qapp.h"
+#include "naxo/app/qglcontext.h"
+#include "naxo/app/qshell.h"
+#include "naxo/app/qxwindow.h"
+#include "naxo/core/qfile.h"
+#include "naxo/core/qrect.h"
+#include "physics/pnewtonworld.h"
+#include "sim/track/rsurfacetype.h"
+#include "sim/track/rtrackvrml.h"
+#include "testsupport/tempdir.h"
+#include "tracktestutil.h"
+#include "zq/model/dgeob.h"
+#include "zq/model/dgeode.h"
+#include "zq/texture/dglobal.h"
+
+namespace {
+
+// Nearest hit of the vertical ray through (x, z) on the model's triangles, from either side.
+bool MeshHeight(const DGeode* model, float x, float z, float* y, DVector3* normal) {
+  bool found = false;
+  float best = 1e9f;
+  for (int g = 0; g < model->GetGeobCount(); g++) {
+    const DGeob* geob = model->GetGeob(g);
+    const float* v = geob->GetVertices();
+    const std::uint16_t* idx = geob->GetIndices();
+    for (int i = 0; i + 2 < geob->GetIndexCount(); i += 3) {
+      const float* a = v + 3 * idx[i];
+      const float* b = v + 3 * idx[i + 1];
+      const float* c = v + 3 * idx[i + 2];
+      const float d = (b[0] - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (b[2] - a[2]);
+      if (std::fabs(d) < 1e-9f) continue;
+      const float wb = ((x - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (z - a[2])) / d;
+      const float wc = ((b[0] - a[0]) * (z - a[2]) - (x - a[0]) * (b[2] - a[2])) / d;
+      if (wb < -1e-5f || wc < -1e-5f || wb + wc > 1 + 1e-5f) continue;
+      const float h = a[1] + wb * (b[1] - a[1]) + wc * (c[1] - a[1]);
+      if (std::fabs(h) < best || !found) {
+        best = std::fabs(h);
+        *y = h;
+        DVector3 n;
+        n.Cross(DVector3(b[0] - a[0], b[1] - a[1], b[2] - a[2]),
+                DVector3(c[0] - a[0], c[1] - a[1], c[2] - a[2]));
+        n.Normalize();
+        *normal = n;
+        found = true;
+      }
+    }
+  }
+  return found;
+}
+
+class DemoTrackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    app = new QApp("tracktest", "Track test");
+    QRect rect(0, 0, 32, 32);
+    app->SetWindowRect(&rect);
+    app->DisableBC();
+    app->Create();
+    ASSERT_NE(app->GetShell(), nullptr);
+    app->GetShell()->GetXWindow()->GetGLContext()->Select(nullptr, nullptr, 0);
+    zqGetDGlobal();
+    // A copy of the demo track, so that the collision cache is written here.
+    MakeDirs("data/tracks");
+    std::filesystem::copy(std::string(TOVIK_SOURCE_DIR) + "/data/tracks/tovik_ring",
+                          "data/tracks/tovik_ring", std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all("data/tracks/tovik_ring/cache");
+  }
+  void TearDown() override {
+    track.reset();
+    delete app;
+  }
+  void Load() {
+    track = std::make_unique<RTrackVRML>();
+    track->SetName("tovik_ring");
+    track->SetPhysicsWorld(&world);
+    ASSERT_TRUE(track->Load());
+  }
+  const RTrackNode* Node(const char* name) const {
+    for (int i = 0; i < track->GetNodeCount(); i++)
+      if (track->GetNode(i)->name == name) return track->GetNode(i);
+    return nullptr;
+  }
+
+  TempDir dir;
+  QApp* app = nullptr;
+  PNewtonWorld world;
+  std::unique_ptr<RTrackVRML> track;
+};
+
+TEST_F(DemoTrackTest, LoadsWithItsTables) {
+  TrackMessages log;
+  Load();
+  EXPECT_STREQ(track->GetID().cstr(), "tovik_ring");
+  EXPECT_EQ(track->GetNodeCount(), 3);
+  EXPECT_EQ(track->GetSurfaceTypeCount(), 3);
+  EXPECT_GT(track->GetSplines().GetLineCount(), 500);
+  EXPECT_GT(track->GetTrackLength(), 3000);
+  EXPECT_LT(track->GetTrackLength(), 5000);
+  EXPECT_EQ(track->GetGridPosCount(), 10);
+  EXPECT_EQ(track->GetPitPosCount(), 4);
+  EXPECT_EQ(track->GetTimeLineCount(), 3);
+  EXPECT_EQ(track->GetTriggerLineCount(), 1);
+  EXPECT_EQ(track->GetSpecialValues().trackCamCount, 3);
+  EXPECT_EQ(log.Count("Track contains"), 0);
+  EXPECT_EQ(log.Count("No surfaces found"), 0);
+  // Grid places stand on the road: the middle of the road is under the first.
+  RTrackHit hit;
+  const DVector3 p = track->GetGridPos(0).from;
+  track->RayCast(p + DVector3(0, 2, 0), DVector3(0, -6, 0), &hit);
+  ASSERT_TRUE(hit.found);
+  EXPECT_EQ(hit.surface->type, RSurfaceType::ROAD);
+  DVector3 middle[2];
+  ASSERT_TRUE(track->GetSplinePosition(100, middle, 0.5f));
+  RTrackHit mid;
+  track->RayCast(middle[0] + DVector3(0, 2, 0), DVector3(0, -6, 0), &mid);
+  EXPECT_NEAR(mid.u, 0.5f, 0.01f);
+}
+
+TEST_F(DemoTrackTest, CollisionCacheIsWrittenOnceThenRead) {
+  Load();
+  EXPECT_FALSE(track->IsCollisionFromCache());
+  const std::string cache = "data/tracks/tovik_ring/cache/trackcollision.bin";
+  const auto written = std::filesystem::last_write_time(cache);
+  Load();
+  EXPECT_TRUE(track->IsCollisionFromCache());
+  EXPECT_EQ(std::filesystem::last_write_time(cache), written);
+  EXPECT_GT(track->GetCollisionFaceCount(), 0);
+}
+
+TEST_F(DemoTrackTest, GroundAgreesWithTheRoadModel) {
+  Load();
+  const RTrackNode* road = Node("road");
+  ASSERT_NE(road, nullptr);
+  const RSplineRep& sp = track->GetSplines();
+  RTrackHit hit;  // one record, as a wheel keeps it
+  int checked = 0;
+  for (int i = 0; i < sp.GetLineCount(); i++) {
+    const RSplineLine& a = *sp.GetLine(i);
+    const RSplineLine& b = *sp.GetLine((i + 1) % sp.GetLineCount());
+    for (float u : {0.05f, 0.3f, 0.5f, 0.7f, 0.95f}) {
+      const DVector3 p =
+          (a.cp0 * (1 - u) + a.cp1 * u) * 0.5f + (b.cp0 * (1 - u) + b.cp1 * u) * 0.5f;
+      track->RayCast(p + DVector3(0, 2, 0), DVector3(0, -4, 0), &hit);
+      float y = 0;
+      DVector3 n;
+      ASSERT_TRUE(MeshHeight(road->model.get(), p.x, p.z, &y, &n)) << i;
+      ASSERT_TRUE(hit.found) << i;
+      EXPECT_NEAR(hit.position.y, y, 0.03f) << "line " << i << " u " << u;
+      EXPECT_GT(hit.normal.Dot(n), 0.995f) << "line " << i << " u " << u;
+      EXPECT_LT(std::hypot(hit.position.x - p.x, hit.position.z - p.z), 0.15f) << i;
+      ASSERT_NE(hit.surface, nullptr);
+      EXPECT_EQ(hit.surface->type, RSurfaceType::ROAD) << i;
+      checked++;
+    }
+    // Beside the road: grass or kerb, never road.
+    const DVector3 side = a.cp0 + (a.cp0 - a.cp1) * (8.0f / 12.0f);
+    RTrackHit off;
+    track->RayCast(side + DVector3(0, 3, 0), DVector3(0, -6, 0), &off);
+    ASSERT_TRUE(off.found) << i;
+    EXPECT_EQ(off.surface->type, RSurfaceType::GRASS) << i;
+  }
+  EXPECT_GT(checked, 2500);
+}
+
+TEST_F(DemoTrackTest, ShaderTemplateMatchesGolden) {
+  Load();
+  {
+    QFile out("track_template.shd", QFile::WRITE);
+    ASSERT_TRUE(track->GenerateShaderFile(&out));
+  }
+  EXPECT_EQ(TempDir::ReadFile("track_template.shd"),
+            TempDir::ReadFile(std::string(TOVIK_TEST_DATA) + "/tovik_ring.shd"));
+}
+
+}  // namespace
