@@ -1,44 +1,164 @@
-// RScene: the cars of a race and the per-step and per-frame work over them
-// (car steps, the physics world update, effects, AI, replay frames). The
-// manager owns it.
+// RScene: the cars of a race (at most 50, in the order they were added) and the work over them:
+// the car loop of every 1 ms step around the physics world update, effects, AI and replay
+// frames, the per-frame update with the sound listener, the focus car, and the per-car lap
+// timing in fixed tables (about 20 MB, so it lives on the heap). The manager owns one for the
+// whole run; the scene owns its cars.
 #pragma once
+
+#include <string>
+#include <vector>
 
 class PNewtonWorld;
 class RCar;
+class RSceneHost;
 class RTime;
 
 class RScene {
  public:
   static constexpr int kMaxCars = 50;
+  static constexpr int kMaxLaps = 1000;
+  static constexpr int kMaxTimeLines = 50;
+  // Scene flags.
+  enum : unsigned { FOCUS_FRONT_CAR = 0x1 };
+  // Step flags of StepCars.
+  enum { STEP_CARS_ONLY = 0x1 };
 
-  // Neither pointer is owned; either may be null.
-  RScene(PNewtonWorld* world, RTime* time);
-  ~RScene() = default;
+  // No pointer is owned; any may be null (no world: nothing is stepped; no clock: time 0; no
+  // host: defaults for every setting and service).
+  RScene(PNewtonWorld* world, RTime* time, RSceneHost* host = nullptr);
+  ~RScene();
   RScene(const RScene&) = delete;
   RScene& operator=(const RScene&) = delete;
 
-  // One 1 ms step of every car around the physics world update of 0.001 s.
-  void StepCars(int flags);
-  // Effects, and the AI when its decision tick is due.
-  void UpdateEffectsAndAI();
-  void RecordReplayFrame();
-  // The cars' per-frame updates (frame synchronisation).
-  void UpdateCars();
-  // Once per frame after the steps.
-  void Update();
+  // Takes the services and re-reads the settings from the host's main ini.
+  void SetHost(RSceneHost* host);
+  RSceneHost* GetHost() const { return host; }
+  void Reset();
 
+  // Cars. The scene owns what AddCar accepted.
+  bool AddCar(RCar* car);
+  bool RemoveCar(RCar* car);
+  void RemoveAllCars();
+  int GetCarIndex(const RCar* car) const;
+  RCar* FindCarByClientID(int id) const;
+  RCar* FindCarByID(int id) const;
+  RCar* GetFirstLocalCar() const;
+  void ResetCars();
+  void SafetyBad();
+  void SaveResults();
+  void SetView();
+  bool LoadState(void* file) const;
+  bool SaveState(void* file) const;
   int GetCarCount() const { return carCount; }
   RCar* GetCar(int i) const { return (i >= 0 && i < carCount) ? cars[i] : nullptr; }
-  RCar* GetFirstLocalCar() const { return nullptr; }
-  RCar* GetFocusCar() const { return nullptr; }
+  RCar* GetPaceCar() const { return paceCar; }
+  void SetPaceCar(RCar* car) { paceCar = car; }
+
+  // Focus and camera selection.
+  void SetFocusCar(RCar* car);
+  RCar* GetFocusCar() const { return focusCar; }
+  void FocusNextCar();
+  void FocusPrevCar();
+  void FocusLeader();
+  bool IsCameraOnCar(const RCar* car) const;
+  void SetCamera(int index) { cameraIndex = index; }
+  int GetCamera() const { return cameraIndex; }
+  void SetCamMode(int mode) { cameraMode = mode; }
+  int GetCamMode() const { return cameraMode; }
+  unsigned GetFlags() const { return flags; }
+
+  // Per step, inside the manager's 1 ms step.
+  void StepCars(int stepFlags);
+  void FindCarsAround(RCar* car);
+  void UpdateEffectsAndAI();
+  void RecordReplayFrame();
+  // Per frame, after the steps.
+  void UpdateCars();
+  void Update();
+
+  // Lap timing. Time -1 means now. The result is 1 when the crossing took the car's next
+  // timeline back to 0.
+  void ResetTiming();
+  int CrossTimeline(RCar* car, int timeMs);
+  int GetCurLapTime(const RCar* car) const;
+  int GetCurLap(const RCar* car) const;
+  int GetLapStartTime(const RCar* car, int lap) const;
+  int GetLastSplitTime(const RCar* car) const;
+  int GetBestLapTime(const RCar* car) const;
+  float GetLapStartFuel(const RCar* car) const;
+  int GetSplitGap(const RCar* car, const RCar* other) const;
+  int GetSplitGapReverse(const RCar* car, const RCar* other) const;
+  int GetLapStartGap(const RCar* car, const RCar* other) const;
+  int GetRunningRaceTime() const;
+  void UpdateFastestCar();
+
+  // The same timing by car index (0..49), for a car slot whose car the caller knows by index.
+  // speed is the car's speed at the line (m/s), fuelLitres its fuel; car may be null.
+  int CrossTimelineOf(int b, int timeMs, float speed, float fuelLitres, RCar* car = nullptr);
+  int GetCurLapTimeOf(int b) const;
+  int GetCurLapOf(int b) const;
+  int GetLapStartTimeOf(int b, int lap) const;
+  int GetLastSplitTimeOf(int b) const;
+  int GetBestLapTimeOf(int b) const;
+  int GetBestLapIndexOf(int b) const;
+  float GetLapStartFuelOf(int b) const;
+  int GetSplitGapOf(int b, int other) const;
+  int GetSplitGapReverseOf(int b, int other) const;
+  int GetLapStartGapOf(int b, int other) const;
+  int GetLapTimeOf(int b, int lap) const;
+  int GetSplitOf(int b, int lap, int timeline) const;
+  float GetSplitSpeedOf(int b, int lap, int timeline) const;
+  int GetNextTimeLineOf(int b) const;
+
+  int GetSimTime() const;
+  int GetNextFxTime() const { return nextFxTime; }
+  int GetNextReplayTime() const { return nextReplayTime; }
   int GetStepCount() const { return steps; }
   int GetAITickCount() const { return aiTicks; }
+  int GetCollisionReportCount() const { return collisionReports; }
+
+  // Test hook: every stage of the car loop and the timed work is appended by name. Null
+  // switches it off.
+  void SetTrace(std::vector<std::string>* log) { trace = log; }
 
  private:
+  void ReadSettings();
+  void Trace(const char* what) const;
+  void Trace(const char* what, int i) const;
+  void Print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+  void Focus(RCar* car);
+  static bool ValidCar(int b) { return b >= 0 && b < kMaxCars; }
+  int SplitTimeLineOf(int b) const;
+
   PNewtonWorld* world;
   RTime* time;
+  RSceneHost* host;
+  RSceneHost* ownHost;
+
   RCar* cars[kMaxCars] = {};
   int carCount = 0;
+  RCar* paceCar = nullptr;
+  RCar* focusCar = nullptr;
+  unsigned flags = 0;
+  int cameraMode = 4;
+  int cameraIndex = 0;
+
+  // Timing tables, fixed so that a crossing never allocates.
+  int nextTimeline[kMaxCars] = {};
+  int lapTime[kMaxCars][kMaxLaps] = {};
+  int lapStart[kMaxCars][kMaxLaps] = {};
+  int bestLap[kMaxCars] = {};
+  int bestLapIndex[kMaxCars] = {};
+  int split[kMaxCars][kMaxLaps][kMaxTimeLines] = {};
+  float splitSpeed[kMaxCars][kMaxLaps][kMaxTimeLines] = {};
+  int lapIndex[kMaxCars] = {};
+  float lapStartFuel[kMaxCars] = {};
+
+  int nextFxTime = 0, fxInterval = 100;
+  int nextReplayTime = 0, replayInterval = 100;
+  bool reportCarTrackCollision = false;
+  int collisionReports = 0;
   int steps = 0;
   int aiTicks = 0;
+  std::vector<std::string>* trace = nullptr;  // test hook; not owned
 };

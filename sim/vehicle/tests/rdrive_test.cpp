@@ -160,8 +160,8 @@ TEST_F(RDriveTest, AMinuteOfDrivingIsFiniteQuietAndLogged) {
     if (t >= 30000) HoldSpeed(t < 45000 ? 10.0f : 15.0f);
     d.Step();
     const RBody* b = Car()->GetBody();
-    finite = finite && Finite(b->position) && Finite(b->velocity) &&
-             Finite(b->angularVelocity) && std::isfinite(Car()->GetEngine()->GetRPM());
+    finite = finite && Finite(b->position) && Finite(b->velocity) && Finite(b->angularVelocity) &&
+             std::isfinite(Car()->GetEngine()->GetRPM());
     for (int i = 0; i < Car()->GetWheelCount(); i++)
       finite = finite && std::isfinite(Car()->GetWheel(i)->GetSpin()) &&
                std::isfinite(Car()->GetWheel(i)->GetLoad());

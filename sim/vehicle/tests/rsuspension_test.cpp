@@ -107,9 +107,9 @@ TEST(RSuspensionTest, SpringAndStops) {
     float length, velocity, spring, bump, rebound;
   } cases[] = {
       {0.2f, 0, -2000, 0, 0},
-      {0.1f, 0, -4000 - 700, -1000, 0},         // at the minimum: the tyre load is taken too
-      {0.11f, 1, -3800, -250 - 1000, 0},         // half into the bump stop, compressing
-      {0.11f, -1, -3800, -250, 0},               // extending: no bump-stop damping
+      {0.1f, 0, -4000 - 700, -1000, 0},   // at the minimum: the tyre load is taken too
+      {0.11f, 1, -3800, -250 - 1000, 0},  // half into the bump stop, compressing
+      {0.11f, -1, -3800, -250, 0},        // extending: no bump-stop damping
       {0.48f, -1, 3600, 0, 0.03f * 8000 * 0.03f / 0.05f + 500},
       {0.48f, 1, 3600, 0, 0.03f * 8000 * 0.03f / 0.05f},
   };
@@ -128,8 +128,9 @@ TEST(RSuspensionTest, SpringAndStops) {
 
 TEST(RSuspensionTest, AntiRollBarAndCurves) {
   TempDir dir;
-  TempDir::WriteFile("k.crv", "curve\n{\n  points=2\n  point0\n  {\n    x=0\n    y=8000\n  }\n"
-                              "  point1\n  {\n    x=0.5\n    y=0\n  }\n}\n");
+  TempDir::WriteFile("k.crv",
+                     "curve\n{\n  points=2\n  point0\n  {\n    x=0\n    y=8000\n  }\n"
+                     "  point1\n  {\n    x=0.5\n    y=0\n  }\n}\n");
   TempDir::WriteFile("s.ini",
                      "susp0\n{\n  k_curve=k.crv\n  damper_curve=k.crv\n  restlen=0.3\n}\n"
                      "susp1\n{\n  restlen=0.3\n}\n");
@@ -159,19 +160,28 @@ TEST(RSuspensionTest, AntiRollBarAndCurves) {
 TEST(RSuspensionTest, LoadChecks) {
   TempDir dir;
   cartest::TestHost host;
-  TempDir::WriteFile("data/cars/default/car.ini", cartest::kDefaultCar);
+  cartest::WriteCar("default", cartest::kDefaultCar);
   cartest::Messages m;
-  cartest::WriteCar("bad", cartest::FourWheelCar(
-                               "susp3\n{\n  x=0.7\n  z=-1.2\n}\n"
-                               "susp1\n{\n  minlen=0.6\n}\n"
-                               "susp2\n{\n  k=4000\n  minlen=0.25\n}\n"));
+  std::string text = cartest::FourWheelCar();
+  auto change = [&](const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  change("x=-0.75\n    z=-1.3", "x=0.7\n    z=-1.2");
+  change("z=1.2\n    y=0\n    restlen=0.3\n    minlen=0.1",
+         "z=1.2\n    y=0\n    restlen=0.3\n    minlen=0.6");
+  change(
+      "x=0.75\n    z=-1.3\n    y=0\n    restlen=0.3\n    minlen=0.1\n    maxlen=0.5\n    k=40000",
+      "x=0.75\n    z=-1.3\n    y=0\n    restlen=0.3\n    minlen=0.25\n    maxlen=0.5\n    k=4000");
+  cartest::WriteCar("bad", text);
   RCar car("bad", 0, &host);
   ASSERT_TRUE(car.Load());
   EXPECT_EQ(m.Count("Car Test Car susp3: non-standard position; expected x<0 and z<0"), 1);
   EXPECT_EQ(m.Count("non-standard position"), 1);
-  EXPECT_EQ(m.Count("Car 'Test Car' suspension1 is bad: minLength>maxLength (0.60>0.50)"), 1);
-  EXPECT_EQ(m.Count("Car 'Test Car' suspension1 is bad: minLength>restLength (0.50>0.30)"), 1);
-  EXPECT_FLOAT_EQ(car.GetSuspension(1)->minLength, 0.3f);
+  EXPECT_EQ(m.Count("Car 'Test Car' suspension0 is bad: minLength>maxLength (0.60>0.50)"), 1);
+  EXPECT_EQ(m.Count("Car 'Test Car' suspension0 is bad: minLength>restLength (0.50>0.30)"), 1);
+  EXPECT_FLOAT_EQ(car.GetSuspension(0)->minLength, 0.3f);
   // 1000 kg / 4 on 4000 N/m needs 0.61 m; there are 0.05 m.
   EXPECT_EQ(m.Count("Car 'Test Car' suspension 2 will bottom out all the time. k=4000N/m,"), 1);
   EXPECT_EQ(m.Count("approx. load = 2451.66N, so deflection will be 0.61m."), 1);

@@ -1,0 +1,126 @@
+// RSceneHost: what the scene of cars asks of the program around it: the settings, the console,
+// the track's timing lines, the race rules, the records, replays, robots and the services
+// painted or heard once per frame. The race manager implements it; the defaults describe a
+// scene with no track, race or sound, which is where the tests start. Not owned by the scene.
+#pragma once
+
+class QInfo;
+class RCar;
+class RSceneAudio;
+
+class RSceneHost {
+ public:
+  virtual ~RSceneHost() = default;
+
+  // Null means every key takes its default.
+  virtual const QInfo* GetMainIni() const { return nullptr; }
+  virtual const QInfo* GetServerIni() const { return nullptr; }
+  // Text for the on-screen console.
+  virtual void Print(const char* text) { (void)text; }
+
+  // The track's timing lines.
+  virtual int GetTimeLineCount() const { return 0; }
+  virtual bool IsPointToPoint() const { return false; }
+  virtual void UpdatePaceNotes(float distance) { (void)distance; }
+  virtual void ResetMovableBodies() {}
+
+  // The car's own 1 ms step and its post-step (RCar::Step, RCar::PostStep), which the program
+  // that links the car library runs.
+  virtual void StepCar(RCar* car) { (void)car; }
+  virtual void PostStepCar(RCar* car) { (void)car; }
+  virtual void RunWheelEffects(RCar* car) { (void)car; }
+  virtual void PlaceOnGrid(RCar* car, int gridSlot) {
+    (void)car;
+    (void)gridSlot;
+  }
+  virtual void ClearRaceFlags(RCar* car) { (void)car; }
+  virtual void AddRaceFlag(RCar* car, int flag) {
+    (void)car;
+    (void)flag;
+  }
+  virtual bool HasBodyModel(const RCar* car) const {
+    (void)car;
+    return true;
+  }
+  // The car's race distance (lap distance plus completed laps), m.
+  virtual float GetCarDistance(const RCar* car) const {
+    (void)car;
+    return 0;
+  }
+  virtual int GetCarPenalty(const RCar* car) const {
+    (void)car;
+    return 0;
+  }
+
+  // The race rules.
+  virtual int GetGridSlot(const RCar* car) const {
+    (void)car;
+    return -1;
+  }
+  virtual void FreeGridSlot(RCar* car) { (void)car; }
+  virtual void ForgetCar(RCar* car) { (void)car; }
+  virtual void ClearExpectedCars() {}
+  virtual void SetFastestCar(int carIndex, int lapIndex) {
+    (void)carIndex;
+    (void)lapIndex;
+  }
+  virtual void OnLap(RCar* car, int lap) {
+    (void)car;
+    (void)lap;
+  }
+  virtual void OnTimeline(RCar* car, int timeline, int timeMs) {
+    (void)car;
+    (void)timeline;
+    (void)timeMs;
+  }
+  // Distance along the track from one car to another, m, positive ahead.
+  virtual float GetDistance(const RCar* from, const RCar* to) const {
+    (void)from;
+    (void)to;
+    return 0;
+  }
+  virtual int GetRunningPosition(const RCar* car) const {
+    (void)car;
+    return 0;
+  }
+  // 3 while the race runs.
+  virtual int GetRaceState() const { return 0; }
+  virtual int GetRaceStartTime() const { return 0; }
+  virtual int GetRaceTime(const RCar* car) const {
+    (void)car;
+    return 0;
+  }
+  virtual int GetRacingClass() const { return 0; }
+  virtual void UpdateRace() {}
+
+  // Records: the driver profile's and then the track's lap records; written by SaveResults.
+  virtual void OfferLapRecords(RCar* car, int lapTimeMs) {
+    (void)car;
+    (void)lapTimeMs;
+  }
+  virtual void SaveResults() {}
+  virtual void GhostCheck(int lapTimeMs) { (void)lapTimeMs; }
+
+  // The manager.
+  virtual void BreakGame() {}
+  virtual bool HasNetwork() const { return false; }
+  virtual void ResetNetwork() {}
+  virtual void SendSharedVariables() {}
+
+  // Robots of the AI cars.
+  virtual void UpdateRobot(RCar* car) { (void)car; }
+  virtual void StepRobotLateral(RCar* car) { (void)car; }
+
+  // Replay frames.
+  virtual void AddReplayCar(RCar* car) { (void)car; }
+  virtual void CloseReplayFrame() {}
+  virtual void OpenReplayFrame(int timeMs) { (void)timeMs; }
+
+  // Once per frame: graphs, sun, environment, track audio, the audio sets, the console's poll.
+  virtual void UpdateFrameServices() {}
+  virtual void UpdateCar(RCar* car) { (void)car; }
+  // The camera origin, which the listener takes.
+  virtual void GetCameraOrigin(float out[3]) const { out[0] = out[1] = out[2] = 0; }
+  // Null when there is no sound system.
+  virtual RSceneAudio* GetAudio() const { return nullptr; }
+};

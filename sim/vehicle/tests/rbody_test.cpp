@@ -1,0 +1,204 @@
+// The car body: mass, inertia and collision box from car.ini, aerodynamic drag with the draft
+// of neighbouring cars, the hover forces, the application of the wheels' forces and the switch
+// that turns them all off; and the body falling freely in the physics world.
+#include "sim/vehicle/rbody.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "cartestutil.h"
+#include "physics/pnewtonworld.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rsuspension.h"
+#include "sim/vehicle/rwheel.h"
+
+namespace {
+
+// A body of no car loaded from an ini text.
+struct Loaded {
+  TempDir dir;
+  PNewtonWorld world;
+  cartest::Messages messages;
+  RBody body{nullptr};
+  explicit Loaded(const std::string& text) {
+    TempDir::WriteFile("b.ini", text);
+    QInfo info("b.ini");
+    body.Load(&info, "body");
+  }
+};
+
+TEST(RBodyTest, DefaultsWithoutKeys) {
+  Loaded l("car\n{\n}\n");
+  RBody& b = l.body;
+  EXPECT_FLOAT_EQ(b.GetMass(), 750);
+  EXPECT_FLOAT_EQ(b.mass, 750);
+  EXPECT_FLOAT_EQ(b.inertia.x + b.inertia.y + b.inertia.z, 0);
+  EXPECT_EQ(b.shape, PRigidBody::SHAPE_BOX);
+  EXPECT_FLOAT_EQ(b.size.x, 1);
+  EXPECT_FLOAT_EQ(b.size.y, 0.4f);
+  EXPECT_FLOAT_EQ(b.size.z, 3);
+  EXPECT_FLOAT_EQ(b.restitution, 0.1f);
+  b.velocity = DVector3(0, 0, 30);
+  b.CalcForces();
+  EXPECT_EQ(b.aeroForce.Length(), 0);
+  EXPECT_TRUE(l.messages.lines.empty());
+}
+
+TEST(RBodyTest, MassInertiaAndBox) {
+  Loaded l(
+      "body\n{\n  mass=0.05\n  inertia\n  {\n    x=100\n    y=200\n    z=50\n  }\n  width=1.8\n"
+      "  height=1.2\n  length=4\n  box_offset=0 0.5 -0.2\n  restitution_coeff=0.3\n}\n");
+  RBody& b = l.body;
+  EXPECT_FLOAT_EQ(b.GetMass(), 0.1f);
+  EXPECT_FLOAT_EQ(b.invMass, 10);
+  EXPECT_FLOAT_EQ(b.inertia.y, 200);
+  EXPECT_FLOAT_EQ(b.inertiaTensor.Get(1, 1), 200);
+  EXPECT_FLOAT_EQ(b.inertiaTensor.Get(0, 1), 0);
+  EXPECT_FLOAT_EQ(b.size.x, 1.8f);
+  EXPECT_FLOAT_EQ(b.shapeOffset.y, 0.5f);
+  EXPECT_FLOAT_EQ(b.shapeOffset.z, -0.2f);
+  EXPECT_EQ(l.messages.Count("car.ini of '' has body.restitution_coeff defined, which is obsolete. "
+                             "Use tovik.ini's collision.restitution instead"),
+            1);
+}
+
+TEST(RBodyTest, AerodynamicForceFollowsSpeedSquared) {
+  Loaded l(
+      "aero\n{\n  body\n  {\n    center=0 0.3 0\n    area=2\n    cx=0.3\n    cz=0.1\n"
+      "    cy=0\n  }\n}\n");
+  RBody& b = l.body;
+  struct {
+    float v, drag;
+  } cases[] = {{0, 0},
+               {20, -RBody::kAirDensity * 0.5f * 2 * 400 * 0.3f},
+               {-20, RBody::kAirDensity * 0.5f * 2 * 400 * 0.3f}};
+  for (const auto& c : cases) {
+    b.velocity = DVector3(0, 0, c.v);
+    b.CalcForces();
+    EXPECT_NEAR(b.aeroForce.z, c.drag, 1e-3) << c.v;
+    EXPECT_NEAR(b.aeroForce.y, c.drag / 3, 1e-3) << c.v;  // down at speed for cz > 0
+    EXPECT_EQ(b.aeroForce.x, 0);
+  }
+  EXPECT_FLOAT_EQ(b.aeroCenter.y, 0.3f);
+}
+
+TEST(RBodyTest, DraftCannotReverseTheDrag) {
+  Loaded l("aero\n{\n  body\n  {\n    area=2\n    cx=0.3\n  }\n}\n");
+  RBody& b = l.body;
+  RBody ahead(nullptr), behind(nullptr);
+  b.velocity = DVector3(0, 0, 30);
+  b.PreStep();
+  b.CalcForces();
+  const float free = b.aeroForce.z;
+  ASSERT_LT(free, 0);
+  // Two neighbours right on top of this car each give their full factor of 1: a plain sum
+  // would push the car forward with the drag's own size.
+  for (RBody* n : {&ahead, &behind}) {
+    n->position = b.position;
+    n->draft.Load(nullptr, nullptr);
+    n->PreStep();
+  }
+  b.SetDraftNeighbours(&ahead, nullptr);
+  EXPECT_FLOAT_EQ(b.GetDraftFactor(), 1);
+  b.SetDraftNeighbours(&ahead, &behind);
+  EXPECT_FLOAT_EQ(b.GetDraftFactor(), 1);
+  b.CalcForces();
+  EXPECT_LE(b.aeroForce.z, 0);
+  EXPECT_FLOAT_EQ(b.aeroForce.z, 0);
+  // Neighbours far away leave the drag as it was.
+  ahead.position = DVector3(0, 0, 500);
+  ahead.PreStep();
+  b.SetDraftNeighbours(&ahead, nullptr);
+  b.CalcForces();
+  EXPECT_FLOAT_EQ(b.aeroForce.z, free);
+}
+
+TEST(RBodyTest, FallsFreelyInTheWorld) {
+  Loaded l("body\n{\n  mass=500\n  inertia\n  {\n    x=300\n    y=300\n    z=300\n  }\n}\n");
+  RBody& b = l.body;
+  b.SetPosition(DVector3(0, 100, 0));
+  for (int i = 0; i < 1000; i++) {
+    b.PreStep();
+    b.CalcForces();
+    b.ApplyForces();
+    l.world.Update(0.001f);
+    b.Sync(0.001f);
+  }
+  EXPECT_NEAR(b.velocity.y, -9.80665f, 0.05f);
+  EXPECT_NEAR(b.position.y, 100 - 0.5f * 9.80665f, 0.05f);
+}
+
+class RBodyCarTest : public testing::Test {
+ protected:
+  TempDir dir;
+  cartest::TestHost host;
+  PNewtonWorld world;
+  std::unique_ptr<RCar> car;
+  void Load(const std::string& dbgCar) {
+    host.SetMainIni("dbg_car\n{\n  max_force=20000\n" + dbgCar + "}\n");
+    cartest::WriteCar("default", cartest::kDefaultCar);
+    cartest::WriteCar("c", cartest::FourWheelCar());
+    car = std::make_unique<RCar>("c", 0, &host);
+    ASSERT_TRUE(car->Load());
+  }
+};
+
+TEST_F(RBodyCarTest, AppliesTheWheelsForcesAndGravity) {
+  Load("");
+  RBody* b = car->GetBody();
+  EXPECT_FLOAT_EQ(b->mass, car->GetMass());  // the rigid body carries the wheels too
+  b->PreStep();
+  b->CalcForces();
+  float up = 0;
+  for (int i = 0; i < 4; i++) {
+    RWheel* w = car->GetWheel(i);
+    w->tyreForceCar = DVector3(i == 0 ? 100.0f : 0.0f, 0, 50);
+    car->GetSuspension(i)->wheelForce = 2000;
+    car->GetSuspension(i)->pitchForce = 10;
+    up += 2010;
+  }
+  b->ApplyForces();
+  EXPECT_NEAR(b->force.x, 100, 1e-2);
+  EXPECT_NEAR(b->force.z, 200, 1e-2);
+  EXPECT_NEAR(b->force.y, up - car->GetMassWithoutWheels() * 9.80665f, 0.1);
+  // The lateral push on the front-left wheel at ground level yaws and rolls the body.
+  EXPECT_GT(std::fabs(b->torque.y), 1);
+  EXPECT_GT(std::fabs(b->torque.z), 1);
+}
+
+TEST_F(RBodyCarTest, GravityBodySwitchTurnsEverythingOff) {
+  Load("  gravity_body=0\n");
+  RBody* b = car->GetBody();
+  b->PreStep();
+  b->CalcForces();
+  car->GetWheel(0)->tyreForceCar = DVector3(100, 0, 50);
+  car->GetSuspension(0)->wheelForce = 2000;
+  b->ApplyForces();
+  EXPECT_EQ(b->force.Length(), 0);
+  EXPECT_EQ(b->torque.Length(), 0);
+}
+
+TEST_F(RBodyCarTest, HoverHoldsTheCarUp) {
+  Load("");
+  car->SetHover(true);
+  RBody* b = car->GetBody();
+  // Tyres touching the floor: below the half metre above it that hover mode holds.
+  car->SetPosition(DVector3(0, 0.6f, 0));
+  car->SetVelocity(DVector3(0, 0, 2));
+  RCarControls c;
+  c.throttle = 0.5f;
+  car->SetControls(c);
+  car->ResetWheels();
+  b->PreStep();
+  b->CalcForces();
+  // The controllers push up towards half a metre of tyre penetration.
+  for (int i = 0; i < 4; i++)
+    EXPECT_GT(b->hoverForce[i].y, 0) << i;
+  EXPECT_NEAR(b->hoverForce[0].z, car->GetMass() * 0.001f * 5 * 500, 1e-2);
+  EXPECT_EQ(b->hoverForce[4].Length(), 0);
+  EXPECT_NEAR(b->force.z, -500 * 2, 1e-3);  // the drag of hover mode, at once
+}
+
+}  // namespace
