@@ -75,7 +75,8 @@ void RBestLaps::Insert(int t, const char* carName, const char* id) {
     }
     laptime[i] = t;
     // The low 32 bits of the 64-bit time, as the file stores it.
-    date[i] = static_cast<int>(static_cast<unsigned>(static_cast<unsigned long long>(std::time(nullptr))));
+    date[i] = static_cast<int>(
+        static_cast<unsigned>(static_cast<unsigned long long>(std::time(nullptr))));
     flags[i] = 0;
     car[i] = carName ? carName : "";
     carId[i] = id ? id : "";

@@ -74,7 +74,8 @@ void RPhysMatMgr::SetPair(std::unique_ptr<RPhysMatPair> pair) {
     pairs.emplace(key, std::move(pair));
   }
   if (!kit) return;
-  kit->SetMaterialCallbacks(p->id0, p->id1, this, p->overlapCallback ? p->overlapCallback : AlwaysOverlap,
+  kit->SetMaterialCallbacks(p->id0, p->id1, this,
+                            p->overlapCallback ? p->overlapCallback : AlwaysOverlap,
                             p->processCallback ? p->processCallback : ContactCallback);
   kit->SetMaterialDefaultSoftness(p->id0, p->id1, p->softness);
   kit->SetMaterialDefaultElasticity(p->id0, p->id1, p->elasticity);
@@ -118,7 +119,8 @@ int RPhysMatMgr::LoadSound(const char* fileName) {
   std::string path = fileName;
   if (!QFileExists(path.c_str())) path = std::string("data/audio/") + fileName;
   int sample = 0;
-  if (QFileExists(path.c_str()) && services) sample = services->LoadSample(QExpandFilename(path.c_str()));
+  if (QFileExists(path.c_str()) && services)
+    sample = services->LoadSample(QExpandFilename(path.c_str()));
   if (!sample) {
     qwarn("RPhysMatMgr::LoadMaterials(): can't load %s (file does not exist?).", fileName);
     return 0;
@@ -226,7 +228,8 @@ bool RPhysMatMgr::ReadPairBlock(QInfo* ini, const char* group) {
         std::clamp(ini->GetFloat(key(".sound.scratch.smoothness").c_str(), 1), 0.0001f, 0.9999f);
     qstring ps;
     ini->GetString(key(".sound.scratch.particlesystem").c_str(), &ps, "");
-    if (ps.GetLength() > 0 && services) p.scratchParticles = services->FindParticleSystem(ps.cstr());
+    if (ps.GetLength() > 0 && services)
+      p.scratchParticles = services->FindParticleSystem(ps.cstr());
   }
   SetPair(std::move(pair));
   return true;

@@ -14,12 +14,12 @@ struct RPhysMatPair {
   float softness = 0.1f;
   float scratchAngleThreshold = 0.1f;
   float scratchSmoothness = 1.0f;
-  int impactSound = 0;  // sample handle, owned
-  float impactFactor = 1.0f;  // volume per m/s of normal speed
+  int impactSound = 0;             // sample handle, owned
+  float impactFactor = 1.0f;       // volume per m/s of normal speed
   float impactSpeedThreshold = 0;  // m/s
   int impactParticles = 0;
-  int scratchSound = 0;  // sample handle, owned, looping
-  float scratchFactor = 1.0f;  // volume per newton of contact force
+  int scratchSound = 0;             // sample handle, owned, looping
+  float scratchFactor = 1.0f;       // volume per newton of contact force
   float scratchForceThreshold = 0;  // N
   int scratchParticles = 0;
   // Null: a callback that always returns 1, and the manager's contact processing. Both get the

@@ -444,12 +444,14 @@ int RScene::CrossTimelineOf(int b, int t, float speed, float fuelLitres, RCar* c
   const int finish = host->IsPointToPoint() ? n - 1 : 0;
   if (nextTimeline[b] < 0 || nextTimeline[b] >= n) nextTimeline[b] = 0;
 
+  int completed = -1;
   if (nextTimeline[b] == finish) {
     if (lapIndex[b] == -1) {
       lapIndex[b] = 0;
       lapTime[b][0] = t;
     } else {
       const int lap = lapIndex[b];
+      completed = lap;
       const int lapMs = t - lapTime[b][lap];
       lapTime[b][lap] = lapMs;
       if (car) host->OfferLapRecords(car, lapMs);
@@ -475,9 +477,15 @@ int RScene::CrossTimelineOf(int b, int t, float speed, float fuelLitres, RCar* c
       splitSpeed[b][lap][k] = 0;
     }
   }
-  const int lap = lapIndex[b];
-  split[b][lap][nextTimeline[b]] = t - lapTime[b][lap];
-  splitSpeed[b][lap][nextTimeline[b]] = speed;
+  if (completed >= 0 && finish != 0) {
+    // A point-to-point finish belongs to the lap it completed; the next lap has no start yet.
+    split[b][completed][finish] = t - lapStart[b][completed];
+    splitSpeed[b][completed][finish] = speed;
+  } else {
+    const int lap = lapIndex[b];
+    split[b][lap][nextTimeline[b]] = t - lapTime[b][lap];
+    splitSpeed[b][lap][nextTimeline[b]] = speed;
+  }
   host->OnTimeline(car, nextTimeline[b], t);
   const int old = nextTimeline[b];
   nextTimeline[b] = (old + 1) % n;
@@ -515,8 +523,7 @@ int RScene::GetLapStartGap(const RCar* car, const RCar* other) const {
 int RScene::GetCurLapTimeOf(int b) const {
   if (!ValidCar(b) || lapIndex[b] < 0) return 0;
   const int lap = lapIndex[b];
-  if (host->IsPointToPoint() && nextTimeline[b] == 0)
-    return lap > 0 ? lapTime[b][lap - 1] : 0;
+  if (host->IsPointToPoint() && nextTimeline[b] == 0) return lap > 0 ? lapTime[b][lap - 1] : 0;
   return GetSimTime() - lapStart[b][lap];
 }
 
@@ -552,7 +559,11 @@ int RScene::GetLastSplitTimeOf(int b) const {
   if (n > kMaxTimeLines) n = kMaxTimeLines;
   const int lap = lapIndex[b];
   if (nextTimeline[b] == 1) return lap > 0 ? lapTime[b][lap - 1] : 0;
-  if (nextTimeline[b] == 0) return split[b][lap][n - 1];
+  if (nextTimeline[b] == 0) {
+    // After a point-to-point finish the last split is the finished lap's.
+    if (host->IsPointToPoint()) return lap > 0 ? split[b][lap - 1][n - 1] : 0;
+    return split[b][lap][n - 1];
+  }
   return split[b][lap][nextTimeline[b] - 1];
 }
 

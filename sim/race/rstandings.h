@@ -12,9 +12,9 @@ class RStandings {
 
   struct Entry {
     int carIndex = 0;
-    int bestLap = 0;  // ms, 0 none
+    int bestLap = 0;   // ms, 0 none
     int distance = 0;  // m, truncated
-    int time = 0;  // ms
+    int time = 0;      // ms
     int gridSlot = 0;
     int penalty = 0;
     int laps = 0;

@@ -114,8 +114,8 @@ const char* RDifferential::GetTypeName() const {
 
 void RDifferential::CalcLockingTorque() {
   torqueRatio = std::fabs(torqueOut[1]) > 0.00001f ? std::fabs(torqueOut[0] / torqueOut[1]) : 1;
-  if (torqueRatio < 1 && torqueRatio > 0) torqueRatio = 1 / torqueRatio;
-  if (torqueRatio < 1) torqueRatio = 1;
+  // A zero output torque gives an infinite ratio, which any bias ratio stays below.
+  if (torqueRatio < 1) torqueRatio = 1 / torqueRatio;
   switch (type) {
     case FREE:
     case LOCKED:

@@ -65,6 +65,36 @@ TEST(REngineTest, TorqueFromTheCurve) {
   EXPECT_EQ(escape.messages.Count("leaves the car folder"), 1);
 }
 
+TEST(REngineTest, CurveReading) {
+  TempDir dir;
+  RCurve empty;
+  float x = 0;
+  EXPECT_EQ(empty.GetValue(5), 0);
+  EXPECT_FLOAT_EQ(empty.GetMaxY(&x), -9999999);
+  EXPECT_FLOAT_EQ(x, -9999999);
+  // Points come sorted whatever their order in the file; the ends hold outside them.
+  TempDir::WriteFile("c.crv", Curve({{2000, 0.9f}, {0, 0.5f}, {1000, 0.9f}, {3000, 0}}));
+  RCurve c;
+  ASSERT_TRUE(c.LoadFile(".", "c.crv"));
+  EXPECT_EQ(c.GetPointCount(), 4);
+  struct {
+    float x, y;
+  } cases[] = {{-100, 0.5f}, {500, 0.7f}, {1500, 0.9f}, {2500, 0.45f}, {4000, 0}};
+  for (const auto& k : cases)
+    EXPECT_NEAR(c.GetValue(k.x), k.y, 1e-5) << k.x;
+  EXPECT_FLOAT_EQ(c.GetMaxY(&x), 0.9f);
+  EXPECT_FLOAT_EQ(x, 1000);  // the first of equal maxima
+  // A point count beyond the limit is cut, not trusted.
+  cartest::Messages m;
+  TempDir::WriteFile("big.crv", "curve\n{\n  points=2000000000\n}\n");
+  ASSERT_TRUE(c.LoadFile(".", "big.crv"));
+  EXPECT_EQ(c.GetPointCount(), RCurve::kMaxPoints);
+  EXPECT_EQ(m.Count("RCurve: 2000000000 points in 'curve' (max=1000); cut"), 1);
+  EXPECT_FALSE(c.LoadFile(".", "missing.crv"));
+  EXPECT_FALSE(c.LoadFile(".", "/etc/passwd"));
+  EXPECT_EQ(c.GetPointCount(), 0);
+}
+
 TEST(REngineTest, IdleThrottleBalancesDriveAndBraking) {
   Loaded l(kFlat, Curve({{0, 1}, {20000, 1}, {30000, 0}}));
   REngine& e = l.engine;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cartestutil.h"
+#include "naxo/core/qfile.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rengine.h"
@@ -55,6 +56,29 @@ TEST(RGearBoxTest, GearCountLimitAndNames) {
   QInfo info("w.ini");
   g.Load(&info);
   EXPECT_EQ(m.Count("[] Shift UP RPM (3000) should be greater than shift DOWN RPM (3000)"), 1);
+}
+
+TEST(RGearBoxTest, StateRoundTripAndDamagedState) {
+  TempDir dir;
+  RGearBox g(nullptr);
+  g.SetGear(3);
+  {
+    QFile f("state.bin", QFile::WRITE);
+    g.SaveState(&f);
+    // A damaged record: gear and target far outside the table.
+    f.WriteFloat(0);
+    f.WriteFloat(0);
+    f.WriteInt(77);
+    f.WriteInt(0);
+    f.WriteInt(-5);
+  }
+  QFile f("state.bin", QFile::READ);
+  RGearBox back(nullptr);
+  back.LoadState(&f);
+  EXPECT_EQ(back.GetGear(), 3);
+  back.LoadState(&f);
+  EXPECT_EQ(back.GetGear(), 0);
+  EXPECT_EQ(back.GetTargetGear(), 0);
 }
 
 class RGearBoxCarTest : public testing::Test {
@@ -143,6 +167,27 @@ TEST_F(RGearBoxCarTest, UpShiftTimingInMilliseconds) {
     EXPECT_EQ(box->GetGear(), m.gear) << m.t;
     EXPECT_EQ(box->IsShifting(), m.shifting) << m.t;
     EXPECT_NEAR(dl->GetClutchApplication(), m.clutch, 1e-4) << m.t;
+  }
+}
+
+TEST_F(RGearBoxCarTest, ManualUpShiftKeepsTheTimingAndLeavesTheClutchAlone) {
+  Load("");
+  RDriveLine* dl = car->GetDriveLine();
+  dl->SetClutchApplication(0.3f);
+  box->SetGear(2);
+  Press(RGearBox::CONTROL_SHIFT_UP);
+  const int start = box->GetShiftStart();
+  struct {
+    int t, gear;
+    bool shifting;
+  } marks[] = {{499, 2, true}, {500, 3, true}, {999, 3, true}, {1000, 3, false}};
+  for (const auto& m : marks) {
+    while (host.time < start + m.t)
+      Tick();
+    EXPECT_EQ(box->GetGear(), m.gear) << m.t;
+    EXPECT_EQ(box->IsShifting(), m.shifting) << m.t;
+    EXPECT_FLOAT_EQ(dl->GetClutchApplication(), 0.3f) << m.t;
+    EXPECT_FALSE(dl->IsAutoClutch()) << m.t;
   }
 }
 
