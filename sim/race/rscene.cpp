@@ -55,9 +55,6 @@ void RScene::ReadSettings() {
   const QInfo* ini = host->GetMainIni();
   fxInterval = ini ? ini->GetInt("fx.interval", 100) : 100;
   replayInterval = ini ? ini->GetInt("replay.interval", 100) : 100;
-  // A zero or negative interval would fire on every step forever; take the default.
-  if (fxInterval <= 0) fxInterval = 100;
-  if (replayInterval <= 0) replayInterval = 100;
   flags &= ~FOCUS_FRONT_CAR;
   if (ini && ini->GetInt("camera.focus_front_car", 0)) flags |= FOCUS_FRONT_CAR;
   reportCarTrackCollision = ini && ini->GetInt("collision.report_car_track_collision", 0) != 0;
@@ -238,11 +235,11 @@ void RScene::SetView() {
   Print("RScene:SetView() is obsolete");
 }
 
-bool RScene::LoadState(void*) const {
+bool RScene::LoadState(QFile*) const {
   return false;
 }
 
-bool RScene::SaveState(void*) const {
+bool RScene::SaveState(QFile*) const {
   return false;
 }
 
@@ -401,6 +398,7 @@ void RScene::UpdateCars() {
 void RScene::Update() {
   host->UpdateFrameServices();
   host->UpdateRace();
+  host->PollConsole();
   if (flags & FOCUS_FRONT_CAR) FocusLeader();
   RSceneAudio* audio = host->GetAudio();
   if (!audio) return;

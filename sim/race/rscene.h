@@ -9,6 +9,7 @@
 #include <vector>
 
 class PNewtonWorld;
+class QFile;
 class RCar;
 class RSceneHost;
 class RTime;
@@ -47,8 +48,9 @@ class RScene {
   void SafetyBad();
   void SaveResults();
   void SetView();
-  bool LoadState(void* file) const;
-  bool SaveState(void* file) const;
+  // The scene keeps no part of the state file: both report failure.
+  bool LoadState(QFile* file) const;
+  bool SaveState(QFile* file) const;
   int GetCarCount() const { return carCount; }
   RCar* GetCar(int i) const { return (i >= 0 && i < carCount) ? cars[i] : nullptr; }
   RCar* GetPaceCar() const { return paceCar; }

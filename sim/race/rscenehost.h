@@ -24,10 +24,10 @@ class RSceneHost {
   virtual void UpdatePaceNotes(float distance) { (void)distance; }
   virtual void ResetMovableBodies() {}
 
-  // The car's own 1 ms step and its post-step (RCar::Step, RCar::PostStep), which the program
-  // that links the car library runs.
-  virtual void StepCar(RCar* car) { (void)car; }
-  virtual void PostStepCar(RCar* car) { (void)car; }
+  // The car's own 1 ms step and its post-step (RCar::Step, RCar::PostStep); a race that
+  // detects its timing lines after the post-step extends PostStepCar.
+  virtual void StepCar(RCar* car);
+  virtual void PostStepCar(RCar* car);
   virtual void RunWheelEffects(RCar* car) { (void)car; }
   virtual void PlaceOnGrid(RCar* car, int gridSlot) {
     (void)car;
@@ -116,8 +116,10 @@ class RSceneHost {
   virtual void CloseReplayFrame() {}
   virtual void OpenReplayFrame(int timeMs) { (void)timeMs; }
 
-  // Once per frame: graphs, sun, environment, track audio, the audio sets, the console's poll.
+  // Once per frame: graphs, sun, environment, track audio and the audio sets; after the race's
+  // frame update, the console's network poll.
   virtual void UpdateFrameServices() {}
+  virtual void PollConsole() {}
   virtual void UpdateCar(RCar* car) { (void)car; }
   // The camera origin, which the listener takes.
   virtual void GetCameraOrigin(float out[3]) const { out[0] = out[1] = out[2] = 0; }

@@ -1,5 +1,7 @@
 #include "zq/model/dmaterial.h"
 
+#include "zq/texture/zqshaderhooks.h"
+
 #include <GL/gl.h>
 
 #include <cctype>
@@ -191,9 +193,7 @@ void DMaterial::LookUpShader(const char* modelPath) {
   if (!global->GetWorld()) return;
   qstring key;
   MakeShaderKey(modelPath, name.cstr(), global->skin, &key);
-  // The world's shader table (DWorld::FindShader) comes with the scene
-  // library; until a world can answer here, a registered world finds none.
-  shader = nullptr;
+  shader = zqFindWorldShader(global->GetWorld(), key.cstr());
 }
 
 // ---------------------------------------------------------------- textures
@@ -543,10 +543,8 @@ void DMaterial::UnprepareLayer(int pass) {
 
 bool DMaterial::WriteShader(QFile* file) const {
   if (!file) return false;
-  // A material with a shader would name the shader's first-layer texture;
-  // that layer belongs to the shader library, so the material's own first
-  // texture is named here.
-  DTexture* t = textureCount > 0 ? textures[0] : nullptr;
+  // A material with a shader names the shader's first-layer texture.
+  DTexture* t = shader ? zqShaderFirstTexture(shader) : (textureCount > 0 ? textures[0] : nullptr);
   if (!t) {
     const std::string line = ";shader_" + std::string(name.cstr()) + " (has no texture)\n";
     file->Write(line.c_str());

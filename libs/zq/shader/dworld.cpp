@@ -1,5 +1,7 @@
 #include "zq/shader/dworld.h"
 
+#include "zq/texture/zqshaderhooks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -59,6 +61,11 @@ DWorld::DWorld()
       culler(new DCuller()),
       groupFlags(new int[kMaxGroups]()) {
   SetName("DWorld");
+  // Materials of the model library find their shaders through these.
+  DShaderHooks hooks;
+  hooks.findShader = [](const DWorld* w, const char* shaderName) { return w->FindShader(shaderName); };
+  hooks.firstTexture = [](const DShader* shader) { return shader->GetFirstTexture(); };
+  zqSetShaderHooks(hooks);
 }
 
 DWorld::~DWorld() {

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "../../../naxo/app/tests/messagecapture.h"
+#include "naxo/core/qfile.h"
 #include "shadertesthelpers.h"
 #include "testmodels.h"
 #include "testsupport/tempdir.h"
 #include "zq/math/dmatrix4.h"
+#include "zq/model/dgeode.h"
+#include "zq/model/dmaterial.h"
 #include "zq/shader/dshader.h"
 #include "zq/shader/dworld.h"
 #include "zq/shader/dworldobject.h"
@@ -129,6 +132,47 @@ TEST_F(World, ShaderFilesLoadWithTheirPrefixAndReloadInPlace) {
   EXPECT_EQ(world.GetShaderCount(), 0);
   EXPECT_EQ(world.GetObjectCount(), 0);
   EXPECT_EQ(world.GetVertexTotal(), 0);
+}
+
+TEST_F(World, MaterialsOfALoadedModelFindTheirShaderInTheRegisteredWorld) {
+  TempDir dir;
+  std::filesystem::create_directories("data/cars/x");
+  std::filesystem::copy_file(DataPath("images/green.tga"), "data/cars/x/green.tga");
+  WriteText("data/cars/x/car.shd", "shader_Body\n{\n  layer0\n  {\n    map=green.tga\n  }\n}\n");
+  DWorld world;
+  ASSERT_TRUE(world.LoadShaders("data/cars/x/car.shd"));
+  DShader* body = world.FindShader("skin0/data/cars/x/body");
+  ASSERT_NE(body, nullptr);
+
+  {
+    DGeode model("car");
+    int m = AddTestMaterial(&model, nullptr);
+    model.GetMaterial(m)->SetName("Body");
+    AddTestGeob(&model, m);
+    QFile out("data/cars/x/car.dof", QFile::WRITE);
+    ASSERT_TRUE(model.ExportDOF(&out));
+  }
+  auto load = [] {
+    auto model = std::make_unique<DGeode>("car");
+    QFile in("data/cars/x/car.dof", QFile::READ);
+    EXPECT_TRUE(model->ImportDOF(&in));
+    return model;
+  };
+  // Without a registered world nothing is looked up.
+  EXPECT_EQ(load()->GetMaterial(0)->GetShader(), nullptr);
+
+  global->SetWorld(&world);
+  auto model = load();
+  EXPECT_EQ(model->GetMaterial(0)->GetShader(), body);
+  // The starter entry of a material with a shader names the shader's texture.
+  {
+    QFile entry("entry.shd", QFile::WRITE);
+    EXPECT_TRUE(model->GetMaterial(0)->WriteShader(&entry));
+  }
+  ASSERT_NE(body->GetFirstTexture(), nullptr);
+  const std::string text = TempDir::ReadFile("entry.shd");
+  EXPECT_NE(text.find("green.tga"), std::string::npos) << text;
+  global->SetWorld(nullptr);
 }
 
 TEST_F(World, DeletedShaderSlotsAreNeverFollowed) {

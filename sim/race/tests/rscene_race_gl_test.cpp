@@ -1,0 +1,285 @@
+// The first headless race: the demo car on the demo track in the scene, stepped as the race
+// steps it (car step, world update, post-step with the timing lines), driven by a steering
+// controller that follows the track's spline. Textured models need a GL context, which SDL
+// makes offscreen without a display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "naxo/app/qapp.h"
+#include "naxo/app/qglcontext.h"
+#include "naxo/app/qshell.h"
+#include "naxo/app/qxwindow.h"
+#include "naxo/core/qinfo.h"
+#include "naxo/core/qrect.h"
+#include "physics/pnewtonworld.h"
+#include "physics/ptimeline.h"
+#include "sim/race/rscene.h"
+#include "sim/race/rscenehost.h"
+#include "sim/race/rtime.h"
+#include "sim/track/rtrackground.h"
+#include "sim/track/rtrackvrml.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rcarhost.h"
+#include "sim/vehicle/rgearbox.h"
+#include "testsupport/messagelog.h"
+#include "testsupport/tempdir.h"
+#include "zq/texture/dglobal.h"
+
+namespace {
+
+const char* kMainIni =
+    "dbg_car\n{\n  max_force=20000\n}\n"
+    "assist\n{\n  auto_shift=1\n  auto_clutch=1\n}\n";
+
+struct CarServices : RCarHost {
+  std::unique_ptr<QInfo> ini;
+  const RGround* ground = nullptr;
+  const RTime* clock = nullptr;
+  const QInfo* GetMainIni() const override { return ini.get(); }
+  const RGround* GetGround() const override { return ground; }
+  int GetSimTime() const override { return clock ? clock->GetSimTime() : 0; }
+};
+
+// The race around the scene: the track's timing lines, crossed in each car's post-step.
+struct Race : RSceneHost {
+  RTrackVRML* track = nullptr;
+  RScene* scene = nullptr;
+  RTime* clock = nullptr;
+  std::vector<DVector3> last;
+  std::vector<std::vector<int>> laps;  // completed lap times per car
+
+  int GetTimeLineCount() const override { return track->GetTimeLineCount(); }
+  bool IsPointToPoint() const override {
+    return (track->GetFlags() & RTrack::FLAG_POINT_TO_POINT) != 0;
+  }
+  void PostStepCar(RCar* car) override {
+    RSceneHost::PostStepCar(car);
+    const size_t b = static_cast<size_t>(car->GetIndex());
+    const DVector3 now = car->GetBody()->position;
+    if (b < last.size()) {
+      const int k = scene->GetNextTimeLineOf(car->GetIndex());
+      if (k < track->GetTimeLineCount() && track->GetTimeLine(k)->IsCrossed(last[b], now))
+        scene->CrossTimeline(car, clock->GetSimTime());
+      last[b] = now;
+    }
+  }
+  void OnLap(RCar* car, int lap) override {
+    const size_t b = static_cast<size_t>(car->GetIndex());
+    if (lap > 0 && b < laps.size())
+      laps[b].push_back(scene->GetLapTimeOf(car->GetIndex(), lap - 1));
+  }
+};
+
+bool Finite(const DVector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+class HeadlessRace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    app = new QApp("racetest", "Race test");
+    QRect rect(0, 0, 32, 32);
+    app->SetWindowRect(&rect);
+    app->DisableBC();
+    app->Create();
+    ASSERT_NE(app->GetShell(), nullptr);
+    app->GetShell()->GetXWindow()->GetGLContext()->Select(nullptr, nullptr, 0);
+    zqGetDGlobal();
+    const fs::path data = fs::path(TOVIK_SOURCE_DIR) / "data";
+    fs::create_directories("data/cars");
+    fs::create_directories("data/tracks");
+    fs::copy(data / "cars/default", "data/cars/default", fs::copy_options::recursive);
+    fs::copy(data / "cars/tovik_r1", "data/cars/tovik_r1", fs::copy_options::recursive);
+    fs::copy(data / "tracks/tovik_ring", "data/tracks/tovik_ring", fs::copy_options::recursive);
+    world = std::make_unique<PNewtonWorld>();
+    world->SetWorldSize(DVector3(-5000, -500, -5000), DVector3(5000, 500, 5000));
+    track = std::make_unique<RTrackVRML>();
+    track->SetName("tovik_ring");
+    track->SetPhysicsWorld(world.get());
+    ASSERT_TRUE(track->Load());
+    ground = std::make_unique<RTrackGround>(track.get());
+    TempDir::WriteFile("tovik.ini", kMainIni);
+    carHost.ini = std::make_unique<QInfo>("tovik.ini");
+    carHost.ground = ground.get();
+    clock = std::make_unique<RTime>(carHost.ini.get());
+    carHost.clock = clock.get();
+    scene = std::make_unique<RScene>(world.get(), clock.get(), &race);
+    race.track = track.get();
+    race.scene = scene.get();
+    race.clock = clock.get();
+    // The middle of the road every metre, for the steering controller.
+    const RSplineRep& s = track->GetSplines();
+    float total = 0;
+    for (int i = 0; i < s.GetLineCount(); i++)
+      total += s.GetLine(i)->length;
+    for (float d = 0; d < total; d += 1.0f) {
+      DVector3 p[2];
+      track->GetSplinePosition(d, p, 0.5f);
+      path.push_back(p[0]);
+    }
+  }
+  void TearDown() override {
+    scene.reset();
+    ground.reset();
+    track.reset();
+    world.reset();
+    delete app;
+  }
+
+  // A car standing at grid place `slot`, facing along it; rows beyond the track's places
+  // continue backwards in the same lanes.
+  RCar* AddCar(int slot) {
+    const int places = track->GetGridPosCount();
+    const RGridPos& g = track->GetGridPos(slot % places);
+    DVector3 facing = g.to - g.from;
+    facing.y = 0;
+    facing.Normalize();
+    const DVector3 at = g.from - facing * (16.0f * static_cast<float>(slot / places) * 5.0f);
+    RCar* car = new RCar("tovik_r1", 0u, &carHost);
+    if (!car->Load()) {
+      delete car;
+      return nullptr;
+    }
+    const float heading = std::atan2(facing.x, facing.z);
+    car->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
+    car->SetPosition(at + DVector3(0, 0.30f + 0.313f + 0.02f, 0));
+    if (!scene->AddCar(car)) {
+      delete car;
+      return nullptr;
+    }
+    race.last.push_back(car->GetBody()->position);
+    race.laps.emplace_back();
+    cursor.push_back(-1);
+    return car;
+  }
+
+  // Steering towards the road's middle 15 m ahead; the throttle and brakes hold the speed.
+  void Drive(RCar* car, float speed) {
+    const size_t b = static_cast<size_t>(car->GetIndex());
+    const DVector3 p = car->GetBody()->position;
+    const int n = static_cast<int>(path.size());
+    int best = cursor[b];
+    float bestD = 1e30f;
+    const int from = cursor[b] < 0 ? 0 : cursor[b] - 5;
+    const int to = cursor[b] < 0 ? n : cursor[b] + 30;
+    for (int i = from; i < to; i++) {
+      const DVector3& q = path[static_cast<size_t>((i + n) % n)];
+      const float d = (q.x - p.x) * (q.x - p.x) + (q.z - p.z) * (q.z - p.z);
+      if (d < bestD) {
+        bestD = d;
+        best = (i + n) % n;
+      }
+    }
+    cursor[b] = best;
+    const DVector3 target = path[static_cast<size_t>((best + 15) % n)];
+    const DVector3 fwd = car->BodyDirToWorld(DVector3(0, 0, 1));
+    const DVector3 side = car->BodyDirToWorld(DVector3(1, 0, 0));
+    DVector3 t = target - p;
+    t.y = 0;
+    t.Normalize();
+    RCarControls c;
+    c.steer = std::fmax(-1.0f, std::fmin(1.0f, 3.0f * t.Dot(side) * (fwd.Dot(t) > 0 ? 1 : 2)));
+    // Slow enough for the tightest bend of the next 80 m, at 5 m/s^2 across and 4 along.
+    for (int i = 0; i < 80; i += 2) {
+      const DVector3& a = path[static_cast<size_t>((best + i) % n)];
+      const DVector3& m = path[static_cast<size_t>((best + i + 5) % n)];
+      const DVector3& z = path[static_cast<size_t>((best + i + 10) % n)];
+      const float h0 = std::atan2(m.x - a.x, m.z - a.z), h1 = std::atan2(z.x - m.x, z.z - m.z);
+      float turn = std::fabs(h1 - h0);
+      if (turn > 3.14159265f) turn = 2 * 3.14159265f - turn;
+      const float curvature = turn / 5.0f;
+      if (curvature < 1e-4f) continue;
+      const float bend = std::sqrt(5.0f / curvature);
+      speed = std::fmin(speed, std::sqrt(bend * bend + 2 * 4.0f * static_cast<float>(i)));
+    }
+    const float e = speed - car->GetBody()->velocity.Length();
+    c.throttle = e > 0 ? std::fmin(1.0f, 0.25f + 0.3f * e) : 0.0f;
+    c.brakes = e < -1 ? std::fmin(1.0f, -0.2f * e) : 0.0f;
+    car->SetControls(c);
+  }
+
+  // One 1 ms step of the race.
+  void Step(float speed) {
+    for (int i = 0; i < scene->GetCarCount(); i++)
+      Drive(scene->GetCar(i), speed);
+    scene->StepCars(0);
+    scene->UpdateEffectsAndAI();
+    scene->RecordReplayFrame();
+    clock->AddSimTime(1);
+  }
+
+  void ShiftUp() {
+    for (int i = 0; i < scene->GetCarCount(); i++)
+      scene->GetCar(i)->GetGearBox()->SetControlValue(RGearBox::CONTROL_SHIFT_UP, 1);
+    Step(0);
+    for (int i = 0; i < scene->GetCarCount(); i++)
+      scene->GetCar(i)->GetGearBox()->SetControlValue(RGearBox::CONTROL_SHIFT_UP, 0);
+  }
+
+  TempDir dir;
+  QApp* app = nullptr;
+  std::unique_ptr<PNewtonWorld> world;
+  std::unique_ptr<RTrackVRML> track;
+  std::unique_ptr<RTrackGround> ground;
+  CarServices carHost;
+  std::unique_ptr<RTime> clock;
+  Race race;
+  std::unique_ptr<RScene> scene;
+  std::vector<DVector3> path;
+  std::vector<int> cursor;
+};
+
+TEST_F(HeadlessRace, TheDemoCarDrivesThreeSteadyLaps) {
+  RCar* car = AddCar(0);
+  ASSERT_NE(car, nullptr);
+  MessageLog log;
+  for (int i = 0; i < 1500; i++)
+    Step(0);
+  ShiftUp();
+  bool finite = true;
+  for (int t = 0; t < 600000 && race.laps[0].size() < 3; t++) {
+    Step(30);
+    finite = finite && Finite(car->GetBody()->position) && Finite(car->GetBody()->velocity);
+    if (!finite) break;
+  }
+  ASSERT_TRUE(finite);
+  ASSERT_EQ(race.laps[0].size(), 3u);
+  const float lap2 = static_cast<float>(race.laps[0][1]);
+  const float lap3 = static_cast<float>(race.laps[0][2]);
+  EXPECT_NEAR(lap3 / lap2, 1.0f, 0.01f);
+  // 3.9 km at no more than 30 m/s, slower through the bends.
+  EXPECT_GT(lap2, 130000.0f);
+  EXPECT_LT(lap2, 200000.0f);
+  EXPECT_EQ(scene->GetBestLapTime(car),
+            std::min({race.laps[0][0], race.laps[0][1], race.laps[0][2]}));
+  EXPECT_EQ(log.Count(""), 0);
+}
+
+TEST_F(HeadlessRace, FiftyCarsRunAMinuteOnTheGrid) {
+  for (int i = 0; i < RScene::kMaxCars; i++)
+    ASSERT_NE(AddCar(i), nullptr) << i;
+  MessageLog log;
+  for (int i = 0; i < 1500; i++)
+    Step(0);
+  ShiftUp();
+  for (int t = 0; t < 58500; t++)
+    Step(0);
+  for (int i = 0; i < scene->GetCarCount(); i++) {
+    const RCar* car = scene->GetCar(i);
+    EXPECT_TRUE(Finite(car->GetBody()->position)) << i;
+    EXPECT_LT(car->GetBody()->velocity.Length(), 0.5f) << i;
+  }
+  EXPECT_EQ(log.Count(""), 0);
+}
+
+}  // namespace
