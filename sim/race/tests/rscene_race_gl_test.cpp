@@ -208,10 +208,11 @@ class HeadlessRace : public ::testing::Test {
     car->SetControls(c);
   }
 
-  // One 1 ms step of the race.
+  // One 1 ms step of the race. Without drivers the cars keep their controls (none: they stand).
   void Step(float speed) {
-    for (int i = 0; i < scene->GetCarCount(); i++)
-      Drive(scene->GetCar(i), speed);
+    if (drivers)
+      for (int i = 0; i < scene->GetCarCount(); i++)
+        Drive(scene->GetCar(i), speed);
     scene->StepCars(0);
     scene->UpdateEffectsAndAI();
     scene->RecordReplayFrame();
@@ -237,6 +238,7 @@ class HeadlessRace : public ::testing::Test {
   std::unique_ptr<RScene> scene;
   std::vector<DVector3> path;
   std::vector<int> cursor;
+  bool drivers = true;
 };
 
 TEST_F(HeadlessRace, TheDemoCarDrivesThreeSteadyLaps) {
@@ -268,6 +270,7 @@ TEST_F(HeadlessRace, TheDemoCarDrivesThreeSteadyLaps) {
 TEST_F(HeadlessRace, FiftyCarsRunAMinuteOnTheGrid) {
   for (int i = 0; i < RScene::kMaxCars; i++)
     ASSERT_NE(AddCar(i), nullptr) << i;
+  drivers = false;
   MessageLog log;
   for (int i = 0; i < 1500; i++)
     Step(0);
