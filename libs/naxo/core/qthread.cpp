@@ -11,11 +11,15 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qsystem.h"
 #include "platform/os/osthread.h"
+#include "platform/os/ostime.h"
 
 struct QThread::Shared {
   StartFunc func = nullptr;
   void* arg = nullptr;
   std::atomic<bool> stop{false};
+  // Set by Create once the handle is stored, so that the function finds its
+  // own thread in the table from its first line.
+  std::atomic<bool> handleStored{false};
 };
 
 namespace {
@@ -67,6 +71,8 @@ void QThread::Entry(void* p) {
   std::shared_ptr<Shared> state = *ref;
   delete ref;
   InstallTerminateHandler();
+  while (!state->handleStored.load())
+    osSleepUs(50);
   state->func(state->arg);
 }
 
@@ -100,7 +106,9 @@ bool QThread::Create() {
     shared = std::move(fresh);
   }
   auto* ref = new std::shared_ptr<Shared>(shared);
+  std::shared_ptr<Shared> run = shared;
   bool ok = func != nullptr && thread->Start(Entry, ref);
+  if (ok) run->handleStored.store(true);
   creating.store(0);
   if (!ok) {
     delete ref;
