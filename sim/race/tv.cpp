@@ -165,14 +165,23 @@ void tvFormatGrouped(int n, char* buffer, int size) {
     snprintf(buffer, static_cast<size_t>(size), "%d %03d", n / 1000, n % 1000);
 }
 
+namespace {
+
+// A warning or error goes to the log and, when there is one, the console.
+void ReportProblem(const char* kind, const char* text) {
+  qwarn("%s", text);
+  if (RConsole* c = Console()) c->Printf("* %s: %s", kind, text);
+}
+
+}  // namespace
+
 void tvWarning(const char* fmt, ...) {
   char buf[1024];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(buf, sizeof(buf), fmt, ap);
   va_end(ap);
-  qwarn("%s", buf);
-  if (RConsole* c = Console()) c->Printf("* Warning: %s", buf);
+  ReportProblem("Warning", buf);
 }
 
 void tvError(const char* fmt, ...) {
@@ -181,8 +190,7 @@ void tvError(const char* fmt, ...) {
   va_start(ap, fmt);
   vsnprintf(buf, sizeof(buf), fmt, ap);
   va_end(ap);
-  qwarn("%s", buf);
-  if (RConsole* c = Console()) c->Printf("* Error: %s", buf);
+  ReportProblem("Error", buf);
 }
 
 void tvFatal(const char* fmt, ...) {

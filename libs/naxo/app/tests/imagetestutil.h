@@ -14,48 +14,11 @@
 
 #include "naxo/app/qbitmap.h"
 #include "naxo/core/qdebug.h"
+#include "testsupport/warningcapture.h"
 
-class ImageMessages {
- public:
-  ImageMessages() {
-    Texts().clear();
-    previousWarn = qwarn_set_handler(Collect);
-    previousErr = qerr_set_handler(Collect);
-    previousDbg = qdbg_set_handler(Ignore);
-  }
-  ~ImageMessages() {
-    qwarn_set_handler(previousWarn);
-    qerr_set_handler(previousErr);
-    qdbg_set_handler(previousDbg);
-  }
-  ImageMessages(const ImageMessages&) = delete;
-  ImageMessages& operator=(const ImageMessages&) = delete;
-
-  int Count(const std::string& part) const {
-    int n = 0;
-    for (const std::string& t : Texts())
-      if (t.find(part) != std::string::npos) n++;
-    return n;
-  }
-  int Total() const { return static_cast<int>(Texts().size()); }
-  std::string All() const {
-    std::string all;
-    for (const std::string& t : Texts())
-      all += t + "|";
-    return all;
-  }
-
- private:
-  static std::vector<std::string>& Texts() {
-    static std::vector<std::string> texts;
-    return texts;
-  }
-  static void Collect(const char* text) { Texts().push_back(text ? text : ""); }
-  static void Ignore(const char*) {}
-
-  QDbgHandler previousWarn;
-  QDbgHandler previousErr;
-  QDbgHandler previousDbg;
+// The image code prints debug listings; the tests keep standard error quiet.
+struct ImageMessages : WarningCapture {
+  ImageMessages() : WarningCapture(MUTE_DEBUG) {}
 };
 
 inline std::string DataFile(const std::string& name) {

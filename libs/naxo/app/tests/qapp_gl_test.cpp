@@ -9,7 +9,7 @@
 #include <vector>
 
 #include <SDL.h>
-#include "messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
@@ -246,7 +246,7 @@ TEST_F(QAppRunning, ModifierWordFollowsKeysAndActivation) {
 }
 
 TEST_F(QAppRunning, HandlerAndCleanupTablesHaveTheirLimits) {
-  MessageCapture messages;
+  WarningCapture messages;
   for (int i = 0; i < 5; i++)
     EXPECT_TRUE(app->AddKeyboardHandler(SecondHandler));
   EXPECT_FALSE(app->AddKeyboardHandler(RecordingHandler));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/app/qwindow.h"
 #include "platform/os/osevent.h"
 
@@ -51,7 +51,7 @@ class QEventTest : public ::testing::Test {
 };
 
 TEST_F(QEventTest, QueueHolds3072AndRefusesTheNextUntilOneIsTaken) {
-  MessageCapture messages;
+  WarningCapture messages;
   for (int i = 0; i < QEVENT_QUEUE_SIZE; i++)
     PushCode(QEVENT_CLICK, i);
   EXPECT_EQ(QEventCount(), 3072);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qglcontext.h"
@@ -99,7 +99,7 @@ TEST_F(QGLContextGL, AnEntryPointThatDoesNotResolveLeavesItsBitClear) {
   const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   ASSERT_TRUE(QGLContext::ExtensionListHas(list, "GL_EXT_framebuffer_blit"));
   ASSERT_TRUE(QGLContext::ExtensionListHas(list, "GL_ARB_vertex_buffer_object"));
-  MessageCapture messages;
+  WarningCapture messages;
   osGLSetUnresolvedForTests("glBlitFramebufferEXT glMapBufferARB glActiveTextureARB");
   QGLContext probe(nullptr, nullptr);
   QGLContextTestAccess::Init(probe, "4.5", list);
@@ -209,7 +209,7 @@ TEST_F(QGLContextGL, ProjectAndUnProjectMatchGlu) {
     EXPECT_NEAR(out[2], oz, 1e-5);
   }
   // Singular matrices give the origin and a warning.
-  MessageCapture messages;
+  WarningCapture messages;
   glMatrixMode(GL_PROJECTION);
   const GLfloat zero[16] = {};
   glLoadMatrixf(zero);
@@ -265,7 +265,7 @@ TEST_F(QGLContextGL, DestroyingTheCurrentContextClearsTheRecord) {
 // Mesa keeps one error flag until it is read, so one error is what a real
 // context can hold; the drain reports it with the GLU text and empties the queue.
 TEST_F(QGLContextGL, ErrorChecksReportTheQueuedError) {
-  MessageCapture messages;
+  WarningCapture messages;
   EXPECT_FALSE(QCheckGLErrors("clean"));
   EXPECT_EQ(messages.Total(), 0);
   glEnable(0xFFFF);  // invalid enum

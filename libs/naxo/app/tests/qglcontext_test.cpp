@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/app/qopengl.h"
 
 class QGLContextTestAccess {
@@ -59,7 +59,7 @@ TEST(QGLContextExtensions, FramebufferStatusTexts) {
 // Without a video system nothing resolves: only the extensions without
 // entry points may set their bits, so no caller can reach a null pointer.
 TEST(QGLContextExtensions, BitsNeedTheirEntryPoints) {
-  MessageCapture messages;
+  WarningCapture messages;
   QGLContext context(nullptr, nullptr);
   EXPECT_EQ(messages.Count("wglCreateContext() failed"), 1);
   const char* all =

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qshell.h"
@@ -25,7 +25,7 @@ TEST_F(QXWindowOffscreen, NearFullScreenShellIsOnePixelShorterThanTheMode) {
   app->GetMode()->flags = QAppMode::NEAR_FULL_SCREEN;
   app->PrefFullScreen();
   app->DisableBC();
-  MessageCapture messages;
+  WarningCapture messages;
   app->Create();
   // The offscreen display has no 640 x 480 mode to switch to.
   EXPECT_EQ(messages.Count("QXWindow: Can't set fullscreen mode 640x480x32"), 1);
@@ -50,7 +50,7 @@ TEST_F(QXWindowOffscreen, FrameButtonsAndNotImplementedOperations) {
   EXPECT_TRUE(osHasMinimizeBox(xw->GetHandle()));
   xw->RemoveMinimizeBox();
   EXPECT_FALSE(osHasMinimizeBox(xw->GetHandle()));
-  MessageCapture messages;
+  WarningCapture messages;
   xw->SetTitle("x");
   xw->Lower();
   xw->Map();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "../../../naxo/app/tests/messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "shadertesthelpers.h"
 #include "testmodels.h"
 #include "zq/texture/dtexture.h"
@@ -63,7 +63,7 @@ TEST_F(Batch, GathersBurstsByTextureAndDrawsThem) {
 }
 
 TEST_F(Batch, RefusesEntriesAndTexturesBeyondItsTables) {
-  MessageCapture messages;
+  WarningCapture messages;
   std::vector<std::unique_ptr<DGeode>> models;
   DBatch batch;
   for (int i = 0; i < 3; i++) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../naxo/app/tests/messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/core/qtimer.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST(DFPS, RunningAverageOfFrameTimes) {
 }
 
 TEST(DFPS, UnknownMethodWarnsAndReadsZero) {
-  MessageCapture messages;
+  WarningCapture messages;
   DFPS fps(7);
   EXPECT_EQ(messages.Count("DFPS: unknown method (7)"), 1);
   fps.AddFrame();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../naxo/app/tests/messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/core/qfile.h"
 #include "shadertesthelpers.h"
 #include "testmodels.h"
@@ -52,7 +52,7 @@ TEST_F(World, GeobsOfOneMaterialShareTheShaderTheFirstObjectMade) {
 }
 
 TEST_F(World, BadGeobsAreReportedAndLeftOut) {
-  MessageCapture messages;
+  WarningCapture messages;
   DGeode model("bad");
   int m = AddTestMaterial(&model, "green.tga");
   int bare = AddTestMaterial(&model, nullptr);
@@ -252,7 +252,7 @@ TEST_F(World, RemoveTakesTheModelAndItsLevelsOfDetail) {
 }
 
 TEST_F(World, ListsRefuseWhatDoesNotFit) {
-  MessageCapture messages;
+  WarningCapture messages;
   DWorld world;
   std::vector<std::unique_ptr<DGeode>> models;
   for (int i = 0; i < DWorld::kMaxObjects / DGeode::kMaxGeobs; i++) {
@@ -329,7 +329,7 @@ TEST_F(World, CullMarksWhatTheCameraCannotSee) {
   EXPECT_FALSE(world.GetObject(3)->IsCulled());
   EXPECT_FALSE(world.GetObject(4)->IsCulled());
 
-  MessageCapture messages;
+  WarningCapture messages;
   world.HideGroup(DWorld::kMaxGroups);
   EXPECT_FALSE(world.IsGroupHidden(DWorld::kMaxGroups));
   EXPECT_EQ(messages.Total(), 1);

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../../../naxo/app/tests/messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qpath.h"
 #include "platform/gpuprog/gpuprog.h"
@@ -73,7 +73,7 @@ constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
 constexpr float kBlue[4] = {0, 0, 1, 1};
 
 TEST_F(GPUPrograms, ProgramsCompileBindAndReceiveTheirParameters) {
-  MessageCapture messages;
+  WarningCapture messages;
   DShader lit, lit2;
   ASSERT_TRUE(Parse("shader_lit", &lit));
   ASSERT_TRUE(Parse("shader_lit2", &lit2));
@@ -141,7 +141,7 @@ TEST_F(GPUPrograms, AFailedReloadKeepsTheLastWorkingProgram) {
   std::filesystem::copy_file(DataPath("programs/broken.frag"), "mine.frag",
                              std::filesystem::copy_options::overwrite_existing);
   {
-    MessageCapture messages;
+    WarningCapture messages;
     manager->ReloadAll();
     EXPECT_EQ(messages.Count("can't create CG fragment shader program"), 1);
     EXPECT_EQ(messages.Count("Tovik will continue with the last working shader."), 1);
@@ -163,7 +163,7 @@ TEST_F(GPUPrograms, AFailedReloadKeepsTheLastWorkingProgram) {
 }
 
 TEST_F(GPUPrograms, AProgramThatDoesNotCompileLeavesTheSurfaceWithoutIt) {
-  MessageCapture messages;
+  WarningCapture messages;
   DShader shader;
   ASSERT_TRUE(Parse("shader_broken", &shader));
   EXPECT_EQ(shader.fragmentProgram, 0);
@@ -206,7 +206,7 @@ TEST_F(GPUPrograms, GeometryProgramAnnotations) {
 
 TEST_F(GPUPrograms, MissingProgramsAreReportedWhenAsked) {
   global->textureDefaults.libFlags |= DGlobal::LIB_REPORT_MISSING_PROGRAMS;
-  MessageCapture messages;
+  WarningCapture messages;
   DShader lit, shadow, broken;
   ASSERT_TRUE(Parse("shader_lit", &lit));
   ASSERT_TRUE(Parse("shader_shadow", &shadow));
@@ -224,7 +224,7 @@ TEST_F(GPUPrograms, WithoutProgramsEveryRefIsZero) {
   {
     // The scene switched programs off: the keys are not read at all.
     global->EnableGPUPrograms(false);
-    MessageCapture messages;
+    WarningCapture messages;
     DShader shader;
     ASSERT_TRUE(Parse("shader_lit", &shader));
     EXPECT_EQ(shader.vertexProgram, 0);
@@ -235,7 +235,7 @@ TEST_F(GPUPrograms, WithoutProgramsEveryRefIsZero) {
   // The simulator's manager makes none.
   global->gpuShaderManager = new DGPUShaderManager(ZQBuild::Simulator);
   EXPECT_STREQ(global->gpuShaderManager->GetCompileArgs().cstr(), "");
-  MessageCapture messages;
+  WarningCapture messages;
   DShader shader;
   ASSERT_TRUE(Parse("shader_lit", &shader));
   EXPECT_EQ(shader.vertexProgram, 0);

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "../../../naxo/app/tests/messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qopengl.h"
@@ -157,7 +157,7 @@ TEST_F(PipeGL, EachStateChangesOpenGLOnlyWhenTheMirrorDiffers) {
   EXPECT_EQ(pipe.GetEnables(), 0);
   EXPECT_EQ(pipe.GetUnit(0).flags, 0);
 
-  MessageCapture messages;
+  WarningCapture messages;
   Calls().clear();
   pipe.Enable(16);
   pipe.Disable(-1);
@@ -185,7 +185,7 @@ TEST_F(PipeGL, UnitStatesFollowTheActiveUnit) {
   pipe.units[1].DisableTexture2D();
   EXPECT_EQ(CallCount("glDisable", GL_TEXTURE_2D), 1);
 
-  MessageCapture messages;
+  WarningCapture messages;
   Calls().clear();
   pipe.SetActiveTexture(DPipe::kMaxUnits);
   pipe.SetActiveTexture(-1);
@@ -229,7 +229,7 @@ TEST_F(PipeGL, SyncCheckFindsPlantedMismatches) {
   EXPECT_EQ(pipe.GetEnables() & DPipe::EN_DEPTH_TEST, DPipe::EN_DEPTH_TEST);
   EXPECT_EQ(pipe.GetCullFace(), GL_FRONT);
   {
-    MessageCapture messages;
+    WarningCapture messages;
     EXPECT_EQ(pipe.SyncCheck("clean"), 0);
     EXPECT_EQ(messages.Total(), 0);
   }
@@ -277,12 +277,12 @@ TEST_F(PipeGL, SyncCheckFindsPlantedMismatches) {
     SCOPED_TRACE(p.text);
     p.change();
     {
-      MessageCapture messages;
+      WarningCapture messages;
       EXPECT_GE(pipe.SyncCheck("label"), 1);
       EXPECT_EQ(messages.Count(p.text), 1);
     }
     p.undo();
-    MessageCapture messages;
+    WarningCapture messages;
     EXPECT_EQ(pipe.SyncCheck("label"), 0);
     EXPECT_EQ(messages.Total(), 0);
   }
@@ -310,7 +310,7 @@ TEST_F(PipeGL, PerspectiveSliceGivesTheRightHalf) {
 }
 
 TEST_F(PipeGL, FrameLockIsNotAvailableButCanBeSimulated) {
-  MessageCapture messages;
+  WarningCapture messages;
   DFrameLock lock;
   EXPECT_FALSE(lock.EnableFrameLock());
   EXPECT_EQ(messages.Count("no framelock API present"), 1);

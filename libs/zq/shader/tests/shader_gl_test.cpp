@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../naxo/app/tests/messagecapture.h"
+#include "testsupport/warningcapture.h"
 #include "naxo/app/qbitmap.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
@@ -40,7 +40,7 @@ void ExpectColour(const float* c, float r, float g, float b, float a) {
 class ShaderFile : public ShaderGL {};
 
 TEST_F(ShaderFile, FixtureParsesToTheStatedFields) {
-  MessageCapture messages;
+  WarningCapture messages;
   DWorld world;
   ASSERT_TRUE(world.LoadShaders(DataPath("keywords.shd").c_str()));
   ASSERT_EQ(world.GetShaderCount(), 7);  // "notashader" is skipped
@@ -290,7 +290,7 @@ TEST_F(ShaderFile, EveryKeywordOfEveryTable) {
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
-    MessageCapture messages;
+    WarningCapture messages;
     DShader shader;
     ASSERT_TRUE(loader.Parse(&info, ("shader_c" + std::to_string(i++)).c_str(), &shader, ""));
     int value = c.field ? shader.layers[0].*c.field : shader.layers[0].wrap[0];
@@ -303,7 +303,7 @@ TEST_F(ShaderFile, EveryKeywordOfEveryTable) {
   for (const auto& s : sources) {
     SCOPED_TRACE(s.first);
     DShader shader;
-    MessageCapture messages;
+    WarningCapture messages;
     ASSERT_TRUE(loader.Parse(&info, ("shader_c" + std::to_string(i++)).c_str(), &shader, ""));
     EXPECT_EQ(shader.layers[0].texEnvMode, GL_COMBINE);
     EXPECT_EQ(shader.layers[0].combineArg[0], s.second);
@@ -313,7 +313,7 @@ TEST_F(ShaderFile, EveryKeywordOfEveryTable) {
   for (const auto& c : culls) {
     SCOPED_TRACE(c[0]);
     DShader shader;
-    MessageCapture messages;
+    WarningCapture messages;
     ASSERT_TRUE(loader.Parse(&info, ("shader_c" + std::to_string(i++)).c_str(), &shader, ""));
     EXPECT_EQ(shader.flags & (DShader::CULL_BACK | DShader::CULL_FRONT), std::stoi(c[1]));
     EXPECT_EQ(messages.Total(), std::string(c[0]) == "Front" ? 1 : 0);
@@ -327,7 +327,7 @@ TEST_F(ShaderFile, LaterLayerBlendingAndMipmapDefaults) {
                          DataPath("images/green.tga") + "\n  }\n}\n");
   QInfo info("t.shd");
   DShaderLoader loader;
-  MessageCapture messages;
+  WarningCapture messages;
   DShader shader;
   ASSERT_TRUE(loader.Parse(&info, "shader_plain", &shader, "Cars/X/"));
   EXPECT_STREQ(shader.GetName(), "skin0/cars/x/plain");
@@ -369,7 +369,7 @@ TEST_F(ShaderFile, DollarMapsComeFromTheRegisteredEnvironment) {
   const std::string prefix = DataPrefix();
   {
     // Nothing registered: warnings, no textures, a red stand-in for the mirror.
-    MessageCapture messages;
+    WarningCapture messages;
     DShader shader;
     ASSERT_TRUE(loader.Parse(&info, "shader_env", &shader, prefix.c_str()));
     EXPECT_EQ(messages.Count("DShaderLoader: could not resolve"), 4);
@@ -394,7 +394,7 @@ TEST_F(ShaderFile, DollarMapsComeFromTheRegisteredEnvironment) {
   source.sun = sunTexture;
   global->SetRenderer(&renderer);
   {
-    MessageCapture messages;
+    WarningCapture messages;
     DShader shader;
     ASSERT_TRUE(loader.Parse(&info, "shader_env", &shader, prefix.c_str()));
     EXPECT_EQ(messages.Total(), 0);
@@ -423,7 +423,7 @@ TEST_F(ShaderFile, DollarMapsComeFromTheRegisteredEnvironment) {
 }
 
 TEST_F(ShaderFile, LayerTexturesFromImagesDDSAndTheirStubs) {
-  MessageCapture messages;
+  WarningCapture messages;
   DShader shader;
   shader.SetName("s");
   const std::string prefix = DataPrefix();
@@ -527,7 +527,7 @@ TEST_F(ShaderFile, MaterialShadersAndWriteShaderRoundTrip) {
   global->environmentMap = nullptr;
   ZQ_DETACH_TEXTURE(env);
   {
-    MessageCapture messages;
+    WarningCapture messages;
     DMaterial bare;
     DShader s;
     s.CreateFromMaterial(&bare);

@@ -11,46 +11,9 @@
 #include <vector>
 
 #include "naxo/core/qdebug.h"
+#include "testsupport/warningcapture.h"
 
-class Messages {
- public:
-  Messages() {
-    Texts().clear();
-    previousWarn = qwarn_set_handler(Collect);
-    previousErr = qerr_set_handler(Collect);
-  }
-  ~Messages() {
-    qwarn_set_handler(previousWarn);
-    qerr_set_handler(previousErr);
-  }
-  Messages(const Messages&) = delete;
-  Messages& operator=(const Messages&) = delete;
-
-  int Count(const std::string& part) const {
-    int n = 0;
-    for (const std::string& t : Texts())
-      if (t.find(part) != std::string::npos) n++;
-    return n;
-  }
-  int Total() const { return static_cast<int>(Texts().size()); }
-  std::string All() const {
-    std::string all;
-    for (const std::string& t : Texts())
-      all += t + "|";
-    return all;
-  }
-  void Clear() { Texts().clear(); }
-
- private:
-  static std::vector<std::string>& Texts() {
-    static std::vector<std::string> texts;
-    return texts;
-  }
-  static void Collect(const char* text) { Texts().push_back(text ? text : ""); }
-
-  QDbgHandler previousWarn;
-  QDbgHandler previousErr;
-};
+using Messages = WarningCapture;
 
 inline std::string Fixture(const char* name) {
   return std::string(TOVIK_TEST_DATA) + "/" + name;
