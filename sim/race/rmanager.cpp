@@ -2,13 +2,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
+#include "naxo/app/qapp.h"
+#include "naxo/app/qbc.h"
+#include "naxo/app/qcanvas.h"
+#include "naxo/app/qfont.h"
+#include "naxo/app/qglcontext.h"
+#include "naxo/app/qimage.h"
+#include "naxo/app/qshell.h"
 #include "naxo/core/qcomm.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
 #include "naxo/core/qsystem.h"
 #include "physics/pnewtonworld.h"
+#include "physics/prandom15.h"
 #include "sim/console/rconsole.h"
 #include "sim/console/rscriptmanager.h"
 #include "sim/controls/rcontrollerengine.h"
@@ -28,30 +37,42 @@
 #include "sim/race/rlog.h"
 #include "sim/race/rlogstats.h"
 #include "sim/race/rmotionlink.h"
+#include "sim/race/rphysmatmgr.h"
 #include "sim/race/rplugingroup.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rquicklog.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rreplay.h"
 #include "sim/race/rscene.h"
+#include "sim/race/rscenehost.h"
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtelemetryrt.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
 #include "sim/track/rsurfacetype.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rdriveline.h"
 #include "world/rparticlemanager.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldforegroundnode.h"
 #include "world/worldrainnode.h"
+#include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "world/worldskidmarknode.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
 #include "zq/shader/dframelock.h"
 #include "zq/shader/dworld.h"
+#include "zq/texture/dbitmaptexture.h"
+#include "zq/texture/dfbocubemap.h"
+#include "zq/texture/dfbotexture.h"
 #include "zq/texture/dglobal.h"
+#include "zq/texture/dtexfont.h"
+#include "zq/texture/dtexturemanager.h"
+#include "zq/texture/zqdraw.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 RManager* RManager::instance = nullptr;
 
@@ -63,6 +84,44 @@ int MessageToConsole(const char* text) {
   if (m && m->GetConsole()) m->GetConsole()->Printf("%s\n", text);
   return 0;
 }
+
+// A texture font, scaled; without its files it stays empty (and is not scaled, which would
+// only warn again).
+std::unique_ptr<QFont> MakeFont(const char* name, float scaleX, float scaleY) {
+  auto font = std::make_unique<QFont>(name);
+  if (font->Create()) font->SetScale(scaleX, scaleY);
+  return font;
+}
+
+// The shell window's size; the configured resolution when there is no shell.
+void ShellSize(const RManager* m, int* w, int* h) {
+  QApp* app = QCurrentApp();
+  QShell* shell = app ? app->GetShell() : nullptr;
+  *w = shell ? shell->GetWidth() : m->GetWidth();
+  *h = shell ? shell->GetHeight() : m->GetHeight();
+}
+
+// The scene's view of the race: the manager's settings files, console and network. The track,
+// the race rules and the sound system reach the scene here once the manager holds them.
+class ManagerSceneHost : public RSceneHost {
+ public:
+  explicit ManagerSceneHost(const RManager* m) : manager(m) {}
+  const QInfo* GetMainIni() const override { return manager->GetMainIni(); }
+  const QInfo* GetServerIni() const override { return manager->GetServerIni(); }
+  void Print(const char* text) override {
+    if (manager->GetConsole()) manager->GetConsole()->Printf("%s", text);
+  }
+  void PollConsole() override {
+    if (manager->GetConsole()) manager->GetConsole()->PollNetwork();
+  }
+  bool HasNetwork() const override { return manager->GetNetwork() != nullptr; }
+  void ResetNetwork() override {
+    if (manager->GetNetwork()) manager->GetNetwork()->ResetClients();
+  }
+
+ private:
+  const RManager* manager;
+};
 
 }  // namespace
 
@@ -198,12 +257,14 @@ void RManager::DeleteAll() {
   Drop(simThread, "simThread");
   Drop(network, "network");
   Drop(scene, "scene");
+  Drop(sceneHost, "sceneHost");
   Drop(levels, "levels");
   Drop(motionLink, "motionLink");
   Drop(controllerRecord, "controllerRecord");
   Drop(controllerEngine, "controllerEngine");
   Drop(time, "time");
   Drop(scripts, "scripts");
+  Drop(materials, "materials");
   Drop(skidNode, "skidNode");
   for (auto& s : surfaceSounds)
     Drop(s, "surfaceSound");
@@ -213,6 +274,15 @@ void RManager::DeleteAll() {
     Drop(s, "impactSound");
   Drop(audio, "audio");
   Drop(profile, "profile");
+  Drop(texFont, "texFont");
+  Drop(fontLarge, "fontLarge");
+  Drop(fontSmall, "fontSmall");
+  Drop(fontDefault, "fontDefault");
+  if (envMapTexture) {
+    if (zqGetDGlobal()->environmentMap == envMapTexture) zqGetDGlobal()->SetEnvironmentMap(nullptr);
+    ZQ_DETACH_TEXTURE(envMapTexture);
+    Log("envMapTexture");
+  }
   Drop(dspCounter, "dspCounter");
   Drop(frameLock, "frameLock");
   Drop(mainIni, "mainIni");
@@ -224,9 +294,18 @@ void RManager::DeleteAll() {
   Drop(music, "music");
   Drop(messageChannel, "messageChannel");
   Drop(console, "console");
+  if (rainTexture) {
+    if (DTextureManager* textures = zqGetDGlobal()->textureManager) textures->Release(rainTexture);
+    rainTexture = 0;
+    Log("rainTexture");
+  }
   Drop(replay, "replay");
   Drop(replayLoaded, "replayLoaded");
   Drop(replayExtra, "replayExtra");
+  if (replayButtons) {
+    ZQ_DETACH_TEXTURE(replayButtons);
+    Log("replayButtons");
+  }
   Drop(dataLog, "dataLog");
   if (telemetryRT) telemetryRT->Close();
   Drop(telemetryRT, "telemetryRT");
@@ -242,7 +321,32 @@ void RManager::DeleteAll() {
   Drop(foregroundNode, "foregroundNode");
   Drop(dialsNode, "dialsNode");
   Drop(particles, "particles");
+  if (worldScene) {
+    // The graphics global must not keep the renderer that goes with the scene.
+    DGlobal* zq = zqGetDGlobal();
+    if (zq->GetRenderer() == worldScene->GetRenderer()) zq->SetRenderer(nullptr);
+  }
   Drop(worldScene, "worldScene");
+  if (liveEnvMap) {
+    if (zqGetDGlobal()->liveEnvironmentMap == liveEnvMap->GetCubeTexture())
+      zqGetDGlobal()->liveEnvironmentMap = nullptr;
+    Drop(liveEnvMap, "liveEnvMap");
+  }
+  if (mirrorFBOTexture) {
+    // The colour texture is the render target's: the wrapper must not delete it.
+    mirrorFBOTexture->SetTextureId(0);
+    if (mirrorFBOTexture->Detach())
+      delete mirrorFBOTexture;
+    else
+      qerr("RManager: bug deleting fboMirrorTexture - detach should return true!?");
+    mirrorFBOTexture = nullptr;
+    Log("mirrorFBOTexture");
+  }
+  Drop(mirrorFBO, "mirrorFBO");
+  if (mirrorTexture) {
+    ZQ_DETACH_TEXTURE(mirrorTexture);
+    Log("mirrorTexture");
+  }
   Drop(motionPlugins, "motionPlugins");
   Drop(language, "language");
   Drop(languageBase, "languageBase");
@@ -313,10 +417,30 @@ bool RManager::Create() {
   if (!mainIni) OpenInis();
   const QInfo* ini = mainIni.get();
   char buf[256];
+  PRandomSeed(static_cast<unsigned>(std::time(nullptr)));
+  // Fonts, textures and render targets live in the GL context; without one they cannot be
+  // made (the texture uploads would fail inside GL), so their fields stay null.
+  const bool gl = QCurrentGLContext() != nullptr;
+  if (!gl)
+    qwarn("RManager:Create(); no OpenGL context; fonts, textures and render targets left out");
 
   // 2. Machine role and the default font's name.
   ini->GetString("machine.role", &machineRole, "");
   ini->GetString("graphics.default_font", &defaultFontName, "din14");
+
+  // 3. Fonts; a font that does not load is reported by its loader.
+  if (gl) {
+    snprintf(buf, sizeof(buf), "data/fonts/%s", defaultFontName.cstr());
+    texFont = std::make_unique<DTexFont>(buf);
+    texFont->SetScale(tvScaleSizeX(1.0f), tvScaleY(1.0f));
+    Log("texFont");
+    fontLarge = MakeFont("data/fonts/arial24", tvScaleSizeX(1.2f), tvScaleY(1.5f));
+    Log("fontLarge");
+    fontSmall = MakeFont("data/fonts/arial24", tvScaleSizeX(0.6f), tvScaleY(0.7f));
+    Log("fontSmall");
+    fontDefault = MakeFont(buf, tvScaleSizeX(0.6f), tvScaleY(0.7f));
+    Log("fontDefault");
+  }
 
   // 4. Locale: the chosen table with the English one as its parent.
   char locale[128];
@@ -336,6 +460,9 @@ bool RManager::Create() {
   Log("worldScene");
   particles = std::make_unique<RParticleManager>(worldScene.get());
   Log("particles");
+  WorldRenderer* renderer = worldScene->GetRenderer();
+  renderer->SetFullscreenShaderPath(fullscreenShaderPath.cstr());
+  renderer->SetShaderPath(gpuShaderPath.cstr());
   worldScene->LoadSettings(ini, "renderer");
   if (!ini->GetBool("lod.enable", false))
     worldScene->SetFlags(worldScene->GetFlags() & ~WorldScene::LOD);
@@ -345,6 +472,11 @@ bool RManager::Create() {
   worldScene->AddNode(dialsNode.get(), nullptr);
   Log("dialsNode");
   worldScene->GetCameraManager()->AddFrameport(QRect(0, 0, width, height));
+  if (monitors == 2) {
+    int shellWidth, shellHeight;
+    ShellSize(this, &shellWidth, &shellHeight);
+    renderer->SetDistorterSize(shellWidth / 2, shellHeight);
+  }
   heatVar = worldScene->AddVar("heat", 0.0f);
   worldScene->SetDesiredFPS(ini->GetFloat("renderer.desired_fps", 0.0f));
   worldScene->SetMinDetail(ini->GetFloat("renderer.min_detail", 1.0f));
@@ -366,6 +498,7 @@ bool RManager::Create() {
   console =
       std::make_unique<RConsole>(crect, maxLine, autoHide, host, port, portMT, logFile, cflags);
   Log("console");
+  console->SetFont(texFont.get());
   int serverPort = ini->GetInt("console.port_server", 0);
   if (serverPort != 0) console->AddServer(serverPort);
   const char* activated = language->GetStr("console.activated");
@@ -435,10 +568,17 @@ bool RManager::Create() {
   if (!ini->GetBool("envmap.enable", false)) flags |= NO_ENVMAP;
   if (ini->GetBool("envmap.live_track", false)) {
     flags |= LIVE_ENVMAP;
-    if (ini->GetBool("envmap.live_track.fbo", false)) {
+    if (gl && ini->GetBool("envmap.live_track.fbo", false)) {
+      int size = ini->GetInt("envmap.live_track.size", 256);
+      liveEnvMap = std::make_unique<DFBOCubeMap>(size, size);
+      Log("liveEnvMap");
       int bits = ini->GetInt("envmap.live_track.bits", 8);
-      if (bits != 8 && bits != 16)
+      if (bits == 16)
+        liveEnvMap->SetInternalFormat(GL_RGB16F);
+      else if (bits != 8)
         qwarn("envmap.live_track.bits=%d; unsupported (only 8 or 16 allowed)", bits);
+      // A target that could not be made (it says why) is not offered to the shaders.
+      if (liveEnvMap->Create()) zqGetDGlobal()->liveEnvironmentMap = liveEnvMap->GetCubeTexture();
     }
   }
   envSidesPerFrame = ini->GetInt("envmap.live_track.sides_per_frame", 3);
@@ -624,7 +764,17 @@ bool RManager::Create() {
 
   // 28. Rain and snow.
   rainNode = std::make_unique<WorldRainNode>(worldScene.get(), "rain");
+  Log("rainNode");
   rainNode->LoadSettings(ini, "renderer.rain");
+  if (QApp* app = QCurrentApp()) {
+    QWindow* target = app->GetBC() ? static_cast<QWindow*>(app->GetBC()) : app->GetShell();
+    if (target && target->GetCanvas()) target->GetCanvas()->Select();
+  }
+  if (gl) rainTexture = zqAttachTexture("data/images/rain01.tga");
+  if (rainTexture) {
+    Log("rainTexture");
+    rainNode->AddTexture(rainTexture);
+  }
   worldScene->AddNode(rainNode.get(), nullptr);
   if (IsMultiviewSlave()) {
     if (machineRole == "r") {
@@ -636,7 +786,6 @@ bool RManager::Create() {
       rainNode->SetScreenRange(1.0f, 1.0f);
     }
   }
-  Log("rainNode");
 
   // 29. Full-screen fade.
   foregroundNode =
@@ -648,25 +797,38 @@ bool RManager::Create() {
   // 29-30. Visibility and the cameras.
   fxVisibility = ini->GetFloat("fx.visibility", 0.0f);
   camera = std::make_unique<DCamera>();
-  camera->viewportWidth = width;
-  camera->viewportHeight = height;
+  ShellSize(this, &camera->viewportWidth, &camera->viewportHeight);
   camera->zFar = fxVisibility;
   camera->zNear = 0.1f;
   camera->aspect = renderAspect;
   Log("camera");
   frameCamera = std::make_unique<DCamera>();
   Log("frameCamera");
+  zq->SetRenderer(renderer);
 
   // 31. Default environment image.
-  if (!(flags & NO_ENVMAP)) {
+  if (gl && !(flags & NO_ENVMAP)) {
     char name[256];
     ini->GetString("envmap.default_texture", name, "");
-    if (!name[0] || !QFileExists(tvFindFile(name, "data/images")))
+    const char* path = name[0] ? tvFindFile(name, "data/images") : nullptr;
+    if (path && QFileExists(path)) {
+      QImage image(path);
+      if (image.IsRead()) {
+        envMapTexture = new DBitMapTexture(&image);
+        envMapTexture->Attach();
+        zq->SetEnvironmentMap(envMapTexture);
+        Log("envMapTexture");
+      }
+    }
+    if (!envMapTexture)
       qwarn("RMGR: Env mapping is enabled, but no valid image (%s) was given", name);
+    renderer->LoadTrackCubeMap("data/images/track");
+    renderer->LoadSunCubeMap("data/images/sun");
+    renderer->CreateNormalizationMap();
   }
 
   // 32. Texture mirror.
-  if (ini->GetBool("mirrors.texture.enable", false)) flags |= TEXTURE_MIRROR;
+  CreateMirror(ini, gl);
 
   // 33-36. Network, telemetry, auto-join, replays.
   network = std::make_unique<RNetwork>(ini);
@@ -690,6 +852,13 @@ bool RManager::Create() {
   replayExtra = std::make_unique<RReplay>();
   replayExtra->Create();
   Log("replayExtra");
+
+  // 37. Replay buttons.
+  if (gl) {
+    replayButtons = new DBitMapTexture("data/images/repbuts.tga");
+    replayButtons->Attach();
+    Log("replayButtons");
+  }
 
   // 38-40. Sound.
   if (!(flags & NO_AUDIO)) {
@@ -742,13 +911,20 @@ bool RManager::Create() {
       }
     }
   }
+
+  // 44. Physical materials.
+  materials = std::make_unique<RPhysMatMgr>(physicsWorld->GetKitWorld(), nullptr);
+  materials->LoadMaterials();
+  Log("materials");
   exitFlags = 0;
 
   // 45-47. Statistics client, scene, controllers.
   statsClient = std::make_unique<RStatsClient>();
   statsClient->Load(ini, "statsclient");
   Log("statsClient");
-  scene = std::make_unique<RScene>(physicsWorld.get(), time.get());
+  sceneHost = std::make_unique<ManagerSceneHost>(this);
+  Log("sceneHost");
+  scene = std::make_unique<RScene>(physicsWorld.get(), time.get(), sceneHost.get());
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
     controllerEngine = std::make_unique<RControllerEngine>();
@@ -759,6 +935,48 @@ bool RManager::Create() {
   // 48.
   minFPS = maxFPS = 0.0f;
   return true;
+}
+
+void RManager::CreateMirror(const QInfo* ini, bool gl) {
+  if (!ini->GetBool("mirrors.texture.enable", false)) return;
+  flags |= TEXTURE_MIRROR;
+  if (!gl) return;
+  // 0 means the default size; a negative one could make no picture either.
+  int w = ini->GetInt("mirrors.texture.wid", 128);
+  int h = ini->GetInt("mirrors.texture.hgt", 128);
+  if (w <= 0) w = 128;
+  if (h <= 0) h = 128;
+  WorldRenderer* renderer = worldScene->GetRenderer();
+  if (ini->GetBool("mirrors.texture.fbo", false)) {
+    mirrorFBO =
+        std::make_unique<DFBOTexture>(w, h, ini->GetInt("mirrors.texture.fbo_samples", 0), 16);
+    if (mirrorFBO->Create()) {
+      Log("mirrorFBO");
+      // The texture shows the target's colour buffer, which stays the target's to delete.
+      mirrorFBOTexture = new DTexture();
+      mirrorFBOTexture->SetTextureId(mirrorFBO->GetColorTexture(0));
+      mirrorFBOTexture->SetSize(mirrorFBO->GetWidth(), mirrorFBO->GetHeight());
+      mirrorFBOTexture->Attach();
+      renderer->SetMirrorTexture(mirrorFBOTexture);
+      Log("mirrorFBOTexture");
+      return;
+    }
+    qwarn(
+        "mirrors.texture.fbo=1 but mirror FBO could not be created; using normal framebuffer "
+        "(slower)");
+    mirrorFBO.reset();
+  }
+  QBitMap picture(32, w, h);
+  DBitMapTexture* t = new DBitMapTexture();
+  t->DisableCompression();
+  t->SetInternalFormat(GL_RGB);
+  t->EnableMipmap(false);
+  t->SetMinFilter(GL_LINEAR);
+  t->SetBitMap(&picture);
+  t->Attach();
+  mirrorTexture = t;
+  renderer->SetMirrorTexture(mirrorTexture);
+  Log("mirrorTexture");
 }
 
 void RManager::Update() {
@@ -791,6 +1009,7 @@ int RManager::Simulate() {
       simThread->Step();
   }
 
+  if (materials) materials->UpdateSounds();
   if (music && music->IsSongEnded()) music->PlayNext();
   if (scene) {
     scene->UpdateCars();
@@ -810,8 +1029,26 @@ void RManager::StepControls() {
 }
 
 void RManager::UpdateControls() {
-  if (!scene || !scene->GetFirstLocalCar()) return;
-  if (!(debugFlags & DBG_NO_CONTROLS_UPDATE) && controllerEngine) controllerEngine->Poll();
+  RCar* car = scene ? scene->GetFirstLocalCar() : nullptr;
+  if (!car) return;
+  if (!(debugFlags & DBG_NO_CONTROLS_UPDATE) && controllerEngine) {
+    controllerEngine->Poll();
+    if (controllerEngine->IsSafetyFault() && !(car->GetRaceFlags() & RACE_TAKEN_OVER)) {
+      if (console) console->Printf("Safety is NOT ok; taking over control\n");
+      car->AddRaceFlag(RACE_TAKEN_OVER);
+    }
+  }
+  if (car->GetFlags() & (RCar::AI_DRIVEN | RCar::NETWORK_CAR)) return;
+  if (!controllerEngine) return;
+  RCarControls controls;
+  controllerEngine->FillControls(&controls);
+  controls.steer = controllerEngine->GetControlValue(RControllerEngine::CONTROL_STEER_LEFT) -
+                   controllerEngine->GetControlValue(RControllerEngine::CONTROL_STEER_RIGHT);
+  car->SetControls(controls);
+  // The drive line takes the clutch and handbrake as the car holds them after its aids.
+  const RCarControls& held = car->GetControls();
+  car->GetDriveLine()->SetControls(static_cast<int>(held.clutch * 1000.0f),
+                                   static_cast<int>(held.handbrake * 1000.0f));
 }
 
 void RManager::SampleGraphs(bool perStep) {

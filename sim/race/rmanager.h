@@ -13,10 +13,15 @@
 #include "naxo/core/qstring.h"
 
 class DCamera;
+class DFBOCubeMap;
+class DFBOTexture;
+class DTexture;
+class DTexFont;
 class DFrameLock;
 class DWorld;
 class PNewtonWorld;
 class QComm;
+class QFont;
 class QInfo;
 class QLanguage;
 class RAudio;
@@ -48,6 +53,8 @@ class RTelemetryRT;
 class RTime;
 class RTireAnalysis;
 class RParticleManager;
+class RPhysMatMgr;
+class RSceneHost;
 class WorldCallbackNode;
 class WorldForegroundNode;
 class WorldRainNode;
@@ -88,6 +95,8 @@ class RManager {
   };
   // The debug flags that the frame reads.
   enum : unsigned { DBG_NO_CONTROLS_UPDATE = 0x10, DBG_DRAW_EVERY_STEP = 0x400 };
+  // The car's race flag that says the program has taken over its controls.
+  enum { RACE_TAKEN_OVER = 0x2 };
   // Step flags: the simulation time is a multiple of 16, 128, 1024 ms.
   enum { STEP_16 = 0x1, STEP_128 = 0x2, STEP_1024 = 0x4 };
   // Load states of the loading screen.
@@ -143,6 +152,8 @@ class RManager {
   QInfo* GetServerIni() const { return serverIni.get(); }
   RTime* GetTime() const { return time.get(); }
   RScene* GetScene() const { return scene.get(); }
+  RSceneHost* GetSceneHost() const { return sceneHost.get(); }
+  RPhysMatMgr* GetMaterials() const { return materials.get(); }
   RConsole* GetConsole() const { return console.get(); }
   RControllerEngine* GetControllerEngine() const { return controllerEngine.get(); }
   RAudio* GetAudio() const { return audio.get(); }
@@ -166,6 +177,17 @@ class RManager {
   RAudioProducer* GetImpactSound(int i) const {
     return (i >= 0 && i < kImpactSounds) ? impactSounds[i].get() : nullptr;
   }
+  DTexFont* GetTexFont() const { return texFont.get(); }
+  DFBOCubeMap* GetLiveEnvMap() const { return liveEnvMap.get(); }
+  DTexture* GetEnvMapTexture() const { return envMapTexture; }
+  DFBOTexture* GetMirrorFBO() const { return mirrorFBO.get(); }
+  // The texture that the mirror view draws into: the render target's, else the bitmap one.
+  DTexture* GetMirrorTexture() const { return mirrorFBOTexture ? mirrorFBOTexture : mirrorTexture; }
+  int GetRainTexture() const { return rainTexture; }
+  DTexture* GetReplayButtons() const { return replayButtons; }
+  QFont* GetFontLarge() const { return fontLarge.get(); }
+  QFont* GetFontSmall() const { return fontSmall.get(); }
+  QFont* GetFontDefault() const { return fontDefault.get(); }
   QLanguage* GetLanguage() const { return language.get(); }
   QLanguage* GetLanguageBase() const { return languageBase.get(); }
   RMultiview* GetMultiview() const { return multiview; }
@@ -216,6 +238,7 @@ class RManager {
   void Log(const char* what) const;
   void ReadSettings();
   void DeleteAll();
+  void CreateMirror(const QInfo* ini, bool gl);
   template <class T>
   void Drop(std::unique_ptr<T>& p, const char* what);
 
@@ -223,6 +246,8 @@ class RManager {
 
   int editorMode = 0;
   std::unique_ptr<RScene> scene;
+  // What the scene asks of the race; built before the scene and deleted after it.
+  std::unique_ptr<RSceneHost> sceneHost;
   std::unique_ptr<RConsole> console;
   std::unique_ptr<RControllerEngine> controllerEngine;
   int controllersEngaged = 0;
@@ -239,6 +264,7 @@ class RManager {
   std::unique_ptr<RReplay> replayExtra;
   std::unique_ptr<RNetwork> network;
   std::unique_ptr<RScriptManager> scripts;
+  std::unique_ptr<RPhysMatMgr> materials;
   RMultiview* multiview = nullptr;  // the program's; not owned
   std::unique_ptr<RAutoJoin> autoJoin;
   std::unique_ptr<RSimThread> simThread;
@@ -247,6 +273,15 @@ class RManager {
   std::unique_ptr<PNewtonWorld> physicsWorld;
   std::unique_ptr<RMotionLink> motionLink;
   qstring defaultFontName;
+  std::unique_ptr<DTexFont> texFont;
+  std::unique_ptr<QFont> fontLarge, fontSmall, fontDefault;
+  // Textures are shared by reference count: the manager holds one reference to each.
+  DTexture* envMapTexture = nullptr;
+  DTexture* replayButtons = nullptr;
+  std::unique_ptr<DFBOCubeMap> liveEnvMap;
+  std::unique_ptr<DFBOTexture> mirrorFBO;
+  DTexture* mirrorFBOTexture = nullptr;
+  DTexture* mirrorTexture = nullptr;
   std::unique_ptr<WorldScene> worldScene;
   std::unique_ptr<DWorld> world;
   std::unique_ptr<DCamera> camera, frameCamera;

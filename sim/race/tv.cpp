@@ -6,7 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <GL/gl.h>
+
 #include "naxo/app/qapp.h"
+#include "naxo/app/qbc.h"
+#include "naxo/app/qcanvas.h"
+#include "naxo/app/qfont.h"
+#include "naxo/app/qimage.h"
 #include "naxo/app/qshell.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
@@ -16,7 +22,10 @@
 #include "sim/console/rconsole.h"
 #include "sim/race/rmanager.h"
 #include "zq/math/dmatrix4.h"
+#include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dglobal.h"
+#include "zq/texture/dtexfont.h"
+#include "zq/texture/zqdraw.h"
 
 namespace {
 
@@ -60,6 +69,15 @@ int Monitors() {
 
 void EnsureScale() {
   if (!screenScale.set) tvInitScreenScale();
+}
+
+// The canvas race screens draw on: the back canvas when the application has
+// one, else the shell window's.
+QCanvas* DrawingCanvas() {
+  QApp* app = QCurrentApp();
+  if (!app) return nullptr;
+  if (app->GetBC()) return app->GetBC()->GetCanvas();
+  return app->GetShell() ? app->GetShell()->GetCanvas() : nullptr;
 }
 
 }  // namespace
@@ -193,6 +211,57 @@ void tvError(const char* fmt, ...) {
   ReportProblem("Error", buf);
 }
 
+namespace {
+
+// The loading image over the whole window (split over the views), with the
+// message centred on it as the info line, then shown.
+void PaintLoadingScreen(const char* message) {
+  QApp* app = QCurrentApp();
+  QShell* shell = app ? app->GetShell() : nullptr;
+  QCanvas* canvas = DrawingCanvas();
+  if (!shell || !canvas) return;
+  // The screen is swapped in at the end, so it is drawn into the back buffer
+  // even when the canvas draws into the front one.
+  const int doubleBuffer = canvas->GetDoubleBuffer();
+  canvas->SetDoubleBuffer(1);
+  canvas->Set2D();
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  QImage image(tvGetLoadingImage());
+  if (image.IsRead()) {
+    auto* texture = new DBitMapTexture();
+    texture->DisableCompression();
+    texture->SetInternalFormat(GL_RGB);
+    texture->SetBitMap(&image);
+    // Each view (monitor) of a wide window shows the whole picture.
+    const int monitors = Monitors() < 1 ? 1 : Monitors();
+    const int w = shell->GetWidth() / monitors;
+    for (int i = 0; i < monitors; i++)
+      zqPaintTexture(texture, i * w, 0, w, shell->GetHeight(), 0);
+    glDisable(GL_TEXTURE_2D);
+    DTexture* t = texture;
+    ZQ_DETACH_TEXTURE(t);
+  }
+  RManager* m = RManager::GetInstance();
+  QFont* font = m ? m->GetFontLarge() : nullptr;
+  if (font && font->GetTexFont() && message && *message) {
+    QFont* previous = canvas->GetFont();
+    canvas->SetFont(font);
+    const int x = static_cast<int>(tvScalePosX(400.0f) - font->GetTextWidth(message) / 2.0f);
+    const int y = static_cast<int>(tvScaleY(270.0f));
+    const int shadow = static_cast<int>(tvScaleY(2.0f));
+    canvas->SetColor(0, 0, 0, 255);
+    canvas->Text(message, x + shadow, y + shadow);
+    canvas->SetColor(255, 255, 255, 255);
+    canvas->Text(message, x, y);
+    canvas->SetFont(previous);
+  }
+  tvSwapShell();
+  canvas->SetDoubleBuffer(doubleBuffer);
+}
+
+}  // namespace
+
 void tvFatal(const char* fmt, ...) {
   char buf[1024];
   va_list ap;
@@ -201,6 +270,7 @@ void tvFatal(const char* fmt, ...) {
   va_end(ap);
   if (RConsole* c = Console()) c->Printf("* Fatal: %s", buf);
   qlog("%s", buf);
+  PaintLoadingScreen(buf);
   QTimer t;
   t.Start();
   while (t.GetMilliSeconds() < 3000)
@@ -285,6 +355,44 @@ const char* tvGetLoadingImage() {
   snprintf(buf, sizeof(buf), "data/images/%sloading%s.jpg", prefix, suffix);
   if (!QFileExists(buf)) snprintf(buf, sizeof(buf), "data/images/%sloading.jpg", prefix);
   return buf;
+}
+
+TvTextPlacement tvPlaceText(float textWidth, float textHeight, const QRect& rect) {
+  TvTextPlacement p;
+  const float w = static_cast<float>(rect.width);
+  if (rect.width > 0 && textWidth > w) {
+    p.scaleFactor = w / textWidth * 0.99f;
+    textWidth *= p.scaleFactor;
+  }
+  p.x = static_cast<float>(rect.x) + w / 2.0f - textWidth / 2.0f;
+  p.y = static_cast<float>(rect.y) + static_cast<float>(rect.height) / 2.0f - textHeight / 2.0f;
+  return p;
+}
+
+void tvPaintText(const char* text, DTexFont* font, const QRect* rect) {
+  if (!text || !font || !rect) return;
+  if (QCanvas* canvas = DrawingCanvas()) {
+    canvas->Set3D();
+    canvas->Set2D();
+  }
+  float width = 0.0f, height = 0.0f;
+  if (font->IsWide()) {
+    qerr("tvPaintText; unicode nyi");
+  } else {
+    width = font->GetWidth(text);
+    height = font->GetHeight(text);
+  }
+  const float scaleX = font->GetScaleX(), scaleY = font->GetScaleY();
+  const TvTextPlacement p = tvPlaceText(width, height, *rect);
+  font->SetScale(scaleX * p.scaleFactor, scaleY);
+  static constexpr float kOutline[][2] = {{-1, 1}, {-1, -1}, {1, 1}, {1, -1},
+                                          {1, 0},  {-1, 0},  {5, -5}};
+  font->SetColor(QColor(80, 80, 80, 255));
+  for (const auto& d : kOutline)
+    font->Paint(text, p.x + d[0], p.y + d[1]);
+  font->SetColor(QColor(255, 255, 255, 255));
+  font->Paint(text, p.x, p.y);
+  font->SetScale(scaleX, scaleY);
 }
 
 void tvInitScreenScale() {

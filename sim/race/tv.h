@@ -6,6 +6,7 @@
 #include <cstddef>
 
 class DMatrix4;
+class DTexFont;
 class QInfo;
 class QRect;
 class RMultiview;
@@ -45,7 +46,8 @@ void tvFormatGrouped(int n, char* buffer, int size);
 // Messages to the warning/error output, and to the console when one exists.
 void tvWarning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void tvError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// A fatal message on the console and the log; waits 3 seconds, then returns.
+// A fatal message on the console and the log and over the loading screen
+// (shown at once); waits 3 seconds, then returns.
 void tvFatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void tvPrintFloats(const float* values, int count, const char* label);
 void tvPrintMatrix(const DMatrix4& m, const char* label);
@@ -59,6 +61,20 @@ void tvApplyTextureSettings();
 
 // The loading-screen image for the manager's machine role and load state.
 const char* tvGetLoadingImage();
+
+// Where tvPaintText puts a text of the given size in a rectangle (GL
+// coordinates, y up): the bottom-left corner, centred, and the factor on the
+// font's horizontal scale that makes a too-wide text fit the width.
+struct TvTextPlacement {
+  float x = 0.0f;
+  float y = 0.0f;
+  float scaleFactor = 1.0f;
+};
+TvTextPlacement tvPlaceText(float textWidth, float textHeight, const QRect& rect);
+// Outlined text: the text centred in the rectangle (GL coordinates, y up),
+// white over a grey outline and drop shadow, squeezed to the rectangle's
+// width when wider. The font's scale is kept.
+void tvPaintText(const char* text, DTexFont* font, const QRect* rect);
 
 // Screen scaling from the 800 x 600 layout. tvInitScreenScale takes the shell
 // window's size; tvSetScreenSize sets the scale from a given window size.

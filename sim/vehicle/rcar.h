@@ -140,6 +140,9 @@ class RCar : public QObject {
   void Scale(float factor);
 
   unsigned GetFlags() const { return carFlags; }
+  // Race flags (0x2: the program has taken over the car).
+  int GetRaceFlags() const { return raceFlags; }
+  void AddRaceFlag(int f) { raceFlags |= f; }
   void SetFlag(unsigned f, bool on) { carFlags = on ? (carFlags | f) : (carFlags & ~f); }
   RCarHost* GetHost() const { return host; }
   const RCarDebugSettings& GetDebugSettings() const { return debugSettings; }

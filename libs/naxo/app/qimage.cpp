@@ -51,6 +51,15 @@ QImage::QImage(const char* fileName, int depthBits, int w, int h, int flagBits)
   }
 }
 
+QImage::QImage(const char* fileName, const std::uint8_t* bytes, int byteCount) : QBitMap(0, 0, 0, 0) {
+  SetName(fileName);
+  hasFileName = fileName != nullptr;
+  if (!ReadMemory(fileName, bytes, byteCount)) {
+    qwarn("QImage ctor: can't load '%s'", fileName != nullptr ? fileName : "(null)");
+    loadFailed = 1;
+  }
+}
+
 void QImage::DbgPrint() const {
   qdbg("@%p: Object %s (class %s) fileName='%s'\n", static_cast<const void*>(this), GetName(),
        GetClassName(), hasFileName ? GetName() : "<undefined>");
@@ -93,6 +102,32 @@ bool QImage::Read(const char* fileName) {
   }
 }
 
+bool QImage::ReadMemory(const char* fileName, const std::uint8_t* bytes, int byteCount) {
+  if (fileName == nullptr) return false;
+  QImageBuffer file;
+  if (file.View(bytes, byteCount) != QImageBuffer::OK) return false;
+  switch (GetFormat(fileName)) {
+    case SGI:
+      return DecodeRGB(file, fileName);
+    case TGA:
+      return DecodeTGA(file, fileName);
+    case JPEG:
+      return DecodeJPG(&file, nullptr, fileName);
+    case BMP:
+      return DecodeBMP(file, fileName);
+    case PSD: {
+      auto psd = std::make_unique<QPSD>();
+      psd->LoadMemory(file.Data(), file.Size());
+      return RenderPSD(*psd, fileName);
+    }
+    case MIP:
+      qdbg("QImage:ReadMip(%s)\n", fileName);
+      return DecodeMIP(file, fileName);
+    default:
+      return false;
+  }
+}
+
 bool QImage::SetPixels(const std::uint8_t* bytes, int w, int h, int depthBits) {
   if (!Alloc(depthBits, w, h, 0)) return false;
   if (bytes != nullptr && GetBuffer() != nullptr)
@@ -105,6 +140,10 @@ bool QImage::ReadRGB(const char* fileName) {
   const std::string path = Expanded(fileName);
   QImageBuffer file;
   if (file.Load(path.c_str()) != QImageBuffer::OK) return false;
+  return DecodeRGB(file, fileName);
+}
+
+bool QImage::DecodeRGB(const QImageBuffer& file, const char* fileName) {
   if (!file.Has(0, 108)) {
     Damaged("ReadRGB", fileName, "header");
     return false;
@@ -192,6 +231,10 @@ bool QImage::ReadTGA(const char* fileName) {
   if (loaded == QImageBuffer::NO_MEMORY)
     qwarn("QImage:ReadTGA(); no memory to read '%s'", fileName);
   if (loaded != QImageBuffer::OK) return false;
+  return DecodeTGA(file, fileName);
+}
+
+bool QImage::DecodeTGA(const QImageBuffer& file, const char* fileName) {
   if (!file.Has(0, 18)) {
     Damaged("ReadTGA", fileName, "header");
     return false;
@@ -291,10 +334,18 @@ bool QImage::ReadTGA(const char* fileName) {
 bool QImage::ReadJPG(const char* fileName) {
   if (fileName == nullptr) return false;
   const std::string path = Expanded(fileName);
+  return DecodeJPG(nullptr, path.c_str(), fileName);
+}
+
+bool QImage::DecodeJPG(const QImageBuffer* file, const char* path, const char* fileName) {
   JpegTarget target{this, fileName};
   int oddComponents = 0;
   char error[256];
-  switch (QJpegRead(path.c_str(), AllocForJpeg, &target, &oddComponents, error, sizeof error)) {
+  const QJpegResult result =
+      file != nullptr ? QJpegReadMemory(file->Data(), file->Size(), AllocForJpeg, &target,
+                                        &oddComponents, error, sizeof error)
+                      : QJpegRead(path, AllocForJpeg, &target, &oddComponents, error, sizeof error);
+  switch (result) {
     case QJPEG_OK:
       break;
     case QJPEG_CANT_OPEN:
@@ -318,6 +369,10 @@ bool QImage::ReadBMP(const char* fileName) {
   const std::string path = Expanded(fileName);
   QImageBuffer file;
   if (file.Load(path.c_str()) != QImageBuffer::OK) return false;
+  return DecodeBMP(file, fileName);
+}
+
+bool QImage::DecodeBMP(const QImageBuffer& file, const char* fileName) {
   if (!file.Has(0, 14 + 40)) {
     Damaged("ReadBMP", fileName, "header");
     return false;
@@ -372,12 +427,16 @@ bool QImage::ReadPSD(const char* fileName) {
   if (fileName == nullptr) return false;
   const std::string path = Expanded(fileName);
   auto psd = std::make_unique<QPSD>(path.c_str());
-  if (!psd->IsLoaded() || psd->GetWidth() == 0 || psd->GetHeight() == 0) {
+  return RenderPSD(*psd, fileName);
+}
+
+bool QImage::RenderPSD(const QPSD& psd, const char* fileName) {
+  if (!psd.IsLoaded() || psd.GetWidth() == 0 || psd.GetHeight() == 0) {
     qwarn("QImage: can't read PSD '%s'\n", fileName);
     return false;
   }
-  if (!Alloc(32, psd->GetWidth(), psd->GetHeight(), 0)) return false;
-  psd->Render(this);
+  if (!Alloc(32, psd.GetWidth(), psd.GetHeight(), 0)) return false;
+  psd.Render(this);
   return true;
 }
 
@@ -387,6 +446,10 @@ bool QImage::ReadMIP(const char* fileName) {
   const std::string path = Expanded(fileName);
   QImageBuffer file;
   if (file.Load(path.c_str()) != QImageBuffer::OK) return false;
+  return DecodeMIP(file, fileName);
+}
+
+bool QImage::DecodeMIP(const QImageBuffer& file, const char* fileName) {
   std::int64_t at = 0;
   auto piece = [&](std::int64_t bytes) {
     if (!file.Has(at, bytes)) return false;

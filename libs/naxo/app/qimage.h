@@ -2,12 +2,16 @@
 // name's extension (SGI ".RGB", ".TGA", JPEG ".JPG"/".JPE", ".BMP", layered
 // ".PSD" and "PIM " ".MIP"). Every picture becomes 32-bit RGBA with row 0 at
 // the bottom. Files are outside data: every field is checked before use and
-// a damaged file is a failed read, never a crash.
+// a damaged file is a failed read, never a crash. A picture can also be read
+// from memory (an archive member), the reader still chosen by its name.
 #pragma once
 
 #include <cstdint>
 
 #include "naxo/app/qbitmap.h"
+
+class QImageBuffer;
+class QPSD;
 
 class QImage : public QBitMap {
  public:
@@ -17,6 +21,9 @@ class QImage : public QBitMap {
   // Reads the file at once; IsRead tells whether that worked.
   explicit QImage(const char* fileName, int depth = 0, int width = 0, int height = 0,
                   int flags = 0);
+  // A picture held in memory (an archive member, size bytes, not kept): the
+  // name picks the reader and names the image, as for a file.
+  QImage(const char* fileName, const std::uint8_t* bytes, int byteCount);
   ~QImage() override = default;
 
   const char* GetClassName() const override { return "QImage"; }
@@ -24,6 +31,7 @@ class QImage : public QBitMap {
 
   bool IsRead() const { return loadFailed == 0; }
   bool Read(const char* fileName);
+  bool ReadMemory(const char* fileName, const std::uint8_t* bytes, int byteCount);
   static int GetFormat(const char* fileName);
 
   bool ReadRGB(const char* fileName);
@@ -40,6 +48,15 @@ class QImage : public QBitMap {
   bool WasSwapped() const { return swapped; }
 
  private:
+  // The readers' work on a file that is in memory; fileName is for messages.
+  bool DecodeRGB(const QImageBuffer& file, const char* fileName);
+  bool DecodeTGA(const QImageBuffer& file, const char* fileName);
+  // From the memory file when given, else from the file at path.
+  bool DecodeJPG(const QImageBuffer* file, const char* path, const char* fileName);
+  bool DecodeBMP(const QImageBuffer& file, const char* fileName);
+  bool RenderPSD(const QPSD& psd, const char* fileName);
+  bool DecodeMIP(const QImageBuffer& file, const char* fileName);
+
   bool hasFileName = false;
   bool swapped = false;
   int loadFailed = 0;

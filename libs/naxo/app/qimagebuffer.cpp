@@ -8,13 +8,26 @@
 #include "naxo/core/qmemory.h"
 
 QImageBuffer::~QImageBuffer() {
-  qfree(data);
+  Reset();
+}
+
+void QImageBuffer::Reset() {
+  qfree(owned);
+  owned = nullptr;
+  data = nullptr;
+  size = 0;
+}
+
+QImageBuffer::Result QImageBuffer::View(const std::uint8_t* bytes, int length) {
+  Reset();
+  if (bytes == nullptr || length < 0) return CANT_OPEN;
+  data = bytes;
+  size = length;
+  return OK;
 }
 
 QImageBuffer::Result QImageBuffer::Load(const char* name) {
-  qfree(data);
-  data = nullptr;
-  size = 0;
+  Reset();
   if (name == nullptr) return CANT_OPEN;
   std::FILE* f = std::fopen(name, "rb");
   if (f == nullptr) return CANT_OPEN;
@@ -36,6 +49,7 @@ QImageBuffer::Result QImageBuffer::Load(const char* name) {
     qfree(block);
     return CANT_OPEN;
   }
+  owned = block;
   data = block;
   size = length;
   return OK;

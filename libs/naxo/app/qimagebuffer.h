@@ -1,5 +1,6 @@
 // QImageBuffer: a whole image file in memory with reads that never leave it.
-// The image readers load the file once and take every field through here, so
+// The image readers load the file once (or look at a picture that is already
+// in memory, such as an archive member) and take every field through here, so
 // that a size or offset from a damaged file can only give a failed check.
 #pragma once
 
@@ -17,6 +18,9 @@ class QImageBuffer {
   // Reads the whole file (name used as given). Files of 2 GB or more count
   // as CANT_OPEN.
   Result Load(const char* name);
+  // Looks at size bytes the caller keeps alive while the buffer is used;
+  // nothing is copied. A null block or a negative size gives CANT_OPEN.
+  Result View(const std::uint8_t* bytes, int size);
 
   const std::uint8_t* Data() const { return data; }
   int Size() const { return size; }
@@ -32,6 +36,9 @@ class QImageBuffer {
   std::uint32_t U32BE(std::int64_t offset) const;
 
  private:
-  std::uint8_t* data = nullptr;
+  void Reset();
+
+  const std::uint8_t* data = nullptr;
+  std::uint8_t* owned = nullptr;  // the block Load read, null for a view
   int size = 0;
 };

@@ -56,15 +56,10 @@ void CopyText(const ErrorManager& err, char* out, int outSize) {
   std::snprintf(out, static_cast<size_t>(outSize), "%s", err.text);
 }
 
-}  // namespace
-
-QJpegResult QJpegRead(const char* name, QJpegAllocFn alloc, void* user, int* oddComponents,
-                      char* error, int errorSize) {
-  if (oddComponents != nullptr) *oddComponents = 0;
-  if (error != nullptr && errorSize > 0) error[0] = 0;
-  std::FILE* f = name != nullptr ? std::fopen(name, "rb") : nullptr;
-  if (f == nullptr) return QJPEG_CANT_OPEN;
-
+// Decodes from the open stream, or from the memory block when the stream is
+// null. The caller closes the stream.
+QJpegResult Decode(std::FILE* f, const std::uint8_t* bytes, std::size_t byteCount,
+                   QJpegAllocFn alloc, void* user, int* oddComponents, char* error, int errorSize) {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   std::memset(&cinfo, 0, sizeof cinfo);
@@ -73,19 +68,20 @@ QJpegResult QJpegRead(const char* name, QJpegAllocFn alloc, void* user, int* odd
   if (setjmp(err.jump)) {
     CopyText(err, error, errorSize);
     jpeg_destroy_decompress(&cinfo);
-    std::fclose(f);
     return QJPEG_CORRUPT;
   }
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = kMaxWorkingMemory;
-  jpeg_stdio_src(&cinfo, f);
+  if (f != nullptr)
+    jpeg_stdio_src(&cinfo, f);
+  else
+    jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(byteCount));
   jpeg_read_header(&cinfo, TRUE);
 
   std::uint8_t* rgba =
       (*alloc)(user, static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
   if (rgba == nullptr) {
     jpeg_destroy_decompress(&cinfo);
-    std::fclose(f);
     return QJPEG_NO_MEMORY;
   }
   jpeg_start_decompress(&cinfo);
@@ -119,8 +115,29 @@ QJpegResult QJpegRead(const char* name, QJpegAllocFn alloc, void* user, int* odd
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  std::fclose(f);
   return QJPEG_OK;
+}
+
+}  // namespace
+
+QJpegResult QJpegRead(const char* name, QJpegAllocFn alloc, void* user, int* oddComponents,
+                      char* error, int errorSize) {
+  if (oddComponents != nullptr) *oddComponents = 0;
+  if (error != nullptr && errorSize > 0) error[0] = 0;
+  std::FILE* f = name != nullptr ? std::fopen(name, "rb") : nullptr;
+  if (f == nullptr) return QJPEG_CANT_OPEN;
+  const QJpegResult result = Decode(f, nullptr, 0, alloc, user, oddComponents, error, errorSize);
+  std::fclose(f);
+  return result;
+}
+
+QJpegResult QJpegReadMemory(const std::uint8_t* bytes, int size, QJpegAllocFn alloc, void* user,
+                            int* oddComponents, char* error, int errorSize) {
+  if (oddComponents != nullptr) *oddComponents = 0;
+  if (error != nullptr && errorSize > 0) error[0] = 0;
+  if (bytes == nullptr || size <= 0) return QJPEG_CORRUPT;
+  return Decode(nullptr, bytes, static_cast<std::size_t>(size), alloc, user, oddComponents, error,
+                errorSize);
 }
 
 QJpegResult QJpegWrite(const char* name, const std::uint8_t* rgb, int width, int height,

@@ -18,6 +18,11 @@ using QJpegAllocFn = std::uint8_t* (*)(void* user, int width, int height);
 QJpegResult QJpegRead(const char* name, QJpegAllocFn alloc, void* user, int* oddComponents,
                       char* error, int errorSize);
 
+// The same for a JPEG file held in memory (size bytes); an empty block is
+// QJPEG_CORRUPT.
+QJpegResult QJpegReadMemory(const std::uint8_t* bytes, int size, QJpegAllocFn alloc, void* user,
+                            int* oddComponents, char* error, int errorSize);
+
 // Encodes width * height RGB pixels, top row first, with the quality
 // (baseline tables forced).
 QJpegResult QJpegWrite(const char* name, const std::uint8_t* rgb, int width, int height,

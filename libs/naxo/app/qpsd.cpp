@@ -110,11 +110,20 @@ void QPSD::FreePlanes() {
 }
 
 bool QPSD::Load(const char* name) {
+  QImageBuffer file;
+  return Load(file, file.Load(name) == QImageBuffer::OK);
+}
+
+bool QPSD::LoadMemory(const std::uint8_t* bytes, int size) {
+  QImageBuffer file;
+  return Load(file, file.View(bytes, size) == QImageBuffer::OK);
+}
+
+bool QPSD::Load(const QImageBuffer& file, bool opened) {
   FreePlanes();
   layerCount = 0;
   loaded = false;
-  QImageBuffer file;
-  if (file.Load(name) != QImageBuffer::OK) return false;
+  if (!opened) return false;
   loaded = Parse(file);
   if (!loaded) {
     FreePlanes();

@@ -49,6 +49,8 @@ class QPSD {
   QPSD& operator=(const QPSD&) = delete;
 
   bool Load(const char* name);
+  // Parses a file held in memory (size bytes, not kept).
+  bool LoadMemory(const std::uint8_t* bytes, int size);
   bool IsLoaded() const { return loaded; }
   // Composites the visible layers into a 32-bit bitmap of the document's size.
   void Render(QBitMap* bitmap) const;
@@ -61,6 +63,7 @@ class QPSD {
   const Layer& GetLayer(int i) const { return layers[static_cast<std::size_t>(i)]; }
 
  private:
+  bool Load(const QImageBuffer& file, bool opened);
   bool Parse(const QImageBuffer& file);
   void FreePlanes();
 

@@ -5,8 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "naxo/core/qinfo.h"
+#include "testsupport/tempdir.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldnode.h"
+#include "world/worldrenderer.h"
+#include "zq/camera/dcamera.h"
+#include "zq/shader/dfps.h"
+#include "zq/texture/dglobal.h"
 
 namespace {
 
@@ -71,6 +77,48 @@ TEST(WorldScene, CallbackNodeCallsItsCallback) {
   EXPECT_EQ(painted, 4);
   WorldCallbackNode none(&scene, "none", nullptr);
   none.Paint();
+}
+
+TEST(WorldScene, InitWiresTheRendererAndTheGlobal) {
+  auto scene = std::make_unique<WorldScene>();
+  WorldRenderer* renderer = scene->GetRenderer();
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(renderer->GetPipe(), scene->GetPipe());
+  EXPECT_NE(renderer->GetPipe(), nullptr);
+  EXPECT_NE(renderer->GetStatistics(), nullptr);
+  EXPECT_EQ(renderer->GetScene(), scene.get());
+  EXPECT_NE(scene->GetFrustum(), nullptr);
+  ASSERT_NE(scene->GetWorld(), nullptr);
+  EXPECT_EQ(zqGetDGlobal()->GetWorld(), scene->GetWorld());
+  EXPECT_FLOAT_EQ(scene->GetCamera()->zNear, 0.2f);
+  EXPECT_FLOAT_EQ(scene->GetCamera()->zFar, 10000.0f);
+  EXPECT_EQ(scene->GetFPSCounter()->GetMethod(), DFPS::METHOD_AVERAGE);
+  EXPECT_EQ(scene->GetFlags(), WorldScene::LOD);
+  EXPECT_FLOAT_EQ(scene->GetExposure().gain, 0.05f);
+  EXPECT_FLOAT_EQ(scene->GetAtmosphere().cloudHeight, 20000.0f);
+  // The race manager registers the renderer; a scene that goes leaves no
+  // pointer to itself behind.
+  zqGetDGlobal()->SetRenderer(renderer);
+  scene.reset();
+  EXPECT_EQ(zqGetDGlobal()->GetWorld(), nullptr);
+  EXPECT_EQ(zqGetDGlobal()->GetRenderer(), nullptr);
+}
+
+TEST(WorldScene, SettingsReachTheSceneAndTheRenderer) {
+  TempDir dir;
+  QInfo info("tovik.ini");
+  info.SetString("renderer.auto_exposure.enable", "1");
+  info.SetString("renderer.auto_exposure.gain", "0.2");
+  info.SetString("renderer.auto_exposure.steps", "4");
+  info.SetString("renderer.bloom.enable", "1");
+  WorldScene scene;
+  scene.LoadSettings(&info, "renderer");
+  EXPECT_EQ(scene.GetFlags(), WorldScene::LOD | WorldScene::AUTO_EXPOSURE);
+  EXPECT_FLOAT_EQ(scene.GetExposure().gain, 0.2f);
+  EXPECT_EQ(scene.GetAutoExposure().steps, 4);
+  EXPECT_FLOAT_EQ(scene.GetAutoExposure().max, 9999.0f);
+  EXPECT_TRUE(scene.GetRenderer()->GetFlags() & WorldRenderer::BLOOM);
+  EXPECT_TRUE(scene.GetRenderer()->GetFlags() & WorldRenderer::GPU_PROGRAMS);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "zq/model/ddofwriter.h"
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
+#include "zq/texture/zqshaderhooks.h"
 
 namespace {
 
@@ -609,11 +610,13 @@ void DGeob::DrawTriangles() {
 // ---------------------------------------------------------------- buffers
 
 bool DGeob::WantsAdjacency() const {
-  // The adjacency layout is asked for by the material's shader (its flag
-  // 0x400); the shader class comes with the shader library, which the world
-  // renderer links above this one. Until it reports its flags here, geobs
-  // upload the plain list.
-  return false;
+  // The geob's material's shader asks for it (for geometry shaders that
+  // draw triangles with adjacency); the shader library above this one reads
+  // its flags for us.
+  constexpr int kShaderWantsAdjacency = 0x400;
+  if (!model) return false;
+  const DMaterial* m = model->GetMaterial(materialIndex);
+  return m && (zqShaderFlags(m->GetShader()) & kShaderWantsAdjacency) != 0;
 }
 
 void DGeob::EnableVBO() {

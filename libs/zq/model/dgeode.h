@@ -13,6 +13,7 @@
 class DDOFReader;
 class DGeob;
 class DMaterial;
+class QArchive;
 class QFile;
 
 class DGeode : public DObject {
@@ -92,7 +93,18 @@ class DGeode : public DObject {
     lodFar = farDistance;
   }
 
+  // The archive of the model's folder (not owned) and the folder it stands
+  // for, set by the model manager while it loads the model from there, so
+  // that textures missing on disk are read from the same archive.
+  void SetArchive(QArchive* a, const char* prefix) {
+    archive = a;
+    archivePrefix = a && prefix ? prefix : "";
+  }
+  QArchive* GetArchive() const { return archive; }
+  const qstring& GetArchivePrefix() const { return archivePrefix; }
+
   const char* GetName() const { return name.cstr(); }
+  void SetName(const char* text) { name = text ? text : ""; }
   int GetModelFlags() const { return modelFlags; }
   void SetModelFlags(int mask) { modelFlags |= mask; }
   void ClearModelFlags(int mask) { modelFlags &= ~mask; }
@@ -109,6 +121,8 @@ class DGeode : public DObject {
 
   qstring name;
   qstring textureDir;
+  QArchive* archive = nullptr;
+  qstring archivePrefix;
   DMaterial* materials[kMaxMaterials] = {};
   int materialCount = 0;
   int modelFlags = 0;

@@ -1,12 +1,39 @@
 #include "zq/model/dgeodemanager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "naxo/core/qarchive.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
 #include "zq/model/dgeode.h"
+#include "zq/texture/dglobal.h"
+#include "zq/texture/zqmodelhooks.h"
+
+namespace {
+
+DModelHooks ModelHooks() {
+  DModelHooks hooks;
+  hooks.createGeodeManager = []() { return new DGeodeManager(); };
+  hooks.destroyGeodeManager = [](DGeodeManager* manager) { delete manager; };
+  return hooks;
+}
+
+// Registered before main in every program that links the model manager, so
+// that the library global makes its manager when it is made.
+[[maybe_unused]] const bool hooksRegistered = (zqSetModelHooks(ModelHooks()), true);
+
+}  // namespace
+
+DGeodeManager* zqGetGeodeManager() {
+  DGlobal* global = zqGetDGlobal();
+  if (!global->geodeManager) {
+    zqSetModelHooks(ModelHooks());
+    global->geodeManager = zqCreateGeodeManager();
+  }
+  return global->geodeManager;
+}
 
 void* DGeodeManager::MakeObject(const char* path) {
   if (!path) return nullptr;
@@ -14,17 +41,30 @@ void* DGeodeManager::MakeObject(const char* path) {
   if (!file->IsOpen()) {
     file.reset();
     if (!archive) return nullptr;
-    QFile* member = archive->OpenMember(path);
+    // Members are named as in their folder: a path under the folder the
+    // archive stands for is looked up by the rest of it.
+    const char* memberName = path;
+    QFile* member = archive->OpenMember(memberName);
+    const size_t prefixLength = std::strlen(archivePrefix.cstr());
+    if (!member && prefixLength > 0 &&
+        std::strncmp(path, archivePrefix.cstr(), prefixLength) == 0 &&
+        (path[prefixLength] == '/' || path[prefixLength] == '\\')) {
+      memberName = path + prefixLength + 1;
+      member = archive->OpenMember(memberName);
+    }
     if (!member) return nullptr;
     if (archivePrefix.IsNotEmpty()) {
-      char memberName[1024];
-      std::snprintf(memberName, sizeof memberName, "%s/%s", archivePrefix.cstr(), path);
-      member->SetName(memberName);
+      char fullName[1024];
+      std::snprintf(fullName, sizeof fullName, "%s/%s", archivePrefix.cstr(), memberName);
+      member->SetName(fullName);
     }
     file.reset(member);
   }
   auto* geode = new DGeode(path);
+  // Textures missing on disk are looked for in the folder's archive as well.
+  geode->SetArchive(archive, archivePrefix.cstr());
   const bool ok = geode->ImportDOF(file.get());
+  geode->SetArchive(nullptr, nullptr);
   file.reset();
   if (!ok) {
     delete geode;

@@ -34,3 +34,7 @@ class DGeodeManager : public QObjectManager {
   QArchive* archive = nullptr;
   qstring archivePrefix;
 };
+
+// The library global's model manager (DGlobal::geodeManager), which the
+// global owns and deletes; made here when the global has none yet.
+DGeodeManager* zqGetGeodeManager();

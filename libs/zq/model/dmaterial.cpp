@@ -206,8 +206,19 @@ bool DMaterial::LoadImage(const char* pathArg, void* /*unused*/, DGeode* model) 
   if (textureCount == 0 && name.IsEmpty()) name = fileName;
 
   DGlobal* global = zqGetDGlobal();
+  // A texture that is not on disk comes from the archive of the model's
+  // folder. It is pooled under the folder's name for it, so that two
+  // folders whose archives hold members of one name do not share a picture.
+  QArchive* archive = model ? model->GetArchive() : nullptr;
+  qstring poolKey = path;
+  if (archive && model->GetArchivePrefix().IsNotEmpty() &&
+      !QFileExists(global->searchPath.FindFile(path.cstr()))) {
+    poolKey = model->GetArchivePrefix();
+    poolKey += "/";
+    poolKey += path;
+  }
   if (global->texturePool) {
-    if (DTexture* pooled = global->texturePool->Find(path.cstr())) {
+    if (DTexture* pooled = global->texturePool->Find(poolKey.cstr())) {
       pooled->Attach();
       textures[textureCount] = pooled;
       createdHere[textureCount] = false;
@@ -219,7 +230,7 @@ bool DMaterial::LoadImage(const char* pathArg, void* /*unused*/, DGeode* model) 
   }
 
   bool loaded = false;
-  std::unique_ptr<QBitMap> bitmap(zqLoadTextureMap(path.cstr(), &loaded));
+  std::unique_ptr<QBitMap> bitmap(zqLoadTextureMap(path.cstr(), &loaded, archive));
   if (!loaded)
     qwarn("Material '%s' of geode '%s' failed to load image '%s'", name.cstr(),
           model ? model->GetName() : "<no_geode>", path.cstr());
@@ -237,7 +248,7 @@ bool DMaterial::LoadImage(const char* pathArg, void* /*unused*/, DGeode* model) 
   textures[textureCount] = texture;
   createdHere[textureCount] = true;
   if ((global->flags & DGlobal::USE_TEXTURE_POOL) && global->texturePool)
-    global->texturePool->Add(path.cstr(), texture);
+    global->texturePool->Add(poolKey.cstr(), texture);
   textureCount++;
   return true;
 }

@@ -65,6 +65,7 @@ DWorld::DWorld()
   DShaderHooks hooks;
   hooks.findShader = [](const DWorld* w, const char* shaderName) { return w->FindShader(shaderName); };
   hooks.firstTexture = [](const DShader* shader) { return shader->GetFirstTexture(); };
+  hooks.shaderFlags = [](const DShader* shader) { return shader->flags; };
   zqSetShaderHooks(hooks);
 }
 

@@ -8,6 +8,7 @@
 #include "naxo/core/qdebug.h"
 #include "zq/texture/dtexturemanager.h"
 #include "zq/texture/dtexturepool.h"
+#include "zq/texture/zqmodelhooks.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ DGlobal::DGlobal()
                       LIB_LOAD_TEXTURES | LIB_GPU_PROGRAMS} {
   texturePool = new DTexturePool();
   textureManager = new DTextureManager();
+  geodeManager = zqCreateGeodeManager();
   shaderPath = new QPath();
   flags |= USE_TEXTURE_POOL;
 }
@@ -60,6 +62,8 @@ void DGlobal::ReleaseMembers() {
   texturePool = nullptr;
   delete textureManager;
   textureManager = nullptr;
+  zqDestroyGeodeManager(geodeManager);
+  geodeManager = nullptr;
   delete shaderPath;
   shaderPath = nullptr;
   searchPath.Clear();

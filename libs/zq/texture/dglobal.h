@@ -77,11 +77,13 @@ class DGlobal {
   QPath searchPath;
   DTexturePool* texturePool = nullptr;
   DTextureManager* textureManager = nullptr;
-  // The model manager, GPU program manager and batch come with their own
-  // libraries; until those exist the pointers stay null.
+  // Owned. Made and deleted through the model library's hooks
+  // (zqmodelhooks.h); null until that library is linked in. The GPU program
+  // manager and batch come with their own libraries.
   DGeodeManager* geodeManager = nullptr;
   DTexture* environmentMap = nullptr;      // not owned
   DTexture* environmentCubeMap = nullptr;  // not owned
+  DTexture* liveEnvironmentMap = nullptr;  // not owned; a cube-map render target
   DGPUShaderManager* gpuShaderManager = nullptr;
   QPath* shaderPath = nullptr;
   int sortBase = 0;

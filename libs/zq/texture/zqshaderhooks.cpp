@@ -17,3 +17,8 @@ DTexture* zqShaderFirstTexture(const DShader* shader) {
   if (!shader || !hooks.firstTexture) return nullptr;
   return hooks.firstTexture(shader);
 }
+
+int zqShaderFlags(const DShader* shader) {
+  if (!shader || !hooks.shaderFlags) return 0;
+  return hooks.shaderFlags(shader);
+}

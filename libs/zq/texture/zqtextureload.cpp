@@ -3,12 +3,17 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qimage.h"
+#include "naxo/core/qarchive.h"
 #include "naxo/core/qdebug.h"
+#include "naxo/core/qmemory.h"
 #include "naxo/core/qstring.h"
 #include "naxo/core/qsystem.h"
 #include "zq/texture/dglobal.h"
@@ -83,7 +88,68 @@ void zqScaleImage(const QBitMap* source, QBitMap* target) {
     target->CopyBuffer(&copy);
 }
 
-QBitMap* zqLoadTextureMap(const char* name, bool* loaded) {
+namespace {
+
+// The picture within the global limits: the image itself at reduction 1 when
+// it fits, else resampled to powers of two and clamped. Null when no bitmap
+// for the new size could be had.
+QBitMap* FitToLimits(std::unique_ptr<QImage> image, const DTextureDefaults& defaults) {
+  const int w = image->GetWidth();
+  const int h = image->GetHeight();
+  const int reduction = defaults.reduction > 1 ? defaults.reduction : 1;
+  const int maxW = defaults.maxWidth > 0 ? defaults.maxWidth : 1;
+  const int maxH = defaults.maxHeight > 0 ? defaults.maxHeight : 1;
+  if (reduction == 1 && w <= maxW && h <= maxH) return image.release();
+  int newW = QNearestPowerOf2(w / reduction);
+  int newH = QNearestPowerOf2(h / reduction);
+  if (newW > maxW) newW = maxW;
+  if (newH > maxH) newH = maxH;
+  auto* scaled = new QBitMap(32, newW, newH);
+  if (!scaled->GetBuffer()) {
+    delete scaled;
+    return nullptr;
+  }
+  zqScaleImage(image.get(), scaled);
+  return scaled;
+}
+
+// Names compare as on the file system the content was made on: '\\' is a
+// separator and case does not count.
+bool SameMemberName(const char* a, const char* b) {
+  for (;; a++, b++) {
+    const char ca =
+        *a == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(*a)));
+    const char cb =
+        *b == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(*b)));
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
+
+// The member of that name read from the archive as a picture (the exact
+// name first, else the first entry that differs only in case or separator);
+// null when the archive lacks it or it does not decode.
+std::unique_ptr<QImage> ReadMember(QArchive* archive, const char* memberName) {
+  char* bytes = nullptr;
+  int size = 0;
+  bool found = archive->ExtractToMemory(memberName, &bytes, &size);
+  if (!found && archive->Rewind()) {
+    qstring entry;
+    while (!found && archive->GetNextEntry(&entry)) {
+      if (SameMemberName(entry.cstr(), memberName))
+        found = archive->ExtractToMemory(entry.cstr(), &bytes, &size);
+    }
+  }
+  if (!found) return nullptr;
+  auto image =
+      std::make_unique<QImage>(memberName, reinterpret_cast<const std::uint8_t*>(bytes), size);
+  qfree(bytes);
+  return image;
+}
+
+}  // namespace
+
+QBitMap* zqLoadTextureMap(const char* name, bool* loaded, QArchive* archive) {
   bool dummy = false;
   if (!loaded) loaded = &dummy;
   DGlobal* global = zqGetDGlobal();
@@ -94,28 +160,17 @@ QBitMap* zqLoadTextureMap(const char* name, bool* loaded) {
   }
   qstring path;
   global->searchPath.FindFile(name ? name : "", &path);
-  if (QFileExists(path.cstr())) {
-    auto image = std::make_unique<QImage>(path.cstr());
-    // An image read without pixels (a format that is recognised but not
-    // decoded) would give a texture without a picture; it counts as missing.
-    if (image->IsRead() && IsUsable(image.get())) {
+  std::unique_ptr<QImage> image;
+  if (QFileExists(path.cstr()))
+    image = std::make_unique<QImage>(path.cstr());
+  else if (archive && archive->IsOpen() && name && *name)
+    image = ReadMember(archive, name);
+  // An image read without pixels (a format that is recognised but not
+  // decoded) would give a texture without a picture; it counts as missing.
+  if (image && image->IsRead() && IsUsable(image.get())) {
+    if (QBitMap* fitted = FitToLimits(std::move(image), defaults)) {
       *loaded = true;
-      const int w = image->GetWidth();
-      const int h = image->GetHeight();
-      const int reduction = defaults.reduction > 1 ? defaults.reduction : 1;
-      const int maxW = defaults.maxWidth > 0 ? defaults.maxWidth : 1;
-      const int maxH = defaults.maxHeight > 0 ? defaults.maxHeight : 1;
-      if (reduction == 1 && w <= maxW && h <= maxH) return image.release();
-      int newW = QNearestPowerOf2(w / reduction);
-      int newH = QNearestPowerOf2(h / reduction);
-      if (newW > maxW) newW = maxW;
-      if (newH > maxH) newH = maxH;
-      auto* scaled = new QBitMap(32, newW, newH);
-      if (scaled->GetBuffer()) {
-        zqScaleImage(image.get(), scaled);
-        return scaled;
-      }
-      delete scaled;
+      return fitted;
     }
   }
   qwarn("zqLoadTextureMap(); can't load '%s'; creating red/blue stub image\n", path.cstr());

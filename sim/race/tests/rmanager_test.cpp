@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -9,12 +10,15 @@
 
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
+#include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rmultiview.h"
 #include "sim/present/rgraph.h"
 #include "sim/present/rtireanalysis.h"
 #include "sim/race/rdriverprofile.h"
 #include "sim/race/rlog.h"
+#include "sim/race/rphysmatmgr.h"
+#include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
 #include "sim/race/rsimtimer.h"
 #include "sim/race/rtime.h"
@@ -24,7 +28,9 @@
 #include "world/rparticlemanager.h"
 #include "world/worldforegroundnode.h"
 #include "world/worldrainnode.h"
+#include "world/worldrenderer.h"
 #include "world/worldscene.h"
+#include "zq/texture/dglobal.h"
 
 namespace {
 
@@ -276,15 +282,18 @@ TEST(RManager, InstanceIsClearedWithTheManager) {
   EXPECT_TRUE(again.m->IsInstance());
 }
 
-const Log kCreateOrder = {
-    "language",       "worldScene",     "particles",     "dialsNode",       "console",
-    "messageChannel", "frameLock",      "dspCounter",    "profile",         "graphs",
-    "time",           "dataLog",        "statsLog",      "levels",          "simThread",
-    "motionPlugins",  "motionLink",     "physicsWorld",  "skidNode",        "world",
-    "rainNode",       "foregroundNode", "camera",        "frameCamera",     "network",
-    "telemetryRT",    "autoJoin",       "replay",        "replayLoaded",    "replayExtra",
-    "audio",          "music",          "surfaceSounds", "impactSounds",    "driverProfiles",
-    "race",           "statsClient",    "scene",         "controllerEngine"};
+// Without a GL context: no fonts, textures or render targets (the GL test has them).
+const Log kCreateOrder = {"language",        "worldScene",     "particles",      "dialsNode",
+                          "console",         "messageChannel", "frameLock",      "dspCounter",
+                          "profile",         "graphs",         "time",           "dataLog",
+                          "statsLog",        "levels",         "simThread",      "motionPlugins",
+                          "motionLink",      "physicsWorld",   "skidNode",       "world",
+                          "rainNode",        "foregroundNode", "camera",         "frameCamera",
+                          "network",         "telemetryRT",    "autoJoin",       "replay",
+                          "replayLoaded",    "replayExtra",    "audio",          "music",
+                          "surfaceSounds",   "impactSounds",   "driverProfiles", "race",
+                          "materials",       "statsClient",    "sceneHost",      "scene",
+                          "controllerEngine"};
 
 TEST(RManager, CreateBuildsInTheFixedOrder) {
   Race r(IniKeys{}, false);
@@ -315,7 +324,7 @@ TEST(RManager, OtherLocaleGetsTheEnglishParent) {
   Log& log = r.log;
   r.m->SetBuildLog(&log);
   r.m->Create();
-  ASSERT_GE(log.size(), 2u);
+  ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[0], "language");
   EXPECT_EQ(log[1], "languageBase");
   EXPECT_EQ(log[2], "worldScene");
@@ -327,8 +336,9 @@ TEST(RManager, DestructionFollowsTheFixedOrder) {
   Log& log = r.log;
   r.m->SetBuildLog(&log);
   r.m.reset();
-  Log want = {"simThread",        "network",          "scene", "levels",  "motionLink",
-              "controllerRecord", "controllerEngine", "time",  "scripts", "skidNode"};
+  Log want = {
+      "simThread",        "network",          "scene", "sceneHost", "levels",    "motionLink",
+      "controllerRecord", "controllerEngine", "time",  "scripts",   "materials", "skidNode"};
   for (int i = 0; i < 10; i++)
     want.push_back("surfaceSound");
   for (int i = 0; i < 4; i++)
@@ -653,6 +663,77 @@ TEST(RManager, OpenInisRefusesASecondOpen) {
   Race r(IniKeys{}, false);
   EXPECT_FALSE(r.m->OpenInis());
   EXPECT_TRUE(cap.Contains("RManager:OpenInis(); info is already open; call CloseInis() first"));
+}
+
+bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(RManager, CreateLoadsThePhysicalMaterials) {
+  Race none(IniKeys{});
+  EXPECT_EQ(none.m->GetMaterials()->GetMaterialCount(), 1);  // "default" alone
+  none.m.reset();
+
+  Race r(IniKeys{}, false);
+  std::filesystem::create_directories("data/physics");
+  TempDir::WriteFile("data/physics/materials.ini",
+                     "materials\n{\n  asphalt=1\n  grass=1\n}\n"
+                     "pair_asphalt&grass\n{\n  kinetic_friction=0.25\n}\n");
+  ASSERT_TRUE(r.m->Create());
+  RPhysMatMgr* mats = r.m->GetMaterials();
+  ASSERT_NE(mats, nullptr);
+  EXPECT_EQ(mats->GetMaterialCount(), 3);
+  EXPECT_EQ(mats->GetPairCount(), 6);
+  const RPhysMatPair* pair =
+      mats->GetPair(mats->GetMaterialID("grass"), mats->GetMaterialID("asphalt"));
+  ASSERT_NE(pair, nullptr);
+  EXPECT_FLOAT_EQ(pair->kineticFriction, 0.25f);
+}
+
+TEST(RManager, SceneReachesSettingsAndConsoleThroughTheManager) {
+  Race r(IniKeys{{"camera.focus_front_car", "1"}, {"fx.interval", "50"}});
+  RScene* scene = r.m->GetScene();
+  ASSERT_NE(r.m->GetSceneHost(), nullptr);
+  EXPECT_EQ(scene->GetHost(), r.m->GetSceneHost());
+  EXPECT_NE(scene->GetFlags() & RScene::FOCUS_FRONT_CAR, 0u);
+  r.m->GetSimThread()->Step();
+  EXPECT_EQ(scene->GetNextFxTime(), 50);
+  scene->SafetyBad();
+  EXPECT_TRUE(AnyLineHas(r.m->GetConsole()->GetLines(), "RScene:Safety bad."));
+}
+
+TEST(RManager, WithoutAGLContextTheGraphicsAreLeftOut) {
+  MessageCapture cap;
+  Race r(IniKeys{{"envmap.enable", "1"}, {"mirrors.texture.enable", "1"}}, false);
+  // The fonts are there: loading them would upload their textures.
+  std::filesystem::create_directories("data");
+  std::filesystem::copy(std::filesystem::path(TOVIK_SOURCE_DIR) / "data/fonts", "data/fonts",
+                        std::filesystem::copy_options::recursive);
+  EXPECT_TRUE(r.m->Create());
+  EXPECT_TRUE(cap.Contains(
+      "RManager:Create(); no OpenGL context; fonts, textures and render targets left out"));
+  EXPECT_EQ(r.m->GetTexFont(), nullptr);
+  EXPECT_EQ(r.m->GetFontLarge(), nullptr);
+  EXPECT_EQ(r.m->GetEnvMapTexture(), nullptr);
+  EXPECT_EQ(r.m->GetMirrorTexture(), nullptr);
+  EXPECT_EQ(r.m->GetRainTexture(), 0);
+  EXPECT_EQ(r.m->GetReplayButtons(), nullptr);
+  // The settings of those steps are still read.
+  EXPECT_TRUE(r.m->IsFlagSet(RManager::TEXTURE_MIRROR));
+}
+
+TEST(RManager, GraphicsGlobalForgetsTheManagersObjects) {
+  Race r(IniKeys{});
+  DGlobal* zq = zqGetDGlobal();
+  ASSERT_NE(zq->GetRenderer(), nullptr);
+  EXPECT_EQ(zq->GetRenderer(),
+            static_cast<DEnvironmentSource*>(r.m->GetWorldScene()->GetRenderer()));
+  r.m.reset();
+  EXPECT_EQ(zq->GetRenderer(), nullptr);
+  EXPECT_EQ(zq->environmentMap, nullptr);
+  EXPECT_EQ(zq->liveEnvironmentMap, nullptr);
 }
 
 }  // namespace

@@ -253,4 +253,24 @@ TEST(TvHelpers, LoadingImage) {
   }
 }
 
+TEST(TvHelpers, TextPlacementCentresAndSqueezes) {
+  struct Case {
+    float textW, textH;
+    QRect rect;
+    float x, y, factor;
+  } cases[] = {
+      {18, 8, QRect(100, 100, 60, 40), 121, 116, 1},
+      {60, 8, QRect(100, 100, 60, 40), 100, 116, 1},  // exactly as wide: not squeezed
+      {200, 10, QRect(0, 0, 100, 20), 0.5f, 5, 0.495f},
+      {40, 10, QRect(300, 200, 0, 0), 280, 195, 1},  // no width: centred on the point, full size
+      {0, 0, QRect(10, 20, 30, 40), 25, 40, 1},
+  };
+  for (const Case& c : cases) {
+    const TvTextPlacement p = tvPlaceText(c.textW, c.textH, c.rect);
+    EXPECT_FLOAT_EQ(p.x, c.x) << c.textW << " in " << c.rect.width;
+    EXPECT_FLOAT_EQ(p.y, c.y) << c.textW << " in " << c.rect.width;
+    EXPECT_FLOAT_EQ(p.scaleFactor, c.factor) << c.textW << " in " << c.rect.width;
+  }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
+#include "zq/texture/zqshaderhooks.h"
 
 namespace {
 
@@ -176,3 +177,66 @@ TEST_F(DGeobGL, BurstsReachingPastTheIndicesAreCut) {
 }
 
 }  // namespace
+
+TEST_F(DGeobGL, AShaderAskingForAdjacencyGetsTheAdjacencyIndexBuffer) {
+  // Stand-ins for two shaders of the shader library: one with the adjacency
+  // flag 0x400 among others, one without.
+  static int withAdjacency = 0, without = 0;
+  DShaderHooks hooks;
+  hooks.shaderFlags = [](const DShader* s) {
+    return reinterpret_cast<const void*>(s) == &withAdjacency ? 0x401 : 0x200;
+  };
+  zqSetShaderHooks(hooks);
+
+  DGeode model("tetra.dof");
+  auto* m = new DMaterial();
+  model.AddMaterial(m);
+  auto* g = new DGeob(&model);
+  const float v[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const std::uint16_t idx[12] = {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2};
+  g->SetVertices(v, 4);
+  g->SetIndices(idx, 12);
+  model.AddGeob(g);
+  auto uploaded = [g]() {
+    GLint bytes = 0;
+    qglBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, g->GetIndexBuffer());
+    qglGetBufferParameterivARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &bytes);
+    std::vector<std::uint16_t> list(static_cast<size_t>(bytes) / 2);
+    qglGetBufferSubDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0, bytes, list.data());
+    qglBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    return list;
+  };
+  const std::vector<std::uint16_t> plain(idx, idx + 12);
+
+  struct Case {
+    DShader* shader;
+    bool adjacency;
+  };
+  for (const Case& k : {Case{nullptr, false}, Case{reinterpret_cast<DShader*>(&without), false},
+                        Case{reinterpret_cast<DShader*>(&withAdjacency), true}}) {
+    m->SetShader(k.shader);
+    g->EnableVBO();
+    ASSERT_TRUE(g->IsVBOEnabled());
+    EXPECT_EQ((g->GetFlags() & DGeob::FLAG_ADJACENCY) != 0, k.adjacency);
+    const std::vector<std::uint16_t> list = uploaded();
+    if (k.adjacency) {
+      std::vector<std::uint16_t> expected;
+      g->BuildAdjacency(&expected);
+      EXPECT_EQ(list, expected);
+      for (std::uint16_t i : list)
+        EXPECT_LT(i, 4);
+    } else {
+      EXPECT_EQ(list, plain);
+    }
+    g->DisableVBO();
+    EXPECT_EQ(g->GetFlags() & DGeob::FLAG_ADJACENCY, 0u);
+  }
+
+  // A geometry change re-uploads the layout the shader asks for.
+  m->SetShader(reinterpret_cast<DShader*>(&withAdjacency));
+  g->EnableVBO();
+  g->TranslateVertices(0.1f, 0, 0);
+  EXPECT_NE(g->GetFlags() & DGeob::FLAG_ADJACENCY, 0u);
+  EXPECT_EQ(uploaded().size(), 36u);
+  zqSetShaderHooks(DShaderHooks());
+}

@@ -1,0 +1,122 @@
+// The controllers read into the first local car, once per step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "sim/console/rconsole.h"
+#include "sim/controls/rcontrollerengine.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rscene.h"
+#include "sim/race/rsimthread.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rdriveline.h"
+#include "support/racefixture.h"
+#include "testsupport/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ControlledRace {
+  TempDir dir;
+  std::unique_ptr<RManager> m;
+  RControllerEngine* engine = nullptr;
+  RCar* car = nullptr;
+
+  ControlledRace(const IniKeys& keys, unsigned carFlags) {
+    for (const char* f : {"cars/default", "cars/tovik_r1"}) {
+      fs::create_directories(fs::path("data") / f);
+      fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / f, fs::path("data") / f,
+               fs::copy_options::recursive);
+    }
+    WriteIni("tovik.ini", keys);
+    m = std::make_unique<RManager>(0);
+    m->Create();
+    engine = m->GetControllerEngine();
+    car = new RCar("tovik_r1", 0u);
+    if (!car->Load()) {
+      delete car;
+      car = nullptr;
+      return;
+    }
+    car->SetFlag(carFlags, true);
+    if (!m->GetScene()->AddCar(car)) car = nullptr;
+  }
+  int ConsoleLines(const std::string& text) const {
+    int n = 0;
+    for (const std::string& l : m->GetConsole()->GetLines())
+      if (l.find(text) != std::string::npos) n++;
+    return n;
+  }
+};
+
+void SetInputs(RControllerEngine* e) {
+  e->SetControlValue(RControllerEngine::CONTROL_STEER_LEFT, 0.25f);
+  e->SetControlValue(RControllerEngine::CONTROL_STEER_RIGHT, 0.75f);
+  e->SetControlValue(RControllerEngine::CONTROL_THROTTLE, 0.5f);
+  e->SetControlValue(RControllerEngine::CONTROL_BRAKES, 0.1f);
+  e->SetControlValue(RControllerEngine::CONTROL_CLUTCH, 0.4f);
+  e->SetControlValue(RControllerEngine::CONTROL_HANDBRAKE, 0.2f);
+  e->SetControlValue(RControllerEngine::CONTROL_HORN, 1.0f);
+}
+
+TEST(RManagerControls, ControllersDriveTheFirstLocalCar) {
+  ControlledRace r({}, 0);
+  ASSERT_NE(r.car, nullptr);
+  SetInputs(r.engine);
+  r.m->UpdateControls();
+  const RCarControls& c = r.car->GetControls();
+  EXPECT_FLOAT_EQ(c.steer, -0.5f);  // left minus right
+  EXPECT_FLOAT_EQ(c.throttle, 0.5f);
+  EXPECT_FLOAT_EQ(c.brakes, 0.1f);
+  EXPECT_FLOAT_EQ(c.clutch, 0.4f);
+  EXPECT_FLOAT_EQ(c.handbrake, 0.2f);
+  EXPECT_FLOAT_EQ(c.horn, 1.0f);
+  EXPECT_NEAR(r.car->GetDriveLine()->GetHandbrake(), 0.2f, 1e-3f);
+  EXPECT_EQ(r.engine->GetPollCount(), 1);
+  // The step reads them too.
+  r.m->GetSimThread()->Step();
+  EXPECT_EQ(r.engine->GetPollCount(), 2);
+}
+
+TEST(RManagerControls, CarsThatOthersDriveKeepTheirControls) {
+  struct Case {
+    const char* name;
+    unsigned flags;
+    int polls;
+  } cases[] = {{"AI", RCar::AI_DRIVEN, 1}, {"network", RCar::NETWORK_CAR, 0}};
+  for (const Case& c : cases) {
+    ControlledRace r({}, c.flags);
+    ASSERT_NE(r.car, nullptr) << c.name;
+    SetInputs(r.engine);
+    r.m->UpdateControls();
+    EXPECT_FLOAT_EQ(r.car->GetControls().throttle, 0.0f) << c.name;
+    EXPECT_EQ(r.engine->GetPollCount(), c.polls) << c.name;  // a network car is not local
+  }
+}
+
+TEST(RManagerControls, SafetyFaultTakesOverOnce) {
+  ControlledRace r({}, 0);
+  ASSERT_NE(r.car, nullptr);
+  r.engine->SetSafetyFault(true);
+  r.m->UpdateControls();
+  r.m->UpdateControls();
+  EXPECT_EQ(r.ConsoleLines("Safety is NOT ok; taking over control"), 1);
+  EXPECT_NE(r.car->GetRaceFlags() & RManager::RACE_TAKEN_OVER, 0);
+}
+
+TEST(RManagerControls, PollingOffStillFillsTheCar) {
+  ControlledRace r({{"dbg_controls.update", "0"}}, 0);
+  ASSERT_NE(r.car, nullptr);
+  r.engine->SetSafetyFault(true);
+  SetInputs(r.engine);
+  r.m->UpdateControls();
+  EXPECT_EQ(r.engine->GetPollCount(), 0);
+  EXPECT_FLOAT_EQ(r.car->GetControls().throttle, 0.5f);
+  EXPECT_EQ(r.ConsoleLines("Safety is NOT ok"),
+            0);  // the fault is seen only when polling
+}
+
+}  // namespace
