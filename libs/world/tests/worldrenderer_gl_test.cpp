@@ -14,6 +14,7 @@
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qinfo.h"
+#include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 #include "world/worldrenderer.h"
@@ -44,16 +45,8 @@ const std::string kSky = std::string(TOVIK_SOURCE_DIR) + "/libs/zq/texture/tests
 class WorldRendererGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = new QApp("renderertest", "Renderer test");
-    QRect rect(0, 0, 96, 64);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    context = app->GetShell()->GetXWindow()->GetGLContext();
+    context = tsOpenShellContext(&app, "renderertest", 96, 64);
     ASSERT_NE(context, nullptr);
-    context->Select(nullptr, nullptr, 0);
-    while (glGetError() != GL_NO_ERROR) {
-    }
   }
   void TearDown() override {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -32,6 +32,7 @@
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rgearbox.h"
 #include "support/racefixture.h"
+#include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
@@ -60,17 +61,7 @@ bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) 
 
 class ManagerGL : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    app = new QApp("managertest", "Manager test");
-    QRect rect(0, 0, 64, 64);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    ASSERT_NE(app->GetShell(), nullptr);
-    app->GetShell()->GetXWindow()->GetGLContext()->Select(nullptr, nullptr, 0);
-    ASSERT_NE(QCurrentGLContext(), nullptr);
-  }
+  void SetUp() override { ASSERT_NE(tsOpenShellContext(&app, "managertest", 64, 64), nullptr); }
   void TearDown() override {
     m.reset();
     delete app;

@@ -29,6 +29,7 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rgearbox.h"
+#include "testsupport/appwindow.h"
 #include "testsupport/messagelog.h"
 #include "testsupport/tempdir.h"
 #include "zq/texture/dglobal.h"
@@ -86,14 +87,7 @@ class HeadlessRace : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    app = new QApp("racetest", "Race test");
-    QRect rect(0, 0, 32, 32);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    ASSERT_NE(app->GetShell(), nullptr);
-    app->GetShell()->GetXWindow()->GetGLContext()->Select(nullptr, nullptr, 0);
+    ASSERT_NE(tsOpenShellContext(&app, "racetest", 32, 32), nullptr);
     zqGetDGlobal();
     const fs::path data = fs::path(TOVIK_SOURCE_DIR) / "data";
     fs::create_directories("data/cars");

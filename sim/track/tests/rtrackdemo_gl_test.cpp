@@ -17,6 +17,7 @@
 #include "physics/pnewtonworld.h"
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackvrml.h"
+#include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "tracktestutil.h"
 #include "zq/model/dgeob.h"
@@ -61,14 +62,7 @@ bool MeshHeight(const DGeode* model, float x, float z, float* y, DVector3* norma
 class DemoTrackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    app = new QApp("tracktest", "Track test");
-    QRect rect(0, 0, 32, 32);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    ASSERT_NE(app->GetShell(), nullptr);
-    app->GetShell()->GetXWindow()->GetGLContext()->Select(nullptr, nullptr, 0);
+    ASSERT_NE(tsOpenShellContext(&app, "tracktest", 32, 32), nullptr);
     zqGetDGlobal();
     // A copy of the demo track, so that the collision cache is written here.
     MakeDirs("data/tracks");

@@ -15,6 +15,7 @@
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qrect.h"
+#include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "zq/texture/dglobal.h"
 
@@ -23,16 +24,8 @@ class GLFixture : public ::testing::Test {
   static constexpr int kSize = 32;
 
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    app = new QApp("modeltest", "Model test");
-    QRect rect(0, 0, kSize, kSize);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    ASSERT_NE(app->GetShell(), nullptr);
-    context = app->GetShell()->GetXWindow()->GetGLContext();
+    context = tsOpenShellContext(&app, "modeltest", kSize, kSize);
     ASSERT_NE(context, nullptr);
-    context->Select(nullptr, nullptr, 0);
     zqGetDGlobal();
     glViewport(0, 0, kSize, kSize);
     glMatrixMode(GL_PROJECTION);

@@ -14,13 +14,14 @@
 #include <string>
 #include <utility>
 
-#include "testsupport/warningcapture.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qopengl.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
+#include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
 #include "zq/shader/dframelock.h"
 #include "zq/shader/dpipe.h"
 
@@ -88,14 +89,8 @@ namespace {
 class PipeGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = new QApp("pipetest", "Pipe test");
-    QRect rect(0, 0, 64, 64);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    QGLContext* context = app->GetShell()->GetXWindow()->GetGLContext();
+    QGLContext* context = tsOpenShellContext(&app, "pipetest", 64, 64);
     ASSERT_NE(context, nullptr);
-    context->Select(nullptr, nullptr, 0);
     ASSERT_NE(qglActiveTextureARB, nullptr);
     realActiveTexture = qglActiveTextureARB;
     realClientActiveTexture = qglClientActiveTextureARB;

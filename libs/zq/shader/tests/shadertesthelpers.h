@@ -13,6 +13,7 @@
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qinfo.h"
+#include "testsupport/appwindow.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/texture/dglobal.h"
 
@@ -34,17 +35,9 @@ inline void WriteText(const std::string& path, const std::string& text) {
 class ShaderGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = new QApp("shadertest", "Shader test");
-    QRect rect(0, 0, 64, 64);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    QGLContext* context = app->GetShell()->GetXWindow()->GetGLContext();
+    QGLContext* context = tsOpenShellContext(&app, "shadertest", 64, 64);
     ASSERT_NE(context, nullptr);
-    context->Select(nullptr, nullptr, 0);
     global = zqGetDGlobal();
-    while (glGetError() != GL_NO_ERROR) {
-    }
   }
   void TearDown() override {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

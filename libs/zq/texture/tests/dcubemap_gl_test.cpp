@@ -16,6 +16,7 @@
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
+#include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "texturetesthelpers.h"
 #include "zq/texture/dcubemap.h"
@@ -27,16 +28,8 @@ using Rgb = std::array<int, 3>;
 class CubeMapGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = new QApp("cubemaptest", "Cube map test");
-    QRect rect(0, 0, 64, 64);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    QGLContext* context = app->GetShell()->GetXWindow()->GetGLContext();
+    QGLContext* context = tsOpenShellContext(&app, "cubemaptest", 64, 64);
     ASSERT_NE(context, nullptr);
-    context->Select(nullptr, nullptr, 0);
-    while (glGetError() != GL_NO_ERROR) {
-    }
   }
   void TearDown() override {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

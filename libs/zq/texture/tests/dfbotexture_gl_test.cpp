@@ -18,6 +18,7 @@
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qrect.h"
+#include "testsupport/appwindow.h"
 #include "texturetesthelpers.h"
 #include "zq/texture/dfbocubemap.h"
 #include "zq/texture/dfbotexture.h"
@@ -44,17 +45,9 @@ constexpr Rgba kGreen{0, 255, 0, 255};
 class RenderTargetGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = new QApp("rendertargettest", "Render target test");
-    QRect rect(0, 0, 64, 64);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    context = app->GetShell()->GetXWindow()->GetGLContext();
+    context = tsOpenShellContext(&app, "rendertargettest", 64, 64);
     ASSERT_NE(context, nullptr);
-    context->Select(nullptr, nullptr, 0);
     ASSERT_TRUE(context->HasExtension(QGLEXT_FBO));
-    while (glGetError() != GL_NO_ERROR) {
-    }
   }
   void TearDown() override {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -22,6 +22,7 @@
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qstring.h"
+#include "testsupport/appwindow.h"
 #include "testsupport/glcontext.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
@@ -333,15 +334,8 @@ TEST_F(QFontTextureGL, FailedCreateLeavesNoTextureFont) {
 class DTexFontPaintGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    app = new QApp("texfonttest", "Texture font test");
-    QRect rect(0, 0, 320, 240);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    QGLContext* context = app->GetShell()->GetXWindow()->GetGLContext();
+    QGLContext* context = tsOpenShellContext(&app, "texfonttest", 320, 240);
     ASSERT_NE(context, nullptr);
-    context->Select(nullptr, nullptr, 0);
     context->Setup2D();
     WriteText("solid.dtf", Description("  version=2\n  minchar=32\n  maxchar=400\n",
                                        Glyph(65, 0, 0, 3, 8, "    advance=6\n") +

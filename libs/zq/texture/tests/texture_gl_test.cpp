@@ -19,6 +19,7 @@
 #include "naxo/app/qimage.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
+#include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "texturetesthelpers.h"
 #include "zq/math/dvector3.h"
@@ -38,14 +39,8 @@ using Rgba = std::array<int, 4>;
 class TextureGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = new QApp("texturetest", "Texture test");
-    QRect rect(0, 0, 320, 240);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    context = app->GetShell()->GetXWindow()->GetGLContext();
+    context = tsOpenShellContext(&app, "texturetest", 320, 240);
     ASSERT_NE(context, nullptr);
-    context->Select(nullptr, nullptr, 0);
     global = zqGetDGlobal();
     // Tests change the limits and flags; when they share a process the
     // next one starts from the same values.

@@ -10,6 +10,7 @@
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
+#include "testsupport/appwindow.h"
 #include "zq/math/dmatrix4.h"
 #include "zq/math/dquat.h"
 #include "zq/math/dvector3.h"
@@ -19,14 +20,8 @@ namespace {
 class MathGLU : public ::testing::Test {
  protected:
   void SetUp() override {
-    app = new QApp("mathtest", "Math test");
-    QRect rect(0, 0, 64, 64);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    QGLContext* context = app->GetShell()->GetXWindow()->GetGLContext();
+    QGLContext* context = tsOpenShellContext(&app, "mathtest", 64, 64);
     ASSERT_NE(context, nullptr);
-    context->Select(nullptr, nullptr, 0);
   }
   void TearDown() override {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
