@@ -79,7 +79,10 @@ TEST_F(LODTest, TheGlobalOwnsItsModelManager) {
   ASSERT_NE(local.geodeManager, nullptr);
   EXPECT_NE(local.geodeManager, manager);
   WriteModel("kept.dof", 1);
-  ASSERT_GT(local.geodeManager->Attach("kept.dof"), 0);
+  int ref = local.geodeManager->Attach("kept.dof");
+  ASSERT_GT(ref, 0);
+  // A manager that goes reports what is still referenced and leaves it to its holder.
+  DGeode* kept = local.geodeManager->GetGeode(ref);
   Messages messages;
   local.ReleaseMembers();
   EXPECT_EQ(local.geodeManager, nullptr);
@@ -88,6 +91,7 @@ TEST_F(LODTest, TheGlobalOwnsItsModelManager) {
       << messages.All();
   local.ReleaseMembers();  // a second release is harmless
   EXPECT_EQ(local.geodeManager, nullptr);
+  delete kept;
 }
 
 TEST_F(LODTest, LevelsBesideTheModelAreLinkedWithTheirDistances) {
