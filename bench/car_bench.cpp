@@ -70,7 +70,7 @@ void BM_CarStep(benchmark::State& state) {
     {
       FILE* f = std::fopen("tovik.ini", "w");
       std::fputs(
-          "dbg_car\n{\n  max_force=20000\n}\nassist\n{\n  auto_shift=1\n  auto_clutch=1\n}\n", f);
+          "dbg_car\n{\n  max_force=20000\n}\nassist\n{\n  auto_shift=1\n  auto_clutch=1\n}\nini\n{\n  ff_damping=1\n}\n", f);
       std::fclose(f);
     }
     race.host.ini = std::make_unique<QInfo>("tovik.ini");

@@ -1,6 +1,6 @@
 // The wheel and tyre computation of one car (four wheels with the demo car's Magic Formula
 // tyres on a flat ground): contact, load, relaxed slips, tyre model, forces and spin, per 1 ms
-// step. Reports steps per second.
+// step, and the tyre model on its own. Reports steps (evaluations) per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rflatground.h"
+#include "sim/vehicle/rpacejka.h"
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
 
@@ -75,5 +76,27 @@ void BM_CarWheelsAndTyres(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CarWheelsAndTyres)->Iterations(1000000)->Unit(benchmark::kMillisecond);
+
+// The demo car's Magic Formula tyre alone over a sweep of loads, slip angles, slip ratios and
+// camber, one evaluation per iteration.
+void BM_TyreModel(benchmark::State& state) {
+  const std::filesystem::path tir = std::filesystem::path(__FILE__).parent_path().parent_path() /
+                                    "data/cars/tovik_r1/tyre_205_60r15.tir";
+  RPacejka p;
+  p.ImportTir(tir.c_str());
+  p.r0 = 0.313f;
+  p.fz0 = 4000;
+  int i = 0;
+  for (auto _ : state) {
+    const float k = static_cast<float>(i & 255) / 255.0f;
+    p.SetInputs(2.0f + 4.0f * k, 12.0f * k - 6.0f, 30.0f * k - 15.0f, 2.0f * k - 1.0f);
+    p.Calculate();
+    benchmark::DoNotOptimize(p.GetFy());
+    i++;
+  }
+  state.counters["evals_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TyreModel);
 
 }  // namespace

@@ -100,24 +100,6 @@ bool RBody::Load(const QInfo* info, const char* section) {
   return true;
 }
 
-DVector3 RBody::BodyDirToWorld(const DVector3& d) const {
-  DVector3 out;
-  BodyToWorldDir(d, out);
-  return out;
-}
-
-DVector3 RBody::WorldDirToBody(const DVector3& d) const {
-  DVector3 out;
-  WorldToBodyDir(d, out);
-  return out;
-}
-
-DVector3 RBody::BodyToWorld(const DVector3& p) const {
-  DVector3 out;
-  BodyToWorldPos(p, out);
-  return out;
-}
-
 DVector3 RBody::GetPointVelocity(const DVector3& bodyPoint) const {
   DVector3 r = BodyDirToWorld(bodyPoint - centreOfMass);
   DVector3 w;

@@ -48,9 +48,19 @@ class RBody : public PRigidBody {
   // The draft sum of the neighbours at this body's position, kept within 0..1.
   float GetDraftFactor() const;
 
-  DVector3 BodyToWorld(const DVector3& p) const;
-  DVector3 BodyDirToWorld(const DVector3& d) const;
-  DVector3 WorldDirToBody(const DVector3& d) const;
+  // The wheels call these several times each step; inline, with the rigid body's own
+  // arithmetic (world = R * body).
+  DVector3 BodyToWorld(const DVector3& p) const { return BodyDirToWorld(p) + position; }
+  DVector3 BodyDirToWorld(const DVector3& d) const {
+    const float* m = R.m;
+    return DVector3(m[0] * d.x + m[1] * d.y + m[2] * d.z, m[3] * d.x + m[4] * d.y + m[5] * d.z,
+                    m[6] * d.x + m[7] * d.y + m[8] * d.z);
+  }
+  DVector3 WorldDirToBody(const DVector3& d) const {
+    const float* m = R.m;
+    return DVector3(m[0] * d.x + m[3] * d.y + m[6] * d.z, m[1] * d.x + m[4] * d.y + m[7] * d.z,
+                    m[2] * d.x + m[5] * d.y + m[8] * d.z);
+  }
   // World velocity of a point given in body coordinates.
   DVector3 GetPointVelocity(const DVector3& bodyPoint) const;
   // Accumulates a force (world frame) acting at a body point.

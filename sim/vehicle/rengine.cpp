@@ -248,6 +248,8 @@ void REngine::Reset() {
     SetRPM(idleRpm);
   }
   engineFlags &= ~(HOLD_IDLE_THROTTLE | EXTERNAL_THROTTLE);
+  // No pedal until the controls arrive: a running engine idles rather than stalling.
+  throttle = idleThrottle;
   revLimiterCount = 0;
   tcActive = 0;
   rumbleForce[0] = rumbleForce[1] = DVector3();
@@ -351,9 +353,16 @@ void REngine::CalcForces() {
   if (starterCountdown > 0) starterCountdown--;
   float T;
   if (engineFlags & STALLED) {
-    T = GetBrakingTorque(rpm);
     const bool ai = car && (car->GetFlags() & RCar::AI_DRIVEN);
-    if (ai || starterControl > 0) {
+    const bool starting = ai || starterControl > 0;
+    // Engine braking is friction: it opposes the crank's rotation whichever way it turns, and
+    // a free engine left alone comes to rest instead of being driven backwards.
+    T = rpm >= 0 ? GetBrakingTorque(rpm) : -GetBrakingTorque(-rpm);
+    if (!starting && inertia > 0 && (!driveLine || !driveLine->IsLocked())) {
+      const float stop = -rotV * inertia / 0.001f;
+      if (std::fabs(stop) < std::fabs(T)) T = stop;
+    }
+    if (starting) {
       T += starterTorque;
       // The starter sound belongs to the presentation; only its countdown lives here.
       if (starterCountdown == 0 && !ai) starterCountdown = 1000;

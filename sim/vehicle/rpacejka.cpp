@@ -60,6 +60,15 @@ float Shape(float b, float c, float d, float e, float x) {
   return d * std::sin(c * std::atan(bx - e * (bx - std::atan(bx))));
 }
 
+// cos(atan(x)) and sin(2 atan(x)) in closed form: the same values to the float's rounding for
+// a fraction of the cost of the two calls each.
+float CosAtan(float x) {
+  return 1.0f / std::sqrt(1.0f + x * x);
+}
+float Sin2Atan(float x) {
+  return std::isfinite(x) ? 2.0f * x / (1.0f + x * x) : std::sin(2.0f * std::atan(x));
+}
+
 void ReadKey(const QInfo* info, const char* prefix, const char* key, float* value) {
   char path[256];
   std::snprintf(path, sizeof path, "%s.%s", prefix, key);
@@ -128,7 +137,7 @@ void RPacejka::Calculate() {
   if (model == PACEJKA89)
     CalcPacejka89();
   else
-    CalcMagicFormula(model == PACEJKA2006);
+    model == PACEJKA2006 ? CalcMagicFormula<true>() : CalcMagicFormula<false>();
 }
 
 void RPacejka::CalcPacejka89() {
@@ -174,15 +183,20 @@ void RPacejka::CalcPacejka89() {
   }
 }
 
-void RPacejka::CalcMagicFormula(bool v2006) {
+// One body for both sets; the set is a template argument so that each copy carries only its
+// own terms.
+template <bool kV2006>
+void RPacejka::CalcMagicFormula() {
+  constexpr bool v2006 = kV2006;
   const float fz = load * 1000.0f;
   const float kappa = slipRatio * 0.01f;
   const float gammaIn = camber / 57.29578f;
   const float alpha = slipAngle / 57.29578f;
   const float fz0s = fz0 * lfz0;
   const float dfz = (fz - fz0s) / fz0s;
-  const float gStar = std::sin(gammaIn);
+  const float gStar = v2006 ? std::sin(gammaIn) : 0.0f;
   const float gamma = v2006 ? gStar : gammaIn;
+  const float cosAlpha = std::cos(alpha);
 
   // Longitudinal, pure slip.
   const float shx = (phx1 + phx2 * dfz) * lhx;
@@ -204,10 +218,9 @@ void RPacejka::CalcMagicFormula(bool v2006) {
   const float cy = pcy1 * lcy;
   const float dy = v2006 ? fz * (pdy1 + pdy2 * dfz) * (1 - pdy3 * gy * gy) * lmuy * zeta[2]
                          : fz * (pdy1 + pdy2 * dfz) * (1 - pdy3 * gy * gy) * lmuy;
-  float ky = v2006 ? pky1 * fz0s * std::sin(2 * std::atan(fz / (pky2 * fz0s))) * lyka *
-                         (1 - pky3 * gy * gy) * zeta[3]
-                   : pky1 * fz0s * std::sin(2 * std::atan(fz / (pky2 * fz0s))) *
-                         (1 - pky3 * std::fabs(gy)) * lfz0 * lky;
+  float ky =
+      v2006 ? pky1 * fz0s * Sin2Atan(fz / (pky2 * fz0s)) * lyka * (1 - pky3 * gy * gy) * zeta[3]
+            : pky1 * fz0s * Sin2Atan(fz / (pky2 * fz0s)) * (1 - pky3 * std::fabs(gy)) * lfz0 * lky;
   const float cdy = cy * dy;
   const float by = std::fabs(cdy) < 0.001f ? ky / (cdy + 0.001f) : ky / cdy;
   const float shy = v2006 ? (phy1 + phy2 * dfz) * lhy + phy3 * gy * lky * zeta[0] + zeta[4] - 1
@@ -251,13 +264,16 @@ void RPacejka::CalcMagicFormula(bool v2006) {
             : r0 * fz * ((qdz6 + qdz7 * dfz) + (qdz8 + qdz9 * dfz) * gz) * lmuy;
 
   // Longitudinal, combined slip.
-  const float bxa = v2006 ? (rbx1 + rbx3 * gStar * gStar) * std::cos(std::atan(rbx2 * kappa)) * lxal
-                          : rbx1 * std::cos(std::atan(rbx2 * kappa)) * lxal;
+  const float bxa = v2006 ? (rbx1 + rbx3 * gStar * gStar) * CosAtan(rbx2 * kappa) * lxal
+                          : rbx1 * CosAtan(rbx2 * kappa) * lxal;
   const float cxa = rcx1;
   const float exa = rex1 + rex2 * dfz;
   const float shxa = rhx1;
+  // Without a horizontal shift the reference cosine is cos(0), exactly 1.
   const float g0 =
-      std::cos(cxa * std::atan(bxa * shxa - exa * (bxa * shxa - std::atan(bxa * shxa))));
+      shxa == 0
+          ? 1.0f
+          : std::cos(cxa * std::atan(bxa * shxa - exa * (bxa * shxa - std::atan(bxa * shxa))));
   float gxa = 0;
   if (std::fabs(g0) > 0.00001f) {
     const float as = alpha + shxa;
@@ -266,20 +282,26 @@ void RPacejka::CalcMagicFormula(bool v2006) {
   const float fx = gxa * fx0;
 
   // Lateral, combined slip.
-  float dvyk =
-      (rvy1 + rvy2 * dfz + rvy3 * gamma) * muyFactor * load * std::cos(std::atan(rvy4 * alpha));
-  if (v2006) dvyk *= zeta[2];
-  const float svyk = dvyk * std::sin(rvy5 * std::atan(rvy6 * kappa)) * lvyka;
-  const float byk =
-      v2006 ? (rby1 + rby4 * gStar * gStar) * std::cos(std::atan(rby2 * (alpha - rby3))) * lyka
-            : rby1 * std::cos(std::atan(rby2 * (alpha - rby3))) * lyka;
+  // Most tyres have no slip-induced lateral shift; its trigonometry is skipped then.
+  const float dvykScale = rvy1 + rvy2 * dfz + rvy3 * gamma;
+  float svyk = 0;
+  if (dvykScale != 0) {
+    float dvyk = dvykScale * muyFactor * load * CosAtan(rvy4 * alpha);
+    if (v2006) dvyk *= zeta[2];
+    svyk = dvyk * std::sin(rvy5 * std::atan(rvy6 * kappa)) * lvyka;
+  }
+  const float byk = v2006 ? (rby1 + rby4 * gStar * gStar) * CosAtan(rby2 * (alpha - rby3)) * lyka
+                          : rby1 * CosAtan(rby2 * (alpha - rby3)) * lyka;
   const float cyk = rcy1;
   const float eyk = rey1 + rey2 * dfz;
   const float shyk = rhy1 + rhy2 * dfz;
   const float ks = kappa + shyk;
+  const float gykRef =
+      shyk == 0
+          ? 1.0f
+          : std::cos(cyk * std::atan(byk * shyk - eyk * (byk * shyk - std::atan(byk * shyk))));
   const float gyk =
-      std::cos(cyk * std::atan(byk * ks - eyk * (byk * ks - std::atan(byk * ks)))) /
-      std::cos(cyk * std::atan(byk * shyk - eyk * (byk * shyk - std::atan(byk * shyk))));
+      std::cos(cyk * std::atan(byk * ks - eyk * (byk * ks - std::atan(byk * ks)))) / gykRef;
   const float fy = fy0 * gyk + svyk;
 
   // Aligning moment, combined slip.
@@ -287,11 +309,11 @@ void RPacejka::CalcMagicFormula(bool v2006) {
   const float kk = kr * kr * kappa * kappa;
   const float ateq = Sgn(at) * std::sqrt(at * at + kk);
   const float areq = Sgn(ar) * std::sqrt(ar * ar + kk);
-  const float t = dt *
-                  std::cos(ct * std::atan(bt * ateq - et * (bt * ateq - std::atan(bt * ateq)))) *
-                  std::cos(alpha);
+  const float t =
+      dt * std::cos(ct * std::atan(bt * ateq - et * (bt * ateq - std::atan(bt * ateq)))) * cosAlpha;
   const float cr = v2006 ? zeta[7] : 1.0f;
-  const float mzr = dr * std::cos(cr * std::atan(br * areq)) * std::cos(alpha);
+  const float mzr =
+      dr * (cr == 1.0f ? CosAtan(br * areq) : std::cos(cr * std::atan(br * areq))) * cosAlpha;
   const float s = r0 * (ssz1 + ssz2 * fy / fz0s + (ssz3 + ssz4 * dfz) * gamma) * ls;
   const float mz = mzr - t * (fy - svyk) + s * fx;
 

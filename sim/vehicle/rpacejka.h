@@ -78,7 +78,8 @@ class RPacejka {
 
  private:
   void CalcPacejka89();
-  void CalcMagicFormula(bool v2006);
+  template <bool kV2006>
+  void CalcMagicFormula();
   void CheckCamber();
 
   int model = PACEJKA89;

@@ -19,10 +19,16 @@
 
 namespace {
 
+// Equal to the bit, so that a cached sine keeps the sign of a zero angle.
+bool SameAngle(float a, float b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kDt = 0.001f;
 
 float WrapAngle(float a) {
+  if (a >= 0 && a < kTwoPi) return a;  // what fmod would return, without its cost
   a = std::fmod(a, kTwoPi);
   if (a < 0) a += kTwoPi;
   return a;
@@ -239,9 +245,15 @@ void RWheel::CalcOrientation() {
       staticCamber + (suspension->length - suspension->restLength) * suspension->camberChangePerM;
   if (IsSteering()) camber += suspension->camberChangeSteering * heading;
   if (IsLeft()) camber = -camber;
-  DVector3 axis(std::cos(heading) * std::cos(camber), std::sin(camber), -std::sin(heading));
-  axis.Normalize();
-  spinAxis = car->GetBody()->BodyDirToWorld(axis);
+  if (!axisValid || !SameAngle(heading, axisHeading) || !SameAngle(camber, axisCamber)) {
+    UpdateHeadingTrig();
+    axisCar = DVector3(headingCos * std::cos(camber), std::sin(camber), -headingSin);
+    axisCar.Normalize();
+    axisHeading = heading;
+    axisCamber = camber;
+    axisValid = true;
+  }
+  spinAxis = car->GetBody()->BodyDirToWorld(axisCar);
   forwardAxis.Cross(spinAxis, surfaceHit.normal);
   forwardAxis.Normalize();
   normalAxis.Cross(surfaceHit.normal, forwardAxis);
@@ -680,12 +692,22 @@ void RWheel::ConvertTireToCarCoords(const DVector3& in, DVector3* out) const {
   qerr("RWheel:ConvertTireToCarCoords NYI");
 }
 
+void RWheel::UpdateHeadingTrig() const {
+  if (trigValid && SameAngle(heading, trigHeading)) return;
+  headingCos = std::cos(heading);
+  headingSin = std::sin(heading);
+  trigHeading = heading;
+  trigValid = true;
+}
+
 void RWheel::CarToTyre(const DVector3& in, DVector3* out) const {
-  const float c = std::cos(heading), sn = std::sin(heading);
+  UpdateHeadingTrig();
+  const float c = headingCos, sn = headingSin;
   *out = DVector3(in.x * c - in.z * sn, in.y, in.x * sn + in.z * c);
 }
 
 void RWheel::TyreToCar(const DVector3& in, DVector3* out) const {
-  const float c = std::cos(heading), sn = std::sin(heading);
+  UpdateHeadingTrig();
+  const float c = headingCos, sn = headingSin;
   *out = DVector3(in.x * c + in.z * sn, in.y, -in.x * sn + in.z * c);
 }

@@ -148,4 +148,12 @@ class RWheel : public RDriveLineComp {
   RPacejka pacejka;
   std::unique_ptr<RSpringTyre> springTyre;
   float spin = 0;  // own copy of the spin; the base's rotV is what the drive line reads
+  // The heading's cosine and sine and the spin axis in car coordinates, kept while the angles
+  // they were made from stay the same (a wheel that is not steered keeps them for good).
+  void UpdateHeadingTrig() const;
+  mutable bool trigValid = false;
+  mutable float trigHeading = 0, headingCos = 1, headingSin = 0;
+  bool axisValid = false;
+  float axisHeading = 0, axisCamber = 0;
+  DVector3 axisCar;
 };

@@ -295,6 +295,7 @@ TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
   CopyData({"cars/default", "cars/tovik_r1", "tracks/tovik_ring"});
   Make({{"limits.max_sim_time_per_frame", "20"},
         {"dbg_car.max_force", "20000"},
+        {"ini.ff_damping", "1"},
         {"assist.auto_clutch", "1"},
         {"assist.auto_shift", "1"}});
   // The test drives the car itself.

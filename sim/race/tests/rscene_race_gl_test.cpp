@@ -38,7 +38,8 @@ namespace {
 
 const char* kMainIni =
     "dbg_car\n{\n  max_force=20000\n}\n"
-    "assist\n{\n  auto_shift=1\n  auto_clutch=1\n}\n";
+    "assist\n{\n  auto_shift=1\n  auto_clutch=1\n}\n"
+    "ini\n{\n  ff_damping=1\n}\n";
 
 struct CarServices : RCarHost {
   std::unique_ptr<QInfo> ini;

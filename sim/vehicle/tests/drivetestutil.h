@@ -28,7 +28,8 @@ inline void CopyDemoCar() {
 
 inline const char* kMainIni =
     "dbg_car\n{\n  max_force=20000\n}\n"
-    "assist\n{\n  auto_shift=1\n  auto_clutch=1\n}\n";
+    "assist\n{\n  auto_shift=1\n  auto_clutch=1\n}\n"
+    "ini\n{\n  ff_damping=1\n}\n";
 
 // Height of the demo car's body origin with its tyres just touching a floor at y = 0.
 constexpr float kTouchHeight = 0.30f + 0.313f;
@@ -53,6 +54,13 @@ struct Drive {
   void Step() {
     host.time++;
     car->SetControls(controls);
+    car->Step();
+    world.Update(0.001f);
+    car->PostStep();
+  }
+  // The step of a car whose controls never arrive.
+  void StepWithoutControls() {
+    host.time++;
     car->Step();
     world.Update(0.001f);
     car->PostStep();

@@ -7,8 +7,10 @@
 #include "cartestutil.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rpacejka.h"
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
+#include "testsupport/warningcapture.h"
 
 namespace {
 
@@ -27,22 +29,13 @@ class RDemoCarTest : public testing::Test {
 };
 
 TEST_F(RDemoCarTest, LoadsCleanly) {
-  cartest::Messages m;
+  // The main ini of the race and the benchmarks.
+  host.SetMainIni("dbg_car\n{\n  max_force=20000\n}\nini\n{\n  ff_damping=1\n}\n");
+  WarningCapture w;
   RCar car("tovik_r1", 0, &host);
   ASSERT_TRUE(car.Load());
-  // The load-time camber check expects the '89 sign convention; a Magic Formula tyre in ISO
-  // signs gains lateral force with camber, so each of the four wheels reports that once. Nothing
-  // else is reported.
-  EXPECT_EQ(m.Count("lateral force (Fy) goes UP (unexpected)"), 4);
-  EXPECT_EQ(m.Count("aligning moment (Mz) goes DOWN"), 0);
-  EXPECT_EQ(m.Count("arning"), 4);
-  int others = 0;
-  for (const auto& l : m.lines)
-    if (l.find("Pacejka warning") == std::string::npos &&
-        l.find("lateral force (Fy)") == std::string::npos &&
-        l.find("sign error in a5") == std::string::npos && l.find("RCar ctor") == std::string::npos)
-      others++;
-  EXPECT_EQ(others, 0);
+  EXPECT_EQ(w.Total(), 0) << w.All();
+  EXPECT_FLOAT_EQ(car.GetFFFilter().damping, 1);
   EXPECT_STREQ(car.GetCarName(), "Tovik R1");
   EXPECT_FLOAT_EQ(car.GetMass(), 780 + 120 + 4 * 18);
   EXPECT_NEAR(car.GetWheelBase(), 2.30f, 1e-5);
@@ -58,6 +51,52 @@ TEST_F(RDemoCarTest, LoadsCleanly) {
   EXPECT_FLOAT_EQ(car.GetSuspension(0)->k, 32000);
   // Grip estimates from the tyre's friction coefficients.
   EXPECT_NEAR(car.GetMaxLatGrip(), 9.80665f * -0.990f * 0.8f, 1e-3);
+}
+
+TEST_F(RDemoCarTest, ForceFeedbackDamping) {
+  struct {
+    const char* ini;
+    float damping;
+    int warnings;
+  } cases[] = {
+      {"ini\n{\n  ff_damping=0.05\n}\n", 0.05f, 0},
+      {"ini\n{\n  ff_damping=0\n}\n", 1, 1},
+      {"", 1, 1},  // the key's default is 0, which the filter refuses
+  };
+  for (const auto& c : cases) {
+    host.SetMainIni(c.ini);
+    WarningCapture w;
+    RCar car("tovik_r1", 0, &host);
+    ASSERT_TRUE(car.Load());
+    EXPECT_FLOAT_EQ(car.GetFFFilter().damping, c.damping) << c.ini;
+    EXPECT_EQ(w.Count("RFilter; can't use 0 damping; forcing to 1"), c.warnings) << c.ini;
+    EXPECT_EQ(w.Total(), c.warnings) << w.All();
+  }
+  // A lone car without a main ini gets the same default.
+  WarningCapture w;
+  RCar lone("tovik_r1", 0);
+  EXPECT_EQ(w.Count("RFilter; can't use 0 damping; forcing to 1"), 1) << w.All();
+}
+
+// Camber thrust pushes the way the top of the tyre leans: positive camber leans it to the
+// car's right, so the lateral force falls; the aligning moment rises, as the load-time check
+// expects of both.
+TEST_F(RDemoCarTest, CamberThrustFollowsTheLean) {
+  RCar car("tovik_r1", 0, &host);
+  ASSERT_TRUE(car.Load());
+  RPacejka p = *car.GetWheel(0)->GetPacejka();
+  auto at = [&](float camberDeg) {
+    p.SetInputs(4.0f, 0, 0, camberDeg);
+    p.Calculate();
+    return std::make_pair(p.GetFy(), p.GetMz());
+  };
+  const auto [fy0, mz0] = at(0);
+  const auto [fy2, mz2] = at(2);
+  const auto [fyN, mzN] = at(-2);
+  EXPECT_LT(fy2, fy0 - 100);
+  EXPECT_GT(fyN, fy0 + 100);
+  EXPECT_GT(mz2, mz0);
+  EXPECT_LT(mzN, mz0);
 }
 
 TEST_F(RDemoCarTest, TrackSetupLaysOverTheCar) {

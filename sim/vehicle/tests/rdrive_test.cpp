@@ -83,6 +83,54 @@ TEST_F(RDriveTest, PullsAwayShiftsUpAndReachesItsTopSpeed) {
   EXPECT_EQ(Car()->GetGearBox()->GetGear(), 7);
 }
 
+// Controls that only arrive after the car has settled find the engine idling.
+TEST_F(RDriveTest, PullsAwayAfterStandingWithoutControls) {
+  for (int i = 0; i < 1500; i++)
+    d.StepWithoutControls();
+  EXPECT_FALSE(Car()->GetEngine()->IsStalled());
+  EXPECT_NEAR(Car()->GetEngine()->GetRPM(), 900, 5);
+  d.ShiftUp();
+  d.controls.throttle = 1;
+  d.Run(3000);
+  EXPECT_GT(d.Speed(), 8);
+}
+
+// Stalled against the brakes and declutched, the engine spins down to rest and stays there
+// (its braking never turns it backwards) until the starter brings it back.
+TEST_F(RDriveTest, AStalledEngineRestsUntilTheStarter) {
+  ASSERT_TRUE(d.Load("dbg_car\n{\n  max_force=20000\n}\n"));
+  REngine* e = Car()->GetEngine();
+  d.controls.brakes = 1;
+  d.Run(500);
+  d.ShiftUp();
+  d.Run(500);
+  ASSERT_TRUE(e->IsStalled());
+  d.controls.clutch = 1;
+  d.Run(300);
+  float lowest = 1e9f;
+  for (int i = 0; i < 3000; i++) {
+    d.Step();
+    lowest = std::fmin(lowest, e->GetRPM());
+  }
+  EXPECT_TRUE(e->IsStalled());
+  EXPECT_GE(lowest, 0);
+  EXPECT_EQ(e->GetRPM(), 0);
+  e->SetStarterControl(1);
+  int t = 0;
+  while (e->IsStalled() && t < 2000) {
+    d.Step();
+    t++;
+  }
+  EXPECT_FALSE(e->IsStalled());
+  e->SetStarterControl(0);
+  const float started = e->GetRPM();
+  d.Run(2000);
+  // The idle throttle carries it on towards idle.
+  EXPECT_FALSE(e->IsStalled());
+  EXPECT_GT(e->GetRPM(), started);
+  EXPECT_LT(e->GetRPM(), 900);
+}
+
 TEST_F(RDriveTest, BrakesToAStop) {
   SettleAndEngage();
   d.controls.throttle = 1;
