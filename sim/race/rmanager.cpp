@@ -62,6 +62,7 @@
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
 #include "zq/shader/dframelock.h"
+#include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dworld.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dfbocubemap.h"
@@ -463,6 +464,11 @@ bool RManager::Create() {
   WorldRenderer* renderer = worldScene->GetRenderer();
   renderer->SetFullscreenShaderPath(fullscreenShaderPath.cstr());
   renderer->SetShaderPath(gpuShaderPath.cstr());
+  // Only the editor compiles GPU programs; the simulator has no compiler.
+  if (editorMode) {
+    zqGetGPUShaderManager()->SetCompileArgs(
+        ini->GetBool("renderer.shadowmapping.enable", false) ? "-DCSM" : "");
+  }
   worldScene->LoadSettings(ini, "renderer");
   if (!ini->GetBool("lod.enable", false))
     worldScene->SetFlags(worldScene->GetFlags() & ~WorldScene::LOD);

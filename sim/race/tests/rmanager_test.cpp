@@ -30,6 +30,7 @@
 #include "world/worldrainnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
+#include "zq/shader/dgpushadermanager.h"
 #include "zq/texture/dglobal.h"
 
 namespace {
@@ -44,9 +45,9 @@ struct Race {
   std::unique_ptr<RManager> m;
   ManualStopwatch* sw = nullptr;
 
-  explicit Race(const IniKeys& keys, bool create = true) {
+  explicit Race(const IniKeys& keys, bool create = true, int editorMode = 0) {
     WriteIni("tovik.ini", keys);
-    m = std::make_unique<RManager>(0);
+    m = std::make_unique<RManager>(editorMode);
     if (create) {
       m->Create();
       auto p = std::make_unique<ManualStopwatch>();
@@ -370,6 +371,24 @@ TEST(RManager, CreateCorrectsAssistLimitsAndEnvMapSides) {
   EXPECT_EQ(r.m->GetEnvSidesPerFrame(), 6);
   EXPECT_EQ(r.m->GetEnvFlags() & 1, 1);
   EXPECT_TRUE(cap.Contains("correcting sides_per_frame to 6"));
+}
+
+// Only the editor compiles GPU programs, with the shadow-mapping define when that is on.
+TEST(RManager, EditorSetsTheGPUCompileArgumentFromShadowMapping) {
+  const struct {
+    int editor;
+    const char* shadowMapping;
+    const char* args;
+  } cases[] = {{1, "1", "-DCSM"}, {1, "0", ""}, {0, "1", "unchanged"}};
+  for (const auto& c : cases) {
+    zqGetGPUShaderManager()->SetCompileArgs("unchanged");
+    {
+      Race r(IniKeys{{"renderer.shadowmapping.enable", c.shadowMapping}}, true, c.editor);
+      EXPECT_STREQ(zqGetGPUShaderManager()->GetCompileArgs().cstr(), c.args)
+          << c.editor << " " << c.shadowMapping;
+    }
+  }
+  zqDestroyGPUShaderManager();
 }
 
 TEST(RManager, MultiviewSlaveHasNoAssistTimeLimits) {
