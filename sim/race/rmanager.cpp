@@ -61,6 +61,7 @@
 #include "world/worldskidmarknode.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
+#include "zq/model/dgeodemanager.h"
 #include "zq/shader/dframelock.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dworld.h"
@@ -726,6 +727,7 @@ bool RManager::Create() {
         trilinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
   else if (mipmap == 2)
     zq->textureDefaults.minFilter = trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+  if (!ini->GetBool("dev.cache_geodes", true)) zqGetGeodeManager()->DisableCaching();
 
   // 23. Mirrors.
   if (ini->GetBool("mirrors.simple.enable", false)) {

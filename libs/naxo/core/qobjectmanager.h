@@ -45,6 +45,7 @@ class QObjectManager {
   // slot for the name and returns false with its ref (0 when out of space).
   bool FindOrMake(const char* name, int* ref);
   void DisableCaching() { flags |= kNoCaching; }
+  bool IsCaching() const { return !(flags & kNoCaching); }
 
   // Slots ever used (the refs handed out are 1 .. this).
   int GetCount() const { return count; }

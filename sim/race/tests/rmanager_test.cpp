@@ -30,6 +30,7 @@
 #include "world/worldrainnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
+#include "zq/model/dgeodemanager.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/texture/dglobal.h"
 
@@ -389,6 +390,13 @@ TEST(RManager, EditorSetsTheGPUCompileArgumentFromShadowMapping) {
     }
   }
   zqDestroyGPUShaderManager();
+}
+
+TEST(RManager, DevSettingSwitchesTheModelCacheOff) {
+  { Race r(IniKeys{}); }
+  EXPECT_TRUE(zqGetGeodeManager()->IsCaching());
+  { Race r(IniKeys{{"dev.cache_geodes", "0"}}); }
+  EXPECT_FALSE(zqGetGeodeManager()->IsCaching());
 }
 
 TEST(RManager, MultiviewSlaveHasNoAssistTimeLimits) {
