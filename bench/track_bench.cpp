@@ -18,6 +18,7 @@
 #include "naxo/core/qrect.h"
 #include "physics/pnewtonworld.h"
 #include "sim/track/rtrackvrml.h"
+#include "testsupport/appwindow.h"
 #include "zq/texture/dglobal.h"
 
 namespace {
@@ -37,7 +38,6 @@ struct Field {
 
   Field() {
     qdbg_set_handler(Quiet);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     // Work on a copy so that the collision cache is not written into the source tree.
     char tmpl[] = "/tmp/track_bench_XXXXXX";
     if (!mkdtemp(tmpl)) return;
@@ -49,13 +49,7 @@ struct Field {
     std::filesystem::copy(source / "data/tracks/tovik_ring", work + "/data/tracks/tovik_ring",
                           std::filesystem::copy_options::recursive, ec);
     if (ec || chdir(work.c_str()) != 0) return;
-    app = new QApp("track_bench", "Track bench");
-    QRect rect(0, 0, 32, 32);
-    app->SetWindowRect(&rect);
-    app->DisableBC();
-    app->Create();
-    if (!app->GetShell()) return;
-    app->GetShell()->GetXWindow()->GetGLContext()->Select(nullptr, nullptr, 0);
+    if (!tsOpenShellContext(&app, "track_bench", 32, 32)) return;
     zqGetDGlobal();
     world = std::make_unique<PNewtonWorld>();
     track = std::make_unique<RTrackVRML>();

@@ -9,6 +9,7 @@
 #include "platform/physkit/pkcollision.h"
 #include "platform/physkit/pkcontactjoint.h"
 #include "platform/physkit/pkjoint.h"
+#include "platform/physkit/pkmeshcontact.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ struct PkWorld::Impl {
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
+  PkMeshContacts meshContacts{dispatcher};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   std::unique_ptr<Dynamics> dynamics;

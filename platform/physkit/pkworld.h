@@ -3,7 +3,8 @@
 // forces come from the bodies' callbacks. Only one world exists at a time:
 // Create refuses a second. Not thread-safe; one thread steps the world.
 // Contacts keep a small penetration: a resting convex body sits within 5 mm
-// of its geometric height.
+// of its geometric height. Contact points against a tree collision are kept
+// within 2 cm of it (see pkmeshcontact.h).
 #pragma once
 
 #include <memory>

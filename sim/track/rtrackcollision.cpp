@@ -199,7 +199,48 @@ bool Visit(const DAABBNode* node, const DBox& box, CastContext* ctx) {
   return true;
 }
 
+// Visits the first `end` cast nodes like Visit: the entry node without a test; a node whose box
+// misses skips its subtree.
+bool VisitCastNodes(const RTrackVRML::CastNode* nodes, int end, const DBox& box, CastContext* ctx) {
+  for (int i = 0; i < end;) {
+    const RTrackVRML::CastNode& n = nodes[i];
+    if (i > 0 && !DAABBNode::Overlaps(n.box, box)) {
+      i = n.skip;
+      continue;
+    }
+    for (DAABBPoly* p = n.polys; p; p = p->next)
+      if (!TriangleRule(p, ctx)) return false;
+    i++;
+  }
+  return true;
+}
+
 }  // namespace
+
+void RTrackVRML::BuildCastNodes() {
+  castNodes.clear();
+  castRoot = collisionTree ? collisionTree->GetRoot() : nullptr;
+  if (!castRoot) return;
+  // Pre-order, left first; each entry's skip is filled in once its subtree is laid out.
+  struct Pending {
+    const DAABBNode* node;
+    int index;  // castNodes entry of a node whose subtree is done once this is popped
+  };
+  std::vector<Pending> stack{{castRoot, -1}};
+  while (!stack.empty()) {
+    const Pending top = stack.back();
+    stack.pop_back();
+    if (!top.node) {
+      castNodes[size_t(top.index)].skip = int(castNodes.size());
+      continue;
+    }
+    const int index = int(castNodes.size());
+    castNodes.push_back(CastNode{top.node->box, 0, top.node->polys});
+    stack.push_back({nullptr, index});
+    if (top.node->right) stack.push_back({top.node->right, -1});
+    if (top.node->left) stack.push_back({top.node->left, -1});
+  }
+}
 
 int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree,
                          std::uint64_t* fingerprint) {
@@ -366,6 +407,7 @@ bool RTrackVRML::CreateAABBTree() {
     }
   }
   collisionTree->Build();
+  BuildCastNodes();
 
   if (building) {
     qdbg("NT: end coll build - optimize tree (optionally)\n");
@@ -430,7 +472,10 @@ void RTrackVRML::RayCast(const DVector3& origin, const DVector3& dir, RTrackHit*
                               std::max(origin.z, end.z)) +
                          pad);
       const DAABBNode* start = hit->startNode ? hit->startNode : collisionTree->GetRoot();
-      if (start) Visit(start, box, &ctx);
+      if (start && start == castRoot && !castNodes.empty())
+        VisitCastNodes(castNodes.data(), int(castNodes.size()), box, &ctx);
+      else if (start)
+        Visit(start, box, &ctx);
     }
   }
   if (!hit->surface) {

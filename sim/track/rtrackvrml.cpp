@@ -76,6 +76,8 @@ RTrackVRML::RTrackVRML() = default;
 
 RTrackVRML::~RTrackVRML() {
   // The tree points into the models' vertices: it goes first.
+  castNodes.clear();
+  castRoot = nullptr;
   collisionTree.reset();
   trackBody.reset();
   for (auto& n : nodes)

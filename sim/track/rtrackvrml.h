@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "sim/track/rtrack.h"
 #include "sim/track/rtracknode.h"
+#include "zq/math/dbox.h"
 
 class DAABBPoly;
 class DMaterial;
@@ -27,6 +29,15 @@ class RTrackVRML : public RTrack {
     DMaterial* material;    // mesh triangles; null for spline triangles
     int index;              // spline triangle index, -1 for mesh triangles
     RSurfaceType* surface;  // the material's surface, resolved when the tree is built
+  };
+
+  // The triangle tree laid out for the casts: its nodes in the order a cast visits them (a node,
+  // then its left subtree, then its right one), each with the index just past its subtree, so
+  // that a cast walks one array instead of chasing node pointers. Built with the tree.
+  struct CastNode {
+    DBox box;
+    int skip;
+    DAABBPoly* polys;
   };
 
   RTrackVRML();
@@ -76,6 +87,10 @@ class RTrackVRML : public RTrack {
   // the collision geom; with geom null only the fingerprint is summed.
   int AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, std::uint64_t* fingerprint);
 
+  void BuildCastNodes();
+
+  std::vector<CastNode> castNodes;
+  const DAABBNode* castRoot = nullptr;  // the tree node castNodes[0] stands for
   std::unique_ptr<RTrackNode> nodes[kMaxNodes];
   int nodeCount = 0;
   PNewtonWorld* physicsWorld = nullptr;

@@ -437,6 +437,53 @@ TEST_F(GeometryTest, SplineRayCastsWithCrown) {
   EXPECT_EQ(g.surface->roadNode, 3);
 }
 
+TEST_F(GeometryTest, StackedMeshHitsFollowTheTreesVisitingOrder) {
+  // Two decks over the road: most rays below them hit two or three triangles, and the last one
+  // in the tree's own visiting order names the hit.
+  ASSERT_TRUE(WriteQuadModel(folder + "/deck1.dof", "deck_a", -20, -20, 20, 20, 1));
+  ASSERT_TRUE(WriteQuadModel(folder + "/deck2.dof", "deck_b", -10, -10, 30, 30, 2));
+  ASSERT_TRUE(Load(std::string(kTwoObjects) +
+                   "objects.deck1.file=deck1.dof\nobjects.deck2.file=deck2.dof\n"));
+  struct Reference {
+    DVector3 origin, dir;
+    DAABBPoly* last = nullptr;
+    int hits = 0;
+  };
+  int multiple = 0;
+  for (float x = -44.63f; x < 45; x += 3.1f)
+    for (float z = -44.29f; z < 45; z += 2.9f) {
+      Reference ref{DVector3(x, 5, z), DVector3(0, -10, 0)};
+      const DBox box(DVector3(x - 0.001f, -5.001f, z - 0.001f),
+                     DVector3(x + 0.001f, 5.001f, z + 0.001f));
+      track->GetAABBTree()->Query(
+          box,
+          [](DAABBPoly* p, void* user) {
+            auto* r = static_cast<Reference*>(user);
+            const DVector3 e1 = *p->v[1] - *p->v[0], e2 = *p->v[2] - *p->v[0];
+            DVector3 q;
+            q.Cross(r->dir, e2);
+            const float det = e1.Dot(q);
+            if (det < 0.00001f) return true;
+            const DVector3 s = r->origin - *p->v[0];
+            const float u = s.Dot(q);
+            DVector3 w;
+            w.Cross(s, e1);
+            const float v = r->dir.Dot(w);
+            if (u < 0 || u > det || v < 0 || u + v > det) return true;
+            r->last = p;
+            r->hits++;
+            return true;
+          },
+          &ref);
+      RTrackHit hit;
+      track->RayCast(ref.origin, ref.dir, &hit);
+      EXPECT_EQ(hit.found, ref.hits > 0) << x << " " << z;
+      EXPECT_EQ(hit.lastTriangle, ref.last) << x << " " << z;
+      multiple += ref.hits > 1;
+    }
+  EXPECT_GT(multiple, 100);
+}
+
 TEST_F(GeometryTest, NodeTable) {
   ASSERT_TRUE(Load(kTwoObjects));
   EXPECT_FALSE(track->RemoveNode(-1));

@@ -1,0 +1,146 @@
+#include "platform/physkit/pkmeshcontact.h"
+
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+#include <btBulletCollisionCommon.h>
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+// How far from a tree triangle a contact point is kept. The kit scales its reach with the size
+// of the body, which gives a car body about 5 cm: its bottom, 4 cm above the road, would stay in
+// a permanent contact query that never yields a force. At 1 ms steps 2 cm still catches a
+// surface closing at 20 m/s a step early.
+constexpr btScalar TREE_CONTACT_REACH = 0.02f;
+// Added to the reach of a contact, so that rounding in the kit's distance query can never make a
+// dropped triangle one that would have given a contact.
+constexpr btScalar REACH_SLACK = 0.001f;
+
+// Forwards to the kit's triangle callback only the triangles that the convex comes within reach
+// of: a triangle is dropped when its plane, or for a box one of the box's axes, separates the two
+// by more than the reach. The convex is known in the mesh's frame: centre, axes and outer half
+// extents (a sphere has its radius on every axis and needs no axes).
+struct SeparationFilter : btTriangleCallback {
+  btTriangleCallback* inner = nullptr;
+  btVector3 centre, axis[3], half;
+  bool sphere = false;
+  btScalar reach = 0;
+
+  bool Separated(const btVector3* t) const {
+    const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+    const btScalar len2 = n.length2();
+    // A sliver has no plane worth trusting; the other axes or the kit's query decide.
+    if (len2 > SIMD_EPSILON) {
+      const btScalar len = btSqrt(len2);
+      const btScalar side = std::fabs(n.dot(centre - t[0])) / len;
+      const btScalar extent =
+          sphere ? half.x()
+                 : (half.x() * std::fabs(n.dot(axis[0])) + half.y() * std::fabs(n.dot(axis[1])) +
+                    half.z() * std::fabs(n.dot(axis[2]))) /
+                       len;
+      if (side - extent > reach) return true;
+    }
+    if (sphere) return false;
+    for (int i = 0; i < 3; i++) {
+      const btScalar p0 = axis[i].dot(t[0] - centre), p1 = axis[i].dot(t[1] - centre),
+                     p2 = axis[i].dot(t[2] - centre);
+      const btScalar limit = half[i] + reach;
+      if (std::fmin(p0, std::fmin(p1, p2)) > limit || std::fmax(p0, std::fmax(p1, p2)) < -limit)
+        return true;
+    }
+    return false;
+  }
+
+  void processTriangle(btVector3* t, int partId, int triangleIndex) override {
+    if (!Separated(t)) inner->processTriangle(t, partId, triangleIndex);
+  }
+};
+
+class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
+ public:
+  MeshContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
+                       const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                       bool swapped)
+      : btActivatingCollisionAlgorithm(ci, body0, body1),
+        triangles(ci.m_dispatcher1, body0, body1, swapped),
+        isSwapped(swapped) {}
+
+  void processCollision(const btCollisionObjectWrapper* body0,
+                        const btCollisionObjectWrapper* body1, const btDispatcherInfo& info,
+                        btManifoldResult* result) override {
+    const btCollisionObjectWrapper* convexWrap = isSwapped ? body1 : body0;
+    const btCollisionObjectWrapper* meshWrap = isSwapped ? body0 : body1;
+    const btCollisionShape* convex = convexWrap->getCollisionShape();
+    const btCollisionShape* meshShape = meshWrap->getCollisionShape();
+    if (!meshShape->isConcave() || !convex->isConvex()) return;
+    const auto* mesh = static_cast<const btConcaveShape*>(meshShape);
+    const btScalar triangleMargin = mesh->getMargin();
+    btPersistentManifold* manifold = triangles.m_manifoldPtr;
+    if (manifold->getContactBreakingThreshold() > TREE_CONTACT_REACH)
+      manifold->setContactBreakingThreshold(TREE_CONTACT_REACH);
+    result->setPersistentManifold(manifold);
+    triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
+    manifold->setBodies(convexWrap->getCollisionObject(), meshWrap->getCollisionObject());
+
+    SeparationFilter filter;
+    filter.inner = &triangles;
+    const btTransform local =
+        meshWrap->getWorldTransform().inverse() * convexWrap->getWorldTransform();
+    filter.centre = local.getOrigin();
+    if (convex->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      const btScalar r = static_cast<const btSphereShape*>(convex)->getRadius();
+      filter.sphere = true;
+      filter.half = btVector3(r, r, r);
+    } else {
+      filter.half = static_cast<const btBoxShape*>(convex)->getHalfExtentsWithMargin();
+      for (int i = 0; i < 3; i++)
+        filter.axis[i] = local.getBasis().getColumn(i);
+    }
+    filter.reach = triangleMargin + manifold->getContactBreakingThreshold() +
+                   result->m_closestPointDistanceThreshold + REACH_SLACK;
+    mesh->processAllTriangles(&filter, triangles.getAabbMin(), triangles.getAabbMax());
+    result->refreshContactPoints();
+    triangles.clearWrapperData();
+  }
+
+  // Only the discrete step runs here; the kit asks no time of impact of it.
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    return 1;
+  }
+
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    if (triangles.m_manifoldPtr) manifolds.push_back(triangles.m_manifoldPtr);
+  }
+
+ private:
+  btConvexTriangleCallback triangles;
+  bool isSwapped;
+};
+
+template <bool Swapped>
+struct CreateFunc : btCollisionAlgorithmCreateFunc {
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* body0,
+                                                 const btCollisionObjectWrapper* body1) override {
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(MeshContactAlgorithm));
+    return new (mem) MeshContactAlgorithm(ci, body0, body1, Swapped);
+  }
+};
+
+}  // namespace
+
+PkMeshContacts::PkMeshContacts(btCollisionDispatcher& dispatcher)
+    : create(new CreateFunc<false>), createSwapped(new CreateFunc<true>) {
+  for (int convex : {int(BOX_SHAPE_PROXYTYPE), int(SPHERE_SHAPE_PROXYTYPE)}) {
+    dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_MESH_SHAPE_PROXYTYPE, create.get());
+    dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, convex,
+                                           createSwapped.get());
+  }
+}
+
+PkMeshContacts::~PkMeshContacts() = default;

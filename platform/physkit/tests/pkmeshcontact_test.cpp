@@ -1,0 +1,169 @@
+// Box and sphere contacts against a tree: the world's filtered algorithm must give exactly the
+// contact points of the kit's own convex-versus-mesh algorithm for bodies small enough to keep
+// the kit's reach, and keeps contact points to 2 cm of the tree for larger ones.
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "platform/physkit/pkbody.h"
+#include "platform/physkit/pkcollision.h"
+#include "platform/physkit/pkworld.h"
+
+namespace {
+
+struct Point {
+  float x, y, z, distance;
+  bool operator<(const Point& o) const {
+    return std::tie(x, y, z, distance) < std::tie(o.x, o.y, o.z, o.distance);
+  }
+};
+
+std::vector<Point> Points(btCollisionDispatcher* d) {
+  std::vector<Point> out;
+  for (int i = 0; i < d->getNumManifolds(); i++) {
+    const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    for (int k = 0; k < m->getNumContacts(); k++) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      out.push_back({p.m_positionWorldOnB.x(), p.m_positionWorldOnB.y(), p.m_positionWorldOnB.z(),
+                     p.getDistance()});
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A floor sloped 4 % along x, a ramp rising at 30 degrees beyond x = 2 and a wall at z = -1.5,
+// each a few triangles: a body near them meets triangles of all three in its bounds.
+PkCollision* Scenery() {
+  PkCollision* t = PkCollision::CreateTree();
+  t->BeginTree();
+  const float floor[12] = {-4, -0.16f, -4, -4, -0.16f, 4, 4, 0.16f, 4, 4, 0.16f, -4};
+  const float ramp[12] = {2, 0.08f, -4, 2, 0.08f, 4, 5, 1.81f, 4, 5, 1.81f, -4};
+  const float wall[12] = {-4, -1, -1.5f, 4, -1, -1.5f, 4, 3, -1.5f, -4, 3, -1.5f};
+  for (const float* q : {floor, ramp, wall})
+    t->AddFace(4, q, 12, 0);
+  t->EndTree(false);
+  return t;
+}
+
+void Pose(std::mt19937& rng, float m[16]) {
+  std::uniform_real_distribution<float> u(-1, 1);
+  btQuaternion q(u(rng), u(rng), u(rng), u(rng) + 2);
+  q.normalize();
+  btTransform t(q, btVector3(1.5f + 2.0f * u(rng), 0.6f + 0.6f * u(rng), -0.8f + 0.6f * u(rng)));
+  t.getOpenGLMatrix(m);
+}
+
+struct MeshContacts : ::testing::Test {
+  void SetUp() override {
+    world.reset(PkWorld::Create());
+    ASSERT_NE(world, nullptr);
+    PkCollision* tree = Scenery();
+    treeBody = world->CreateBody(tree);
+    tree->Release();
+  }
+  PkBody* AddBody(PkCollision* c) {
+    PkBody* b = world->CreateBody(c);
+    c->Release();
+    b->SetMassMatrix(1, 0.2f, 0.2f, 0.2f);
+    return b;
+  }
+  // The kit's own algorithm on the same shapes and places.
+  std::vector<Point> KitPoints(const PkBody* body) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld kit(&dispatcher, &broadphase, &config);
+    btCollisionObject a, b;
+    a.setCollisionFlags(0);
+    a.setCollisionShape(body->GetKitBody()->getCollisionShape());
+    a.setWorldTransform(body->GetKitBody()->getWorldTransform());
+    b.setCollisionShape(treeBody->GetKitBody()->getCollisionShape());
+    b.setWorldTransform(treeBody->GetKitBody()->getWorldTransform());
+    kit.addCollisionObject(&a);
+    kit.addCollisionObject(&b);
+    kit.performDiscreteCollisionDetection();
+    std::vector<Point> out = Points(&dispatcher);
+    kit.removeCollisionObject(&a);
+    kit.removeCollisionObject(&b);
+    return out;
+  }
+  std::vector<Point> WorldPoints() {
+    world->Update(0);
+    return Points(static_cast<btCollisionDispatcher*>(world->GetDynamicsWorld()->getDispatcher()));
+  }
+
+  std::unique_ptr<PkWorld> world;
+  PkBody* treeBody = nullptr;
+};
+
+TEST_F(MeshContacts, SmallBodiesGetTheKitsOwnContacts) {
+  // Small enough that the kit's reach for them stays within 2 cm.
+  struct Shape {
+    const char* name;
+    PkCollision* (*make)();
+  };
+  const Shape shapes[] = {
+      {"box", [] { return PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr); }},
+      {"sphere", [] { return PkCollision::CreateSphere(0.25f, 0.25f, 0.25f, nullptr); }},
+  };
+  for (const Shape& s : shapes) {
+    PkBody* body = AddBody(s.make());
+    std::mt19937 rng(7);
+    int touching = 0;
+    for (int i = 0; i < 400; i++) {
+      float m[16];
+      Pose(rng, m);
+      body->SetMatrix(m);
+      // A fresh pair each time, so that no point is kept from the last pose.
+      world->GetDynamicsWorld()->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+          body->GetKitBody()->getBroadphaseHandle(), world->GetDynamicsWorld()->getDispatcher());
+      const std::vector<Point> kit = KitPoints(body);
+      const std::vector<Point> ours = WorldPoints();
+      touching += !kit.empty();
+      ASSERT_EQ(ours.size(), kit.size()) << s.name << " pose " << i;
+      for (size_t k = 0; k < kit.size(); k++) {
+        EXPECT_EQ(ours[k].x, kit[k].x) << s.name << " pose " << i;
+        EXPECT_EQ(ours[k].y, kit[k].y) << s.name << " pose " << i;
+        EXPECT_EQ(ours[k].z, kit[k].z) << s.name << " pose " << i;
+        EXPECT_EQ(ours[k].distance, kit[k].distance) << s.name << " pose " << i;
+      }
+    }
+    // The poses must reach the scenery often enough to mean something, and miss it too.
+    EXPECT_GT(touching, 40) << s.name;
+    EXPECT_LT(touching, 360) << s.name;
+    world->DestroyBody(body);
+  }
+}
+
+TEST_F(MeshContacts, ACarSizedBoxKeepsContactsWithinTwoCentimetres) {
+  // A car's body box; the scenery's floor lies 0.16 m lower at x = -4 than at 4.
+  PkBody* body = AddBody(PkCollision::CreateBox(1.72f, 1.12f, 3.8f, nullptr));
+  struct Case {
+    float gap;
+    bool contact;
+  };
+  for (const Case& c : {Case{0.04f, false}, Case{0.025f, false}, Case{0.015f, true},
+                        Case{0.005f, true}, Case{-0.003f, true}}) {
+    float m[16];
+    for (int i = 0; i < 16; i++)
+      m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    // Level over x = 0, where the floor rises 4 cm per metre: the gap is the height of the
+    // box's lower edge at x = 0.86 above the floor there.
+    const float floorUnderEdge = 0.04f * 0.86f;
+    m[13] = 0.56f + floorUnderEdge + c.gap;
+    m[14] = 1.5f;
+    body->SetMatrix(m);
+    const std::vector<Point> ours = WorldPoints();
+    EXPECT_EQ(!ours.empty(), c.contact) << "gap " << c.gap;
+    for (const Point& p : ours)
+      EXPECT_LE(p.distance, 0.02f) << "gap " << c.gap;
+  }
+}
+
+}  // namespace
