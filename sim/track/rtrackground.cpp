@@ -5,15 +5,21 @@
 
 bool RTrackGround::CastRay(const DVector3& origin, const DVector3& dir, float length,
                            RGroundHit* hit) const {
-  RTrackHit& rec = records[current];
+  Slot& slot = slots[hit];
+  RTrackHit& rec = slot.record;
   track->RayCast(origin, dir * length, &rec);
   hit->surface = nullptr;
   if (!rec.found) return false;
   hit->point = rec.position;
   hit->normal = rec.normal;
-  RGroundSurface& s = surfaces[current];
-  if (rec.surface) s = rec.surface->ground;
+  RGroundSurface& s = slot.surface;
+  s = rec.surface ? rec.surface->ground : RGroundSurface();
   s.roadNode = (rec.flags & RTrackHit::FLAG_SPLINE) ? rec.splineTriangle / 2 : -1;
   hit->surface = &s;
   return true;
+}
+
+const RTrackHit* RTrackGround::GetRecord(const RGroundHit* hit) const {
+  auto it = slots.find(hit);
+  return it == slots.end() ? nullptr : &it->second.record;
 }

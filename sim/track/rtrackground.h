@@ -1,7 +1,10 @@
 // RTrackGround: the track as the ground of a car's wheels (the RGround interface the wheels cast
-// their rays through). It keeps one hit record per wheel slot, so that each wheel's last-triangle
-// cache survives from one step to the next.
+// their rays through). Each caller's hit record (the wheel's own RGroundHit) gets its own track
+// hit record, kept from one cast to the next, so that every wheel's last-triangle cache and
+// surface survive the casts of the other wheels.
 #pragma once
+
+#include <unordered_map>
 
 #include "sim/track/rtrackhit.h"
 #include "sim/vehicle/rground.h"
@@ -10,20 +13,21 @@ class RTrackVRML;
 
 class RTrackGround : public RGround {
  public:
-  static constexpr int kMaxWheels = 8;
-
   explicit RTrackGround(RTrackVRML* trackToCast) : track(trackToCast) {}
 
-  // Casts for the current wheel slot (see SelectWheel).
+  // Casts with the record that belongs to `hit`; the surface it names stays valid as long as
+  // this ground does.
   bool CastRay(const DVector3& origin, const DVector3& dir, float length,
                RGroundHit* hit) const override;
-  // The wheel whose record the next casts use (0..kMaxWheels-1; others use slot 0).
-  void SelectWheel(int wheel) const { current = wheel >= 0 && wheel < kMaxWheels ? wheel : 0; }
-  const RTrackHit& GetRecord(int wheel) const { return records[wheel]; }
+  // The track record of a caller's hit record; null before its first cast.
+  const RTrackHit* GetRecord(const RGroundHit* hit) const;
 
  private:
+  struct Slot {
+    RTrackHit record;
+    RGroundSurface surface;
+  };
   RTrackVRML* track;
-  mutable int current = 0;
-  mutable RTrackHit records[kMaxWheels];
-  mutable RGroundSurface surfaces[kMaxWheels];
+  // Node-based, so that the surfaces handed out keep their address as callers are added.
+  mutable std::unordered_map<const RGroundHit*, Slot> slots;
 };

@@ -185,6 +185,32 @@ TEST_F(GeometryTest, SurfacesBindByPattern) {
   }
 }
 
+// Every wheel keeps its own record: a cast of one wheel leaves another wheel's surface and
+// last-triangle cache as they were.
+TEST_F(GeometryTest, WheelsKeepTheirOwnHitRecords) {
+  ASSERT_TRUE(Load(kTwoObjects,
+                   "tcam.count=1\nsurfaces.a.type=road\nsurfaces.a.pattern=*\n"
+                   "surfaces.b.type=kerb\nsurfaces.b.pattern=!asph*\n"));
+  RTrackGround ground(track.get());
+  RGroundHit onRoad, onGrass;
+  EXPECT_EQ(ground.GetRecord(&onRoad), nullptr);
+  for (int step = 0; step < 3; step++) {
+    ASSERT_TRUE(ground.CastRay(DVector3(0, 5, 0), DVector3(0, -1, 0), 10, &onRoad));
+    ASSERT_TRUE(ground.CastRay(DVector3(65, 5, 5), DVector3(0, -1, 0), 10, &onGrass));
+    ASSERT_NE(onRoad.surface, nullptr);
+    ASSERT_NE(onGrass.surface, nullptr);
+    EXPECT_EQ(onRoad.surface->type, RSurfaceType::ROAD) << step;
+    EXPECT_EQ(onGrass.surface->type, RSurfaceType::KERB) << step;
+  }
+  const RTrackHit* road = ground.GetRecord(&onRoad);
+  const RTrackHit* grass = ground.GetRecord(&onGrass);
+  ASSERT_NE(road, nullptr);
+  ASSERT_NE(grass, nullptr);
+  EXPECT_NE(road->lastTriangle, nullptr);
+  EXPECT_NE(grass->lastTriangle, nullptr);
+  EXPECT_NE(road->lastTriangle, grass->lastTriangle);
+}
+
 TEST_F(GeometryTest, SurfaceKeys) {
   TrackMessages log;
   std::string sp =
