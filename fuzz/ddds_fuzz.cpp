@@ -8,20 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "naxo/core/qdebug.h"
+#include "fuzzsupport.h"
 #include "zq/texture/ddds.h"
 
-namespace {
-void Quiet(const char*) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    qdbg_set_handler(Quiet);
-    qwarn_set_handler(Quiet);
-    qerr_set_handler(Quiet);
-    return true;
-  }();
+  static const bool quiet = (fuzzsupport::QuietMessages(), true);
   (void)quiet;
   static const std::string path = "/tmp/ddds_fuzz_" + std::to_string(getpid()) + ".dds";
   std::FILE* f = std::fopen(path.c_str(), "wb");

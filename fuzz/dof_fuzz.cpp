@@ -12,14 +12,10 @@
 
 #include <GL/gl.h>
 
-#include "naxo/app/qapp.h"
-#include "naxo/app/qglcontext.h"
-#include "naxo/app/qshell.h"
-#include "naxo/app/qxwindow.h"
+#include "fuzzsupport.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qmemory.h"
-#include "naxo/core/qrect.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
@@ -27,22 +23,9 @@
 
 namespace {
 
-void Quiet(const char*) {}
-
 bool SetUp() {
-  qwarn_set_handler(Quiet);
-  qerr_set_handler(Quiet);
-  qdbg_set_handler(Quiet);
-  qmsg_set_handler(Quiet);
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("TOVIK_NO_MESSAGEBOX", "1", 0);
-  auto* app = new QApp("dof_fuzz", "dof fuzz");
-  QRect rect(0, 0, 32, 32);
-  app->SetWindowRect(&rect);
-  app->DisableBC();
-  app->Create();
-  if (QXWindow* window = app->GetShell() ? app->GetShell()->GetXWindow() : nullptr)
-    if (QGLContext* context = window->GetGLContext()) context->Select(nullptr, nullptr, 0);
+  fuzzsupport::QuietMessages();
+  fuzzsupport::OpenOffscreenApp("dof_fuzz", "dof fuzz", 32);
   // Stub pictures: the fuzzer tests the reader, not the image files it names.
   zqGetDGlobal()->textureDefaults.libFlags &= ~DGlobal::LIB_LOAD_TEXTURES;
   return true;

@@ -10,16 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "fuzzsupport.h"
 #include "naxo/core/qarchive.h"
 #include "naxo/core/qchunkcoder.h"
-#include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qmemory.h"
 #include "naxo/core/qstring.h"
 
 namespace {
-
-void Quiet(const char*) {}
 
 const std::string& WorkFile(const char* suffix) {
   static const std::string base = "/tmp/qarchive_fuzz_" + std::to_string(getpid());
@@ -152,13 +150,7 @@ void FuzzArchive(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    qdbg_set_handler(Quiet);
-    qmsg_set_handler(Quiet);
-    qwarn_set_handler(Quiet);
-    qerr_set_handler(Quiet);
-    return true;
-  }();
+  static const bool quiet = (fuzzsupport::QuietMessages(), true);
   (void)quiet;
   FuzzChunk(data, size);
   FuzzArchive(data, size);

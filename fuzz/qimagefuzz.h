@@ -10,21 +10,26 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzzsupport.h"
 #include "naxo/app/qimage.h"
-#include "naxo/core/qdebug.h"
 
 namespace qimagefuzz {
 
-inline void Quiet(const char*) {}
+// Aborts unless the image read is a consistent 32-bit bitmap; touches every
+// pixel, as an upload would, and gives the sum of its bytes.
+inline unsigned CheckBitmap(const QImage& image) {
+  const long long expected = static_cast<long long>(image.GetWidth()) * image.GetHeight() * 4;
+  if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetDepth() != 32 ||
+      image.GetBuffer() == nullptr || image.GetBufferSize() != expected)
+    std::abort();
+  unsigned sum = 0;
+  for (int i = 0; i < image.GetBufferSize(); i++)
+    sum += image.GetBuffer()[i];
+  return sum;
+}
 
 inline int Run(const char* extension, const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    qdbg_set_handler(Quiet);
-    qmsg_set_handler(Quiet);
-    qwarn_set_handler(Quiet);
-    qerr_set_handler(Quiet);
-    return true;
-  }();
+  static const bool quiet = (fuzzsupport::QuietMessages(), true);
   (void)quiet;
   static const std::string path = "/tmp/qimage_fuzz_" + std::to_string(getpid()) + "." + extension;
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -34,14 +39,7 @@ inline int Run(const char* extension, const std::uint8_t* data, std::size_t size
 
   QImage image(path.c_str());
   if (image.IsRead()) {
-    const long long expected = static_cast<long long>(image.GetWidth()) * image.GetHeight() * 4;
-    if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetDepth() != 32 ||
-        image.GetBuffer() == nullptr || image.GetBufferSize() != expected)
-      std::abort();
-    // Touch every pixel, as an upload would.
-    unsigned sum = 0;
-    for (int i = 0; i < image.GetBufferSize(); i++)
-      sum += image.GetBuffer()[i];
+    const unsigned sum = CheckBitmap(image);
     if (image.GetBufferSize() <= 1 << 20) {
       image.Filter(static_cast<int>(sum % 5));
       image.Scale(3, 2);

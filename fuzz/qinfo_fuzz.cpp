@@ -6,13 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "naxo/core/qdebug.h"
+#include "fuzzsupport.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qstring.h"
 
 namespace {
-
-void Quiet(const char*) {}
 
 bool WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -25,9 +23,7 @@ bool WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = [] {
-    qdbg_set_handler(Quiet);
-    qerr_set_handler(Quiet);
-    qwarn_set_handler(Quiet);
+    fuzzsupport::QuietMessages();
     qlog_set_flags(0);
     return true;
   }();

@@ -6,23 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "naxo/core/qdebug.h"
+#include "fuzzsupport.h"
 #include "naxo/core/qmemory.h"
 #include "naxo/core/qxml.h"
 
-namespace {
-
-void Quiet(const char*) {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    qdbg_set_handler(Quiet);
-    qerr_set_handler(Quiet);
-    qwarn_set_handler(Quiet);
-    return true;
-  }();
+  static const bool quiet = (fuzzsupport::QuietMessages(), true);
   (void)quiet;
   // An exact copy, so that any read past the end shows.
   std::vector<char> text(reinterpret_cast<const char*>(data),

@@ -11,20 +11,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "naxo/app/qapp.h"
-#include "naxo/app/qglcontext.h"
-#include "naxo/app/qshell.h"
-#include "naxo/app/qxwindow.h"
+#include "fuzzsupport.h"
 #include "naxo/core/qdebug.h"
-#include "naxo/core/qrect.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dshader.h"
 #include "zq/shader/dworld.h"
 #include "zq/texture/dglobal.h"
 
 namespace {
-
-void Quiet(const char*) {}
 
 // An empty folder of this process: the file's prefix, so that map names
 // resolve there.
@@ -34,26 +28,12 @@ const std::string& Dir() {
 }
 
 bool Setup() {
-  qdbg_set_handler(Quiet);
-  qmsg_set_handler(Quiet);
-  qwarn_set_handler(Quiet);
-  qerr_set_handler(Quiet);
+  fuzzsupport::QuietMessages();
   qlog_set_flags(0);
   mkdir(Dir().c_str(), 0700);
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("TOVIK_NO_MESSAGEBOX", "1", 0);
   // The application's context, so that textures are deleted with their GL
   // names between inputs.
-  QApp* app = new QApp("shd_fuzz", "shd_fuzz");
-  QRect rect(0, 0, 16, 16);
-  app->SetWindowRect(&rect);
-  app->DisableBC();
-  app->Create();
-  QGLContext* context = app->GetShell() && app->GetShell()->GetXWindow()
-                            ? app->GetShell()->GetXWindow()->GetGLContext()
-                            : nullptr;
-  if (!context) return false;
-  context->Select(nullptr, nullptr, 0);
+  if (!fuzzsupport::OpenOffscreenApp("shd_fuzz", "shd_fuzz", 16)) return false;
   DGlobal* g = zqGetDGlobal();
   g->gpuShaderManager = new DGPUShaderManager(ZQBuild::Simulator);
   g->textureDefaults.libFlags |= DGlobal::LIB_REPORT_MISSING_PROGRAMS;

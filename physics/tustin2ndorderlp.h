@@ -2,29 +2,15 @@
 // disabled filter passes its input through.
 #pragma once
 
-#include "physics/tustinchannel.h"
+#include "physics/tustin2ndorder.h"
 
-class Tustin2ndOrderLp : public TustinChannel<2> {
+class Tustin2ndOrderLp : public Tustin2ndOrder {
  public:
   Tustin2ndOrderLp() { Set(1, 1, 1); }
   void Set(double sampleTime, double omega, double damping) {
-    T = sampleTime;
-    w = omega;
-    zeta = damping;
-    const double c = w * w * T * T, s = 4 * zeta * w * T, d = c + s + 4;
-    SetA(1, (8 - 2 * c) / d);
-    SetA(2, (s - 4 - c) / d);
-    SetB(0, c / d);
-    SetB(1, 2 * c / d);
-    SetB(2, c / d);
+    const Terms t = SetDenominator(sampleTime, omega, damping);
+    SetB(0, t.c / t.d);
+    SetB(1, 2 * t.c / t.d);
+    SetB(2, t.c / t.d);
   }
-  double Filter(double in) override {
-    if (!enabled) {
-      PassThrough(in);
-      return in;
-    }
-    return TustinChannel<2>::Filter(in);
-  }
-  double T = 1, w = 1, zeta = 1;
-  int enabled = 1;
 };

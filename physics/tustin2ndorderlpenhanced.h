@@ -14,7 +14,7 @@ class Tustin2ndOrderLpEnhanced : public Tustin2ndOrderLp {
   Tustin2ndOrderLpEnhanced() { SetEnhanced(1, 1, 1); }
   void SetEnhanced(double sampleTime, double omega, double damping) {
     Set(sampleTime, omega, damping);
-    const double c = w * w * T * T, s = 4 * zeta * w * T, d = c + s + 4;
+    const double d = GetTerms().d;
     for (TustinChannel<2>* ch :
          {static_cast<TustinChannel<2>*>(&first), static_cast<TustinChannel<2>*>(&second)}) {
       ch->SetA(1, GetA(1));

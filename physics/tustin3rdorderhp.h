@@ -4,7 +4,7 @@
 
 #include "physics/tustinchannel.h"
 
-class Tustin3rdOrderHp : public TustinChannel<3> {
+class Tustin3rdOrderHp : public TustinSwitchedChannel<3> {
  public:
   Tustin3rdOrderHp() { Set(1, 1, 1, 0); }
   void Set(double sampleTime, double omega, double damping, double pole) {
@@ -22,13 +22,5 @@ class Tustin3rdOrderHp : public TustinChannel<3> {
     SetB(2, 24 * ww / g);
     SetB(3, -8 * ww / g);
   }
-  double Filter(double in) override {
-    if (!enabled) {
-      PassThrough(in);
-      return in;
-    }
-    return TustinChannel<3>::Filter(in);
-  }
   double T = 1, w = 1, zeta = 1, k = 0;
-  int enabled = 1;
 };

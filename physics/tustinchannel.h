@@ -54,3 +54,19 @@ class TustinChannel {
   double y[N + 1] = {};
   double a[N + 1] = {};  // a[0] stays 0
 };
+
+// A channel that can be switched off: while disabled it passes its input
+// through and keeps its histories at that input, so switching it back on does
+// not jump.
+template <int N>
+class TustinSwitchedChannel : public TustinChannel<N> {
+ public:
+  double Filter(double in) override {
+    if (!enabled) {
+      this->PassThrough(in);
+      return in;
+    }
+    return TustinChannel<N>::Filter(in);
+  }
+  int enabled = 1;
+};

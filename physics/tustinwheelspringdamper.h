@@ -7,7 +7,7 @@
 #include "physics/tustinchannel.h"
 #include "physics/tustindifferentiator.h"
 
-class TustinWheelSpringDamper : public TustinChannel<2> {
+class TustinWheelSpringDamper : public TustinSwitchedChannel<2> {
  public:
   enum { MODE_OFF = 0, MODE_INIT = 1, MODE_RUN = 2 };
 
@@ -47,13 +47,8 @@ class TustinWheelSpringDamper : public TustinChannel<2> {
     TustinChannel<2>::Init(x0, y0);
   }
   double Filter(double in) override {
-    if (!enabled) {
-      mode = MODE_OFF;
-      PassThrough(in);
-      return in;
-    }
-    mode = MODE_RUN;
-    return TustinChannel<2>::Filter(in);
+    mode = enabled ? MODE_RUN : MODE_OFF;
+    return TustinSwitchedChannel<2>::Filter(in);
   }
   // One wheel step: filter u, then differentiate the filtered position.
   void StepWheel(double u) {
@@ -65,7 +60,6 @@ class TustinWheelSpringDamper : public TustinChannel<2> {
 
   double T = 1, m = 10, ks = 10000, cs = 5000, kt = 250000, ct = 3000;
   int mode = MODE_OFF;
-  int enabled = 1;
   double ctSet = 0;
   double input = 0, position = 0, velocity = 0, prevVelocity = 0;
   TustinDifferentiator<1> diff;

@@ -1,6 +1,7 @@
 // RNetwork: multiplayer racing over the network (server or client), with its 50
 // client slots. The manager builds it from the multiplayer.* settings and creates
-// the session when multiplayer is enabled.
+// the session when multiplayer is enabled. It keeps no pointer to the settings: the
+// manager replaces its main ini when the settings are reloaded.
 #pragma once
 
 class QInfo;
@@ -15,8 +16,8 @@ class RNetwork {
   RNetwork(const RNetwork&) = delete;
   RNetwork& operator=(const RNetwork&) = delete;
 
-  // Re-reads the multiplayer.* settings.
-  void LoadSettings();
+  // Re-reads the multiplayer.* settings (null: leaves them as they are).
+  void LoadSettings(const QInfo* mainIni);
   // Starts the server or the client; false without multiplayer.
   bool Create();
   // The per-frame message pump.
@@ -28,8 +29,8 @@ class RNetwork {
   int GetHandleCount() const { return handled; }
 
  private:
-  const QInfo* ini;  // not owned
   bool enabled = false;
+  bool server = false;
   bool audience = false;
   int expectedClients = 0;
   int expectedClientsTimeout = 0;

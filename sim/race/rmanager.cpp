@@ -361,25 +361,19 @@ bool RManager::IsMultiviewSlave() const {
   return multiview && multiview->HasClient();
 }
 
-void RManager::SetNoControllers(bool on) {
-  if (on)
-    flags |= NO_CONTROLLERS;
-  else
-    flags &= ~static_cast<unsigned>(NO_CONTROLLERS);
-}
-
-void RManager::SetNoAudio(bool on) {
-  if (on)
-    flags |= NO_AUDIO;
-  else
-    flags &= ~static_cast<unsigned>(NO_AUDIO);
-}
-
 static void SetBit(unsigned& word, unsigned bit, bool on) {
   if (on)
     word |= bit;
   else
     word &= ~bit;
+}
+
+void RManager::SetNoControllers(bool on) {
+  SetBit(flags, NO_CONTROLLERS, on);
+}
+
+void RManager::SetNoAudio(bool on) {
+  SetBit(flags, NO_AUDIO, on);
 }
 
 void RManager::ReadAssistFlags() {
@@ -393,7 +387,7 @@ void RManager::ReadAssistFlags() {
 }
 
 void RManager::ReloadRaceSettings() {
-  if (network) network->LoadSettings();
+  if (network) network->LoadSettings(mainIni.get());
   SetBit(flags, GHOST, mainIni->GetBool("ghost.enable", false));
   SetBit(flags, DIRECTOR_TRACK_CAMS,
          mainIni->GetBool("camera.auto_switch_director_track_cam", true));
@@ -662,9 +656,8 @@ bool RManager::Create() {
   for (const DebugKey& k : kDebugKeys) {
     bool v = ini->GetBool(k.key, k.def);
     if (v != k.whenZero) (k.second ? debugFlags2 : debugFlags) |= k.bit;
-    if (strcmp(k.key, "gfx.show_aero") == 0)
-      showLiveEnvMap = ini->GetInt("gfx.show_live_envmap", -1);
   }
+  showLiveEnvMap = ini->GetInt("gfx.show_live_envmap", -1);
   damperCorrectMethod = ini->GetInt("dbg_car.damper_correct_method", 2);
   if (ini->GetBool("timing.draw_every_step", false)) debugFlags |= DBG_DRAW_EVERY_STEP;
 

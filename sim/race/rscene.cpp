@@ -58,6 +58,7 @@ void RScene::ReadSettings() {
   flags &= ~FOCUS_FRONT_CAR;
   if (ini && ini->GetInt("camera.focus_front_car", 0)) flags |= FOCUS_FRONT_CAR;
   reportCarTrackCollision = ini && ini->GetInt("collision.report_car_track_collision", 0) != 0;
+  rolloff = ini ? ini->GetFloat("audio.rolloff_factor", 1.0f) : 1.0f;
 }
 
 void RScene::Reset() {
@@ -249,31 +250,24 @@ void RScene::SetFocusCar(RCar* car) {
   focusCar = car;
 }
 
-void RScene::FocusNextCar() {
-  if (carCount <= 0) {
-    qdbg("FocusNextCar; no next car found\n");
-    return;
-  }
-  int i = focusCar ? GetCarIndex(focusCar) : 0;
+RCar* RScene::CarFromFocus(int by) const {
+  const int i = carCount > 0 ? (focusCar ? GetCarIndex(focusCar) : 0) : -1;
   if (i < 0) {
     qdbg("FocusNextCar; no next car found\n");
-    return;
+    return nullptr;
   }
-  SetFocusCar(cars[(i + 1) % carCount]);
+  return cars[(i + by + carCount) % carCount];
+}
+
+void RScene::FocusNextCar() {
+  if (RCar* car = CarFromFocus(1)) SetFocusCar(car);
 }
 
 void RScene::FocusPrevCar() {
-  if (carCount <= 0) {
-    qdbg("FocusNextCar; no next car found\n");
-    return;
-  }
-  int i = focusCar ? GetCarIndex(focusCar) : 0;
-  if (i < 0) {
-    qdbg("FocusNextCar; no next car found\n");
-    return;
-  }
+  RCar* car = CarFromFocus(-1);
+  if (!car) return;
   SetCamera(0);
-  SetFocusCar(cars[(i + carCount - 1) % carCount]);
+  SetFocusCar(car);
 }
 
 void RScene::FocusLeader() {
@@ -404,8 +398,6 @@ void RScene::Update() {
   if (!audio) return;
   float origin[3];
   host->GetCameraOrigin(origin);
-  const QInfo* ini = host->GetMainIni();
-  const float rolloff = ini ? ini->GetFloat("audio.rolloff_factor", 1.0f) : 1.0f;
   audio->Set3DSettings(cameraMode == 0 ? 0.0f : 1.0f, 1.0f, rolloff);
   audio->SetListener(DVector3(origin[0], origin[1], origin[2]), DVector3(0, 0, 0),
                      DVector3(0, 0, 1), DVector3(0, 1, 0));

@@ -131,6 +131,9 @@ class RScene {
   void Focus(RCar* car);
   static bool ValidCar(int b) { return b >= 0 && b < kMaxCars; }
   int SplitTimeLineOf(int b) const;
+  // The car that many places on from the focus car (the first when none), wrapping; null
+  // (with a note) when there is none.
+  RCar* CarFromFocus(int by) const;
 
   PNewtonWorld* world;
   RTime* time;
@@ -159,6 +162,7 @@ class RScene {
   int nextFxTime = 0, fxInterval = 100;
   int nextReplayTime = 0, replayInterval = 100;
   bool reportCarTrackCollision = false;
+  float rolloff = 1.0f;  // the listener's roll-off factor
   int collisionReports = 0;
   int steps = 0;
   int aiTicks = 0;

@@ -77,36 +77,20 @@ void RTime::SetRealTimeScale(float s) {
   scale = s;
 }
 
-static void PutLE32(unsigned char* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; i++)
-    p[i] = static_cast<unsigned char>(u >> (8 * i));
-}
-
-static int32_t GetLE32(const unsigned char* p) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; i++)
-    u |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return static_cast<int32_t>(u);
-}
-
 bool RTime::SaveState(QFile* file) const {
   if (!file || !file->IsOpen()) return false;
-  unsigned char b[8];
-  PutLE32(b, GetSimTime());
-  PutLE32(b + 4, lastSimTime);
-  return file->Write(b, 8) == 8;
+  return file->WriteInt(GetSimTime()) == 4 && file->WriteInt(lastSimTime) == 4;
 }
 
 bool RTime::LoadState(QFile* file) {
   if (!file || !file->IsOpen()) return false;
-  unsigned char b[8];
-  if (file->Read(b, 8) != 8) {
+  int32_t sim = 0, last = 0;
+  if (file->ReadInt(&sim) != 4 || file->ReadInt(&last) != 4) {
     qwarn("RTime:LoadState(); state file too short");
     return false;
   }
-  simTime.store(GetLE32(b), std::memory_order_release);
-  lastSimTime = GetLE32(b + 4);
+  simTime.store(sim, std::memory_order_release);
+  lastSimTime = last;
   bool wasRunning = timer->IsRunning();
   timer->Stop();
   int m = timer->GetMilliSeconds();

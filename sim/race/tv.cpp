@@ -460,10 +460,7 @@ float tvUnscalePosX(float x) {
 
 float tvScaleSizeX(float w) {
   EnsureScale();
-  RManager* m = RManager::GetInstance();
-  if (!m) return w * screenScale.sx;
-  int mon = m->GetMonitors();
-  if (mon == 2) return w * screenScale.sx / 2.0f;
+  const int mon = Monitors();
   return w * screenScale.sx / static_cast<float>(mon < 1 ? 1 : mon);
 }
 

@@ -38,6 +38,17 @@ constexpr float kQueryPad = 0.001f;
 constexpr char kKeyMagic[4] = {'T', 'K', 'E', 'Y'};
 constexpr int kKeyVersion = 1;
 
+// One triangle into the tree with its caller block; dropped when the block cannot be had.
+void AddTreePoly(DAABBTree* tree, const DVector3* a, const DVector3* b, const DVector3* c,
+                 const RTrackVRML::PolyData& block) {
+  auto* data = static_cast<RTrackVRML::PolyData*>(qmalloc(sizeof(RTrackVRML::PolyData)));
+  if (!data) return;
+  *data = block;
+  auto* poly = new DAABBPoly(a, b, c);
+  poly->data = data;
+  tree->AddPoly(poly);
+}
+
 void Fnv(std::uint64_t* h, const void* data, size_t n) {
   const auto* p = static_cast<const unsigned char*>(data);
   for (size_t i = 0; i < n; i++) {
@@ -306,17 +317,7 @@ int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree,
             faces++;
           }
         }
-        if (toTree) {
-          auto* poly = new DAABBPoly(a, b, c);
-          auto* data = static_cast<PolyData*>(qmalloc(sizeof(PolyData)));
-          if (!data) {
-            delete poly;
-            continue;
-          }
-          *data = PolyData{mat, -1, surface};
-          poly->data = data;
-          collisionTree->AddPoly(poly);
-        }
+        if (toTree) AddTreePoly(collisionTree.get(), a, b, c, PolyData{mat, -1, surface});
       }
     }
   }
@@ -384,15 +385,8 @@ bool RTrackVRML::CreateAABBTree() {
   const RSplineRep& sp = GetSplines();
   for (int k = 0; k < sp.GetTriangleCount(); k++) {
     const RSplineTri* tri = sp.GetTriangle(k);
-    auto* poly = new DAABBPoly(&tri->v[0], &tri->v[1], &tri->v[2]);
-    auto* data = static_cast<PolyData*>(qmalloc(sizeof(PolyData)));
-    if (!data) {
-      delete poly;
-      continue;
-    }
-    *data = PolyData{nullptr, k, nullptr};
-    poly->data = data;
-    collisionTree->AddPoly(poly);
+    AddTreePoly(collisionTree.get(), &tri->v[0], &tri->v[1], &tri->v[2],
+                PolyData{nullptr, k, nullptr});
   }
   if (addGeometry) {
     for (int i = 0; i < nodeCount; i++) {

@@ -51,7 +51,8 @@ QImage::QImage(const char* fileName, int depthBits, int w, int h, int flagBits)
   }
 }
 
-QImage::QImage(const char* fileName, const std::uint8_t* bytes, int byteCount) : QBitMap(0, 0, 0, 0) {
+QImage::QImage(const char* fileName, const std::uint8_t* bytes, int byteCount)
+    : QBitMap(0, 0, 0, 0) {
   SetName(fileName);
   hasFileName = fileName != nullptr;
   if (!ReadMemory(fileName, bytes, byteCount)) {
@@ -82,49 +83,63 @@ int QImage::GetFormat(const char* fileName) {
 bool QImage::Read(const char* fileName) {
   if (fileName == nullptr) return false;
   const std::string path = Expanded(fileName);
-  switch (GetFormat(path.c_str())) {
-    case SGI:
-      return ReadRGB(path.c_str());
-    case TGA:
-      return ReadTGA(path.c_str());
-    case JPEG:
-      return ReadJPG(path.c_str());
-    case BMP:
-      return ReadBMP(path.c_str());
-    case PSD:
-      return ReadPSD(path.c_str());
-    case MIP:
-      return ReadMIP(path.c_str());
-    default:
-      // PNG is recognised but not decoded: a failure, so that the caller
-      // shows its placeholder instead of an empty picture.
-      return false;
-  }
+  return Decode(GetFormat(path.c_str()), path.c_str(), nullptr, path.c_str());
 }
 
 bool QImage::ReadMemory(const char* fileName, const std::uint8_t* bytes, int byteCount) {
   if (fileName == nullptr) return false;
   QImageBuffer file;
   if (file.View(bytes, byteCount) != QImageBuffer::OK) return false;
-  switch (GetFormat(fileName)) {
-    case SGI:
-      return DecodeRGB(file, fileName);
-    case TGA:
-      return DecodeTGA(file, fileName);
+  return Decode(GetFormat(fileName), nullptr, &file, fileName);
+}
+
+bool QImage::ReadAs(int format, const char* fileName) {
+  if (fileName == nullptr) return false;
+  const std::string path = Expanded(fileName);
+  return Decode(format, path.c_str(), nullptr, fileName);
+}
+
+bool QImage::Decode(int format, const char* path, const QImageBuffer* memory,
+                    const char* fileName) {
+  switch (format) {
     case JPEG:
-      return DecodeJPG(&file, nullptr, fileName);
-    case BMP:
-      return DecodeBMP(file, fileName);
+      return DecodeJPG(memory, path, fileName);
     case PSD: {
       auto psd = std::make_unique<QPSD>();
-      psd->LoadMemory(file.Data(), file.Size());
+      if (memory != nullptr)
+        psd->LoadMemory(memory->Data(), memory->Size());
+      else
+        psd->Load(path);
       return RenderPSD(*psd, fileName);
     }
+    case SGI:
+    case TGA:
+    case BMP:
     case MIP:
-      qdbg("QImage:ReadMip(%s)\n", fileName);
-      return DecodeMIP(file, fileName);
+      break;
     default:
+      // PNG is recognised but not decoded: a failure, so that the caller
+      // shows its placeholder instead of an empty picture.
       return false;
+  }
+  if (format == MIP) qdbg("QImage:ReadMip(%s)\n", fileName);
+  QImageBuffer loaded;
+  if (memory == nullptr) {
+    const QImageBuffer::Result result = loaded.Load(path);
+    if (result == QImageBuffer::NO_MEMORY && format == TGA)
+      qwarn("QImage:ReadTGA(); no memory to read '%s'", fileName);
+    if (result != QImageBuffer::OK) return false;
+    memory = &loaded;
+  }
+  switch (format) {
+    case SGI:
+      return DecodeRGB(*memory, fileName);
+    case TGA:
+      return DecodeTGA(*memory, fileName);
+    case BMP:
+      return DecodeBMP(*memory, fileName);
+    default:
+      return DecodeMIP(*memory, fileName);
   }
 }
 
@@ -136,11 +151,7 @@ bool QImage::SetPixels(const std::uint8_t* bytes, int w, int h, int depthBits) {
 }
 
 bool QImage::ReadRGB(const char* fileName) {
-  if (fileName == nullptr) return false;
-  const std::string path = Expanded(fileName);
-  QImageBuffer file;
-  if (file.Load(path.c_str()) != QImageBuffer::OK) return false;
-  return DecodeRGB(file, fileName);
+  return ReadAs(SGI, fileName);
 }
 
 bool QImage::DecodeRGB(const QImageBuffer& file, const char* fileName) {
@@ -224,14 +235,7 @@ bool QImage::DecodeRGB(const QImageBuffer& file, const char* fileName) {
 }
 
 bool QImage::ReadTGA(const char* fileName) {
-  if (fileName == nullptr) return false;
-  const std::string path = Expanded(fileName);
-  QImageBuffer file;
-  const QImageBuffer::Result loaded = file.Load(path.c_str());
-  if (loaded == QImageBuffer::NO_MEMORY)
-    qwarn("QImage:ReadTGA(); no memory to read '%s'", fileName);
-  if (loaded != QImageBuffer::OK) return false;
-  return DecodeTGA(file, fileName);
+  return ReadAs(TGA, fileName);
 }
 
 bool QImage::DecodeTGA(const QImageBuffer& file, const char* fileName) {
@@ -332,9 +336,7 @@ bool QImage::DecodeTGA(const QImageBuffer& file, const char* fileName) {
 }
 
 bool QImage::ReadJPG(const char* fileName) {
-  if (fileName == nullptr) return false;
-  const std::string path = Expanded(fileName);
-  return DecodeJPG(nullptr, path.c_str(), fileName);
+  return ReadAs(JPEG, fileName);
 }
 
 bool QImage::DecodeJPG(const QImageBuffer* file, const char* path, const char* fileName) {
@@ -365,11 +367,7 @@ bool QImage::DecodeJPG(const QImageBuffer* file, const char* path, const char* f
 }
 
 bool QImage::ReadBMP(const char* fileName) {
-  if (fileName == nullptr) return false;
-  const std::string path = Expanded(fileName);
-  QImageBuffer file;
-  if (file.Load(path.c_str()) != QImageBuffer::OK) return false;
-  return DecodeBMP(file, fileName);
+  return ReadAs(BMP, fileName);
 }
 
 bool QImage::DecodeBMP(const QImageBuffer& file, const char* fileName) {
@@ -397,7 +395,9 @@ bool QImage::DecodeBMP(const QImageBuffer& file, const char* fileName) {
     return false;
   }
   const std::int64_t rowBytes = ((static_cast<std::int64_t>(w) * (bits / 8)) + 3) & ~3LL;
-  if (!file.Has(offset, rowBytes * h)) {
+  // Compared per row, so that the size of a vast claimed picture cannot
+  // overflow.
+  if (!file.Has(offset, 0) || rowBytes > (file.Size() - offset) / h) {
     Damaged("ReadBMP", fileName, "truncated");
     return false;
   }
@@ -424,10 +424,7 @@ bool QImage::DecodeBMP(const QImageBuffer& file, const char* fileName) {
 }
 
 bool QImage::ReadPSD(const char* fileName) {
-  if (fileName == nullptr) return false;
-  const std::string path = Expanded(fileName);
-  auto psd = std::make_unique<QPSD>(path.c_str());
-  return RenderPSD(*psd, fileName);
+  return ReadAs(PSD, fileName);
 }
 
 bool QImage::RenderPSD(const QPSD& psd, const char* fileName) {
@@ -441,12 +438,7 @@ bool QImage::RenderPSD(const QPSD& psd, const char* fileName) {
 }
 
 bool QImage::ReadMIP(const char* fileName) {
-  if (fileName == nullptr) return false;
-  qdbg("QImage:ReadMip(%s)\n", fileName);
-  const std::string path = Expanded(fileName);
-  QImageBuffer file;
-  if (file.Load(path.c_str()) != QImageBuffer::OK) return false;
-  return DecodeMIP(file, fileName);
+  return ReadAs(MIP, fileName);
 }
 
 bool QImage::DecodeMIP(const QImageBuffer& file, const char* fileName) {

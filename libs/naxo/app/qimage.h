@@ -48,6 +48,11 @@ class QImage : public QBitMap {
   bool WasSwapped() const { return swapped; }
 
  private:
+  // The reader of one format, for a name that is not yet expanded.
+  bool ReadAs(int format, const char* fileName);
+  // Every reader goes through here: from memory when given, else from the
+  // file at path (already expanded). fileName is for messages.
+  bool Decode(int format, const char* path, const QImageBuffer* memory, const char* fileName);
   // The readers' work on a file that is in memory; fileName is for messages.
   bool DecodeRGB(const QImageBuffer& file, const char* fileName);
   bool DecodeTGA(const QImageBuffer& file, const char* fileName);

@@ -12,7 +12,6 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qtrace.h"
-#include "naxo/net/qnaddress.h"
 #include "naxo/net/qnet.h"
 #include "naxo/net/qnsocket.h"
 #include "platform/os/osmessagebox.h"
@@ -44,7 +43,6 @@ struct LogState {
   bool captureUsed = false;
   SenderState senderState = SenderState::NotOpened;
   QNSocket* sender = nullptr;
-  QNAddress* destination = nullptr;
   bool sendGuard = false;
   QLogAppNameFn appName = nullptr;
   QLogClockFn clock = nullptr;
@@ -116,8 +114,6 @@ void WriteStartLine(int flags) {
 void DeleteSender() {
   delete g_log.sender;
   g_log.sender = nullptr;
-  delete g_log.destination;
-  g_log.destination = nullptr;
 }
 
 // Opens the UDP sender towards host:port; false (and no sender) when the
@@ -131,88 +127,82 @@ bool OpenSender(const char* host, int port) {
     return false;
   }
   socket->SetNonBlocking(true);
+  // The socket already resolved host:port as its default destination.
   g_log.sender = socket;
-  g_log.destination = new QNAddress();
-  g_log.destination->Set(2, 0, port);
-  g_log.destination->GetByName(host);
   g_log.senderState = SenderState::Open;
   return true;
 }
 
 __attribute__((format(printf, 3, 0))) void FormatV(char* out, size_t size, const char* fmt,
-                                                 va_list args) {
+                                                   va_list args) {
   if (vsnprintf(out, size, fmt, args) < 0) out[0] = '\0';
+}
+
+// What varies between the message functions: the prefix before the text,
+// whether the line is ended, and where the finished text goes (the installed
+// handler if any, else the default output).
+struct MessageKind {
+  const char* prefix;
+  bool endLine;
+  QDbgHandler handler;
+  void (*output)(const char* text);
+};
+
+__attribute__((format(printf, 2, 0))) void Report(const MessageKind& kind, const char* fmt,
+                                                  va_list args) {
+  char text[QDBG_TEXT_SIZE];
+  size_t prefixLength = strlen(kind.prefix);
+  memcpy(text, kind.prefix, prefixLength);
+  FormatV(text + prefixLength, sizeof text - prefixLength, fmt, args);
+  if (kind.endLine) AppendNewline(text, sizeof text);
+  if (kind.handler)
+    kind.handler(text);
+  else
+    kind.output(text);
 }
 
 }  // namespace
 
 void qdbg(const char* fmt, ...) {
-  char text[QDBG_TEXT_SIZE];
   va_list args;
   va_start(args, fmt);
-  FormatV(text, sizeof text, fmt, args);
+  Report({"", false, g_log.dbgHandler, qdbg_out}, fmt, args);
   va_end(args);
-  if (g_log.dbgHandler)
-    g_log.dbgHandler(text);
-  else
-    qdbg_out(text);
 }
 
 void qmsg(const char* fmt, ...) {
-  char text[QDBG_TEXT_SIZE];
   va_list args;
   va_start(args, fmt);
-  FormatV(text, sizeof text, fmt, args);
+  Report({"", false, g_log.msgHandler, qmsg_out}, fmt, args);
   va_end(args);
-  if (g_log.msgHandler)
-    g_log.msgHandler(text);
-  else
-    qmsg_out(text);
 }
 
 void qwarn(const char* fmt, ...) {
-  char text[QDBG_TEXT_SIZE];
   va_list args;
   va_start(args, fmt);
-  FormatV(text, sizeof text, fmt, args);
+  Report({"", true, g_log.warnHandler, qwarn_out}, fmt, args);
   va_end(args);
-  AppendNewline(text, sizeof text);
-  if (g_log.warnHandler)
-    g_log.warnHandler(text);
-  else
-    qwarn_out(text);
 }
 
 void qerr(const char* fmt, ...) {
-  char text[QDBG_TEXT_SIZE];
-  memcpy(text, kErrorPrefix, kErrorPrefixLength);
   va_list args;
   va_start(args, fmt);
-  FormatV(text + kErrorPrefixLength, sizeof text - kErrorPrefixLength, fmt, args);
+  Report({kErrorPrefix, true, g_log.errHandler, qerr_out}, fmt, args);
   va_end(args);
-  AppendNewline(text, sizeof text);
-  if (g_log.errHandler)
-    g_log.errHandler(text);
-  else
-    qerr_out(text);
 }
 
 void qlog(const char* fmt, ...) {
-  char text[QDBG_TEXT_SIZE];
   va_list args;
   va_start(args, fmt);
-  FormatV(text, sizeof text, fmt, args);
+  Report({"", false, nullptr, qlog_out}, fmt, args);
   va_end(args);
-  qlog_out(text);
 }
 
 void qfatal(const char* fmt, ...) {
-  char text[QDBG_TEXT_SIZE];
   va_list args;
   va_start(args, fmt);
-  FormatV(text, sizeof text, fmt, args);
+  Report({"", false, nullptr, qfatal_out}, fmt, args);
   va_end(args);
-  qfatal_out(text);
   // A fatal error is a failure: the exit code says so.
   QExit(1);
 }
@@ -403,7 +393,7 @@ void qdbg_udp_send(const char* text) {
   if (g_log.senderState == SenderState::NotOpened) qdbg_udp_open();
   if (g_log.senderState != SenderState::Open || !qnIsStarted()) return;
   g_log.sendGuard = true;
-  g_log.sender->Write(text, static_cast<int>(strlen(text)), g_log.destination);
+  g_log.sender->Write(text, static_cast<int>(strlen(text)), &g_log.sender->GetRemote());
   g_log.sendGuard = false;
 }
 

@@ -62,8 +62,9 @@ void WriteLine(const char* text) {
   fflush(g_trace.file);
 }
 
-void TraceText(char* text, int formatted) {
-  if (formatted < 0) text[0] = '\0';
+__attribute__((format(printf, 1, 0))) void TraceV(const char* fmt, va_list args) {
+  char text[kTraceTextSize];
+  if (vsnprintf(text, sizeof text, fmt, args) < 0) text[0] = '\0';
   qtrace_strip_newlines(text);
   WriteLine(text);
 }
@@ -123,22 +124,18 @@ bool qtrace_is_on(int mask) {
 
 void qtrace(const char* fmt, ...) {
   if (!g_trace.file) return;
-  char text[kTraceTextSize];
   va_list args;
   va_start(args, fmt);
-  int formatted = vsnprintf(text, sizeof text, fmt, args);
+  TraceV(fmt, args);
   va_end(args);
-  TraceText(text, formatted);
 }
 
 void qtrace_level(int level, const char* fmt, ...) {
   if (level > g_trace.level || !g_trace.file) return;
-  char text[kTraceTextSize];
   va_list args;
   va_start(args, fmt);
-  int formatted = vsnprintf(text, sizeof text, fmt, args);
+  TraceV(fmt, args);
   va_end(args);
-  TraceText(text, formatted);
 }
 
 void qtrace_enter(const char* className, const char* method, const void* object) {

@@ -138,29 +138,24 @@ bool SetFloatArray(float*& p, int* count, int* capacity, const float* data, int 
 
 }  // namespace
 
-bool DGeob::SetNormals(const float* xyz, int count) {
-  if (count < 0) return false;
-  if (!SetFloatArray(normals, &normalCount, &normalCapacity, xyz, count, 3, vertexCapacity))
-    return false;
+bool DGeob::SetVertexArray(float*& p, int* count, int* capacity, const float* data, int n,
+                           int width) {
+  if (n < 0) return false;
+  if (!SetFloatArray(p, count, capacity, data, n, width, vertexCapacity)) return false;
   RefreshVBO();
   return true;
+}
+
+bool DGeob::SetNormals(const float* xyz, int count) {
+  return SetVertexArray(normals, &normalCount, &normalCapacity, xyz, count, 3);
 }
 
 bool DGeob::SetTexCoords(const float* uv, int count) {
-  if (count < 0) return false;
-  if (!SetFloatArray(texCoords, &texCoordCount, &texCoordCapacity, uv, count, 2, vertexCapacity))
-    return false;
-  RefreshVBO();
-  return true;
+  return SetVertexArray(texCoords, &texCoordCount, &texCoordCapacity, uv, count, 2);
 }
 
 bool DGeob::SetVertexColors(const float* rgb, int count) {
-  if (count < 0) return false;
-  if (!SetFloatArray(vertexColors, &vertexColorCount, &vertexColorCapacity, rgb, count, 3,
-                     vertexCapacity))
-    return false;
-  RefreshVBO();
-  return true;
+  return SetVertexArray(vertexColors, &vertexColorCount, &vertexColorCapacity, rgb, count, 3);
 }
 
 bool DGeob::SetOVRT(const float* xyz, int count) {

@@ -142,6 +142,9 @@ class DGeob {
   // Pads the normal, texture-coordinate and colour arrays to the vertex
   // count, and gives a mesh with indices at least one vertex.
   bool PadArrays();
+  // One per-vertex array set from count entries of width floats, padded to
+  // the vertex capacity; then RefreshVBO.
+  bool SetVertexArray(float*& p, int* count, int* capacity, const float* data, int n, int width);
   // Draws burst i from the client arrays; false (and a warning) for a vpp
   // that cannot be drawn.
   void DrawBurst(int i) const;

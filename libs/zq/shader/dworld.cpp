@@ -42,6 +42,18 @@ void ForgetInModel(DGeode* model, const ShaderSet& doomed) {
     ForgetInMaterial(model->GetMaterial(i), doomed, 0);
 }
 
+// The models the objects draw; neighbouring objects mostly share one, which
+// is then cleared once.
+void ForgetInObjectModels(DWorldObject* const* objects, int count, const ShaderSet& doomed) {
+  DGeode* lastModel = nullptr;
+  for (int i = 0; i < count; i++) {
+    DGeode* model = objects[i]->geob ? objects[i]->geob->GetModel() : nullptr;
+    if (model == lastModel) continue;
+    ForgetInModel(model, doomed);
+    lastModel = model;
+  }
+}
+
 // The model itself and its lower-detail versions.
 bool IsModelOrLOD(const DGeode* candidate, DGeode* model) {
   if (!candidate) return false;
@@ -224,13 +236,7 @@ void DWorld::DeleteShaders() {
     DWorldObject* o = objects[i];
     if (!o->OwnsShader() && doomed.count(o->shader)) o->shader = nullptr;
   }
-  DGeode* lastModel = nullptr;
-  for (int i = 0; i < objectCount; i++) {
-    DGeode* model = objects[i]->geob ? objects[i]->geob->GetModel() : nullptr;
-    if (model == lastModel) continue;
-    ForgetInModel(model, doomed);
-    lastModel = model;
-  }
+  ForgetInObjectModels(objects.get(), objectCount, doomed);
   for (int i = 0; i < shaderCount; i++) {
     delete shaders[i];
     shaders[i] = nullptr;
@@ -267,13 +273,7 @@ void DWorld::Clear() {
   for (int i = 0; i < objectCount; i++) {
     if (objects[i]->OwnsShader()) doomed.insert(objects[i]->shader);
   }
-  DGeode* lastModel = nullptr;
-  for (int i = 0; i < objectCount; i++) {
-    DGeode* model = objects[i]->geob ? objects[i]->geob->GetModel() : nullptr;
-    if (model == lastModel) continue;
-    ForgetInModel(model, doomed);
-    lastModel = model;
-  }
+  ForgetInObjectModels(objects.get(), objectCount, doomed);
   DeleteLists();
 }
 

@@ -232,7 +232,8 @@ float DTexFont::GetCharAdvance(int code) const {
   return g ? static_cast<float>(g->advance) * scaleX + spacing : 0.0f;
 }
 
-float DTexFont::GetWidth(const char* text, int count) const {
+template <typename Char>
+float DTexFont::WidthOf(const Char* text, int count) const {
   if (!text) return 0.0f;
   if (count < 0) count = TextLength(text);
   float w = 0.0f;
@@ -244,16 +245,12 @@ float DTexFont::GetWidth(const char* text, int count) const {
   return w;
 }
 
+float DTexFont::GetWidth(const char* text, int count) const {
+  return WidthOf(text, count);
+}
+
 float DTexFont::GetWidthW(const char16_t* text, int count) const {
-  if (!text) return 0.0f;
-  if (count < 0) count = TextLength(text);
-  float w = 0.0f;
-  for (int i = 0; i < count && text[i]; i++) {
-    const int c = CodeOf(text[i]);
-    if (c < minChar || c > maxChar) continue;
-    w += GetCharAdvance(c);
-  }
-  return w;
+  return WidthOf(text, count);
 }
 
 float DTexFont::GetStringWidth(const qstring& text) const {

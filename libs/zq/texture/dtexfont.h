@@ -106,6 +106,8 @@ class DTexFont {
   float PaintPass(const Char* text, int length, float x, float y, bool checkRange) const;
   template <typename Char>
   int PaintText(const Char* text, float x, float y, int length, bool wide) const;
+  template <typename Char>
+  float WidthOf(const Char* text, int count) const;
 
   int version = 1;
   int minChar = 0;

@@ -13,6 +13,7 @@
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rmultiview.h"
+#include "sim/net/rnetwork.h"
 #include "sim/present/rgraph.h"
 #include "sim/present/rtireanalysis.h"
 #include "sim/race/rdriverprofile.h"
@@ -683,6 +684,20 @@ TEST(RManager, MainIniIsWrittenBackOnlyWhenChanged) {
   QInfo check("tovik.ini");
   EXPECT_STREQ(check.GetStringStatic("race.track", ""), "hill");
   EXPECT_EQ(check.GetInt("resolution.width", 0), 800);
+}
+
+// A slave keeps its network across a reload; the network must then read the new main ini,
+// not the one the reload deleted.
+TEST(RManager, SlaveNetworkReadsTheReloadedIni) {
+  Race r(IniKeys{{"autojoin.slave", "1"}});
+  RNetwork* network = r.m->GetNetwork();
+  ASSERT_NE(network, nullptr);
+  EXPECT_FALSE(network->IsEnabled());
+  WriteIni("tovik.ini", {{"autojoin.slave", "1"}, {"multiplayer.enable", "1"}});
+  r.m->ReloadSettings();
+  ASSERT_EQ(r.m->GetNetwork(), network);
+  r.m->ReloadRaceSettings();
+  EXPECT_TRUE(network->IsEnabled());
 }
 
 TEST(RManager, OpenInisRefusesASecondOpen) {

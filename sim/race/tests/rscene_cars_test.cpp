@@ -135,6 +135,29 @@ TEST_F(CarScene, FocusRulesOnAdd) {
   }
 }
 
+TEST_F(CarScene, FocusNextAndPrevWrapRoundTheCars) {
+  Make();
+  scene->FocusNextCar();  // no cars: nothing to focus
+  EXPECT_EQ(scene->GetFocusCar(), nullptr);
+  RCar* a = Add(RCar::NETWORK_CAR);
+  RCar* b = Add(RCar::NETWORK_CAR);
+  RCar* c = Add(RCar::NETWORK_CAR);
+  ASSERT_EQ(scene->GetFocusCar(), a);
+  scene->SetCamera(3);
+  scene->FocusNextCar();
+  EXPECT_EQ(scene->GetFocusCar(), b);
+  EXPECT_EQ(scene->GetCamera(), 3);  // next keeps the camera
+  scene->FocusNextCar();
+  scene->FocusNextCar();
+  EXPECT_EQ(scene->GetFocusCar(), a);
+  scene->FocusPrevCar();
+  EXPECT_EQ(scene->GetFocusCar(), c);
+  EXPECT_EQ(scene->GetCamera(), 0);  // previous takes the first camera
+  scene->SetFocusCar(nullptr);
+  scene->FocusPrevCar();  // without a focus car, counting starts at the first car
+  EXPECT_EQ(scene->GetFocusCar(), c);
+}
+
 TEST_F(CarScene, CarLoopRunsInItsOrder) {
   Make();
   Add();

@@ -533,6 +533,12 @@ TEST(QImageTest, DamagedSgiTgaBmpFail) {
   bmpNegative[22 + 3] = static_cast<char>(0xFF);
   std::string bmpHuge = bmp24;
   bmpHuge[18 + 3] = 0x10;  // 268435461 pixels wide
+  // Rows of 6 GB each, 2^31 - 1 of them: more bytes than 64 bits count.
+  std::string bmpVast = bmp24;
+  for (int at : {18, 22}) {
+    bmpVast[at] = bmpVast[at + 1] = bmpVast[at + 2] = static_cast<char>(0xFF);
+    bmpVast[at + 3] = 0x7F;
+  }
   std::string bmpFarData = bmp24;
   bmpFarData[10 + 3] = 0x70;
   const std::string tgaRle = ReadBytes(DataFile("tga_24_rle.tga"));
@@ -570,6 +576,7 @@ TEST(QImageTest, DamagedSgiTgaBmpFail) {
       {"rle8.bmp", ReadBytes(DataFile("bmp_rle8.bmp")), "unsupported #bits (8) or compression (1)"},
       {"negative.bmp", bmpNegative, "QImage:ReadBMP(); (negative.bmp) out of memory"},
       {"huge.bmp", bmpHuge, "damaged file (truncated)"},
+      {"vast.bmp", bmpVast, "damaged file (truncated)"},
       {"far.bmp", bmpFarData, "damaged file (truncated)"},
       {"cut.bmp", bmp24.substr(0, bmp24.size() - 5), "damaged file (truncated)"},
       {"short.bmp", "BM", "damaged file (header)"},

@@ -428,16 +428,7 @@ TEST_F(TextureGL, DDSWithoutMipmapCountUploadsItsOneLevel) {
 
 TEST_F(TextureGL, DDSLevelsBeyondSixteenAreReportedMissing) {
   TempDir dir;
-  std::vector<std::uint8_t> b = ReadBytes(Fixture("halves_dxt1.dds"));
-  b.resize(128);
-  PutWord(b, 12, 1);
-  PutWord(b, 16, 1);
-  PutWord(b, 28, 20);
-  for (int level = 0; level < 16; level++) {
-    const std::uint8_t block[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
-    b.insert(b.end(), block, block + 8);
-  }
-  WriteBytes("deep.dds", b);
+  WriteDeepDxt1("deep.dds");
   DDDS dds;
   ASSERT_TRUE(dds.Load("deep.dds"));
   Messages messages;

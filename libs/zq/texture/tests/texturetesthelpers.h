@@ -34,3 +34,18 @@ inline void PutWord(std::vector<std::uint8_t>& bytes, int offset, std::uint32_t 
   for (int i = 0; i < 4; i++)
     bytes[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
+
+// A 1 x 1 DXT1 picture declaring 20 levels and holding the first 16, each
+// one block.
+inline void WriteDeepDxt1(const std::string& path) {
+  std::vector<std::uint8_t> b = ReadBytes(Fixture("halves_dxt1.dds"));
+  b.resize(128);
+  PutWord(b, 12, 1);
+  PutWord(b, 16, 1);
+  PutWord(b, 28, 20);
+  for (int level = 0; level < 16; level++) {
+    const std::uint8_t block[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    b.insert(b.end(), block, block + 8);
+  }
+  WriteBytes(path, b);
+}
