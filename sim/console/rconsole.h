@@ -13,7 +13,8 @@ class DTexFont;
 
 class RConsole {
  public:
-  enum { AUTOHIDE = 0x1, ENABLED = 0x10, PAINT = 0x40 };
+  // INPUT: the input line takes the keyboard.
+  enum { AUTOHIDE = 0x1, ENABLED = 0x10, INPUT = 0x20, PAINT = 0x40 };
 
   RConsole(const QRect& rect, int maxLines, int autoHide, const char* host, int port, int portMT,
            const char* logFile, int flags);

@@ -1,75 +1,115 @@
-// RControllerEngine: the race's controllers (wheels, pedals, keyboard) and the
-// controls they drive. The manager builds it unless controllers are switched
-// off; the program loads, connects and engages the controllers later.
+// RControllerEngine: the one object through which the race reaches its input and output devices.
+// It reads the controls file, creates and owns the controllers it names (mouse, keyboard, start
+// delay, dbox shell ...), and keeps the 39 named control slots that those controllers feed,
+// the safety bits they report and the optional four-button gear selector. The race manager owns
+// one and reaches the race's services for it through an RControlHost.
 #pragma once
 
-#include "sim/vehicle/rcarcontrols.h"
+#include <array>
+#include <cstdint>
+#include <memory>
 
-class RControllerEngine {
+#include "naxo/core/qobject.h"
+
+class QInfo;
+class RControl;
+class RController;
+class RControlHost;
+class RGearboxC2;
+struct RCarControls;
+
+class RControllerEngine : public QObject {
  public:
-  static constexpr int kMaxControllers = 8;
+  static constexpr int kMaxControllers = 20;
   static constexpr int kControls = 39;
-  // Control numbers that the race reads.
+  // The profiler slot of the controller work.
+  static constexpr int kProfileSlot = 9;
+  // Controls update once per simulation step.
+  static constexpr float kStepSeconds = 0.001f;
+  enum : uint32_t { FREE_SHIFTING = 0x1, GEARBOX_C2 = 0x2 };
+  // Control numbers.
   enum {
     CONTROL_STEER_LEFT = 0,
     CONTROL_STEER_RIGHT = 1,
     CONTROL_THROTTLE = 2,
     CONTROL_BRAKES = 3,
+    CONTROL_SHIFT_UP = 4,
+    CONTROL_SHIFT_DOWN = 5,
     CONTROL_CLUTCH = 6,
     CONTROL_HANDBRAKE = 7,
     CONTROL_HORN = 9,
+    CONTROL_CHANGE_CAMERA = 21,
+    CONTROL_GENERIC1 = 28,
     CONTROL_INDICATOR_LEFT = 34,
     CONTROL_INDICATOR_RIGHT = 35,
-    CONTROL_HAZARD_LIGHTS = 36
+    CONTROL_HAZARD_LIGHTS = 36,
+    CONTROL_PREV_CAMERA = 38
   };
 
-  RControllerEngine() = default;
-  ~RControllerEngine() = default;
+  // host: the race's services; null uses the defaults (no race).
+  explicit RControllerEngine(RControlHost* host = nullptr);
+  ~RControllerEngine() override;
   RControllerEngine(const RControllerEngine&) = delete;
   RControllerEngine& operator=(const RControllerEngine&) = delete;
 
-  // Reads every enabled controller.
-  void Poll() { polls++; }
-  // Sends the outputs (force feedback, lamps) to every controller.
-  void SendOutputs() { outputsSent++; }
-  // The timed output step of every enabled controller.
-  void StepOutputs() { outputSteps++; }
-  bool IsSafetyFault() const { return safetyFault; }
-  // The control's current value (0..1); 0 for a number outside the table or a control that is
-  // not bound to an input.
-  float GetControlValue(int control) const {
-    return control >= 0 && control < kControls ? controlValues[control] : 0.0f;
-  }
-  // Written by the controls' update from their inputs.
-  void SetControlValue(int control, float value) {
-    if (control >= 0 && control < kControls) controlValues[control] = value;
-  }
-  void SetSafetyFault(bool on) { safetyFault = on; }
-  // Clears the record and fills the pedals, horn and lights; steer stays 0 for the caller.
-  void FillControls(RCarControls* c) const {
-    c->Clear();
-    c->throttle = GetControlValue(CONTROL_THROTTLE);
-    c->brakes = GetControlValue(CONTROL_BRAKES);
-    c->clutch = GetControlValue(CONTROL_CLUTCH);
-    c->handbrake = GetControlValue(CONTROL_HANDBRAKE);
-    c->horn = GetControlValue(CONTROL_HORN);
-    c->indicatorLeft = GetControlValue(CONTROL_INDICATOR_LEFT);
-    c->indicatorRight = GetControlValue(CONTROL_INDICATOR_RIGHT);
-    c->hazardLights = GetControlValue(CONTROL_HAZARD_LIGHTS);
-  }
-  bool IsEngaged() const { return engaged; }
-  int GetControllerCount() const { return controllers; }
+  const char* GetClassName() const override { return "RControllerEngine"; }
+  // "steerleft" .. "prev_camera"; "T_???" outside 0..38.
+  static const char* GetControlName(int index);
 
-  int GetPollCount() const { return polls; }
-  int GetOutputsSentCount() const { return outputsSent; }
-  int GetOutputStepCount() const { return outputSteps; }
+  // The controls file (ini.controls in data/controls, with ini.controls_fallback behind it).
+  std::unique_ptr<QInfo> OpenControlsFile() const;
+  // Creates the controllers of the file's "controllers" section; nothing on a multiview slave.
+  bool LoadControllers();
+  // Appends a created controller (the controls set-up adds what it scanned); false, and the
+  // controller is dropped, when 20 are present.
+  bool AddController(std::unique_ptr<RController> controller);
+  // Writes the present configuration back to the controls file.
+  bool SaveControllers();
+
+  // One life-cycle operation for every enabled controller; false when one of them refused.
+  bool Connect();
+  bool Engage();
+  bool Disengage();
+  bool Disconnect();
+  bool Rest();
+
+  // Once per simulation step: poll the devices (all of them with pollNow), collect their safety
+  // bits, step the controls, then the gear selector.
+  void Update(bool pollNow);
+  // Output of every enabled controller except one (null: all).
+  void Output(RController* except);
+  // The timed output of every enabled controller.
+  void OutputIfDue();
+
+  RControl* GetControl(int index) const;
+  void SetControl(int index, RControl* control);
+  // 0 for an empty slot.
+  float GetControlValue(int index) const;
+  void WaitForRelease(int index);
+  int32_t GetSafety() const { return safety; }
+  // Pedals, horn and lights; steering is the caller's (steerleft - steerright).
+  void GetCarControls(RCarControls& out) const;
+
+  int GetControllerCount() const { return controllerCount; }
+  RController* GetController(int i) const;
+  RController* FindController(const char* wanted) const;
+  bool IsFreeShifting() const { return (flags & FREE_SHIFTING) != 0; }
+  uint32_t GetFlags() const { return flags; }
+  RGearboxC2* GetGearSelector() const { return gearSelector.get(); }
+  RControlHost* GetHost() const { return host; }
 
  private:
-  int controllers = 0;
-  bool engaged = false;
-  bool safetyFault = false;
-  float controlValues[kControls] = {};
-  int polls = 0;
-  int outputsSent = 0;
-  int outputSteps = 0;
+  using Operation = bool (RController::*)();
+  bool Broadcast(Operation op, const char* verb, const char* failure);
+  std::unique_ptr<RController> Create(const char* key) const;
+  void Print(const char* fmt, ...) const __attribute__((format(printf, 2, 3)));
+
+  RControlHost* host;
+  uint32_t flags = 0;
+  std::array<std::unique_ptr<RController>, kMaxControllers> controllers;
+  int controllerCount = 0;
+  std::array<RControl*, kControls> controls{};  // not owned
+  int32_t safety = 0;
+  bool firstReport = true;
+  std::unique_ptr<RGearboxC2> gearSelector;
 };

@@ -21,6 +21,7 @@
 #include "sim/console/rconsole.h"
 #include "sim/console/rscriptmanager.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/race/rmanagercontrolhost.h"
 #include "sim/net/rautojoin.h"
 #include "sim/net/rmultiview.h"
 #include "sim/net/rnetwork.h"
@@ -242,7 +243,7 @@ void RManager::ReadSettings() {
   centerMinFactor = ini->GetFloat("controls.center_minfactor", 1.0f);
   centerVelocityThreshold = ini->GetFloat("controls.center_velocity_threshold", 0.0f);
   maxStartThrottle = ini->GetFloat("controls.max_start_throttle", 1.0f);
-  if (ini->GetBool("controls.ignore_safety", false)) debugFlags2 |= 0x2;
+  if (ini->GetBool("controls.ignore_safety", false)) debugFlags2 |= DBG2_IGNORE_SAFETY;
   if (ini->GetBool("controls.thread_engage", false)) flags |= THREAD_ENGAGE;
   nextTraceTime = ini->GetInt("stability.trace_interval", 0);
 }
@@ -928,7 +929,8 @@ bool RManager::Create() {
   scene = std::make_unique<RScene>(physicsWorld.get(), time.get(), sceneHost.get());
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
-    controllerEngine = std::make_unique<RControllerEngine>();
+    if (!controlHost) controlHost = std::make_unique<RManagerControlHost>(this);
+    controllerEngine = std::make_unique<RControllerEngine>(controlHost.get());
     Log("controllerEngine");
     controllerRecord = std::make_unique<int[]>(3);
   }
@@ -985,7 +987,7 @@ void RManager::Update() {
   if (time && time->IsRunning()) {
     Simulate();
   } else {
-    if (controllerEngine) controllerEngine->SendOutputs();
+    if (controllerEngine) controllerEngine->Output(nullptr);
     if (console) console->PollNetwork();
     QSleep(10);
   }
@@ -1025,7 +1027,7 @@ int RManager::Simulate() {
 void RManager::StepControls() {
   UpdateControls();
   if (profile) profile->Enter(9);
-  if (controllerEngine) controllerEngine->StepOutputs();
+  if (controllerEngine) controllerEngine->OutputIfDue();
   if (profile) profile->Leave(9);
 }
 
@@ -1033,8 +1035,8 @@ void RManager::UpdateControls() {
   RCar* car = scene ? scene->GetFirstLocalCar() : nullptr;
   if (!car) return;
   if (!(debugFlags & DBG_NO_CONTROLS_UPDATE) && controllerEngine) {
-    controllerEngine->Poll();
-    if (controllerEngine->IsSafetyFault() && !(car->GetRaceFlags() & RACE_TAKEN_OVER)) {
+    controllerEngine->Update(false);
+    if (controllerEngine->GetSafety() != 0 && !(car->GetRaceFlags() & RACE_TAKEN_OVER)) {
       if (console) console->Printf("Safety is NOT ok; taking over control\n");
       car->AddRaceFlag(RACE_TAKEN_OVER);
     }
@@ -1042,7 +1044,7 @@ void RManager::UpdateControls() {
   if (car->GetFlags() & (RCar::AI_DRIVEN | RCar::NETWORK_CAR)) return;
   if (!controllerEngine) return;
   RCarControls controls;
-  controllerEngine->FillControls(&controls);
+  controllerEngine->GetCarControls(controls);
   controls.steer = controllerEngine->GetControlValue(RControllerEngine::CONTROL_STEER_LEFT) -
                    controllerEngine->GetControlValue(RControllerEngine::CONTROL_STEER_RIGHT);
   car->SetControls(controls);

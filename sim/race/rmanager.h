@@ -29,6 +29,7 @@ class RAudioProducer;
 class RAudioset;
 class RAutoJoin;
 class RConsole;
+class RControlHost;
 class RControllerEngine;
 class RDriverProfile;
 class RDspCounter;
@@ -95,6 +96,8 @@ class RManager {
   };
   // The debug flags that the frame reads.
   enum : unsigned { DBG_NO_CONTROLS_UPDATE = 0x10, DBG_DRAW_EVERY_STEP = 0x400 };
+  // Second debug word: controls.ignore_safety.
+  enum : unsigned { DBG2_IGNORE_SAFETY = 0x2 };
   // The car's race flag that says the program has taken over its controls.
   enum { RACE_TAKEN_OVER = 0x2 };
   // Step flags: the simulation time is a multiple of 16, 128, 1024 ms.
@@ -156,6 +159,7 @@ class RManager {
   RPhysMatMgr* GetMaterials() const { return materials.get(); }
   RConsole* GetConsole() const { return console.get(); }
   RControllerEngine* GetControllerEngine() const { return controllerEngine.get(); }
+  QComm* GetMessageChannel() const { return messageChannel.get(); }
   RAudio* GetAudio() const { return audio.get(); }
   RMusicManager* GetMusic() const { return music.get(); }
   RProfile* GetProfile() const { return profile.get(); }
@@ -249,6 +253,8 @@ class RManager {
   // What the scene asks of the race; built before the scene and deleted after it.
   std::unique_ptr<RSceneHost> sceneHost;
   std::unique_ptr<RConsole> console;
+  // What the engine asks of the race; lives as long as the manager, beyond the engine.
+  std::unique_ptr<RControlHost> controlHost;
   std::unique_ptr<RControllerEngine> controllerEngine;
   int controllersEngaged = 0;
   std::unique_ptr<int[]> controllerRecord;

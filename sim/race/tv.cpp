@@ -20,6 +20,7 @@
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qtimer.h"
 #include "sim/console/rconsole.h"
+#include "sim/controls/rcontrol.h"
 #include "sim/race/rmanager.h"
 #include "zq/math/dmatrix4.h"
 #include "zq/texture/dbitmaptexture.h"
@@ -42,6 +43,7 @@ struct ScreenScale {
 ScreenScale screenScale;
 
 RMultiviewHook multiviewHook = nullptr;
+RKeyDownHook keyDownHook = nullptr;
 
 void CopyCut(char* dst, const char* src) {
   snprintf(dst, kTextSize, "%s", src ? src : "");
@@ -125,14 +127,7 @@ QInfo* tvOpenMainIni() {
 }
 
 float tvApplyLinearity(float x, float l) {
-  if (l <= 1.0f) return x * x * x * (1.0f - l) + l * x;
-  float l2 = 2.0f - l;
-  if (x >= 0.0f) {
-    float u = 1.0f - x;
-    return (1.0f - u * u * u) * (1.0f - l2) + x * l2;
-  }
-  float v = x + 1.0f;
-  return x * l2 + (1.0f - l2) * (v * v * v - 1.0f);
+  return RControl::ApplyLinearity(x, l);
 }
 
 int tvTimeToString(int ms, char* buffer, int size, int flags) {
@@ -470,4 +465,12 @@ void tvSetMultiviewHook(RMultiviewHook hook) {
 
 RMultiview* tvGetMultiview() {
   return multiviewHook ? multiviewHook() : nullptr;
+}
+
+void tvSetKeyDownHook(RKeyDownHook hook) {
+  keyDownHook = hook;
+}
+
+bool tvHookIsKeyDown(int code) {
+  return keyDownHook ? keyDownHook(code & 0xff) : false;
 }

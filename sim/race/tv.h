@@ -95,3 +95,8 @@ float tvScaleSizeX(float w);
 using RMultiviewHook = RMultiview* (*)();
 void tvSetMultiviewHook(RMultiviewHook hook);
 RMultiview* tvGetMultiview();
+// Host hook: the program's key-down table, by the low 8 bits of a key code (no key is down by
+// default and in the editor).
+using RKeyDownHook = bool (*)(int code);
+void tvSetKeyDownHook(RKeyDownHook hook);
+bool tvHookIsKeyDown(int code);

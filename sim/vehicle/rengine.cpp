@@ -7,6 +7,7 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qstring.h"
 #include "physics/prandom15.h"
+#include "sim/controls/rcontrol.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
@@ -21,16 +22,9 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kFourPi = 2 * kTwoPi;
 
-// The throttle response of one gear's engine map (1 is linear).
+// The throttle response of one gear's engine map (1 is linear): the input response curve.
 float ApplyLinearity(float x, float l) {
-  if (l <= 1.0f) return x * x * x * (1.0f - l) + l * x;
-  const float l2 = 2.0f - l;
-  if (x >= 0.0f) {
-    const float u = 1.0f - x;
-    return (1.0f - u * u * u) * (1.0f - l2) + x * l2;
-  }
-  const float v = x + 1.0f;
-  return x * l2 + (1.0f - l2) * (v * v * v - 1.0f);
+  return RControl::ApplyLinearity(x, l);
 }
 
 float Clamp01(float v) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "sim/console/rconsole.h"
+#include "sim/controls/rcontrol.h"
+#include "sim/controls/rcontroller.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
@@ -52,20 +54,46 @@ struct ControlledRace {
   }
 };
 
-void SetInputs(RControllerEngine* e) {
-  e->SetControlValue(RControllerEngine::CONTROL_STEER_LEFT, 0.25f);
-  e->SetControlValue(RControllerEngine::CONTROL_STEER_RIGHT, 0.75f);
-  e->SetControlValue(RControllerEngine::CONTROL_THROTTLE, 0.5f);
-  e->SetControlValue(RControllerEngine::CONTROL_BRAKES, 0.1f);
-  e->SetControlValue(RControllerEngine::CONTROL_CLUTCH, 0.4f);
-  e->SetControlValue(RControllerEngine::CONTROL_HANDBRAKE, 0.2f);
-  e->SetControlValue(RControllerEngine::CONTROL_HORN, 1.0f);
+// A device that reports the safety bits a test gives it.
+class SafetyDevice : public RController {
+ public:
+  int32_t bits = 0;
+  int32_t GetSafety() const override { return bits; }
+};
+
+SafetyDevice* AddSafetyDevice(RControllerEngine* e) {
+  auto d = std::make_unique<SafetyDevice>();
+  d->Enable();
+  SafetyDevice* p = d.get();
+  e->AddController(std::move(d));
+  return p;
 }
+
+// Controls with no device keep the value they are given through every engine step.
+struct Inputs {
+  RControl controls[RControllerEngine::kControls];
+  explicit Inputs(RControllerEngine* e) {
+    const struct {
+      int index;
+      float value;
+    } values[] = {{RControllerEngine::CONTROL_STEER_LEFT, 0.25f},
+                  {RControllerEngine::CONTROL_STEER_RIGHT, 0.75f},
+                  {RControllerEngine::CONTROL_THROTTLE, 0.5f},
+                  {RControllerEngine::CONTROL_BRAKES, 0.1f},
+                  {RControllerEngine::CONTROL_CLUTCH, 0.4f},
+                  {RControllerEngine::CONTROL_HANDBRAKE, 0.2f},
+                  {RControllerEngine::CONTROL_HORN, 1.0f}};
+    for (const auto& v : values) {
+      controls[v.index].SetValue(v.value);
+      e->SetControl(v.index, &controls[v.index]);
+    }
+  }
+};
 
 TEST(RManagerControls, ControllersDriveTheFirstLocalCar) {
   ControlledRace r({}, 0);
   ASSERT_NE(r.car, nullptr);
-  SetInputs(r.engine);
+  Inputs in(r.engine);
   r.m->UpdateControls();
   const RCarControls& c = r.car->GetControls();
   EXPECT_FLOAT_EQ(c.steer, -0.5f);  // left minus right
@@ -75,32 +103,33 @@ TEST(RManagerControls, ControllersDriveTheFirstLocalCar) {
   EXPECT_FLOAT_EQ(c.handbrake, 0.2f);
   EXPECT_FLOAT_EQ(c.horn, 1.0f);
   EXPECT_NEAR(r.car->GetDriveLine()->GetHandbrake(), 0.2f, 1e-3f);
-  EXPECT_EQ(r.engine->GetPollCount(), 1);
+  EXPECT_EQ(r.ConsoleLines("#safety 0"), 1);  // the engine's first update
   // The step reads them too.
+  in.controls[RControllerEngine::CONTROL_THROTTLE].SetValue(0.75f);
   r.m->GetSimThread()->Step();
-  EXPECT_EQ(r.engine->GetPollCount(), 2);
+  EXPECT_FLOAT_EQ(r.car->GetControls().throttle, 0.75f);
 }
 
 TEST(RManagerControls, CarsThatOthersDriveKeepTheirControls) {
   struct Case {
     const char* name;
     unsigned flags;
-    int polls;
+    int updates;
   } cases[] = {{"AI", RCar::AI_DRIVEN, 1}, {"network", RCar::NETWORK_CAR, 0}};
   for (const Case& c : cases) {
     ControlledRace r({}, c.flags);
     ASSERT_NE(r.car, nullptr) << c.name;
-    SetInputs(r.engine);
+    Inputs in(r.engine);
     r.m->UpdateControls();
     EXPECT_FLOAT_EQ(r.car->GetControls().throttle, 0.0f) << c.name;
-    EXPECT_EQ(r.engine->GetPollCount(), c.polls) << c.name;  // a network car is not local
+    EXPECT_EQ(r.ConsoleLines("#safety 0"), c.updates) << c.name;  // a network car is not local
   }
 }
 
 TEST(RManagerControls, SafetyFaultTakesOverOnce) {
   ControlledRace r({}, 0);
   ASSERT_NE(r.car, nullptr);
-  r.engine->SetSafetyFault(true);
+  AddSafetyDevice(r.engine)->bits = 1;
   r.m->UpdateControls();
   r.m->UpdateControls();
   EXPECT_EQ(r.ConsoleLines("Safety is NOT ok; taking over control"), 1);
@@ -110,13 +139,22 @@ TEST(RManagerControls, SafetyFaultTakesOverOnce) {
 TEST(RManagerControls, PollingOffStillFillsTheCar) {
   ControlledRace r({{"dbg_controls.update", "0"}}, 0);
   ASSERT_NE(r.car, nullptr);
-  r.engine->SetSafetyFault(true);
-  SetInputs(r.engine);
+  AddSafetyDevice(r.engine)->bits = 1;
+  Inputs in(r.engine);
   r.m->UpdateControls();
-  EXPECT_EQ(r.engine->GetPollCount(), 0);
+  EXPECT_EQ(r.ConsoleLines("#safety"), 0);
   EXPECT_FLOAT_EQ(r.car->GetControls().throttle, 0.5f);
   EXPECT_EQ(r.ConsoleLines("Safety is NOT ok"),
             0);  // the fault is seen only when polling
+}
+
+TEST(RManagerControls, IgnoreSafetyNeverTakesOver) {
+  ControlledRace r({{"controls.ignore_safety", "1"}}, 0);
+  ASSERT_NE(r.car, nullptr);
+  AddSafetyDevice(r.engine)->bits = 4;
+  r.m->UpdateControls();
+  EXPECT_EQ(r.engine->GetSafety(), 0);
+  EXPECT_EQ(r.car->GetRaceFlags() & RManager::RACE_TAKEN_OVER, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
 #include "sim/console/rconsole.h"
+#include "sim/controls/rcontroller.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rmultiview.h"
 #include "sim/net/rnetwork.h"
@@ -36,6 +37,22 @@
 #include "zq/texture/dglobal.h"
 
 namespace {
+
+// A controller that counts the output the race sends it.
+class OutputCounter : public RController {
+ public:
+  using RController::RController;
+  int outputs = 0;
+  void Output() override { outputs++; }
+};
+
+OutputCounter* AddOutputCounter(RManager* m) {
+  auto d = std::make_unique<OutputCounter>(m->GetControllerEngine()->GetHost());
+  d->Enable();
+  OutputCounter* p = d.get();
+  m->GetControllerEngine()->AddController(std::move(d));
+  return p;
+}
 
 using Log = std::vector<std::string>;
 
@@ -496,11 +513,12 @@ TEST(RManager, ZeroCapNeverAdvancesAndNeverHangs) {
 
 TEST(RManager, PausedClockRunsNoSteps) {
   Race r(IniKeys{{"limits.max_sim_time_per_frame", "20"}});
+  OutputCounter* device = AddOutputCounter(r.m.get());
   r.time()->Stop();
   r.sw->AdjustMilliSeconds(50);
   r.m->Update();
   EXPECT_EQ(r.Steps(), 0);
-  EXPECT_EQ(r.m->GetControllerEngine()->GetOutputsSentCount(), 1);
+  EXPECT_EQ(device->outputs, 1);
   r.time()->Start();
   r.m->Update();
   EXPECT_EQ(r.Steps(), 20);
@@ -552,6 +570,7 @@ TEST(RManager, MultiviewSlaveStepHasNoControlsTyresOrDataLog) {
   MultiviewSlave slave;
   Race r(IniKeys{{"limits.max_sim_time_per_frame", "20"}});
   ASSERT_TRUE(r.m->IsMultiviewSlave());
+  OutputCounter* device = AddOutputCounter(r.m.get());
   Log& log = r.log;
   r.m->SetBuildLog(&log);
   r.m->GetSimThread()->Step();
@@ -559,16 +578,18 @@ TEST(RManager, MultiviewSlaveStepHasNoControlsTyresOrDataLog) {
   r.sw->Advance(10);
   r.m->Simulate();
   EXPECT_EQ(r.Steps(), 10);
-  EXPECT_EQ(r.m->GetControllerEngine()->GetOutputStepCount(), 0);
+  EXPECT_EQ(device->outputs, 0);
   EXPECT_EQ(r.m->GetTireAnalysis()->GetStepCount(), 0);
   EXPECT_EQ(r.m->GetDataLog()->GetStepCount(), 0);
 }
 
 TEST(RManager, MasterStepDoesControlsTyresAndDataLog) {
   Race r(IniKeys{{"limits.max_sim_time_per_frame", "20"}});
+  OutputCounter* device = AddOutputCounter(r.m.get());
   r.sw->Advance(10);
   r.m->Simulate();
-  EXPECT_EQ(r.m->GetControllerEngine()->GetOutputStepCount(), 10);
+  // Every step offers the output; the device, due every 10 ms, takes it once in these 10.
+  EXPECT_EQ(device->outputs, 1);
   EXPECT_EQ(r.m->GetTireAnalysis()->GetStepCount(), 10);
   EXPECT_EQ(r.m->GetDataLog()->GetStepCount(), 10);
 }
