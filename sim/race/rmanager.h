@@ -125,6 +125,11 @@ class RManager {
   void SetNoAudio(bool on);
   void ResetFPS() { minFPS = maxFPS = 0.0f; }
   bool IsFlagSet(unsigned mask) const { return (flags & mask) != 0; }
+  // The hot keys switch the 2D dials (0x4000) and the F6 view (0x8000).
+  void ToggleFlag(unsigned mask) { flags ^= mask; }
+  // Set, the program's outer loop ends the race.
+  int GetExitRace() const { return exitRace; }
+  void SetExitRace(int on) { exitRace = on; }
 
   // The race frame.
   void Update();

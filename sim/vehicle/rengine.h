@@ -58,6 +58,7 @@ class REngine : public RDriveLineComp {
 
   bool IsStalled() const { return (engineFlags & STALLED) != 0; }
   int GetEngineFlags() const { return engineFlags; }
+  void SetEngineFlag(int f, bool on) { engineFlags = on ? (engineFlags | f) : (engineFlags & ~f); }
   void SetHoldIdleThrottle() { engineFlags |= HOLD_IDLE_THROTTLE; }
   void SetExternalThrottle() { engineFlags |= EXTERNAL_THROTTLE; }
   void ClearHoldThrottle() { engineFlags &= ~(HOLD_IDLE_THROTTLE | EXTERNAL_THROTTLE); }

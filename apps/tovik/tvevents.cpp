@@ -1,0 +1,239 @@
+#include "apps/tovik/tvevents.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "naxo/app/qapp.h"
+#include "naxo/app/qbitmap.h"
+#include "naxo/app/qevent.h"
+#include "naxo/app/qglcontext.h"
+#include "naxo/app/qshell.h"
+#include "naxo/app/qxwindow.h"
+#include "naxo/core/qsystem.h"
+#include "sim/console/rconsole.h"
+#include "sim/controls/rcontrollerengine.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rprofile.h"
+#include "sim/race/rscene.h"
+#include "sim/race/rtime.h"
+#include "sim/race/tv.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rengine.h"
+
+namespace {
+
+constexpr int kShift = QKEY_SHIFT;
+constexpr int kCtrl = QKEY_CTRL;
+constexpr int kEsc = 27;
+constexpr int kPageUp = 33;
+constexpr int kPageDown = 34;
+constexpr int kF5 = 116;
+constexpr int kF6 = 117;
+constexpr int kF12 = 123;
+constexpr int kProfileSlot = 8;
+// Manager flags the keys switch: 2D dials shown, the F6 view.
+constexpr unsigned kDialsFlag = 0x4000;
+constexpr unsigned kF6Flag = 0x8000;
+
+// One byte per key, written whole, so a reader on another thread sees 0 or 1.
+volatile unsigned char keyDown[256];
+int lastKey = -1;
+
+void Print(RManager* m, const char* text) {
+  if (m->GetConsole()) m->GetConsole()->Printf("%s", text);
+}
+
+bool IsPaused(const RManager* m) {
+  return m->GetTime() && !m->GetTime()->IsRunning();
+}
+
+// Stops or restarts the race clock: with it stands the simulation.
+void Pause(RManager* m, bool on) {
+  RTime* t = m->GetTime();
+  if (!t) return;
+  if (on)
+    t->Stop();
+  else
+    t->Start();
+}
+
+RCar* FirstLocalCar(const RManager* m) {
+  return m->GetScene() ? m->GetScene()->GetFirstLocalCar() : nullptr;
+}
+
+void ToggleDrivingAids(RManager* m) {
+  RCar* car = FirstLocalCar(m);
+  if (!car) return;
+  const bool on = (car->GetFlags() & RCar::ASL_ON) != 0;
+  Print(m, on ? "Driving aids disabled (TC/ABS/ASL).\n" : "Driving aids enabled (TC/ABS/ASL).\n");
+  car->SetFlag(RCar::ABS_ON | RCar::ASL_ON, !on);
+  if (car->GetEngine()) car->GetEngine()->SetEngineFlag(REngine::TRACTION_CONTROL, !on);
+}
+
+// What a hot key does; true ends the event's handling.
+using Action = bool (*)(RManager* m, int code);
+
+struct HotKey {
+  int code;  // key with its modifier bits; -1 for the digit row
+  Action action;
+};
+
+// Race keys, not while the replay player runs.
+const HotKey kGroup1[] = {
+    {kEsc,
+     [](RManager* m, int) {
+       if (IsPaused(m)) {
+         Pause(m, false);
+         return false;
+       }
+       tvBreakGame();
+       return true;
+     }},
+    {kShift | kEsc,
+     [](RManager*, int) {
+       if (QApp* app = QCurrentApp()) app->Exit(0);
+       return false;
+     }},
+};
+
+// Keys of the race and of the replay.
+const HotKey kGroup2[] = {
+    {kPageUp,
+     [](RManager* m, int) {
+       if (m->GetScene()) m->GetScene()->FocusNextCar();
+       return false;
+     }},
+    {kPageDown,
+     [](RManager* m, int) {
+       if (m->GetScene()) m->GetScene()->FocusPrevCar();
+       return false;
+     }},
+    {-1,
+     [](RManager* m, int code) {
+       // 1 .. 9 choose car cameras 0 .. 8, 0 the tenth; only among the car cameras.
+       RScene* scene = m->GetScene();
+       if (scene && scene->GetCamMode() == 0) scene->SetCamera(code == '0' ? 9 : code - '1');
+       return false;
+     }},
+};
+
+// Views, outputs and the race.
+const HotKey kGroup5[] = {
+    {kCtrl | 'V',
+     [](RManager* m, int) {
+       m->ToggleFlag(kDialsFlag);
+       return false;
+     }},
+    {kF5,
+     [](RManager* m, int) {
+       ToggleDrivingAids(m);
+       return false;
+     }},
+    {kF6,
+     [](RManager* m, int) {
+       m->ToggleFlag(kF6Flag);
+       return false;
+     }},
+    {kF12,
+     [](RManager*, int) {
+       tvScreenshot();
+       return false;
+     }},
+};
+
+bool Matches(const HotKey& k, int code) {
+  if (k.code == -1) return code >= '0' && code <= '9';
+  return k.code == code;
+}
+
+// The first row of the group that the key matches; true when it ends the handling.
+template <size_t N>
+bool RunGroup(const HotKey (&group)[N], RManager* m, int code) {
+  for (const HotKey& k : group)
+    if (Matches(k, code)) return k.action(m, code);
+  return false;
+}
+
+void HandleEvent(RManager* m, const QEvent* e) {
+  if (e->type == QEVENT_KEY_PRESS || e->type == QEVENT_KEY_RELEASE)
+    keyDown[e->code & 0xff] = e->type == QEVENT_KEY_PRESS ? 1 : 0;
+  // A key released while another window had the focus sends us no release: start clean.
+  if (e->type == QEVENT_ACTIVATE)
+    for (volatile unsigned char& k : keyDown)
+      k = 0;
+  if (m->GetLoadState() == 0) {
+    if (e->type == QEVENT_KEY_PRESS) lastKey = e->code;
+    return;
+  }
+  if (e->type != QEVENT_KEY_PRESS) return;
+  const int code = e->code;
+  if (RunGroup(kGroup1, m, code)) return;
+  if (RunGroup(kGroup2, m, code)) return;
+  if (RunGroup(kGroup5, m, code)) return;
+  if (code == 'P') Pause(m, !IsPaused(m));
+}
+
+}  // namespace
+
+bool eventFunc(QEvent* event) {
+  RManager* m = RManager::GetInstance();
+  if (!m || !event) return false;
+  if (m->GetProfile()) m->GetProfile()->Enter(kProfileSlot);
+  HandleEvent(m, event);
+  if (m->GetProfile()) m->GetProfile()->Leave(kProfileSlot);
+  return false;
+}
+
+void tvInstallEventFunc(QApp* app) {
+  if (app) app->SetEventProc(eventFunc);
+  tvSetKeyDownHook(tvIsKeyDown);
+}
+
+bool tvIsKeyDown(int code) {
+  return keyDown[code & 0xff] != 0;
+}
+
+int tvPollKey() {
+  lastKey = -1;
+  if (QApp* app = QCurrentApp()) app->ProcessEvent();
+  return lastKey;
+}
+
+void tvBreakGame() {
+  RManager* m = RManager::GetInstance();
+  if (!m) return;
+  m->SetExitRace(1);
+  if (m->GetTime()) m->GetTime()->Stop();
+}
+
+const char* tvFindDumpName(const char* prefix, char* buffer) {
+  for (int n = 1;; n++) {
+    snprintf(buffer, 256, "data/dump/%s%03d.tga", prefix, n);
+    // A full folder reuses the last name rather than searching for ever.
+    if (!QFileExists(buffer) || n >= 99999) return buffer;
+  }
+}
+
+bool tvScreenshot() {
+  QApp* app = QCurrentApp();
+  QShell* shell = app ? app->GetShell() : nullptr;
+  QXWindow* window = shell ? shell->GetXWindow() : nullptr;
+  QGLContext* context = window ? window->GetGLContext() : nullptr;
+  if (!context) return false;
+  QBitMap bitmap(32, window->GetWidth(), window->GetHeight());
+  if (!bitmap.GetBuffer()) return false;
+  context->Select(nullptr, nullptr, 0);
+  context->ReadBuffer(GL_FRONT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, bitmap.GetWidth(), bitmap.GetHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
+               bitmap.GetBuffer());
+  context->ReadBuffer(GL_BACK);
+  bitmap.SetAlpha(255);
+  std::error_code ignored;
+  std::filesystem::create_directories("data/dump", ignored);
+  char name[256];
+  return bitmap.WriteTGA(tvFindDumpName("screenshot", name), QBitMap::TGA_32);
+}

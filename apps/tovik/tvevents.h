@@ -1,0 +1,23 @@
+// The simulator's event callback and what hangs on it: the key-down table that the keyboard
+// controller and the scripts read, the last key that the menu loops poll, the hot keys of a
+// race, and screenshots. Main thread only; the table is read from any thread a byte at a time.
+#pragma once
+
+class QApp;
+struct QEvent;
+
+// The application's event callback while the simulator runs; never consumes an event.
+bool eventFunc(QEvent* event);
+// Makes eventFunc the application's event callback and its key-down table the one the race's
+// keyboard controller reads.
+void tvInstallEventFunc(QApp* app);
+// True while the key (its low 8 bits; modifiers do not count) is held.
+bool tvIsKeyDown(int code);
+// Handles one application event and returns the key pressed during it, or -1.
+int tvPollKey();
+// Ends the race: the outer loop leaves it once the current frame is done.
+void tvBreakGame();
+// The first free "data/dump/<prefix>NNN.tga" (from 1), written into buffer (256 bytes).
+const char* tvFindDumpName(const char* prefix, char* buffer);
+// The main window's picture as a 32-bit TGA under the first free "screenshot" name.
+bool tvScreenshot();
