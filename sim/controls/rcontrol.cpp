@@ -140,32 +140,33 @@ void RControl::NormalizeRange() {
 
 void RControl::Recalibrate() {
   lower = min;
-  range = max - min;
+  range = static_cast<int64_t>(max) - min;
 }
 
 int RControl::ScaledAxis() {
   float a = controller->GetAxis(axis);
   // A device value far outside -1..1 (or not a number) would overflow the integer scale.
   if (!(a > -1000.0f && a < 1000.0f)) a = 0.0f;
-  int v = static_cast<int>(a * 1000.0f);
+  // Limits and margins come from the file: compare and scale in 64 bits.
+  int64_t v = static_cast<int>(a * 1000.0f);
   if (v < min) {
-    if (v < min - threshold) {
-      min = v + threshold;
-      if (min < minLimit) min = minLimit;
+    if (v < static_cast<int64_t>(min) - threshold) {
+      const int64_t widened = v + threshold;
+      min = static_cast<int>(widened < minLimit ? minLimit : widened);
       Recalibrate();
     }
     v = min;
   } else if (v > max) {
-    if (v > max + threshold) {
-      max = v - threshold;
-      if (max > maxLimit) max = maxLimit;
+    if (v > static_cast<int64_t>(max) + threshold) {
+      const int64_t widened = v - threshold;
+      max = static_cast<int>(widened > maxLimit ? maxLimit : widened);
       Recalibrate();
     }
     v = max;
   }
-  int b = v - lower;
+  int64_t b = v - lower;
   if (range != 1000 && range != 0) b = b * 1000 / range;
-  return b;
+  return static_cast<int>(b);
 }
 
 void RControl::Step(float dt) {

@@ -66,7 +66,8 @@ class RControl {
   int button = -1;
   int pov = -1;
   int min = 0, max = 1000;
-  int lower = 0, range = 0;
+  // Wide enough for any min and max a file gives.
+  int64_t lower = 0, range = 0;
   int minLimit = 0, maxLimit = 1000;
   int threshold = 0;
   float linearity = 1.0f;

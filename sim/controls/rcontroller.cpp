@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "naxo/core/qinfo.h"
-#include "sim/controls/rcontrollerengine.h"
 #include "sim/controls/rcontrolhost.h"
+#include "sim/controls/rcontrollerengine.h"
 
 namespace {
 

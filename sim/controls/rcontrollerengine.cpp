@@ -8,11 +8,11 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qinfoiterator.h"
-#include "naxo/core/qsystem.h"
 #include "naxo/core/qstring.h"
+#include "naxo/core/qsystem.h"
 #include "sim/controls/rcontrol.h"
-#include "sim/controls/rcontroller.h"
 #include "sim/controls/rcontrolhost.h"
+#include "sim/controls/rcontroller.h"
 #include "sim/controls/rdboxcontroller.h"
 #include "sim/controls/rdelaycontroller.h"
 #include "sim/controls/rgearboxc2.h"
@@ -23,14 +23,14 @@
 namespace {
 
 const char* const kControlNames[RControllerEngine::kControls] = {
-    "steerleft",      "steerright",      "throttle",      "brakes",    "shiftup",
-    "shiftdown",      "clutch",          "handbrake",     "starter",   "horn",
-    "shift_r",        "shift_1",         "shift_2",       "shift_3",   "shift_4",
-    "shift_5",        "shift_6",         "shift_7",       "shift_8",   "shift_9",
-    "automatic",      "change_camera",   "reset_car",     "speedlimiter", "pov_yaw",
-    "pov_pitch",      "lights",          "sideload",      "generic1",  "generic2",
-    "generic3",       "generic4",        "generic5",      "generic6",  "indicator_left",
-    "indicator_right", "hazard_lights",  "highbeam",      "prev_camera"};
+    "steerleft",       "steerright",    "throttle",  "brakes",       "shiftup",
+    "shiftdown",       "clutch",        "handbrake", "starter",      "horn",
+    "shift_r",         "shift_1",       "shift_2",   "shift_3",      "shift_4",
+    "shift_5",         "shift_6",       "shift_7",   "shift_8",      "shift_9",
+    "automatic",       "change_camera", "reset_car", "speedlimiter", "pov_yaw",
+    "pov_pitch",       "lights",        "sideload",  "generic1",     "generic2",
+    "generic3",        "generic4",      "generic5",  "generic6",     "indicator_left",
+    "indicator_right", "hazard_lights", "highbeam",  "prev_camera"};
 
 // The services of no race.
 RControlHost defaultHost;
@@ -62,6 +62,7 @@ void RControllerEngine::Print(const char* fmt, ...) const {
   char text[512];
   va_list args;
   va_start(args, fmt);
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started on the line above
   vsnprintf(text, sizeof(text), fmt, args);
   va_end(args);
   host->Print(text);
@@ -102,8 +103,7 @@ std::unique_ptr<RController> RControllerEngine::Create(const char* key) const {
     case 4:
       // Wheels and motion chairs have no device layer in this build: the controller keeps its
       // place and its bindings, and reads nothing.
-      qwarn("RControllerEngine: no %s device in this build; '%s' reads nothing", kWords[type],
-            key);
+      qwarn("RControllerEngine: no %s device in this build; '%s' reads nothing", kWords[type], key);
       return std::make_unique<RController>(host);
     case 5:
       return std::make_unique<RDBoxController>(host);

@@ -168,24 +168,22 @@ TEST_F(EventFunc, HotKeyTable) {
       {"Ctrl+V hides the 2D dials", QKEY_CTRL | 'V', [&] { return !m->IsFlagSet(0x4000); }},
       {"V alone does nothing", 'V', [&] { return !m->IsFlagSet(0x4000); }},
       {"F6 toggles its view", 117, [&] { return m->IsFlagSet(0x8000) == false; }},
-      {"F5 switches the aids on",
-       116,
+      {"F5 switches the aids on", 116,
        [&] {
          return (car->GetFlags() & (RCar::ABS_ON | RCar::ASL_ON)) ==
                     (RCar::ABS_ON | RCar::ASL_ON) &&
                 (car->GetEngine()->GetEngineFlags() & REngine::TRACTION_CONTROL) != 0 &&
                 ConsoleLines("Driving aids enabled (TC/ABS/ASL).") == 1;
        }},
-      {"F5 switches them off",
-       116,
+      {"F5 switches them off", 116,
        [&] {
          return (car->GetFlags() & (RCar::ABS_ON | RCar::ASL_ON)) == 0 &&
                 (car->GetEngine()->GetEngineFlags() & REngine::TRACTION_CONTROL) == 0 &&
                 ConsoleLines("Driving aids disabled (TC/ABS/ASL).") == 1;
        }},
   };
-  ASSERT_TRUE(m->IsFlagSet(0x4000));   // dials start shown
-  ASSERT_TRUE(m->IsFlagSet(0x8000));   // the minimap starts on
+  ASSERT_TRUE(m->IsFlagSet(0x4000));  // dials start shown
+  ASSERT_TRUE(m->IsFlagSet(0x8000));  // the minimap starts on
   for (const Case& c : cases) {
     Press(c.code);
     EXPECT_TRUE(c.check()) << c.name;

@@ -57,6 +57,8 @@ TEST(RControl, AxisMappingTable) {
       {"min = max reads 0", {"axis=x", "min=300", "max=300"}, 0.9f, 0.0f},
       {"min = max negated reads 0", {"axis=x", "min=300", "max=300", "negate=1"}, 0.1f, 0.0f},
       {"unknown axis word is no axis", {"axis=X", "button=-1"}, 0.7f, 0.0f},
+      // A range wider than 32 bits of difference still scales.
+      {"huge range", {"axis=x", "min=-2000000000", "max=2000000000"}, 1.0f, 0.5f},
   };
   for (const Case& c : cases) {
     WarningCapture warnings;
@@ -103,10 +105,14 @@ TEST(RControl, KeyWords) {
     const char* word;
     int code;
     const char* warning;
-  } cases[] = {{"a", 65, nullptr},          {"Z", 90, nullptr},
-               {"left", 37, nullptr},       {"up", 38, nullptr},
-               {"right", 39, nullptr},      {"down", 40, nullptr},
-               {"space", 32, nullptr},      {"7", 0, "Unknown key '7'; use a-z"},
+  } cases[] = {{"a", 65, nullptr},
+               {"Z", 90, nullptr},
+               {"left", 37, nullptr},
+               {"up", 38, nullptr},
+               {"right", 39, nullptr},
+               {"down", 40, nullptr},
+               {"space", 32, nullptr},
+               {"7", 0, "Unknown key '7'; use a-z"},
                {"Left", 0, "Unknown/unsupported key 'Left'"}};
   for (const Case& c : cases) {
     WarningCapture warnings;
@@ -174,8 +180,8 @@ TEST(RControl, WaitForReleaseLatch) {
 }
 
 TEST(RControl, SaveLoadsBackTheSameBinding) {
-  Bound a({"axis=rz", "min=900", "max=100", "make_analog=1", "linearity=1.25",
-           "sensitivity_rise=4", "sensitivity_fall=8", "key=down"});
+  Bound a({"axis=rz", "min=900", "max=100", "make_analog=1", "linearity=1.25", "sensitivity_rise=4",
+           "sensitivity_fall=8", "key=down"});
   QInfo out(a.dir.File("out.ini").c_str(), QInfo::QUIET);
   ASSERT_TRUE(a.control.Save(&out, "c"));
   out.Write();

@@ -69,8 +69,7 @@ TEST(RControllerEngine, FixtureFileBuildsItsControllers) {
   EXPECT_EQ(warnings.Count("no joystick device in this build"), 1);
   // The later binding of throttle holds the slot; the earlier keeps its own copy.
   ASSERT_NE(e.GetControl(RControllerEngine::CONTROL_THROTTLE), nullptr);
-  EXPECT_EQ(e.GetControl(RControllerEngine::CONTROL_THROTTLE)->GetController(),
-            e.GetController(2));
+  EXPECT_EQ(e.GetControl(RControllerEngine::CONTROL_THROTTLE)->GetController(), e.GetController(2));
   EXPECT_NE(e.GetController(0)->GetControl(RControllerEngine::CONTROL_THROTTLE), nullptr);
   // The dbox shell never reads its group, so it is never enabled.
   EXPECT_FALSE(e.GetController(4)->IsEnabled());

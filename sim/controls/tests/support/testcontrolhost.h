@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/controls/rcontroller.h"
 #include "sim/controls/rcontrolhost.h"
+#include "sim/controls/rcontroller.h"
 
 class TestControlHost : public RControlHost {
  public:
