@@ -3,7 +3,8 @@
 void RGearboxC2::Update(int mask) {
   switch (mask) {
     case 0:
-      if (state == STATE_UP || state == STATE_DOWN) state = STATE_DRIVE;
+      // The rest place is drive: a lever brought back there from reverse no longer reverses.
+      if (state == STATE_UP || state == STATE_DOWN || state == STATE_REVERSE) state = STATE_DRIVE;
       reverseLatch = false;
       break;
     case 1:

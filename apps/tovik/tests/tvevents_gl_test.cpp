@@ -55,6 +55,13 @@ class EventFunc : public ::testing::Test {
     m->GetTime()->Start();
   }
   void TearDown() override {
+    // The key-down table lives for the whole program: leave it as the test found it.
+    for (int code = 0; code < 256; code++) {
+      QEvent e;
+      e.type = QEVENT_KEY_RELEASE;
+      e.code = code;
+      eventFunc(&e);
+    }
     tvSetKeyDownHook(nullptr);
     m.reset();
     delete app;

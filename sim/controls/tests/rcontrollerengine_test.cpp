@@ -257,11 +257,11 @@ TEST(RControllerEngine, GearSelectorButtons) {
   EXPECT_FLOAT_EQ(e.GetControlValue(RControllerEngine::CONTROL_SHIFT_UP), 1.0f);
   EXPECT_EQ(Hold(0), "D");
   EXPECT_FLOAT_EQ(e.GetControlValue(RControllerEngine::CONTROL_SHIFT_UP), 0.0f);
-  // Into reverse and out: the latch keeps reverse through the neutral place; the rest place
-  // keeps reverse and frees the latch, so neutral follows.
+  // Into reverse and out: the latch keeps reverse through the neutral place; the rest place is
+  // drive and frees the latch, so neutral follows.
   EXPECT_EQ(Hold(9), "R");
   EXPECT_EQ(Hold(8), "R");
-  EXPECT_EQ(Hold(0), "R");
+  EXPECT_EQ(Hold(0), "D");
   EXPECT_EQ(Hold(8), "N");
 }
 
@@ -369,9 +369,9 @@ TEST(RGearboxC2, MaskTable) {
     bool latched;
     int mask;
     int want;
-  } cases[] = {{2, false, 0, 2}, {3, false, 0, 0}, {4, false, 0, 0}, {2, false, 1, 4},
-               {2, false, 4, 3}, {0, false, 8, 2}, {1, true, 8, 1},  {0, false, 9, 1},
-               {0, false, 2, 0}, {2, false, 5, 2}, {0, false, 15, 0}};
+  } cases[] = {{2, false, 0, 2}, {3, false, 0, 0}, {4, false, 0, 0}, {1, true, 0, 0},
+               {2, false, 1, 4}, {2, false, 4, 3}, {0, false, 8, 2}, {1, true, 8, 1},
+               {0, false, 9, 1}, {0, false, 2, 0}, {2, false, 5, 2}, {0, false, 15, 0}};
   for (const Case& c : cases) {
     RGearboxC2 g;
     if (c.latched) g.Update(9);
