@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "naxo/core/qstring.h"
+#include "zq/math/dmatrix4.h"
 #include "zq/texture/denvironmentsource.h"
 
 class DCamera;
@@ -17,6 +18,7 @@ class DPipe;
 class DTexture;
 class QInfo;
 class WorldScene;
+struct WorldRenderBlock;
 
 class WorldRenderer : public DEnvironmentSource {
  public:
@@ -72,6 +74,20 @@ class WorldRenderer : public DEnvironmentSource {
   WorldScene* GetScene() const { return scene; }
   void SetInitState();
 
+  // Per view: statistics reset, then the camera's projection and view.
+  void BeginView();
+  void SetupView(DCamera* camera);
+  // The render order: shader order, then by distance (farther first for
+  // opaque shaders, nearer first for blended ones).
+  void Sort(WorldRenderBlock* blocks, int count);
+  // Larger projected size first.
+  void SortBySize(WorldRenderBlock* blocks, int count);
+  // The scene's collected blocks in the normal pass.
+  void RenderScene();
+  void RenderBlocks(WorldRenderBlock* blocks, int count);
+  // GL state back to the renderer's defaults after the passes.
+  void EndScene();
+
   void LoadSettings(const QInfo* info, const char* prefix);
   int GetFlags() const { return flags; }
   void SetFlags(int f) { flags = f; }
@@ -124,6 +140,10 @@ class WorldRenderer : public DEnvironmentSource {
   DTexture* GetNormalizeCubeMap() const override;
   DTexture* GetMirrorTexture() const override { return mirrorTexture; }
 
+  // The matrices of the last drawn frame (with the velocity flag).
+  const DMatrix4& GetLastModelview() const { return lastModelview; }
+  const DMatrix4& GetLastProjection() const { return lastProjection; }
+
  private:
   DTexture* ReadySlot(int index) const;
 
@@ -146,4 +166,6 @@ class WorldRenderer : public DEnvironmentSource {
   int distorterWidth = 0;
   int distorterHeight = 0;
   int mode = MODE_NONE;
+  DMatrix4 lastModelview;
+  DMatrix4 lastProjection;
 };
