@@ -144,8 +144,11 @@ int WorldScene::CountNodes() const {
 static void DumpNodes(const WorldNode* n, int depth) {
   for (; n; n = n->GetNext()) {
     char indent[128] = "";
-    for (int i = 0; i < depth && i < 60; i++)
-      strcat(indent, "| ");
+    for (int i = 0; i < depth && i < 60; i++) {
+      indent[2 * i] = '|';
+      indent[2 * i + 1] = ' ';
+      indent[2 * i + 2] = '\0';
+    }
     qdbg("%s%s \t(%s) (%p, parent=%p, child=%p, next=%p, prev=%p)\n", indent, n->GetName().cstr(),
          n->GetClassName(), static_cast<const void*>(n), static_cast<const void*>(n->GetParent()),
          static_cast<const void*>(n->GetFirstChild()), static_cast<const void*>(n->GetNext()),

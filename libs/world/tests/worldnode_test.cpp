@@ -334,6 +334,7 @@ TEST(WorldNode, ANodeOutlivingItsDetachedSceneReportsAndTouchesNothing) {
 using WorldNodeDeathTest = ::testing::Test;
 
 TEST_F(WorldNodeDeathTest, WritingALinkOfADeletedNodeAborts) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   WorldScene scene;
   WorldGroupNode node(&scene, "stale");
@@ -349,6 +350,7 @@ TEST_F(WorldNodeDeathTest, WritingALinkOfADeletedNodeAborts) {
   // Linking it under a live node writes its links too.
   EXPECT_DEATH(other.AddChild(&node), message);
   node.SetFlags(flags);
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

@@ -252,6 +252,19 @@ TEST(WorldScene, FrameportsWithoutDirectorOrCameraAreSkippedWithAWarning) {
       messages.Count("WorldScene:RenderCameraManager: frameport 1's director has no cam selected"),
       1);
   EXPECT_EQ(scene.GetRenderer()->GetStatistics()->views, 0);
+
+  // With a camera on the air but nothing in the tree there is nothing to draw.
+  WorldScene empty;
+  DRail rail;
+  DCamera cam;
+  rail.AddCamera(&cam);
+  DDirector* director = empty.GetCameraManager()->AddDirector();
+  director->AddRail(&rail);
+  director->SetCamera(&rail, 0);
+  empty.GetCameraManager()->AddFrameport(QRect(0, 0, 10, 10))->SetDirector(director);
+  empty.RenderCameraManager();
+  EXPECT_EQ(empty.GetRenderer()->GetStatistics()->views, 0);
+  EXPECT_EQ(empty.GetCamera()->viewportWidth, 10);  // the frameport's camera was taken
 }
 
 std::vector<std::string>* g_debugLines = nullptr;
