@@ -2,7 +2,8 @@
 // under "renderer"), checks the OpenGL extensions it relies on, and keeps the
 // textures that shader files name by "$" keywords: the ten cube-map slots
 // (track environment, sun and normalisation maps in slots 0..2) and the mirror
-// texture. The graphics global reads those through DEnvironmentSource.
+// texture. The graphics global reads those through DEnvironmentSource. Each
+// view it sorts the render blocks that the scene collected and draws them.
 // Owned by WorldScene, which gives it the pipe; rendering thread only.
 #pragma once
 
@@ -84,6 +85,8 @@ class WorldRenderer : public DEnvironmentSource {
   void SortBySize(WorldRenderBlock* blocks, int count);
   // The scene's collected blocks in the normal pass.
   void RenderScene();
+  // A block whose node paints itself is drawn through the node's Paint,
+  // under the block's model matrix.
   void RenderBlocks(WorldRenderBlock* blocks, int count);
   // GL state back to the renderer's defaults after the passes.
   void EndScene();

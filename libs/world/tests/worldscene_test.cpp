@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 #include "world/worldcallbacknode.h"
+#include "world/worldgraphicsnode.h"
 #include "world/worldgroupnode.h"
 #include "world/worldrenderblock.h"
 #include "world/worldrenderer.h"
@@ -22,6 +24,7 @@
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
 #include "zq/shader/dfps.h"
+#include "zq/shader/dshader.h"
 #include "zq/texture/dglobal.h"
 
 namespace {
@@ -383,6 +386,36 @@ TEST(WorldScene, LoadShadersPassesTheRenderersGPUProgramFlag) {
   scene.LoadShaders("missing.shd");
   EXPECT_FALSE(global->AreGPUProgramsEnabled());
   global->EnableGPUPrograms(before);
+}
+
+TEST(WorldScene, BlocksSortOpaqueFarthestFirstAndBlendedNearestFirst) {
+  WorldScene scene;
+  DShader opaque, blended;
+  opaque.layerCount = blended.layerCount = 1;
+  blended.layers[0].blendSrc = GL_SRC_ALPHA;
+  opaque.sortKey = DShader::SORT_OPAQUE;
+  blended.sortKey = DShader::SORT_BLEND;
+  struct Far : WorldGraphicsNode {
+    Far(WorldScene* s, float d) : WorldGraphicsNode(s, nullptr, "far") { SetDistance(d); }
+    const char* GetClassName() const override { return "far"; }
+  };
+  Far n1(&scene, 1), n5(&scene, 5), n3(&scene, 3), n2(&scene, 2);
+  struct {
+    DShader* shader;
+    WorldNode* node;
+  } order[] = {{&blended, &n1}, {&opaque, &n5}, {&blended, &n3}, {&opaque, &n2}};
+  for (auto& o : order) {
+    WorldRenderBlock* b = scene.ReserveRenderBlock();
+    b->shader = o.shader;
+    b->node = o.node;
+  }
+  WorldRenderer* renderer = scene.GetRenderer();
+  renderer->Sort(scene.GetRenderBlock(0), scene.GetRenderBlockCount());
+  const WorldNode* expected[] = {&n5, &n2, &n1, &n3};
+  for (int i = 0; i < 4; i++)
+    EXPECT_EQ(scene.GetRenderBlock(i)->node, expected[i]) << i;
+  EXPECT_EQ(renderer->GetStatistics()->blocksSourceOne, 2);
+  EXPECT_EQ(renderer->GetStatistics()->blocksOther, 2);
 }
 
 }  // namespace
