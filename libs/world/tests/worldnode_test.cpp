@@ -159,6 +159,31 @@ TEST(WorldNode, TypeBitsOfABranchBuiltBeforeLinkingReachTheTop) {
   EXPECT_EQ(leaf.enters, 1);
 }
 
+TEST(WorldNode, ClearFlagsInTreeReachesSiblingsAndDescendantsButNotAncestors) {
+  WorldScene scene;
+  WorldGroupNode top(&scene, "top"), a(&scene, "a"), b(&scene, "b"), leaf(&scene, "leaf");
+  scene.AddNode(&top, nullptr);
+  scene.AddNode(&b, &top);
+  scene.AddNode(&a, &top);  // a, b
+  scene.AddNode(&leaf, &b);
+  a.ClearFlagsInTree(WorldNode::VISIBLE);
+  EXPECT_TRUE(top.IsVisible());
+  EXPECT_FALSE(a.IsVisible());
+  EXPECT_FALSE(b.IsVisible());
+  EXPECT_FALSE(leaf.IsVisible());
+}
+
+TEST(WorldNode, DeleteChildrenDeletesEveryChild) {
+  WorldScene scene;
+  WorldGroupNode parent(&scene, "parent");
+  scene.AddNode(&parent, nullptr);
+  for (int i = 0; i < 3; i++)
+    scene.AddNode(new WorldGroupNode(&scene, nullptr), &parent);
+  parent.DeleteChildren();
+  EXPECT_EQ(parent.GetFirstChild(), nullptr);
+  EXPECT_EQ(scene.CountNodes(), 1);
+}
+
 TEST(WorldNode, AHiddenGroupsChildrenAreNeverEntered) {
   WorldScene scene;
   WorldGroupNode group(&scene, "group");
