@@ -2,7 +2,8 @@
 
 WorldForegroundNode::WorldForegroundNode(WorldScene* s, const char* n, const QInfo* ini,
                                          const char* prefix)
-    : WorldNode(s, n) {
+    : WorldGraphicsNode(s, n, "fgr") {
+  SetFlags(GetFlags() | UPDATE | PAINTS_ITSELF);
   (void)ini;
   (void)prefix;
 }

@@ -2,13 +2,15 @@
 // approaching its target level frame by frame.
 #pragma once
 
-#include "world/worldnode.h"
+#include "world/worldgraphicsnode.h"
 
 class QInfo;
 
-class WorldForegroundNode : public WorldNode {
+class WorldForegroundNode : public WorldGraphicsNode {
  public:
   WorldForegroundNode(WorldScene* scene, const char* name, const QInfo* ini, const char* prefix);
+
+  const char* GetClassName() const override { return "fgr"; }
 
   void SetFade(float level) { current = target = level; }
   void FadeTo(float level) { target = level; }

@@ -3,16 +3,20 @@
 #pragma once
 
 #include "naxo/core/qstring.h"
-#include "world/worldnode.h"
+#include "world/worldgraphicsnode.h"
 
 class QInfo;
 
-class WorldRainNode : public WorldNode {
+class WorldRainNode : public WorldGraphicsNode {
  public:
   static constexpr int kMaxTextures = 5;
   enum { RANGE_FLIPPED = 0x1 };
 
-  WorldRainNode(WorldScene* s, const char* n) : WorldNode(s, n) {}
+  WorldRainNode(WorldScene* s, const char* n) : WorldGraphicsNode(s, n, "rain") {
+    SetFlags(GetFlags() | UPDATE | PAINTS_ITSELF);
+  }
+
+  const char* GetClassName() const override { return "rain"; }
 
   void LoadSettings(const QInfo* ini, const char* prefix) {
     settings = ini;

@@ -1,5 +1,8 @@
 #include "world/worldrenderer.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,7 +10,13 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qrandom.h"
+#include "world/worldgraphicsnode.h"
+#include "world/worldnode.h"
+#include "world/worldrenderblock.h"
+#include "world/worldscene.h"
+#include "zq/camera/dcamera.h"
 #include "zq/shader/dpipe.h"
+#include "zq/shader/dshader.h"
 #include "zq/texture/dcubemap.h"
 #include "zq/texture/dtexture.h"
 
@@ -182,4 +191,114 @@ DTexture* WorldRenderer::GetSunCubeMap() const {
 
 DTexture* WorldRenderer::GetNormalizeCubeMap() const {
   return ReadySlot(NORMALIZE_CUBEMAP);
+}
+
+void WorldRenderer::BeginView() {
+  if (!statistics) return;
+  statistics->drawCalls = 0;
+  statistics->indices = 0;
+}
+
+void WorldRenderer::SetupView(DCamera* camera) {
+  viewCamera = camera;
+  if (camera) camera->Apply(pipe);
+}
+
+namespace {
+
+float DistanceOf(const WorldRenderBlock& b) {
+  const WorldNode* n = b.node;
+  if (!n || !(n->GetOwnTypeBits() & WorldNode::TYPE_GRAPHICS)) return 0.0f;
+  // Nodes with the graphics type bit are graphics nodes.
+  return static_cast<const WorldGraphicsNode*>(n)->GetDistance();
+}
+
+bool SourceOne(const DShader* s) {
+  return s && s->layerCount > 0 && s->layers[0].IsOpaque();
+}
+
+// Blocks without a shader (nodes that paint themselves) draw first.
+bool InRenderOrder(const WorldRenderBlock& a, const WorldRenderBlock& b) {
+  if (a.shader != b.shader) {
+    if (!a.shader || !b.shader) return !a.shader;
+    if (DShader::DrawsBefore(*a.shader, *b.shader)) return true;
+    if (DShader::DrawsBefore(*b.shader, *a.shader)) return false;
+  }
+  const float da = DistanceOf(a), db = DistanceOf(b);
+  return SourceOne(a.shader) ? da > db : da < db;
+}
+
+}  // namespace
+
+void WorldRenderer::Sort(WorldRenderBlock* blocks, int count) {
+  if (!blocks || count <= 0) count = 0;
+  if (count > 1) std::sort(blocks, blocks + count, InRenderOrder);
+  if (!statistics) return;
+  statistics->blocksSourceOne = 0;
+  statistics->blocksOther = 0;
+  for (int i = 0; i < count; i++) {
+    if (SourceOne(blocks[i].shader))
+      statistics->blocksSourceOne++;
+    else
+      statistics->blocksOther++;
+  }
+}
+
+void WorldRenderer::SortBySize(WorldRenderBlock* blocks, int count) {
+  if (!blocks || count <= 1) return;
+  auto size = [](const WorldRenderBlock& b) {
+    const WorldNode* n = b.node;
+    if (!n || !(n->GetOwnTypeBits() & WorldNode::TYPE_GRAPHICS)) return 0.0f;
+    return static_cast<const WorldGraphicsNode*>(n)->GetProjectedSize();
+  };
+  std::sort(blocks, blocks + count, [&](const WorldRenderBlock& a, const WorldRenderBlock& b) {
+    return size(a) > size(b);
+  });
+}
+
+void WorldRenderer::RenderScene() {
+  if (!scene) return;
+  pass = 0;
+  RenderBlocks(scene->GetRenderBlock(0), scene->GetRenderBlockCount());
+}
+
+void WorldRenderer::RenderBlocks(WorldRenderBlock* blocks, int count) {
+  if (!pipe) {
+    qwarn("WorldRenderer:RenderBlocks(); no pipe yet");
+    return;
+  }
+  glMatrixMode(GL_MODELVIEW);
+  for (int i = 0; i < count; i++) {
+    WorldRenderBlock& b = blocks[i];
+    if (b.modelMatrix) {
+      glPushMatrix();
+      glMultMatrixf(b.modelMatrix->m);
+      if (scene) {
+        DMatrix4 m;
+        m.SetProduct(scene->GetViewProjection(), *b.modelMatrix);
+        scene->SetBlockMatrix(m);
+      }
+    }
+    if (b.node && (b.node->GetFlags() & WorldNode::PAINTS_ITSELF)) {
+      b.node->Paint(this);
+      if (statistics) statistics->drawCalls++;
+    }
+    if (b.modelMatrix) glPopMatrix();
+  }
+  glDepthMask(GL_TRUE);
+}
+
+void WorldRenderer::EndScene() {
+  glDepthMask(GL_TRUE);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glDisable(GL_FOG);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_DEPTH_TEST);
+  if (flags & VELOCITY) {
+    glGetFloatv(GL_MODELVIEW_MATRIX, lastModelview.m);
+    glGetFloatv(GL_PROJECTION_MATRIX, lastProjection.m);
+  }
 }

@@ -2,13 +2,15 @@
 // under "renderer"), checks the OpenGL extensions it relies on, and keeps the
 // textures that shader files name by "$" keywords: the ten cube-map slots
 // (track environment, sun and normalisation maps in slots 0..2) and the mirror
-// texture. The graphics global reads those through DEnvironmentSource.
+// texture. The graphics global reads those through DEnvironmentSource. Each
+// view it sorts the render blocks that the scene collected and draws them.
 // Owned by WorldScene, which gives it the pipe; rendering thread only.
 #pragma once
 
 #include <memory>
 
 #include "naxo/core/qstring.h"
+#include "zq/math/dmatrix4.h"
 #include "zq/texture/denvironmentsource.h"
 
 class DCamera;
@@ -17,6 +19,7 @@ class DPipe;
 class DTexture;
 class QInfo;
 class WorldScene;
+struct WorldRenderBlock;
 
 class WorldRenderer : public DEnvironmentSource {
  public:
@@ -72,6 +75,22 @@ class WorldRenderer : public DEnvironmentSource {
   WorldScene* GetScene() const { return scene; }
   void SetInitState();
 
+  // Per view: statistics reset, then the camera's projection and view.
+  void BeginView();
+  void SetupView(DCamera* camera);
+  // The render order: shader order, then by distance (farther first for
+  // opaque shaders, nearer first for blended ones).
+  void Sort(WorldRenderBlock* blocks, int count);
+  // Larger projected size first.
+  void SortBySize(WorldRenderBlock* blocks, int count);
+  // The scene's collected blocks in the normal pass.
+  void RenderScene();
+  // A block whose node paints itself is drawn through the node's Paint,
+  // under the block's model matrix.
+  void RenderBlocks(WorldRenderBlock* blocks, int count);
+  // GL state back to the renderer's defaults after the passes.
+  void EndScene();
+
   void LoadSettings(const QInfo* info, const char* prefix);
   int GetFlags() const { return flags; }
   void SetFlags(int f) { flags = f; }
@@ -124,6 +143,10 @@ class WorldRenderer : public DEnvironmentSource {
   DTexture* GetNormalizeCubeMap() const override;
   DTexture* GetMirrorTexture() const override { return mirrorTexture; }
 
+  // The matrices of the last drawn frame (with the velocity flag).
+  const DMatrix4& GetLastModelview() const { return lastModelview; }
+  const DMatrix4& GetLastProjection() const { return lastProjection; }
+
  private:
   DTexture* ReadySlot(int index) const;
 
@@ -146,4 +169,6 @@ class WorldRenderer : public DEnvironmentSource {
   int distorterWidth = 0;
   int distorterHeight = 0;
   int mode = MODE_NONE;
+  DMatrix4 lastModelview;
+  DMatrix4 lastProjection;
 };

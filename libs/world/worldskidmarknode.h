@@ -3,13 +3,17 @@
 #pragma once
 
 #include "naxo/core/qstring.h"
-#include "world/worldnode.h"
+#include "world/worldgraphicsnode.h"
 
 class QInfo;
 
-class WorldSkidmarkNode : public WorldNode {
+class WorldSkidmarkNode : public WorldGraphicsNode {
  public:
-  WorldSkidmarkNode(WorldScene* s, const char* n) : WorldNode(s, n) {}
+  WorldSkidmarkNode(WorldScene* s, const char* n) : WorldGraphicsNode(s, n, "skidmark") {
+    SetFlags(GetFlags() | PAINTS_ITSELF);
+  }
+
+  const char* GetClassName() const override { return "skidmark"; }
 
   void Init(const QInfo* ini, const char* prefix) {
     settings = ini;

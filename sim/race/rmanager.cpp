@@ -479,8 +479,8 @@ bool RManager::Create() {
     ShellSize(this, &shellWidth, &shellHeight);
     renderer->SetDistorterSize(shellWidth / 2, shellHeight);
   }
-  heatVar = worldScene->AddVar("heat", 0.0f);
-  worldScene->SetDesiredFPS(ini->GetFloat("renderer.desired_fps", 0.0f));
+  heatVar = worldScene->AddVar("heat", WorldScene::VAR_FLOAT);
+  worldScene->SetDesiredFPS(ini->GetInt("renderer.desired_fps", 0));
   worldScene->SetMinDetail(ini->GetFloat("renderer.min_detail", 1.0f));
   worldScene->SetMaxDetail(ini->GetFloat("renderer.max_detail", 1.0f));
 

@@ -29,6 +29,7 @@
 #include "testsupport/tempdir.h"
 #include "world/rparticlemanager.h"
 #include "world/worldforegroundnode.h"
+#include "world/worldnode.h"
 #include "world/worldrainnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
@@ -635,6 +636,21 @@ TEST(RManager, RainNodeScreenRangeOnMultiviewSlaves) {
   }
 }
 
+// A node on the update list that counts its steps.
+struct StepCounter : WorldNode {
+  explicit StepCounter(WorldScene* s) : WorldNode(s, "stepcounter", "counter") {
+    SetFlags(GetFlags() | UPDATE);
+  }
+  const char* GetClassName() const override { return "counter"; }
+  int Update(float dt) override {
+    steps++;
+    lastDt = dt;
+    return 0;
+  }
+  int steps = 0;
+  float lastDt = 0.0f;
+};
+
 TEST(RManager, RendererSceneGetsItsNodesAndHeatVariable) {
   Race r(IniKeys{{"fx.fade_alpha_scale", "0.5"}, {"renderer.desired_fps", "0"}});
   WorldScene* ws = r.m->GetWorldScene();
@@ -644,10 +660,15 @@ TEST(RManager, RendererSceneGetsItsNodesAndHeatVariable) {
   EXPECT_EQ(r.m->GetHeatVar(), 0);
   EXPECT_STREQ(ws->GetVarName(0), "heat");
   EXPECT_EQ(ws->GetFlags() & WorldScene::LOD, 0);  // lod.enable 0
-  EXPECT_FLOAT_EQ(ws->GetDesiredFPS(), 1.0f);
+  EXPECT_EQ(ws->GetVarType(0), WorldScene::VAR_FLOAT);
+  EXPECT_EQ(ws->GetDetailController().GetDesiredFPS(), 1);  // 0 counts as 1
   EXPECT_FLOAT_EQ(r.m->GetForegroundNode()->GetAlphaScale(), 0.5f);
+  // The simulation step updates the scene's nodes.
+  StepCounter counter(ws);
+  ws->AddNode(&counter, nullptr);
   r.m->GetSimThread()->Step();
-  EXPECT_EQ(ws->GetUpdateCount(), 1);
+  EXPECT_EQ(counter.steps, 1);
+  EXPECT_FLOAT_EQ(counter.lastDt, 0.001f);
 }
 
 TEST(RManager, FrameRateExtremes) {
