@@ -18,6 +18,7 @@
 #include "platform/os/osevent.h"
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/controls/rgearboxc2.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
@@ -126,6 +127,37 @@ TEST_F(EventFunc, SdlKeysDriveTheCar) {
   Key(SDL_SCANCODE_A, true);
   Steps(12);
   EXPECT_FLOAT_EQ(engine->GetControlValue(RControllerEngine::CONTROL_SHIFT_UP), 1.0f);
+}
+
+TEST_F(EventFunc, FourKeysDriveTheGearLever) {
+  // A lever wired to the keys 1 .. 4 (generic1 .. generic4), read by an engine of the race.
+  std::string text = "global\n{\n  gearbox_c2=1\n}\ncontrollers\n{\n  keyboard\n  {\n";
+  const char* keys[4] = {"q", "w", "e", "r"};
+  for (int b = 0; b < 4; b++)
+    text += "    generic" + std::to_string(b + 1) + "\n    {\n      key=" + keys[b] + "\n    }\n";
+  text += "  }\n}\n";
+  TempDir::WriteFile("data/controls/lever.ini", text);
+  m->GetMainIni()->SetString("ini.controls", "lever.ini");
+  RControllerEngine lever(engine->GetHost());
+  ASSERT_TRUE(lever.LoadControllers());
+  ASSERT_NE(lever.GetGearSelector(), nullptr);
+  const SDL_Scancode scancodes[4] = {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E,
+                                     SDL_SCANCODE_R};
+  std::string states;
+  int held = 0;
+  for (int mask : {9, 8, 0, 8}) {
+    for (int b = 0; b < 4; b++) {
+      const bool down = ((mask >> b) & 1) != 0;
+      if (down != (((held >> b) & 1) != 0)) Key(scancodes[b], down);
+    }
+    held = mask;
+    for (int i = 0; i < 12; i++) {  // the keyboard is read every 11 ms
+      m->GetTime()->AddSimTime(1);
+      lever.Update(false);
+    }
+    states += RGearboxC2::GetStateName(lever.GetGearSelector()->GetState());
+  }
+  EXPECT_EQ(states, "RRDN");
 }
 
 TEST_F(EventFunc, KeyTableIgnoresModifiersAndForgetsOnFocusLoss) {
