@@ -139,7 +139,7 @@ void QApp::Create() {
       qerr("QApp::Create(); can't create the main window");
       QExit(1);
     }
-    if (newShell->GetCanvas()) newShell->GetCanvas()->SetDoubleBuffer(0);
+    if (newShell->GetCanvas()) newShell->GetCanvas()->SetDoubleBuffer(1);
     shellCursor = new QCursor(1, 1);
     xw->SetCursor(shellCursor);
     if (options & OPT_NO_MAXIMIZE_BOX) xw->RemoveMaximizeBox();

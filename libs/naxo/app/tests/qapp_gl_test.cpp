@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <SDL.h>
-#include "testsupport/warningcapture.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
@@ -18,6 +17,7 @@
 #include "platform/os/osevent.h"
 #include "platform/os/oswindow.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
 
 namespace {
 
@@ -122,6 +122,8 @@ class QAppRunning : public ::testing::Test {
 };
 
 TEST_F(QAppRunning, InjectedKeysCarryTheModifierBits) {
+  // With tab navigation on, the shell's key handler takes Shift+Tab.
+  app->GetWindowManager()->DisableTabFocus();
   OsWindow* w = ShellHandle();
   osInjectKey(w, 225, true);  // left Shift
   osInjectKey(w, 43, true);   // Tab
