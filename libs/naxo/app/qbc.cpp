@@ -60,7 +60,7 @@ QBC::~QBC() {
       glClearColor(0, 0, 0, 0);
       for (int i = 0; i < 20; i++) {
         cv->Clear();
-        Swap();
+        QBC::Swap();
       }
     }
     attached.reset();

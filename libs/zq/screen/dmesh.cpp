@@ -63,7 +63,7 @@ bool DMesh::AddRectanglePair(int w, int h, int cx, int cy) {
     return false;
   }
   DefineRectangle(polys[static_cast<size_t>(used)].get(), w, h, cx, cy, false);
-  DefineRectangle(polys[static_cast<size_t>(used + 1)].get(), w, h, cx, cy, true);
+  DefineRectangle(polys[static_cast<size_t>(used) + 1].get(), w, h, cx, cy, true);
   used += 2;
   return true;
 }

@@ -341,6 +341,27 @@ TEST_F(CanvasGL, ReadPixelsAtAnOffsetFollowsTheOrigin) {
   }
 }
 
+TEST_F(CanvasGL, SetAlphaWritesOnlyTheRegionOfACanvasSizedBitmap) {
+  QBitMap bm(32, kW, kH);
+  canvas->SetAlpha(128, 2, 3, 4, 5, &bm);
+  canvas->SetAlpha(9, kW - 2, kH - 2, 10, 10, &bm);  // cut at the corner
+  QColor c;
+  for (int y = 0; y < kH; y++) {
+    for (int x = 0; x < kW; x++) {
+      bm.GetColorAt(x, y, &c);
+      const bool region = x >= 2 && x < 6 && y >= 3 && y < 8;
+      const bool corner = x >= kW - 2 && y >= kH - 2;
+      ASSERT_EQ(c.GetRGBA(), region ? 128u : corner ? 9u : 0u) << x << "," << y;
+    }
+  }
+  WarningCapture w;
+  QBitMap other(32, 8, 8);
+  canvas->SetAlpha(77, 0, 0, 8, 8, &other);
+  other.GetColorAt(0, 0, &c);
+  EXPECT_EQ(c.GetRGBA(), 0u);
+  EXPECT_EQ(w.Count("is not the canvas size"), 1);
+}
+
 TEST_F(CanvasGL, TheFiveHundredAndFirstQueuedBlitDrawsTheFirstFiveHundred) {
   WarningCapture w;
   std::unique_ptr<QBitMap> dot(Gradient(1, 1));

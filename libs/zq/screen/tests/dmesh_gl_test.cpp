@@ -11,6 +11,7 @@
 #include "naxo/app/qshell.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/readback.h"
+#include "zq/screen/dquadbatch.h"
 #include "zq/texture/dbitmaptexture.h"
 
 namespace {
@@ -130,6 +131,17 @@ TEST_F(MeshGL, OnlyQuadsAreDrawn) {
     p.Paint();
     EXPECT_EQ(Pixel(kW / 2, kH / 2), (Rgba{0, 0, 0, 255})) << n;
   }
+}
+
+TEST_F(MeshGL, AQuadBatchDrawsItsColouredTriangles) {
+  Background(0, 0, 0, 255);
+  app->GetShell()->GetCanvas()->Set2D();  // pixels, y up
+  glDisable(GL_TEXTURE_2D);
+  DQuadBatch batch(8, 4);
+  ASSERT_TRUE(batch.AddQuad(10, 10, 20, 20, QColor(255, 0, 0, 255), 0, 0, 1, 1));
+  batch.Paint();
+  EXPECT_EQ(Pixel(20, kH - 1 - 20), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(Pixel(40, kH - 1 - 20), (Rgba{0, 0, 0, 255}));
 }
 
 }  // namespace
