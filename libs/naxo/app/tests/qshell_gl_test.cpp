@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "naxo/app/qapp.h"
@@ -101,6 +102,30 @@ TEST(QBCGL, OneGLBugMakesASoftBackCanvas) {
   EXPECT_FALSE(bc->IsRealX());
   EXPECT_EQ(bc->GetRealWindow(), nullptr);
   EXPECT_EQ(bc->GetXWindow(), app->GetShell()->GetRealWindow());
+  delete app;
+}
+
+TEST(QBCGL, RootRectanglesAddTheOsWindowsAbove) {
+  EnvScope bugs("QBUGS", nullptr);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  auto* app = new QApp("shelltest", "Shell test");
+  QRect rect(100, 50, 400, 300);
+  app->SetWindowRect(&rect);
+  QRect bcRect(45, 40, 100, 80);
+  app->SetBCRect(&bcRect);
+  app->Create();
+  auto soft = std::make_unique<QWindow>(app->GetShell(), 10, 20, 30, 30);
+  ASSERT_TRUE(soft->Create());
+  // A soft window: its place plus the shell's; the back canvas: its own
+  // place in the shell plus the shell's, counted once.
+  const QRect softRoot = soft->GetRootRect();
+  EXPECT_EQ(softRoot.x, 110);
+  EXPECT_EQ(softRoot.y, 70);
+  EXPECT_EQ(softRoot.width, 30);
+  const QRect bcRoot = app->GetBC()->GetRootRect();
+  EXPECT_EQ(bcRoot.x, 145);
+  EXPECT_EQ(bcRoot.y, 90);
+  soft.reset();
   delete app;
 }
 
