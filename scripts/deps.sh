@@ -10,7 +10,7 @@ packages=(
   libopenal-dev libsndfile1-dev libbullet-dev python3-scipy
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libcurl4-openssl-dev libjpeg62-turbo-dev libenet-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation python3-fonttools
   xvfb xauth imagemagick netpbm ffmpeg sox libxml2-utils
 )
 

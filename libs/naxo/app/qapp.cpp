@@ -10,6 +10,7 @@
 #include "naxo/app/qcanvas.h"
 #include "naxo/app/qcursor.h"
 #include "naxo/app/qdisplay.h"
+#include "naxo/app/qfont.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qwindowmanager.h"
@@ -83,6 +84,9 @@ QApp::QApp(const char* applicationName, const char* ptitle) : title(qstring::kDe
 }
 
 QApp::~QApp() {
+  // The fonts first, while the window whose context holds their lists lives.
+  SetUIFont(nullptr);
+  SetFixedFont(nullptr);
   delete bc;
   bc = nullptr;
   delete shell;
@@ -139,7 +143,7 @@ void QApp::Create() {
       qerr("QApp::Create(); can't create the main window");
       QExit(1);
     }
-    if (newShell->GetCanvas()) newShell->GetCanvas()->SetDoubleBuffer(0);
+    if (newShell->GetCanvas()) newShell->GetCanvas()->SetDoubleBuffer(1);
     shellCursor = new QCursor(1, 1);
     xw->SetCursor(shellCursor);
     if (options & OPT_NO_MAXIMIZE_BOX) xw->RemoveMaximizeBox();
@@ -321,20 +325,25 @@ void QApp::SetLanguage(const char* path) {
 }
 
 void QApp::SetUIFont(QFont* font) {
-  // The default fonts come with the font classes; until then no font is owned.
+  if (stateFlags & STATE_OWN_UI_FONT) delete uiFont;
   stateFlags &= ~STATE_OWN_UI_FONT;
   uiFont = font;
 }
 
 void QApp::SetFixedFont(QFont* font) {
+  if (stateFlags & STATE_OWN_FIXED_FONT) delete fixedFont;
   stateFlags &= ~STATE_OWN_FIXED_FONT;
   fixedFont = font;
 }
 
 void QApp::CreateDefaultFonts() {
   if (uiFont || !shell) return;
-  // The default fonts ("ms sans serif" 10 and "courier" 8) are made by the
-  // font classes, which are not part of this library yet.
+  uiFont = new QFont("ms sans serif", 10, 0, 0, 0);
+  uiFont->Create();
+  // An owned fixed font left from an earlier call is not lost.
+  SetFixedFont(new QFont("courier", 8, 1, 1, 0));
+  fixedFont->Create();
+  stateFlags |= STATE_OWN_UI_FONT | STATE_OWN_FIXED_FONT;
 }
 
 void QApp::SetShell(QShell* newShell) {

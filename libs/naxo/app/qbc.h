@@ -1,10 +1,23 @@
 // QBC: the back canvas, a fixed-size child OS window of the shell into which
-// the programs' gels and effects are drawn. Made and owned by QApp::Create.
+// the programs' gels and effects are drawn, with a frame around it on the
+// shell. Made and owned by QApp::Create; it owns its frame and the object
+// attached to it.
 #pragma once
 
-#include "naxo/app/qdraw.h"
+#include <memory>
 
-class QObject;
+#include "naxo/app/qdraw.h"
+#include "naxo/core/qobject.h"
+
+class QBitMap;
+class QGroup;
+
+// An object that follows the back canvas's buffer swaps (a frame grabber,
+// for one); the back canvas owns it once attached.
+class QBCAttachment : public QObject {
+ public:
+  virtual void Swapped() = 0;
+};
 
 class QBC : public QDraw {
  public:
@@ -21,9 +34,17 @@ class QBC : public QDraw {
   bool HasAlphaBuffer() const { return false; }
   bool SwitchToAlpha();
   int GetDisplayFlags() const { return displayFlags; }
+  QGroup* GetFrame() const { return frame.get(); }
+  // Replaces (and deletes) the attached object.
+  void Attach(QBCAttachment* object);
+  QBCAttachment* GetAttached() const { return attached.get(); }
 
  private:
-  QObject* attached = nullptr;
+  std::unique_ptr<QBCAttachment> attached;
   int displayFlags = 0;
+  QBitMap* frameBitmaps[2] = {nullptr, nullptr};
+  int frameIndex = 0;
   int alphaBuffer = 0;
+  int reserved = 0;
+  std::unique_ptr<QGroup> frame;
 };

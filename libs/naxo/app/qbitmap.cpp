@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "naxo/app/qblitqueue.h"
 #include "naxo/core/qcolor.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qmemory.h"
@@ -56,7 +57,19 @@ QBitMap::QBitMap(const QBitMap& other) : QDrawable() {
 }
 
 QBitMap::~QBitMap() {
+  // Forget edits the list through RemoveQueue; work on a copy.
+  const std::vector<QBlitQueue*> holders = queues;
+  for (QBlitQueue* q : holders)
+    q->Forget(this);
   Free();
+}
+
+void QBitMap::AddQueue(QBlitQueue* queue) {
+  if (std::find(queues.begin(), queues.end(), queue) == queues.end()) queues.push_back(queue);
+}
+
+void QBitMap::RemoveQueue(QBlitQueue* queue) {
+  queues.erase(std::remove(queues.begin(), queues.end(), queue), queues.end());
 }
 
 bool QBitMap::Alloc(int depthBits, int w, int h, int flagBits, std::uint8_t* memory) {

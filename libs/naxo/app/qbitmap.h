@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "naxo/app/qdrawable.h"
 
+class QBlitQueue;
 class QColor;
 
 class QBitMap : public QDrawable {
@@ -86,6 +88,11 @@ class QBitMap : public QDrawable {
   bool WriteTGA(const char* fileName, int kind) const;
   bool WriteJPG(const char* fileName, int quality) const;
 
+  // Blit queues that hold transfers of this bitmap; each is told when the
+  // bitmap goes away, so that it skips them.
+  void AddQueue(QBlitQueue* queue);
+  void RemoveQueue(QBlitQueue* queue);
+
  private:
   // True for a 32-bit bitmap with pixels; warns with `what` otherwise.
   bool Needs32(const char* what) const;
@@ -96,4 +103,5 @@ class QBitMap : public QDrawable {
   int height = 0;
   std::uint8_t* pixels = nullptr;
   int size = 0;
+  std::vector<QBlitQueue*> queues;
 };

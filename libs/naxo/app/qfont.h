@@ -1,13 +1,16 @@
-// QFont: the text font of the 2D canvas. A font of size 0 is a texture font
-// of the graphics library, loaded from its font description by Create; the
-// font answers the metrics widgets lay text out with (line height, ascent,
-// descent, character and string widths). The font owns its texture font.
+// QFont: the text font of the 2D canvas. A font of a size above 0 is a system
+// font whose glyphs Create turns into OpenGL display lists (one list per
+// character code); a font of size 0 is a texture font of the graphics
+// library, loaded from its font description. The font answers the metrics
+// widgets lay text out with (line height, ascent, descent, character and
+// string widths). It owns its system font and its texture font.
 #pragma once
 
 #include "naxo/core/qobject.h"
 
 class DTexFont;
 class QColor;
+struct OsFont;
 class qstring;
 
 // The texture-font services of the graphics library, which sits above this
@@ -57,7 +60,8 @@ class QFont : public QObject {
   void SetResX(int res);
   void SetResY(int res);
 
-  // Builds the font; false when a texture font could not be loaded.
+  // Builds the font; false when it could not be made (nothing is drawn with
+  // it then).
   bool Create();
 
   int GetListBase() const { return listBase; }
@@ -70,6 +74,9 @@ class QFont : public QObject {
   float GetScaleX() const;
   float GetScaleY() const;
 
+  // A system font's character width from its ABC widths: a + b when the
+  // left bearing a is positive, else c + b when c is, else the box b.
+  static float WidthFromABC(float a, float b, float c);
   float GetCharWidth(unsigned short code) const;
   float GetCharWidth(char c) const;
   // len -1 means up to the terminator; a null or empty text measures 0.
@@ -79,6 +86,8 @@ class QFont : public QObject {
 
   // Non-null only for a texture font after a successful Create.
   DTexFont* GetTexFont() const { return texFont; }
+  // Non-null only for a system font after a successful Create.
+  const OsFont* GetSystemFont() const { return systemFont; }
   bool IsTexFont() const { return texFont != nullptr; }
   int GetFlags() const { return flags; }
   const char* GetFamily() const { return family; }
@@ -88,15 +97,19 @@ class QFont : public QObject {
   int GetResX() const { return resX; }
   int GetResY() const { return resY; }
 
-  // Draws with the texture font (nothing without one); (x, y) is the
-  // bottom-left in GL window coordinates.
+  // Draws with the texture font, else with the glyph lists (nothing before a
+  // successful Create). (x, y) is the GL window position of the text's
+  // bottom-left for a texture font, of its baseline for a system font.
   void PaintText(const QColor& colour, const char* text, float x, float y, int len) const;
   void PaintText(const QColor& colour, const char16_t* text, float x, float y, int len) const;
 
  private:
+  bool CreateSystemFont();
+
   int flags = 0;
   int* createdMarker = nullptr;  // owned; nothing sets it, so resolutions stay changeable
   DTexFont* texFont = nullptr;   // owned
+  OsFont* systemFont = nullptr;  // owned
   float metricHeight = 0.0f;
   float metricAscent = 0.0f;
   float metricDescent = 0.0f;
@@ -109,4 +122,5 @@ class QFont : public QObject {
   int resY = 100;
   int listBase = 0;
   int listType = 0;
+  int listCount = 0;  // lists reserved from listBase
 };

@@ -1,5 +1,9 @@
 #include "naxo/app/qshell.h"
 
+#include "naxo/app/qapp.h"
+#include "naxo/app/qcanvas.h"
+#include "naxo/app/qwindowmanager.h"
+
 namespace {
 
 void PaintThrough(QDraw*, QDraw* arg) {
@@ -14,9 +18,17 @@ QShell::QShell(QWindow* parent, int x, int y, int width, int height)
   SetPaintProc(PaintThrough, this);
 }
 
-// The background and frame come with the canvas drawing of the widget set.
-void QShell::Paint(int) {}
+void QShell::Paint(int) {
+  PaintBackground();
+  if (QCanvas* cv = GetCanvas()) cv->Outline(0, 0, GetWidth(), GetHeight());
+}
 
-bool QShell::Expose(int, int, int, int) {
+bool QShell::Expose(int x, int y, int width, int height) {
+  QApp* app = QCurrentApp();
+  if (app && app->GetWindowManager()) {
+    const QRect r(x, y, width, height);
+    app->GetWindowManager()->PaintBackground(this, &r);
+  }
+  if (QCanvas* cv = GetCanvas()) cv->Outline(0, 0, GetWidth(), GetHeight());
   return true;
 }

@@ -1,5 +1,7 @@
 #include "naxo/app/qwindow.h"
 
+#include <GL/gl.h>
+
 #include "naxo/app/qapp.h"
 #include "naxo/app/qcanvas.h"
 #include "naxo/app/qevent.h"
@@ -9,6 +11,8 @@
 #include "naxo/core/qdebug.h"
 
 namespace {
+
+QWindowTextureHooks textureHooks;
 
 QWindowManager* Manager() {
   QApp* app = QCurrentApp();
@@ -21,6 +25,10 @@ bool IsShell(const QWindow* w) {
 }
 
 }  // namespace
+
+void QSetWindowTextureHooks(const QWindowTextureHooks& hooks) {
+  textureHooks = hooks;
+}
 
 QWindow::QWindow(QWindow* pparent, int x, int y, int width, int height)
     : rect(x, y, width, height), parentWindow(pparent) {
@@ -97,6 +105,40 @@ bool QWindow::Move(int x, int y, bool repaint) {
   return true;
 }
 
+bool QWindow::MoveBy(int dx, int dy, bool repaint) {
+  return Move(relativeX + dx, relativeY + dy, repaint);
+}
+
+bool QWindow::UpdatePosition(bool repaint) {
+  if (parentWindow) Move(relativeX, relativeY, repaint);
+  return true;
+}
+
+QRect QWindow::GetRootRect() const {
+  QRect r = rect;
+  // A real window's own position is its rect's; the OS windows above it add
+  // theirs. A soft window adds the OS window it draws into as well.
+  const QXWindow* xw = realWindow ? realWindow->GetParent() : GetXWindow();
+  for (; xw; xw = xw->GetParent()) {
+    r.x += xw->GetX();
+    r.y += xw->GetY();
+  }
+  return r;
+}
+
+bool QWindow::HasFocus() const {
+  QWindowManager* wm = Manager();
+  return wm && wm->GetFocus() == this;
+}
+
+void QWindow::SetTabIndex(int index) {
+  if (index == -2) {
+    QWindowManager* wm = Manager();
+    index = (wm ? wm->GetMaxTabIndex() : -1) + 1;
+  }
+  tabIndex = index;
+}
+
 bool QWindow::Size(int width, int height) {
   if (!IsCreated()) {
     rect.SetSize(width, height);
@@ -138,7 +180,10 @@ bool QWindow::Create() {
     auto* canvas = new QCanvas(this);
     SetOwnedObject(canvas);
     canvas->SetGLContext(realWindow->GetGLContext());
-    canvas->SetDoubleBuffer(0);
+    // Widgets paint into the back buffer, shown by the program's swap:
+    // what is drawn into the front buffer of an offscreen or composited
+    // window may never appear.
+    canvas->SetDoubleBuffer(1);
   } else if (!GetXWindow()) {
     qerr("QWindow::Create() without a parent real X window");
     return false;
@@ -207,7 +252,17 @@ bool QWindow::ButtonPress(int, int, int) {
 bool QWindow::ButtonRelease(int, int, int) {
   return false;
 }
-bool QWindow::KeyPress(int, int, int) {
+bool QWindow::KeyPress(int code, int, int) {
+  QWindowManager* wm = Manager();
+  if (!wm || !wm->IsTabFocusEnabled()) return false;
+  if (code == 9) {
+    wm->FocusNext();
+    return true;
+  }
+  if (code == (9 | QKEY_SHIFT)) {
+    wm->FocusPrev();
+    return true;
+  }
   return false;
 }
 bool QWindow::KeyRelease(int, int, int) {
@@ -253,6 +308,73 @@ void QWindow::Invalidate(const QRect* r) {
   }
   e.target = this;
   if (QEventQueueExists()) QEventPush(&e);
+}
+
+void QWindow::SetTexture(DTexture* tex, const QRect* grid) {
+  texture = tex;
+  if (grid) texGrid = *grid;
+}
+
+void QWindow::PaintTexture() {
+  if (!texture) {
+    qwarn("QWindow:PaintTexture(); no texture");
+    return;
+  }
+  if (texGrid.width == 0) {
+    qwarn("QWindow:PaintTexture(); texGrid.wid=0");
+    return;
+  }
+  QCanvas* canvas = GetCanvas();
+  if (!canvas) return;
+  canvas->Blend(true);
+  canvas->Set3D();
+  canvas->Set2D();
+  if (textureHooks.select) textureHooks.select(texture);
+  glEnable(GL_TEXTURE_2D);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  const bool faded = (flags & DISABLED) || (owner && owner != this && !owner->IsEnabled());
+  glColor4f(1.0f, 1.0f, 1.0f, faded ? 0.3f : 1.0f);
+
+  const int texW = textureHooks.width ? textureHooks.width(texture) : 0;
+  const int texH = textureHooks.height ? textureHooks.height(texture) : 0;
+  const float uStep = texW > 0 ? static_cast<float>(texGrid.width) / static_cast<float>(texW) : 0;
+  const float vBottom =
+      texH > 0 ? 1.0f - static_cast<float>(texGrid.height) / static_cast<float>(texH) : 0;
+  const float uLeft = static_cast<float>(texCell) * uStep;
+  const float uRight = static_cast<float>(texCell + 1) * uStep;
+  const float halfW = static_cast<float>(rect.width) / 2.0f;
+  const float halfH = static_cast<float>(rect.height) / 2.0f;
+  // The canvas origin is the window's place in the OS window it draws into
+  // (0, 0 for a window with its own); y counts from that window's top.
+  const float cx = static_cast<float>(canvas->GetOriginX() + texOffsetX) + halfW;
+  const float cy = static_cast<float>(canvas->GetHeight() - 1) -
+                   (static_cast<float>(canvas->GetOriginY() + texOffsetY) + halfH);
+  glBegin(GL_QUADS);
+  glTexCoord2f(uRight, 1.0f);
+  glVertex2f(cx + halfW, cy + halfH);
+  glTexCoord2f(uLeft, 1.0f);
+  glVertex2f(cx - halfW, cy + halfH);
+  glTexCoord2f(uLeft, vBottom);
+  glVertex2f(cx - halfW, cy - halfH);
+  glTexCoord2f(uRight, vBottom);
+  glVertex2f(cx + halfW, cy - halfH);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+}
+
+void QWindow::PaintBackground() {
+  if (flags & NO_BACKGROUND) return;
+  QCanvas* canvas = GetCanvas();
+  if (canvas && canvas->IsGC()) {
+    canvas->SetColor(QCanvas::PX_FACE);
+    canvas->Rectfill(0, 0, rect.width, rect.height);
+    return;
+  }
+  const QRect r(0, 0, rect.width, rect.height);
+  if (QWindowManager* wm = Manager()) wm->PaintBackground(this, &r);
 }
 
 void QWindow::PushEvent(QEvent* event) {

@@ -2,14 +2,33 @@
 
 #include <algorithm>
 
+#include <GL/gl.h>
+
+#include "naxo/app/qapp.h"
+#include "naxo/app/qcanvas.h"
 #include "naxo/app/qevent.h"
+#include "naxo/app/qimage.h"
+#include "naxo/app/qshell.h"
 #include "naxo/app/qwindow.h"
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qdebug.h"
+#include "naxo/core/qrect.h"
+
+QWindowManager::QWindowManager() = default;
+QWindowManager::~QWindowManager() = default;
 
 bool QWindowManager::AddWindow(QWindow* window) {
   windows.push_front(window);
+  if (modalDialog && window->GetOwner() != modalDialog) RaiseModal();
+  if (addProc) addProc(window);
   return true;
+}
+
+bool QWindowManager::BringToFront(QWindow* window) {
+  auto it = std::find(windows.begin(), windows.end(), window);
+  if (it == windows.end()) return false;
+  windows.erase(it);
+  return AddWindow(window);
 }
 
 bool QWindowManager::RemoveWindow(QWindow* window) {
@@ -52,6 +71,81 @@ bool QWindowManager::SetFocus(QWindow* window) {
     QEventPush(&in);
   }
   return true;
+}
+
+template <typename Better>
+QWindow* QWindowManager::FindTab(Better better) const {
+  QWindow* found = nullptr;
+  for (QWindow* w : windows) {
+    if (!w->IsVisible() || !w->IsEnabled()) continue;
+    const int index = w->GetTabIndex();
+    if (better(index, found ? found->GetTabIndex() : 0, found != nullptr)) found = w;
+  }
+  return found;
+}
+
+void QWindowManager::FocusFirst() {
+  QWindow* w = FindTab(
+      [](int i, int best, bool any) { return i >= 0 && i < 999999999 && (!any || i < best); });
+  if (w) SetFocus(w);
+}
+
+void QWindowManager::FocusLast() {
+  QWindow* w = FindTab([](int i, int best, bool any) { return i > -1 && (!any || i > best); });
+  if (w) SetFocus(w);
+}
+
+void QWindowManager::FocusNext() {
+  const int current = focusWindow ? focusWindow->GetTabIndex() : -1;
+  QWindow* w =
+      FindTab([current](int i, int best, bool any) { return i > current && (!any || i < best); });
+  if (w)
+    SetFocus(w);
+  else
+    FocusFirst();
+}
+
+void QWindowManager::FocusPrev() {
+  const int current = focusWindow ? focusWindow->GetTabIndex() : -1;
+  QWindow* w = FindTab(
+      [current](int i, int best, bool any) { return i < current && i > -1 && (!any || i > best); });
+  if (w)
+    SetFocus(w);
+  else
+    FocusLast();
+}
+
+int QWindowManager::GetMaxTabIndex() const {
+  int best = -1;
+  for (const QWindow* w : windows)
+    best = std::max(best, w->GetTabIndex());
+  return best;
+}
+
+void QWindowManager::SetModalDialog(QWindow* dialog, bool raise) {
+  if (!dialog || !(dialog->GetFlags() & QWindow::MODAL_CANDIDATE)) {
+    modalDialog = nullptr;
+    return;
+  }
+  modalDialog = dialog;
+  if (raise) RaiseModal();
+}
+
+bool QWindowManager::RaiseModal() {
+  if (!modalDialog) return false;
+  std::stable_partition(windows.begin(), windows.end(),
+                        [this](const QWindow* w) { return w->GetOwner() == modalDialog; });
+  return true;
+}
+
+void QWindowManager::UpdateChildPositions(QWindow* window, bool repaint) {
+  // Copy: moving a window may repaint, and painting may add windows.
+  const std::deque<QWindow*> order = windows;
+  for (QWindow* w : order) {
+    if (w->GetParent() != window || !Contains(w)) continue;
+    w->UpdatePosition(repaint);
+    UpdateChildPositions(w, repaint);
+  }
 }
 
 QWindow* QWindowManager::WindowAtPoint(const OsWindow* handle, int x, int y) const {
@@ -103,6 +197,55 @@ bool QWindowManager::ProcessEvent(QEvent* event) {
 
 void QWindowManager::PushEvent(QEvent* event) {
   QEventPush(event);
+}
+
+void QWindowManager::PaintWindows() {
+  if (GetCount() < 3) return;
+  QApp* app = QCurrentApp();
+  const QWindow* shell = app ? app->GetShell() : nullptr;
+  // Copy: a paint handler may add or remove windows.
+  const std::deque<QWindow*> order = windows;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    QWindow* w = *it;
+    if (w && w != shell && Contains(w) && w->IsVisible()) w->Paint(0);
+  }
+}
+
+void QWindowManager::PaintBackground(QWindow* window, const QRect* rect) {
+  if (!window) return;
+  QCanvas* canvas = window->GetCanvas();
+  if (!canvas) return;
+  const QRect r = rect ? *rect : QRect(0, 0, window->GetWidth(), window->GetHeight());
+  QImage* image = backgroundImage.get();
+  if (!image || (window->GetFlags() & QWindow::FORCE_BACKGROUND) || image->GetWidth() <= 0 ||
+      image->GetHeight() <= 0) {
+    canvas->Select();
+    canvas->SetColor(QCanvas::PX_FACE);
+    canvas->Rectfill(&r);
+    return;
+  }
+  if (r.width <= 0 || r.height <= 0) return;
+  canvas->Select();
+  canvas->Blend(false);
+  glDisable(GL_BLEND);
+  const int tileW = image->GetWidth();
+  const int tileH = image->GetHeight();
+  for (int i = r.x / tileW; i <= (r.x + r.width - 1) / tileW; i++) {
+    for (int j = r.y / tileH; j <= (r.y + r.height - 1) / tileH; j++) {
+      QRect part(i * tileW, j * tileH, tileW, tileH);
+      part.Intersect(r);
+      if (part.IsEmpty()) continue;
+      canvas->DrawPixels(image, part.x, part.y, part.width, part.height, part.x - i * tileW,
+                         part.y - j * tileH, false);
+    }
+  }
+}
+
+void QWindowManager::SetBackgroundImage(const char* fileName) {
+  backgroundImage.reset();
+  if (!fileName) return;
+  auto image = std::make_unique<QImage>(fileName);
+  if (image->IsRead() && image->GetBuffer()) backgroundImage = std::move(image);
 }
 
 void QWindowManager::SetBackgroundColor(const QColor& color) {

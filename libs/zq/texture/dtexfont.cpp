@@ -8,8 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <GL/glu.h>
+
+#include <memory>
+
+#include "naxo/app/qapp.h"
+#include "naxo/app/qbitmap.h"
+#include "naxo/app/qcanvas.h"
 #include "naxo/app/qfont.h"
 #include "naxo/app/qimage.h"
+#include "naxo/app/qshell.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qinfoiterator.h"
@@ -340,6 +348,166 @@ int DTexFont::PaintW(const char16_t* text, float x, float y, int length) const {
 
 int DTexFont::PaintString(const qstring& text, float x, float y, int length) const {
   return text.IsWide() ? PaintW(text.GetWide(), x, y, length) : Paint(text.cstr(), x, y, length);
+}
+
+namespace {
+
+constexpr unsigned short kEuro = 0x20AC;
+
+bool UsesEuro(int code) {
+  return code == 128 || code == 164;
+}
+
+// Draws one character at the canvas's top-left on black and reads w x h
+// pixels of it back.
+bool RenderGlyph(QCanvas* canvas, QFont* font, int code, bool euro, QBitMap* out) {
+  canvas->Select();
+  glClearColor(0, 0, 0, 0);
+  canvas->Clear();
+  canvas->SetFont(font);
+  canvas->SetColor(255, 255, 255, 255);
+  if (euro) {
+    // The currency font's lists hold U+20AB and U+20AC as its codes 0 and 1.
+    const char16_t one[2] = {1, 0};
+    canvas->Text(one, 0, 0, 1);
+  } else if (code <= 255) {
+    const char c[2] = {static_cast<char>(code), 0};
+    canvas->Text(c, 0, 0, 1);
+  } else {
+    const char16_t c[2] = {static_cast<char16_t>(code), 0};
+    canvas->Text(c, 0, 0, 1);
+  }
+  canvas->ReadPixels(out, 0, 0, out->GetWidth(), out->GetHeight(), 0, 0);
+  return true;
+}
+
+}  // namespace
+
+bool DTexFont::Create(QFont* font, int imageWidth, int imageHeight, int first1, int last1,
+                      const char* name, int reduction, int ranges, int first2, int last2,
+                      int first3, int last3, bool measureOnly) {
+  Clear();
+  if (!font || !name || imageWidth <= 0 || imageHeight <= 0 || reduction < 1 || ranges < 1 ||
+      ranges > 3) {
+    qwarn("DTexFont:Create(); bad arguments");
+    return false;
+  }
+  if (font->GetHeight() <= 0) {
+    qwarn("DTexFont:Create(%s); the font was not created", name);
+    return false;
+  }
+  const int firsts[3] = {first1, first2, first3};
+  const int lasts[3] = {last1, last2, last3};
+  for (int r = 0; r < ranges; r++) {
+    if (firsts[r] < 0 || lasts[r] > 0xFFFF || lasts[r] < firsts[r]) {
+      qwarn("DTexFont:Create(%s); bad code range %d..%d", name, firsts[r], lasts[r]);
+      return false;
+    }
+  }
+  minChar = first1;
+  maxChar = lasts[ranges - 1];
+
+  QCanvas* canvas = nullptr;
+  std::unique_ptr<QBitMap> atlas;
+  if (!measureOnly) {
+    QApp* app = QCurrentApp();
+    QShell* shell = app ? app->GetShell() : nullptr;
+    canvas = shell ? shell->GetCanvas() : nullptr;
+    if (!canvas || !canvas->GetGLContext()) {
+      qwarn("DTexFont:Create(%s); no window to draw the glyphs in", name);
+      return false;
+    }
+    atlas = std::make_unique<QBitMap>(32, imageWidth, imageHeight);
+    if (!atlas->GetBuffer()) return false;
+  }
+  QFont currency("Arial", font->GetSize(), font->GetStyle(), font->GetWeightIndex(), 0);
+  currency.SetCurrency(true);
+  const bool haveCurrency = currency.Create();
+
+  QFont* previousFont = canvas ? canvas->GetFont() : nullptr;
+  const int previousBlend = canvas ? canvas->GetBlendMode() : 0;
+  if (canvas) canvas->SetBlendMode(0);
+  bool fitted = true;
+  int penX = 0;
+  int penY = 0;
+  for (int r = 0; r < ranges && fitted; r++) {
+    for (int code = firsts[r]; code <= lasts[r]; code++) {
+      const bool euro = UsesEuro(code) && haveCurrency;
+      QFont* f = euro ? &currency : font;
+      const int w =
+          static_cast<int>(f->GetCharWidth(static_cast<unsigned short>(euro ? kEuro : code)));
+      const int h = static_cast<int>(f->GetHeight());
+      const int cellW = w / reduction;
+      const int cellH = h / reduction;
+      if (penX + cellW + 1 >= imageWidth) {
+        penX = 0;
+        penY += cellH + 1;
+      }
+      // A glyph past the bottom would be written over the last row's glyphs.
+      if (penY + cellH > imageHeight || cellW + 1 > imageWidth) {
+        qwarn("DTexFont:Create(); texture Y overflow");
+        fitted = false;
+        break;
+      }
+      if (!measureOnly && w > 0 && h > 0 && cellW > 0 && cellH > 0) {
+        QBitMap glyph(32, w, h);
+        QBitMap cell(32, cellW, cellH);
+        if (!glyph.GetBuffer() || !cell.GetBuffer()) {
+          fitted = false;
+          break;
+        }
+        RenderGlyph(canvas, f, code, euro, &glyph);
+        if (reduction == 1)
+          cell.CopyPixelsFrom(&glyph, 0, 0, w, h, 0, 0);
+        else
+          gluScaleImage(GL_RGBA, w, h, GL_UNSIGNED_BYTE, glyph.GetBuffer(), cellW, cellH,
+                        GL_UNSIGNED_BYTE, cell.GetBuffer());
+        atlas->CopyPixelsFrom(&cell, 0, 0, cellW, cellH, penX, penY);
+      }
+      DTexFontGlyph g;
+      g.code = code;
+      g.x = penX;
+      g.y = penY;
+      g.width = cellW;
+      g.height = cellH;
+      g.advance = cellW;
+      glyphs.push_back(g);
+      penX += cellW + 1;
+    }
+  }
+  if (canvas) {
+    canvas->SetFont(previousFont);
+    canvas->SetBlendMode(previousBlend);
+  }
+  if (!fitted) {
+    glyphs.clear();
+    return false;
+  }
+  glyphCount = static_cast<int>(glyphs.size());
+  if (measureOnly) return true;
+
+  // Coverage becomes alpha, so that the atlas reads like the ones we ship.
+  atlas->CopyChannel(atlas.get(), 0, 3, 0, 0, -1, -1, 0, 0);
+  char path[kKeySize];
+  snprintf(path, sizeof(path), "%s.tga", name);
+  if (!atlas->Write(path, QBitMap::FORMAT_TGA)) return false;
+  snprintf(path, sizeof(path), "%s.dtf", name);
+  if (QFileExists(path)) QRemoveFile(path);
+  QInfo info(path, QInfo::QUIET);
+  info.SetInt("general.minchar", minChar);
+  info.SetInt("general.maxchar", maxChar);
+  char key[kKeySize];
+  for (const DTexFontGlyph& g : glyphs) {
+    const struct {
+      const char* field;
+      int value;
+    } fields[] = {{"x", g.x}, {"y", g.y}, {"wid", g.width - 1}, {"hgt", g.height}};
+    for (const auto& f : fields) {
+      snprintf(key, sizeof(key), "chars.char%d.%s", g.code, f.field);
+      info.SetInt(key, f.value);
+    }
+  }
+  return info.Write();
 }
 
 // The canvas fonts of the application library reach texture fonts through

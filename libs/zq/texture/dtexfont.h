@@ -11,6 +11,7 @@
 #include "naxo/core/qcolor.h"
 
 class DBitMapTexture;
+class QFont;
 class qstring;
 
 struct DTexFontGlyph {
@@ -86,6 +87,19 @@ class DTexFont {
   int Paint(const char* text, float x, float y, int length = -1) const;
   int PaintW(const char16_t* text, float x, float y, int length = -1) const;
   int PaintString(const qstring& text, float x, float y, int length = -1) const;
+
+  // The generator: renders the codes of one to three ranges (first..last
+  // each) of a created system font into the atlas "<name>.tga" (glyphs white
+  // on black, coverage copied into alpha) and writes their rectangles to
+  // "<name>.dtf". Each glyph cell is the character's width by the font's
+  // height, both divided by `reduction`; rows fill the image from the top.
+  // Codes 128 and 164 take the euro sign of an "Arial" font of the same
+  // size. Drawing uses the application's shell canvas. With `measureOnly`
+  // nothing is drawn or written. False, with nothing written, when the
+  // glyphs do not fit the image or the font cannot be drawn.
+  bool Create(QFont* font, int imageWidth, int imageHeight, int first1, int last1, const char* name,
+              int reduction = 1, int ranges = 1, int first2 = 0, int last2 = 0, int first3 = 0,
+              int last3 = 0, bool measureOnly = false);
 
   int GetVersion() const { return version; }
   int GetMinChar() const { return minChar; }

@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include "naxo/app/qglcontext.h"
+#include "naxo/app/qwindow.h"
 #include "naxo/core/qdebug.h"
 #include "zq/texture/dglobal.h"
 #include "zq/texture/dtexturepool.h"
@@ -201,3 +202,19 @@ void DTexture::SetHasAlpha(bool on) {
   else
     flags &= ~HAS_ALPHA;
 }
+
+// Windows of the application library draw textures through these hooks,
+// because that library sits below this one. Every program that makes a
+// texture links this file, so they are in place before main.
+namespace {
+
+[[maybe_unused]] const bool windowHooksRegistered = [] {
+  QWindowTextureHooks h;
+  h.select = [](DTexture* t) { t->Select(); };
+  h.width = [](const DTexture* t) { return t->GetWidth(); };
+  h.height = [](const DTexture* t) { return t->GetHeight(); };
+  QSetWindowTextureHooks(h);
+  return true;
+}();
+
+}  // namespace

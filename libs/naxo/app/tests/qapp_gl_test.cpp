@@ -9,8 +9,9 @@
 #include <vector>
 
 #include <SDL.h>
-#include "testsupport/warningcapture.h"
 #include "naxo/app/qbc.h"
+#include "naxo/app/qcanvas.h"
+#include "naxo/app/qfont.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qwindowmanager.h"
@@ -18,6 +19,7 @@
 #include "platform/os/osevent.h"
 #include "platform/os/oswindow.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
 
 namespace {
 
@@ -122,6 +124,8 @@ class QAppRunning : public ::testing::Test {
 };
 
 TEST_F(QAppRunning, InjectedKeysCarryTheModifierBits) {
+  // With tab navigation on, the shell's key handler takes Shift+Tab.
+  app->GetWindowManager()->DisableTabFocus();
   OsWindow* w = ShellHandle();
   osInjectKey(w, 225, true);  // left Shift
   osInjectKey(w, 43, true);   // Tab
@@ -367,6 +371,72 @@ TEST_F(QAppRunning, WindowRectCentresOnTheWorkArea) {
   QRect fixed(5, 6, 70, 80);
   app->SetWindowRect(&fixed);
   EXPECT_EQ(app->GetWindowRect().x, 5);
+}
+
+// Red pixels of text drawn at (4, 4) of the shell, in its back buffer.
+int RedPixelsOfText(QApp* app, QFont* font, const char* text) {
+  QCanvas* canvas = app->GetShell()->GetCanvas();
+  canvas->SetDoubleBuffer(1);
+  canvas->Set2D();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  canvas->SetFont(font);
+  canvas->SetColor(255, 0, 0, 255);
+  canvas->Text(text, 4, 4);
+  glFinish();
+  const int w = 200, h = 40;
+  std::vector<GLubyte> rgba(w * h * 4);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, app->GetShell()->GetHeight() - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  int red = 0;
+  for (int i = 0; i < w * h; i++)
+    red += rgba[i * 4] > 128 && rgba[i * 4 + 1] < 64;
+  return red;
+}
+
+class CountedFont : public QFont {
+ public:
+  explicit CountedFont(int* deletions) : QFont("Arial", 12), deleted(deletions) {}
+  ~CountedFont() override { ++*deleted; }
+  int* deleted;
+};
+
+TEST(QAppGL, DefaultFontsAreMadeOwnedAndDrawn) {
+  QApp* app = MakeApp();
+  QFont* ui = app->GetUIFont();
+  QFont* fixed = app->GetFixedFont();
+  ASSERT_NE(ui, nullptr);
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_STREQ(ui->GetFamily(), "ms sans serif");
+  EXPECT_EQ(ui->GetHeight(), 10.0f);
+  EXPECT_EQ(ui->GetWeightIndex(), 0);
+  EXPECT_STREQ(fixed->GetFamily(), "courier");
+  EXPECT_EQ(fixed->GetHeight(), 8.0f);
+  EXPECT_EQ(fixed->GetWeightIndex(), 1);
+  EXPECT_EQ(app->GetStateFlags() & (QApp::STATE_OWN_UI_FONT | QApp::STATE_OWN_FIXED_FONT),
+            QApp::STATE_OWN_UI_FONT | QApp::STATE_OWN_FIXED_FONT);
+  EXPECT_GT(RedPixelsOfText(app, ui, "Tovik 1.0"), 20);
+  EXPECT_GT(RedPixelsOfText(app, fixed, "Tovik 1.0"), 20);
+  EXPECT_EQ(RedPixelsOfText(app, ui, ""), 0);
+
+  // A font the program sets stays the program's: it is neither deleted when
+  // replaced nor by the application's end.
+  int deletions = 0;
+  auto* mine = new CountedFont(&deletions);
+  app->SetUIFont(mine);
+  EXPECT_EQ(app->GetStateFlags() & QApp::STATE_OWN_UI_FONT, 0);
+  EXPECT_EQ(app->GetUIFont(), mine);
+  app->SetUIFont(nullptr);
+  EXPECT_EQ(deletions, 0);
+  // Without a UI font the defaults are made again.
+  app->CreateDefaultFonts();
+  EXPECT_NE(app->GetUIFont(), nullptr);
+  EXPECT_EQ(app->GetStateFlags() & QApp::STATE_OWN_UI_FONT, QApp::STATE_OWN_UI_FONT);
+  app->SetFixedFont(mine);
+  delete app;
+  EXPECT_EQ(deletions, 0);
+  delete mine;
+  EXPECT_EQ(deletions, 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
+#include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -35,28 +36,17 @@ void Paint(QWindow* window, const float top[3], const float bottom[3]) {
   glFinish();
 }
 
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof(buffer), p))
-    out += buffer;
-  pclose(p);
-  return out;
-}
-
 // What ImageMagick reads: size, depth, alpha, and the pixel at (x, y) counted
 // from the top once the file's row order is applied.
 std::string Identify(const std::string& file) {
-  return Run("identify -format '%w %h %z %A' '" + file + "'");
+  return tsRunCommand("identify -format '%w %h %z %A' '" + file + "'");
 }
 std::string Pixel(const std::string& file, int x, int y) {
-  return Run("convert '" + file + "' -auto-orient -format '%[fx:int(255*p{" + std::to_string(x) +
-             "," + std::to_string(y) + "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," +
-             std::to_string(y) + "}.g)],%[fx:int(255*p{" + std::to_string(x) + "," +
-             std::to_string(y) + "}.b)],%[fx:int(255*p{" + std::to_string(x) + "," +
-             std::to_string(y) + "}.a)]' info:");
+  return tsRunCommand("convert '" + file + "' -auto-orient -format '%[fx:int(255*p{" +
+                      std::to_string(x) + "," + std::to_string(y) + "}.r)],%[fx:int(255*p{" +
+                      std::to_string(x) + "," + std::to_string(y) + "}.g)],%[fx:int(255*p{" +
+                      std::to_string(x) + "," + std::to_string(y) + "}.b)],%[fx:int(255*p{" +
+                      std::to_string(x) + "," + std::to_string(y) + "}.a)]' info:");
 }
 
 bool Exists(const std::string& file) {

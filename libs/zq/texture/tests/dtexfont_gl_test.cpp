@@ -91,7 +91,7 @@ TEST_F(DTexFontGL, OurFontsLoadWithTwoLatin1Ranges) {
     DTexFont f((kFonts + name).c_str());
     ASSERT_TRUE(f.IsLoaded()) << w.All();
     EXPECT_EQ(w.Count("DTexFont") + w.Count("texfont"), 0) << w.All();
-    EXPECT_EQ(f.GetVersion(), 2);
+    EXPECT_EQ(f.GetVersion(), 1);  // the generator's files: advance = glyph width
     EXPECT_EQ(f.GetMinChar(), 32);
     EXPECT_EQ(f.GetMaxChar(), 255);
     EXPECT_EQ(f.GetGlyphCount(), 95 + 96);
