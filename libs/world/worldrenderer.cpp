@@ -7,7 +7,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qrandom.h"
-#include "zq/shader/dpipe.h"
+#include "zq/camera/dpipe.h"
 #include "zq/texture/dcubemap.h"
 #include "zq/texture/dtexture.h"
 

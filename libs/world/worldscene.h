@@ -10,7 +10,7 @@
 
 #include "naxo/core/qstring.h"
 #include "zq/math/dmatrix4.h"
-#include "zq/shader/zqbuild.h"
+#include "zq/texture/zqbuild.h"
 
 class DCamera;
 class DCameraManager;
