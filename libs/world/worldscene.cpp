@@ -37,8 +37,6 @@ void WorldScene::Init(ZQBuild build) {
   renderer->SetPipe(pipe.get());
   renderer->CreateStatistics();
   renderer->SetScene(this);
-  // Shader files name GPU programs only while the renderer draws with them.
-  zqGetDGlobal()->EnableGPUPrograms((renderer->GetFlags() & WorldRenderer::GPU_PROGRAMS) != 0);
   QApp* app = QCurrentApp();
   outputWindow = app ? app->GetShell() : nullptr;
   if (outputWindow && outputWindow->GetWidth() > 0 && outputWindow->GetHeight() > 0) {
@@ -89,7 +87,6 @@ void WorldScene::LoadSettings(const QInfo* ini, const char* prefix) {
   exposure.gain = ini->GetFloat(path("auto_exposure.gain"), 0.05f);
   autoExposure.steps = ini->GetInt(path("auto_exposure.steps"), 1);
   renderer->LoadSettings(ini, prefix);
-  zqGetDGlobal()->EnableGPUPrograms((renderer->GetFlags() & WorldRenderer::GPU_PROGRAMS) != 0);
 }
 
 void WorldScene::AddNode(WorldNode* node, WorldNode* parent) {
