@@ -15,7 +15,7 @@
 #include "world/worldrenderblock.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
-#include "zq/shader/dpipe.h"
+#include "zq/camera/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/texture/dcubemap.h"
 #include "zq/texture/dtexture.h"
