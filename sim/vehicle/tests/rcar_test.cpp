@@ -220,7 +220,10 @@ TEST_F(RCarLoadTest, Limits) {
     const char* message;
   } cases[] = {
       {"  wheels=9\n", 8, 0, "RCar: wheels=9, but max=8"},
-      {"  wheels=0\n", 0, 0, nullptr},
+      // A car without wheels would fall through the world.
+      {"  wheels=0\n", 4, 0, "car.wheels (0)"},
+      {"  wheels=-5\n", 4, 0, "car.wheels (-5)"},
+      {"  wheels=nan\n", 4, 0, "car.wheels (0)"},
       {"  wheels=4\n}\naero\n{\n  wings=11\n", 4, 10, "RCar: too many wings defined (11, max=10)"},
       {"  wheels=4\n}\naero\n{\n  wings=10\n", 4, 10, nullptr},
   };
