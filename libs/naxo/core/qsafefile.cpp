@@ -50,7 +50,8 @@ bool QSafeFile::Open(const char* path) {
   target = QExpandFilename(path);
   const size_t slash = target.find_last_of('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   mode_t mode = 0666;
   struct stat old {};
   const bool hadOld = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
