@@ -4,6 +4,7 @@
 // there, as a crash would.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+
+#include "naxo/core/qdebug.h"
 
 enum class FileSizeCut { SIGNAL_ENDS_PROCESS, WRITE_FAILS };
 
@@ -21,6 +24,14 @@ inline int RunWithFileSizeLimit(long limitBytes, FileSizeCut cut,
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    // Lines appended to the log file, or to an output redirected to a file, would meet the
+    // limit before the writer under test does.
+    qlog_set_flags(0);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
     std::signal(SIGXFSZ, cut == FileSizeCut::WRITE_FAILS ? SIG_IGN : SIG_DFL);
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(limitBytes);

@@ -19,6 +19,7 @@
 #include "physics/pnewtonworld.h"
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackground.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 #include "tracktestutil.h"
 #include "zq/model/daabbtree.h"
@@ -243,6 +244,41 @@ TEST_F(GeometryTest, SurfaceKeys) {
   EXPECT_EQ(log.Count("No surfaces found that match pattern 'nothing*'"), 1);
   EXPECT_STREQ(RSurfaceType::SurfaceTypeName(9), "sand");
   EXPECT_STREQ(RSurfaceType::SurfaceTypeName(10), "unknownsurf");
+}
+
+// The geometry list and the collision cache, written under a file-size limit (the signal
+// ending the writer, or the write failing): the old geometry list stays whole, and the cache
+// is either the old one with its key or no trusted cache at all.
+TEST_F(GeometryTest, WritesCutShortKeepTheOldFiles) {
+  const std::string geometry = folder + "/geometry.ini";
+  const std::string cache = folder + "/cache/trackcollision.bin";
+  const std::string key = folder + "/cache/trackcollision.key";
+  ASSERT_TRUE(Load(kTwoObjects));
+  const std::string oldGeometry = TempDir::ReadFile(geometry);
+  const std::string oldCache = TempDir::ReadFile(cache);
+  ASSERT_FALSE(oldCache.empty());
+  // Another object makes the saved list differ from the file, and the cache stale.
+  ASSERT_TRUE(WriteQuadModel(folder + "/wall.dof", "asphalt01", 0, 0, 1, 1, 5));
+  for (FileSizeCut cut : {FileSizeCut::SIGNAL_ENDS_PROCESS, FileSizeCut::WRITE_FAILS}) {
+    EXPECT_NE(RunWithFileSizeLimit(30, cut, [&] { return track->Save(); }), 0);
+    EXPECT_EQ(TempDir::ReadFile(geometry), oldGeometry);
+    TempDir::WriteFile(geometry,
+                       IniText(std::string(kTwoObjects) + "objects.wall.file=wall.dof\n"));
+    RunWithFileSizeLimit(30, cut, [&] {
+      RTrackVRML again;
+      again.SetName("g");
+      again.SetPhysicsWorld(&world);
+      return again.Load();
+    });
+    EXPECT_EQ(TempDir::ReadFile(cache), oldCache);
+    // The old key went before the new tree was written; without it the cache is not trusted.
+    EXPECT_FALSE(QFileExists(key.c_str()));
+    TempDir::WriteFile(geometry, oldGeometry);
+  }
+  track.reset();
+  ASSERT_TRUE(Load(kTwoObjects));
+  EXPECT_FALSE(track->IsCollisionFromCache());
+  EXPECT_EQ(track->GetCollisionFaceCount(), 4);
 }
 
 TEST_F(GeometryTest, SaveFoldsLevelsOfDetailAndLeavesNoBackup) {
