@@ -59,7 +59,8 @@ void RTrack::SetName(const char* n) {
   // A track is one folder of data/tracks: a name such as "../../x" would load and write
   // elsewhere.
   badName = !QIsPlainName(folderName.cstr());
-  if (badName) qwarn("RTrack: track name '%s' is not a plain folder name; refused", folderName.cstr());
+  if (badName)
+    qwarn("RTrack: track name '%s' is not a plain folder name; refused", folderName.cstr());
   char path[1024];
   snprintf(path, sizeof path, "data/tracks/%s", badName ? "" : folderName.cstr());
   folder = QExpandFilename(path);

@@ -313,8 +313,7 @@ void RTrackVRML::BuildCastNodes() {
   }
 }
 
-int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree,
-                         TreeSummary* summary) {
+int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, TreeSummary* summary) {
   int faces = 0;
   if (toTree) {
     const DBox b = model->GetBoundingBox();
@@ -518,8 +517,7 @@ bool RTrackVRML::LoadCachedTree(PNewtonGeom* geom, const char* cachePath, const 
                                 const TreeSummary& summary) {
   if (!IsPlain(cachePath, false) || !IsPlain(keyPath, false)) return false;
   CacheKey stored;
-  if (!ReadKey(keyPath, &stored) || stored.geometry != summary.key ||
-      stored.faces != summary.faces)
+  if (!ReadKey(keyPath, &stored) || stored.geometry != summary.key || stored.faces != summary.faces)
     return false;
   std::uint64_t digest = 0;
   if (!DigestFile(cachePath, &digest) || digest != stored.digest) {
@@ -534,14 +532,15 @@ bool RTrackVRML::LoadCachedTree(PNewtonGeom* geom, const char* cachePath, const 
   if (faces == summary.faces && faces > 0) tree->ForEachPolygon(nullptr, MergeFace, &bounds);
   const bool agrees =
       faces == summary.faces &&
-      (faces == 0 || (bounds.finite && Near(bounds.min.x, summary.min.x) &&
-                      Near(bounds.min.y, summary.min.y) && Near(bounds.min.z, summary.min.z) &&
-                      Near(bounds.max.x, summary.max.x) && Near(bounds.max.y, summary.max.y) &&
-                      Near(bounds.max.z, summary.max.z)));
+      (faces == 0 ||
+       (bounds.finite && Near(bounds.min.x, summary.min.x) && Near(bounds.min.y, summary.min.y) &&
+        Near(bounds.min.z, summary.min.z) && Near(bounds.max.x, summary.max.x) &&
+        Near(bounds.max.y, summary.max.y) && Near(bounds.max.z, summary.max.z)));
   if (!agrees) {
-    qwarn("RTrackVRML: '%s' does not hold the track's geometry (%d faces, expected %d); "
-          "rebuilding the collision tree",
-          cachePath, faces, summary.faces);
+    qwarn(
+        "RTrackVRML: '%s' does not hold the track's geometry (%d faces, expected %d); "
+        "rebuilding the collision tree",
+        cachePath, faces, summary.faces);
     geom->CreateTree();
     return false;
   }

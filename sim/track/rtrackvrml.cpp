@@ -211,8 +211,7 @@ bool RTrackVRML::LoadObjects(QInfo* info) {
     Trim(&fileName);
     bool skip = fileName.IsEmpty();
     if (!skip && !QIsPathInside(fileName.cstr())) {
-      qwarn("Geometry.ini %s.file (%s) leaves the track folder; not loaded", okey,
-            fileName.cstr());
+      qwarn("Geometry.ini %s.file (%s) leaves the track folder; not loaded", okey, fileName.cstr());
       skip = true;
     }
     if (!skip) {

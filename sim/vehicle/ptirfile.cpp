@@ -33,8 +33,8 @@ bool PTirFile::Load() {
     return false;
   }
   if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-    qwarn("PTirFile:Load(%s); not a tyre file (no plain file of at most %d bytes)",
-          fileName.cstr(), kMaxFileSize);
+    qwarn("PTirFile:Load(%s); not a tyre file (no plain file of at most %d bytes)", fileName.cstr(),
+          kMaxFileSize);
     return false;
   }
   QFile file(fileName.cstr(), QFile::READ | QFile::MEMORY);

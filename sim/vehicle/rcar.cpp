@@ -242,8 +242,7 @@ bool RCar::Load() {
   }
   if (wheelCount < 1) {
     // A car without wheels falls through the world.
-    qwarn("RCar: car.wheels (%d) in '%s' must be at least 1; using 4", wheelCount,
-          in->GetPath());
+    qwarn("RCar: car.wheels (%d) in '%s' must be at least 1; using 4", wheelCount, in->GetPath());
     wheelCount = 4;
   }
   char group[64];

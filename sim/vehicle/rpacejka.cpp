@@ -7,8 +7,8 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
-#include "naxo/core/qsystem.h"
 #include "naxo/core/qstring.h"
+#include "naxo/core/qsystem.h"
 #include "sim/vehicle/ptirfile.h"
 
 namespace {

@@ -332,10 +332,8 @@ bool QArchive::CompressFile(std::FILE* source, const char* label, bool verbose, 
 bool QArchive::CopyRecords(std::FILE* to, int length) {
   if (std::fseek(file, 0, SEEK_SET) != 0) return false;
   for (int left = length; left > 0;) {
-    const std::size_t n = std::fread(chunkIn, 1,
-                                     std::min<std::size_t>(sizeof(chunkIn),
-                                                           static_cast<std::size_t>(left)),
-                                     file);
+    const std::size_t n = std::fread(
+        chunkIn, 1, std::min<std::size_t>(sizeof(chunkIn), static_cast<std::size_t>(left)), file);
     if (n == 0 || std::fwrite(chunkIn, 1, n, to) != n) return false;
     left -= static_cast<int>(n);
   }

@@ -1,8 +1,8 @@
 #include "naxo/core/qinfo.h"
 
 #include <cassert>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -611,9 +611,8 @@ float QInfo::GetFloatInRange(const char* path, float def, float min, float max) 
   if (!LookUp(path)) return def;
   const float v = GetFloat(path, def);
   if (v >= min && v <= max) return v;
-  qwarn("QInfo(%s): '%s' (%g) is outside %g..%g; using %g", filePath, path,
-        static_cast<double>(v), static_cast<double>(min), static_cast<double>(max),
-        static_cast<double>(def));
+  qwarn("QInfo(%s): '%s' (%g) is outside %g..%g; using %g", filePath, path, static_cast<double>(v),
+        static_cast<double>(min), static_cast<double>(max), static_cast<double>(def));
   return def;
 }
 

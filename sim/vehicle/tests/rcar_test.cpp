@@ -249,7 +249,8 @@ TEST_F(RCarLoadTest, HostileCountsAndSizesAreRefused) {
   } cases[] = {
       {"antirollbar\n{\n  count=2000000000\n}\n",
        "QInfo(data/cars/h/car.ini): 'antirollbar.count' (2000000000) is outside 0..8; using 0"},
-      {"antirollbar\n{\n  count=99999999999\n}\n", "'antirollbar.count' (99999999999) does not fit"},
+      {"antirollbar\n{\n  count=99999999999\n}\n",
+       "'antirollbar.count' (99999999999) does not fit"},
   };
   for (const auto& c : cases) {
     WriteCar("h", FourWheelCar(c.extra));

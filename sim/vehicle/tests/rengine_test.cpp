@@ -335,6 +335,10 @@ TEST(REngineTest, HugeTorqueIsRefusedAndHugeSpeedsDoNotHang) {
     l.engine.CalcForces();
   }
   EXPECT_TRUE(std::isfinite(l.engine.GetTorque()));
+  // Every cylinder is visited each step: a count no engine has is refused.
+  Loaded cylinders(std::string(kFlat) + "  cylinders=2000000000\n", Curve({{0, 1}, {9000, 0}}));
+  EXPECT_EQ(cylinders.messages.Count("Car engine has 2000000000 cylinders"), 1);
+  EXPECT_EQ(cylinders.engine.GetCylinders(), 4);
 }
 
 }  // namespace

@@ -558,8 +558,8 @@ TEST(RPacejkaTest, HostileTyreFilesAreRefused) {
       {"good.tir", nullptr, 1.685f},
   };
   for (const auto& c : cases) {
-    TempDir::WriteFile("car.ini", std::string("w\n{\n  pacejka\n  {\n    import_file=") +
-                                      c.file + "\n  }\n}\n");
+    TempDir::WriteFile(
+        "car.ini", std::string("w\n{\n  pacejka\n  {\n    import_file=") + c.file + "\n  }\n}\n");
     QInfo info("car.ini");
     WarningCapture w;
     RPacejka p;

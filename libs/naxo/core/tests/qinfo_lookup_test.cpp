@@ -410,7 +410,7 @@ TEST(QInfoLookupTest, IntegersThatDoNotFitAndFloatsThatAreNotFiniteGiveTheDefaul
     const char* key;
     int integer;  // GetInt with the default -7
     bool warns;
-  } ints[] = {{"big", -7, true},         {"wrap", -7, true},    {"hexbig", -7, true},
+  } ints[] = {{"big", -7, true},         {"wrap", -7, true},        {"hexbig", -7, true},
               {"min", INT32_MIN, false}, {"max", INT32_MAX, false}, {"hexfull", -1, false},
               {"size", 307200, false}};
   for (const auto& c : ints) {
@@ -423,7 +423,10 @@ TEST(QInfoLookupTest, IntegersThatDoNotFitAndFloatsThatAreNotFiniteGiveTheDefaul
     const char* key;
     float real;  // GetFloat with the default 4
     bool warns;
-  } floats[] = {{"nan", 4, true}, {"inf", 4, true}, {"huge", 4, true}, {"floatbig", 4, true},
+  } floats[] = {{"nan", 4, true},
+                {"inf", 4, true},
+                {"huge", 4, true},
+                {"floatbig", 4, true},
                 {"ok", 2.5f, false}};
   for (const auto& c : floats) {
     MessageCapture m;
