@@ -14,6 +14,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qstring.h"
 #include "naxo/core/qsystem.h"
 #include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
@@ -125,6 +126,7 @@ TEST(QSafeFileTest, WritersCutByAFileSizeLimitKeepTheOldFile) {
       {"QWriteFile", "blob.bin",
        [&] { return QWriteFile("blob.bin", bigText.data(), static_cast<int>(bigText.size())); }},
       {"QCopyFile", "copy.bin", [] { return QCopyFile("big.src", "copy.bin"); }},
+      {"qstring::ToFile", "text.txt", [&] { return qstring(bigText.c_str()).ToFile("text.txt"); }},
       {"QFile SAFE", "stream.bin",
        [&] {
          QFile f("stream.bin", QFile::WRITE | QFile::SAFE);
