@@ -177,8 +177,10 @@ void RBody::ApplyForces() {
       const RSuspension* s = car->GetSuspension(i);
       const DVector3 p(s->position.x, w->centre.y - w->GetRadius() - w->GetPenetration(),
                        s->position.z);
-      AddForceAtBodyPos(BodyDirToWorld(w->tyreForceCar), p);
+      AddForceAtBodyPos(w->GetGroundForce(), p);
       AddBodyForceAtBodyPos(DVector3(0, s->wheelForce + s->pitchForce + s->rollForce, 0), p);
+      AddBodyForceAtBodyPos(w->surfaceDrag, p);
+      AddForceAtBodyPos(w->sideReaction, p);
     }
   }
   AddForce(gravityForce);

@@ -26,6 +26,8 @@ bool SameAngle(float a, float b) {
 
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kDt = 0.001f;
+// Contact velocities below this (m/s) are a standing tyre's jitter, not a direction of travel.
+constexpr float kStandstillSpeed = 0.1f;
 
 float WrapAngle(float a) {
   if (a >= 0 && a < kTwoPi) return a;  // what fmod would return, without its cost
@@ -256,7 +258,7 @@ void RWheel::CalcOrientation() {
   spinAxis = car->GetBody()->BodyDirToWorld(axisCar);
   forwardAxis.Cross(spinAxis, surfaceHit.normal);
   forwardAxis.Normalize();
-  normalAxis.Cross(surfaceHit.normal, forwardAxis);
+  lateralAxis.Cross(surfaceHit.normal, forwardAxis);
 }
 
 void RWheel::CalcLoad() {
@@ -303,8 +305,13 @@ void RWheel::CalcSlipAngle() {
     tanSlipAngle = std::tan(slipAngle);
     relaxedTanSlip = 0;
   } else {
-    if ((vx > 0 && prevLatVelocity < 0) || (vx < 0 && prevLatVelocity > 0))
-      relaxedTanSlip *= dbg.dampSRReversal;
+    // A standing tyre's lateral velocity jitters about zero while its deflection holds the car;
+    // only a reversal beyond that jitter damps the deflection.
+    if (std::fabs(vx) > kStandstillSpeed) {
+      if ((vx > 0 && prevLatVelocity < 0) || (vx < 0 && prevLatVelocity > 0))
+        relaxedTanSlip *= dbg.dampSRReversal;
+      prevLatVelocity = vx;
+    }
     const float u = std::fabs(vz);
     const float rate = vx / L - u / L * relaxedTanSlip;
     relaxedTanSlip += rate * kDt;
@@ -315,7 +322,6 @@ void RWheel::CalcSlipAngle() {
     if (dbg.frictionCircleMethod == 3 || dbg.frictionCircleMethod == 4)
       tanSlipAngle = std::tan(slipAngle);
   }
-  prevLatVelocity = vx;
 }
 
 void RWheel::CalcSlipRatio() {
@@ -330,16 +336,30 @@ void RWheel::CalcSlipRatio() {
   if (vz * kDt / L > 0.5f) {
     slipRatio = wr / vz - 1;
   } else {
-    if ((vz > 0 && prevLongVelocity < 0) || (vz < 0 && prevLongVelocity > 0))
-      relaxedSlip *= -dbg.dampSRReversal;
-    longDirection = vz < 0 ? -1.0f : 1.0f;
-    if (vz < 0)
-      relaxedSlip += kDt * ((wr - vz) / L + vz / L * relaxedSlip);
-    else
-      relaxedSlip += kDt * ((vz - wr) / L - vz / L * relaxedSlip);
-    slipRatio = -Clamp(relaxedSlip, -1.5f, 1.5f);
+    // The direction of travel changes only beyond the standstill jitter: at rest it would
+    // flip every step, and with it the sign of the tyre's force and its deflection.
+    if (std::fabs(vz) > kStandstillSpeed) {
+      const float direction = vz < 0 ? -1.0f : 1.0f;
+      if (direction != longDirection) relaxedSlip *= -dbg.dampSRReversal;
+      longDirection = direction;
+      prevLongVelocity = vz;
+    }
+    const float u = std::fabs(vz);
+    const float rate = longDirection < 0 ? (wr - vz) / L - u / L * relaxedSlip
+                                         : (vz - wr) / L - u / L * relaxedSlip;
+    relaxedSlip += kDt * rate;
+    float s = relaxedSlip;
+    // At walking pace the deflection alone is an undamped spring between the tyre and the road,
+    // which keeps a braked car rocking and creeping; like the lateral slip it gets a damping
+    // term, kept within what the 1 ms step can integrate against the wheel's own inertia.
+    if (u < 1 && std::fabs(vz - wr) < 1) {
+      const float k = workingRadius * workingRadius * pacejka.GetLongitudinalStiffness() * 100;
+      float tau = dampingPredictLong;
+      if (k > 0) tau = std::fmin(tau, 0.5f * inertia * L / (kDt * k));
+      s += rate * tau;
+    }
+    slipRatio = -Clamp(s, -1.5f, 1.5f);
   }
-  prevLongVelocity = vz;
 }
 
 void RWheel::CalcGroundCamber() {
@@ -553,17 +573,27 @@ void RWheel::CalcAccelerations() {
     rotA = differential->IsBrakeLocked(differentialSide)
                ? 0.0f
                : differential->GetOutputAcceleration(differentialSide);
-  } else if (IsPowered()) {
-    const RDriveLine* dl = car->GetDriveLine();
-    const float drive =
-        dl->IsLocked() ? car->GetEngine()->GetTorque() : dl->GetClutchTorqueApplied();
-    rotA =
-        (car->GetGearBox()->GetRatio() * powerGearing * drive + roadTorque + brakeTorque) / inertia;
   } else {
-    rotA = (roadTorque + brakeTorque) / inertia;
+    float driven = roadTorque;
+    if (IsPowered()) {
+      const RDriveLine* dl = car->GetDriveLine();
+      const float drive =
+          dl->IsLocked() ? car->GetEngine()->GetTorque() : dl->GetClutchTorqueApplied();
+      driven += car->GetGearBox()->GetRatio() * powerGearing * drive;
+    }
+    rotA = (driven + HoldingTorque(driven)) / inertia;
   }
   TyreToCar(tyreForce, &tyreForceCar);
   acceleration = DVector3(0, totalForce.y / mass, 0);
+}
+
+float RWheel::HoldingTorque(float driven) const {
+  // Brake and rolling resistance are friction: they oppose the spin, and a wheel that they can
+  // bring to rest within the step stays at rest instead of being turned the other way.
+  const float capacity = std::fabs(brakeForce * workingRadius) + std::fabs(rollingTorque);
+  const float stop = -spin * inertia / kDt - driven;
+  if (std::fabs(stop) <= capacity) return stop;
+  return brakeTorque;
 }
 
 void RWheel::Integrate() {
@@ -581,9 +611,9 @@ void RWheel::Integrate() {
   const bool reversed = (prev > 0 && spin < 0) || (prev < 0 && spin > 0);
   if (differential) {
     if (reversed) {
+      // The tyre's deflections stay: they are what holds a car that the brake stops.
       differential->SetBrakeLocked(differentialSide);
       spin = 0;
-      relaxedSlip = relaxedTanSlip = 0;
     }
   } else {
     if (prev >= 0 && spin < 0) spin = -0.0001f;
