@@ -5,6 +5,7 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "physics/tustinwheelspringdamper.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcardebugsettings.h"
@@ -42,9 +43,19 @@ float Clamp(float v, float lo, float hi) {
 
 }  // namespace
 
-RWheel::RWheel(RCar* owner) : car(owner) {
+RWheel::RWheel(RCar* owner) : car(owner), tyreFilter(std::make_unique<TustinWheelSpringDamper>()) {
   name = "wheel";
   tanOptimalSlipAngle = std::tan(optimalSlipAngle);
+  // The vertical tyre filter of dbg_car.tustin_tire: a 20 kg wheel on 20 kN/m and 4 kN.s/m over
+  // a 240 kN/m tyre, at rest.
+  tyreFilter->T = kDt;
+  tyreFilter->m = 20;
+  tyreFilter->ks = 20000;
+  tyreFilter->cs = 4000;
+  tyreFilter->kt = 240000;
+  tyreFilter->ct = 0;
+  tyreFilter->Compute();
+  tyreFilter->Init(0, 0);
 }
 
 RWheel::~RWheel() = default;
@@ -625,6 +636,10 @@ void RWheel::Integrate() {
 
   // Vertical motion against the suspension.
   const RCarDebugSettings& dbg = car->GetDebugSettings();
+  if (dbg.tustinTire) {
+    IntegrateTustin();
+    return;
+  }
   const float m = mass;
   float F = totalForce.y;
   const float v = verticalVelocity;
@@ -666,6 +681,42 @@ void RWheel::Integrate() {
     verticalAcceleration = 0;
   }
   const float travel = (v + newV) * 0.0005f;
+  verticalVelocity = newV;
+  if (!suspension->Move(travel, newV)) verticalVelocity = 0;
+  centre.y = suspension->position.y + offset.y - suspension->length;
+}
+
+void RWheel::IntegrateTustin() {
+  const RBody* body = car->GetBody();
+  const float reach = suspension->restLength + radius;
+  const float distance = surfaceHit.surface
+                             ? (surfaceHit.point - body->BodyToWorld(suspension->position)).Length()
+                             : reach;  // no ground: the tyre is not pressed
+  const float compression = reach - distance;
+  // Offered the car's values; with no tyre damping given the filter keeps its own.
+  tyreFilter->SetParameters(mass, suspension->GetSpringRate(), tireRate,
+                            suspension->GetDampingCoefficient(), 0);
+  tyreFilter->StepWheel(compression);
+  const float out = static_cast<float>(tyreFilter->position);
+  const float travel = suspension->length - (suspension->restLength - out + penetration * 0.75f);
+  const float oldV = verticalVelocity;
+  float newV = static_cast<float>(tyreFilter->velocity) / kDt;
+  verticalAcceleration = (newV - oldV) / kDt;
+  if (index == 0) {
+    qmsg("d=%f (l %f l2 %f)\n", static_cast<double>(distance), static_cast<double>(reach),
+         static_cast<double>(suspension->length + radius));
+    qmsg("surfDist %.3f, susp %.3f, ratio %f, off %f l %f\n", static_cast<double>(distance),
+         static_cast<double>(suspension->length), static_cast<double>(compression / reach),
+         static_cast<double>(bumpOffset), static_cast<double>(suspension->restLength));
+    qmsg("wh0: tire in %.3f, out %g\n", static_cast<double>(compression), static_cast<double>(out));
+    qmsg("tirePen %f\n", static_cast<double>(penetration));
+    qmsg("translate %.3f, vel %.3f\n", static_cast<double>(travel), static_cast<double>(newV));
+  }
+  if (car->GetDebugSettings().dampVerticalVelocityReversal &&
+      ((oldV > 0 && newV < 0) || (oldV < 0 && newV > 0))) {
+    newV = 0;
+    verticalAcceleration = 0;
+  }
   verticalVelocity = newV;
   if (!suspension->Move(travel, newV)) verticalVelocity = 0;
   centre.y = suspension->position.y + offset.y - suspension->length;

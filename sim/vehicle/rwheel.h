@@ -17,6 +17,7 @@ class RCar;
 class RDifferential;
 class RSpringTyre;
 class RSuspension;
+class TustinWheelSpringDamper;
 
 class RWheel : public RDriveLineComp {
  public:
@@ -140,6 +141,8 @@ class RWheel : public RDriveLineComp {
   void ApplyFrictionCircle();
   // The brake and rolling torque on a wheel without a differential, given the other torques.
   float HoldingTorque(float driven) const;
+  // The vertical motion through the tyre filter instead of the suspension's forces.
+  void IntegrateTustin();
   void CarToTyre(const DVector3& in, DVector3* out) const;
   void TyreToCar(const DVector3& in, DVector3* out) const;
   void EvaluateModel(float loadN, float slipAngleDeg, float slipRatioPercent, float camberDeg);
@@ -152,6 +155,7 @@ class RWheel : public RDriveLineComp {
   int differentialSide = 0;
   RPacejka pacejka;
   std::unique_ptr<RSpringTyre> springTyre;
+  std::unique_ptr<TustinWheelSpringDamper> tyreFilter;
   float spin = 0;  // own copy of the spin; the base's rotV is what the drive line reads
   // The heading's cosine and sine and the spin axis in car coordinates, kept while the angles
   // they were made from stay the same (a wheel that is not steered keeps them for good).

@@ -14,6 +14,7 @@
 #include "drivetestutil.h"
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rengine.h"
+#include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
 
 namespace {
@@ -277,6 +278,27 @@ TEST(RDriveAloneTest, BurnsItsFuelAndStopsWhenEmpty) {
     f.Step();
   }
   EXPECT_TRUE(e->IsStalled());
+}
+
+// dbg_car.tustin_tire: the wheels' vertical motion comes from the tyre filter. The car still
+// stands on its wheels, and wheel 0 reports its filter to the console, five lines a step.
+TEST(RDriveAloneTest, TustinTyreFilterCarriesTheWheels) {
+  TempDir dir;
+  drivetest::CopyDemoCar();
+  drivetest::Drive t;
+  ASSERT_TRUE(t.Load("dbg_car\n{\n  max_force=20000\n  tustin_tire=1\n}\n"));
+  static int lines;
+  lines = 0;
+  QDbgHandler prev = qmsg_set_handler([](const char*) { lines++; });
+  t.Run(2000);
+  qmsg_set_handler(prev);
+  EXPECT_EQ(lines, 5 * 2000);
+  const RSuspension* s = t.car->GetSuspension(0);
+  EXPECT_TRUE(std::isfinite(t.Height()));
+  EXPECT_GT(s->length, s->minLength);
+  EXPECT_LT(s->length, s->restLength);  // pressed in by the filter's tyre compression
+  EXPECT_NEAR(t.Height(), drivetest::kTouchHeight, 0.15f);
+  EXPECT_LT(t.Speed(), 0.1f);
 }
 
 TEST_F(RDriveTest, HoldsASteadyCircle) {
