@@ -66,6 +66,7 @@ class REngine : public RDriveLineComp {
   void ClearHoldThrottle() { engineFlags &= ~(HOLD_IDLE_THROTTLE | EXTERNAL_THROTTLE); }
   float GetMass() const { return mass; }
   float GetMaxTorque() const { return maxTorque; }
+  float GetTorqueFactor() const { return torqueFactor; }
   float GetThrottle() const { return throttle; }
   float GetIdleThrottle() const { return idleThrottle; }
   float GetIdleRPM() const { return idleRpm; }
