@@ -5,12 +5,14 @@
 // through GetInstance(); whoever deletes it clears the instance.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "naxo/core/qrect.h"
 #include "naxo/core/qstring.h"
+#include "sim/vehicle/rstatsresult.h"
 
 class DCamera;
 class DFBOCubeMap;
@@ -25,6 +27,13 @@ class QFont;
 class QInfo;
 class QLanguage;
 class RAudio;
+class RBestLaps;
+class RCar;
+class RCarHost;
+class RTrack;
+class RTrackGround;
+class RTrackVRML;
+struct RStatsResult;
 class RAudioProducer;
 class RAudioset;
 class RAutoJoin;
@@ -136,6 +145,57 @@ class RManager {
   void TraceStability();
   // True on the slave machine of a multiview set-up.
   bool IsMultiviewSlave() const;
+
+  // Race services.
+  // Loads data/tracks/<name> (again only when another track is loaded); false with an error.
+  using LoadProgressFn = bool (*)(int remaining, int total, const char* file);
+  bool LoadTrack(const char* name, LoadProgressFn progress = nullptr);
+  RTrackVRML* GetTrack() const { return track.get(); }
+  RTrackGround* GetTrackGround() const { return trackGround.get(); }
+  RBestLaps* GetTrackBestLaps() const { return trackBestLaps.get(); }
+  RCarHost* GetCarHost() const { return carHost.get(); }
+  RRace* GetRace() const { return race.get(); }
+  void Pause(bool on);
+  bool IsPaused() const;
+  void BreakGame();
+  void ResetRace();
+  void ResetRaceEvent();
+  // The state file (null: "tovik.sav"): the clock's part, then the scene's.
+  bool SaveState(const char* fileName = nullptr);
+  bool LoadState(const char* fileName = nullptr);
+  static bool IsValidID(const char* id);
+  void NextMirrorMode();
+  void CheckStrictExit();
+  // Puts the car (null: the focus car) on the middle of the road at `distance` m; a negative
+  // distance takes the car's safe position (its own node with useOwn, else 20 m on).
+  void PlaceCarOnTrack(RCar* car, float distance, bool useOwn);
+  bool EngageControllers();
+  bool AreControllersEngaged() const { return controllersEngaged.load() != 0; }
+  // Loads a car into the race as the server does for a car request: a free grid slot, the
+  // scene, the grid, the place for the session. Null when it cannot.
+  RCar* RequestCar(const char* folder, int requestFlags, int wantedSlot, const char* driver,
+                   const char* cid, int objectId, const char* setup);
+  // The first object id of this host's batch (0 when it has none yet).
+  int GetObjectIdBatch() const;
+  // True when this host decides the race: the network server, or a race without network.
+  bool IsRaceServer() const;
+  // Runs one race command ("trigger lights", "race end", "racestats <n>", "echo <text>",
+  // "penalty <n>", "pause", "reset race"); anything else is refused with a warning.
+  bool RunRaceCommand(const char* line);
+  // The info line's text (shown over the race).
+  void SetInfoText(const char* text);
+  const qstring& GetInfoText() const { return infoText; }
+  void SetExitRace(bool on) { exitRace = on ? 1 : 0; }
+  bool GetExitRace() const { return exitRace != 0; }
+  bool IsForcedExit() const { return (exitFlags & 1) != 0; }
+  // The results handed in at the end of the race, and short_term.ini's roster.
+  const std::vector<RStatsResult>& GetRaceResults() const { return raceResults; }
+  void AddRaceResult(const RStatsResult& result);
+  void WriteLastRace() const;
+  // The track's start-light models by the lights' mask (0 none, 1..3 the first n).
+  void ShowStartLightModels(int n);
+  // Paints the race display under the simulation lock.
+  void PaintRace();
 
   // Test hook: every object the manager builds or deletes, and every stage of
   // the 1 ms step it runs, is appended to the log by name. Null switches it off.
@@ -250,7 +310,8 @@ class RManager {
   std::unique_ptr<RSceneHost> sceneHost;
   std::unique_ptr<RConsole> console;
   std::unique_ptr<RControllerEngine> controllerEngine;
-  int controllersEngaged = 0;
+  // Written by the engage worker, read by the race.
+  std::atomic<int> controllersEngaged{0};
   std::unique_ptr<int[]> controllerRecord;
   std::unique_ptr<RAudio> audio;
   std::unique_ptr<RTime> time;
@@ -357,6 +418,13 @@ class RManager {
   std::unique_ptr<QComm> messageChannel;
   int nextTraceTime = 0;
   float minFPS = 0.0f, maxFPS = 0.0f;
+
+  std::unique_ptr<RTrackVRML> track;
+  std::unique_ptr<RTrackGround> trackGround;
+  std::unique_ptr<RBestLaps> trackBestLaps;
+  std::unique_ptr<RCarHost> carHost;
+  qstring infoText;
+  std::vector<RStatsResult> raceResults;
 
   std::vector<std::string>* buildLog = nullptr;  // test hook; not owned
 };

@@ -253,6 +253,7 @@ TEST_F(ManagerGL, LiveEnvironmentMap) {
                   "envmap\n{\n  live_track=1\n  {\n    fbo=1\n    size=32\n    bits=%d\n  }\n}\n",
                   c.bits);
     TempDir::WriteFile("tovik.ini", ini);
+    InstallRaceImages();
     m = std::make_unique<RManager>(0);
     ASSERT_TRUE(m->Create());
     EXPECT_TRUE(m->IsFlagSet(RManager::LIVE_ENVMAP));

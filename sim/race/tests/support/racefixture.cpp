@@ -1,6 +1,7 @@
 #include "racefixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "naxo/core/qdebug.h"
@@ -37,7 +38,19 @@ void Capture(const char* text) {
 
 }  // namespace
 
+void InstallRaceImages() {
+  namespace fs = std::filesystem;
+  const fs::path from = fs::path(TOVIK_SOURCE_DIR) / "data" / "images";
+  std::error_code ec;
+  fs::create_directories("data/images", ec);
+  for (const char* name : {"race.tga", "flag_carproblem.tga", "flag_disqualify.tga",
+                           "flag_wrongdir.tga", "standings.tga"})
+    fs::copy_file(from / name, fs::path("data/images") / name,
+                  fs::copy_options::overwrite_existing, ec);
+}
+
 void WriteIni(const std::string& path, const IniKeys& keys) {
+  if (path == "tovik.ini") InstallRaceImages();
   Node root;
   for (const auto& [key, value] : keys) {
     Node* n = &root;

@@ -10,8 +10,11 @@
 
 using IniKeys = std::map<std::string, std::string>;
 
-// Writes the dotted keys as a nested ini tree.
+// Writes the dotted keys as a nested ini tree. Writing the main ini ("tovik.ini") also puts
+// the race display's images into data/images, which every manager needs.
 void WriteIni(const std::string& path, const IniKeys& keys);
+// Copies the race display's images of the source tree into ./data/images.
+void InstallRaceImages();
 
 // Real time moves only when the test says so.
 class ManualStopwatch : public RStopwatch {
