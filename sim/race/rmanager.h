@@ -29,6 +29,7 @@ class QLanguage;
 class RAudio;
 class RBestLaps;
 class RCar;
+class RCarDriver;
 class RCarHost;
 class RTrack;
 class RTrackGround;
@@ -196,6 +197,9 @@ class RManager {
   void ShowStartLightModels(int n);
   // Paints the race display under the simulation lock.
   void PaintRace();
+  // What drives the AI cars each step (not owned; null: nothing does).
+  void SetCarDriver(RCarDriver* d) { carDriver = d; }
+  RCarDriver* GetCarDriver() const { return carDriver; }
 
   // Test hook: every object the manager builds or deletes, and every stage of
   // the 1 ms step it runs, is appended to the log by name. Null switches it off.
@@ -425,6 +429,7 @@ class RManager {
   std::unique_ptr<RCarHost> carHost;
   qstring infoText;
   std::vector<RStatsResult> raceResults;
+  RCarDriver* carDriver = nullptr;
 
   std::vector<std::string>* buildLog = nullptr;  // test hook; not owned
 };

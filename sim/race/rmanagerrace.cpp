@@ -14,6 +14,7 @@
 #include "sim/console/rconsole.h"
 #include "sim/net/rnetwork.h"
 #include "sim/race/rbestlaps.h"
+#include "sim/race/rcardriver.h"
 #include "sim/race/rlevel.h"
 #include "sim/race/rlevels.h"
 #include "sim/race/rmanager.h"
@@ -273,6 +274,10 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
     if (console) console->Printf("This is a local player car\n");
     c->ApplyRaceLevel();
   }
+  if (mainIni && mainIni->GetBool("dbg_car.start_ai", false) && !IsMultiviewSlave()) {
+    if (console) console->Printf("Start_ai=1, enable AI for car\n");
+    c->EnableAI();
+  }
   if (!scene->AddCar(car.release())) {
     race->ClearGridPosition(slot);
     if (wasRunning) Pause(false);
@@ -477,6 +482,10 @@ void RManagerSceneHost::BreakGame() {
 void RManagerSceneHost::UpdateCar(RCar* car) {
   car->UpdateRaceState((manager->GetStepFlags() & RManager::STEP_16) != 0 ||
                        manager->GetTime() == nullptr);
+}
+
+void RManagerSceneHost::StepRobotLateral(RCar* car) {
+  if (RCarDriver* driver = manager->GetCarDriver()) driver->Drive(car);
 }
 
 // The cars' host.

@@ -41,6 +41,7 @@ class RManagerSceneHost : public RSceneHost {
   void SaveResults() override;
   void BreakGame() override;
   void UpdateCar(RCar* car) override;
+  void StepRobotLateral(RCar* car) override;
 
  private:
   RManager* manager;

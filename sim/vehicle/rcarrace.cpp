@@ -77,9 +77,12 @@ void RCar::Warp(const DVector3& from, const DVector3& to) {
     for (int c = 0; c < 3; c++)
       m.Set(r, c, col[c][r]);
   }
+  // The matrix is exact; the quaternion made from it is brought back to unit length.
   DQuat q;
   q.FromMatrix3(m);
-  SetRotation(q);
+  const float qn = q.Length();
+  if (qn > 0) q = DQuat(q.w / qn, q.x / qn, q.y / qn, q.z / qn);
+  SetOrientation(m);
 
   DVector3 p = from - f * (body->length * 0.5f);
   float h = -10000.0f;
@@ -103,7 +106,7 @@ void RCar::Warp(const DVector3& from, const DVector3& to) {
   safePosition.nodeLength = 1.0f;
   warpPosition = p;
   warpOrientation = q;
-  warpMatrix3.FromQuat(q);
+  warpMatrix3 = m;
 
   ResetState();
   SetVelocity(DVector3());

@@ -49,6 +49,15 @@ void InstallRaceImages() {
                   fs::copy_options::overwrite_existing, ec);
 }
 
+void CopySourceData(std::initializer_list<const char*> folders) {
+  namespace fs = std::filesystem;
+  for (const char* f : folders) {
+    fs::create_directories(fs::path("data") / f);
+    fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / f, fs::path("data") / f,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+}
+
 void WriteIni(const std::string& path, const IniKeys& keys) {
   if (path == "tovik.ini") InstallRaceImages();
   Node root;
