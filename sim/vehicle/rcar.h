@@ -344,6 +344,7 @@ class RCar : public QObject {
   qstring driverName, customerId;
   float aiPerformance = 1.0f;
   float lapDistance = 0, raceDistance = 0, prevRaceDistance = 0, trackLength = 0;
+  bool raceDistanceKnown = false;  // raceDistance holds the last step's value
   int trackNode = 0;
   SafePosition safePosition;
   RCarTimer noWheelTimer, offRoadTimer, noVelocityTimer;

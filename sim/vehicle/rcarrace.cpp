@@ -135,6 +135,7 @@ void RCar::ResetState() {
   acceleration = rotAcceleration = prevAcceleration = DVector3();
   loadFront = loadRear = loadLeft = loadRight = slipFront = slipRear = rideHeight = 0;
   lapDistance = raceDistance = prevRaceDistance = 0;
+  raceDistanceKnown = false;
   speed = prevSpeed = ffValue = prevFFValue = 0;
   trackNode = 0;
   nextSendTime = 0;
@@ -434,5 +435,15 @@ void RCar::CalcRaceDistance() {
   trackLength = host->GetTrackLength();
   int lap = host->GetLapIndex(this);
   if (lap < 0 && lapDistance < 0.01f) lap = 0;
-  raceDistance = lapDistance + trackLength * static_cast<float>(lap);
+  float d = lapDistance + trackLength * static_cast<float>(lap);
+  // The road's start and the finish line are crossed in different steps (the wheel's road
+  // node before the timing point's line, or after): between the two the sum is a lap off, and
+  // the race would see the leader a lap behind at its own crossing. Within a step the car
+  // moves centimetres, so a jump of over half a lap is that gap, and is taken out.
+  if (raceDistanceKnown && trackLength > 0) {
+    if (d - raceDistance > trackLength * 0.5f) d -= trackLength;
+    if (raceDistance - d > trackLength * 0.5f) d += trackLength;
+  }
+  raceDistance = d;
+  raceDistanceKnown = true;
 }

@@ -321,7 +321,7 @@ TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
   RCar* car = new RCar("tovik_r1", 0u, &services);
   ASSERT_TRUE(car->Load());
   const RGridPos& g = track->GetGridPos(0);
-  DVector3 facing = g.to - g.from;
+  DVector3 facing = g.from - g.to;
   facing.y = 0;
   facing.Normalize();
   const float heading = std::atan2(facing.x, facing.z);

@@ -136,7 +136,7 @@ class HeadlessRace : public ::testing::Test {
   RCar* AddCar(int slot) {
     const int places = track->GetGridPosCount();
     const RGridPos& g = track->GetGridPos(slot % places);
-    DVector3 facing = g.to - g.from;
+    DVector3 facing = g.from - g.to;
     facing.y = 0;
     facing.Normalize();
     const DVector3 at = g.from - facing * (16.0f * static_cast<float>(slot / places) * 5.0f);

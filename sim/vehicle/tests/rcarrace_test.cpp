@@ -310,9 +310,23 @@ TEST_F(RCarRaceTest, StepKeepsRoadNodeDistancesAndStopwatches) {
   car->PostStep();
   EXPECT_NEAR(car->GetLapDistance(), 72.5f, 1e-3f);
   EXPECT_NEAR(car->GetRaceDistance(), 72.5f - 1000.0f, 1e-3f);
+  car->WarpToSlot(RCar::PLACE_GRID, 0);
   host.lapIndex = 1;
+  OnRoad(7, 0.25f, 0.5f);
   car->PostStep();
   EXPECT_NEAR(car->GetRaceDistance(), 1072.5f, 1e-3f);
+  // Over the road's start before the finish line counts the lap: the distance runs on.
+  car->WarpToSlot(RCar::PLACE_GRID, 0);
+  OnRoad(99, 0.9f, 0.5f);
+  car->PostStep();
+  EXPECT_NEAR(car->GetRaceDistance(), 1999.0f, 1e-3f);
+  OnRoad(0, 0.05f, 0.5f);
+  car->PostStep();
+  EXPECT_NEAR(car->GetRaceDistance(), 2000.5f, 1e-3f);
+  host.lapIndex = 2;
+  OnRoad(0, 0.1f, 0.5f);
+  car->PostStep();
+  EXPECT_NEAR(car->GetRaceDistance(), 2001.0f, 1e-3f);
 
   // Standing still with no ground under the wheels: all three stopwatches run.
   host.ground.height = -100;
