@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "naxo/app/qimage.h"
 #include "naxo/app/qglcontext.h"
@@ -23,7 +24,6 @@
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexture.h"
 
-#include <GL/gl.h>
 
 namespace {
 
@@ -955,131 +955,3 @@ float RRace::AverageSpeedKmh(int distanceM, int timeMs) {
   return static_cast<float>(distanceM) * 3.6f / static_cast<float>(seconds);
 }
 
-// Painting.
-
-void RRace::PaintTexture(DTexture* tex, float x, float y, float w, float h, float u0, float v0,
-                         float u1, float v1, float alpha) const {
-  if (!tex || !QCurrentGLContext()) return;
-  RManager* m = Manager();
-  const float sw = m ? static_cast<float>(m->GetWidth()) : 800.0f;
-  const float sh = m ? static_cast<float>(m->GetHeight()) : 600.0f;
-  // Virtual 800 x 600 units around the screen centre, y up.
-  const float sx = sw / 800.0f, sy = sh / 600.0f;
-  const float x0 = x * sx, y0 = y * sy, x1 = (x + w) * sx, y1 = (y + h) * sy;
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(-sw / 2, sw / 2, -sh / 2, sh / 2, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
-  tex->Select();
-  glColor4f(1, 1, 1, alpha);
-  glBegin(GL_QUADS);
-  glTexCoord2f(u0, v1);
-  glVertex2f(x0, y0);
-  glTexCoord2f(u1, v1);
-  glVertex2f(x1, y0);
-  glTexCoord2f(u1, v0);
-  glVertex2f(x1, y1);
-  glTexCoord2f(u0, v0);
-  glVertex2f(x0, y1);
-  glEnd();
-  glDisable(GL_TEXTURE_2D);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-}
-
-void RRace::PaintLights() {
-  // Lights strip of 153 x 50 units, its image at (0, 50 n) of race.tga (512 x 256).
-  const float y = 300.0f - static_cast<float>(lightsY) - 25.0f;
-  const float v0 = 50.0f * static_cast<float>(shownLight) / 256.0f;
-  const float v1 = v0 + 50.0f / 256.0f;
-  lightsShown = lightsOpacity > 0;
-  if (lightsShown)
-    PaintTexture(racePicture, -76.5f, y - 25.0f, 153, 50, 0, v0, 153.0f / 512.0f, v1,
-                 lightsOpacity);
-}
-
-void RRace::Paint() {
-  lightsShown = false;
-  shownCarFlag = 0;
-  if (state == START_LIGHTS) {
-    const int light = lightsTimer->GetMilliSeconds() / (timePerLight > 0 ? timePerLight : 1);
-    if (light != currentLight) {
-      currentLight = light;
-      // Horns play once the sound system takes samples.
-      if (flags & FLAG_START_NUMBERS) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", 4 - light);
-        if (RManager* m = Manager()) m->SetInfoText(text);
-      }
-    }
-    lightsOpacity = (flags & FLAG_START_LIGHTS) ? 1.0f : 0.0f;
-    SetLights(light);
-    PaintLights();
-    if (light > 3) {
-      RaceStarted();
-      ClearInfo();
-      Print("Race has started!\n");
-      lightsTimer->Reset();
-      lightsTimer->Start();
-    }
-  } else if (state == RUNNING) {
-    if (lightsTimer->IsRunning()) {
-      const int t = lightsTimer->GetMilliSeconds();
-      const int a = t < 1000 ? 255 : 255 + (1000 - t) * 255 / 1000;
-      if (a < 0) {
-        lightsTimer->Stop();
-        lightsOpacity = 0;
-      } else {
-        lightsOpacity = (flags & FLAG_START_LIGHTS) ? static_cast<float>(a) / 255.0f : 0.0f;
-        PaintLights();
-      }
-    }
-    PaintCarFlag();
-  } else if (state == FINISH_FLAG) {
-    PaintTexture(racePicture, -75, 225 - 65, 150, 130, 155.0f / 512.0f, 0, 436.0f / 512.0f,
-                 246.0f / 256.0f, 1.0f);
-  }
-  if (raceView == 4 && (state == START_SCENE || state == RUNNING)) SortStandings();
-  if (flags & FLAG_NO_RACE_VIEW) return;
-  if (raceView == 4) PaintView4();
-}
-
-void RRace::PaintCarFlag() {
-  RScene* scene = Scene();
-  const RCar* car = scene ? scene->GetFocusCar() : nullptr;
-  if (!car) return;
-  int which = -1;
-  const int rf = car->GetRaceFlags();
-  if (rf & RCar::RACE_DISQUALIFIED)
-    which = 1;
-  else if (rf & RCar::RACE_CAR_PROBLEM)
-    which = 0;
-  else if ((rf & RCar::RACE_WRONG_DIRECTION) && (flags & FLAG_WRONG_DIRECTION))
-    which = 2;
-  if (which < 0 || (Now() & 1023) >= 670) return;
-  static const int kFlagBits[3] = {RCar::RACE_CAR_PROBLEM, RCar::RACE_DISQUALIFIED,
-                                   RCar::RACE_WRONG_DIRECTION};
-  shownCarFlag = kFlagBits[which];
-  const float x = static_cast<float>(flagRect[0]) - 400.0f;
-  const float y = 300.0f - static_cast<float>(flagRect[3]) - static_cast<float>(flagRect[1]);
-  PaintTexture(carFlagPicture[which], x, y, static_cast<float>(flagRect[2]),
-               static_cast<float>(flagRect[3]), 0, 0, 1, 1, 1.0f);
-}
-
-void RRace::PaintView4() {
-  // The standings background, centred at 801 x 601 units; the table's text waits for the
-  // texture-font table writer.
-  PaintTexture(standingsPicture, -400.5f, -300.5f, 801, 601, 0, 0, 1, 1,
-               standingsAlphaScale > 1 ? 1.0f : standingsAlphaScale);
-}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "naxo/core/qstring.h"
 #include "sim/race/rstandings.h"
@@ -175,6 +176,22 @@ class RRace {
   void SetLightsStopwatch(std::unique_ptr<RStopwatch> sw);
   RStopwatch* GetLightsStopwatch() const { return lightsTimer.get(); }
 
+  // One labelled box of a race view, in the virtual 800 x 600 screen (y down from the top).
+  // kind: background 0 black, 1 white, 2 orange, 3 grey, 4 red, -1 none (text only);
+  // align > 0: text right-aligned that far from the right edge, else from -align on the left;
+  // place: a red square with place + 1 at the left, -1 for none; grey: network car's text.
+  struct Box {
+    float x = 0, y = 0, w = 0, h = 0;
+    int kind = 0;
+    qstring text;
+    float align = -4;
+    int place = -1;
+    bool grey = false;
+  };
+  // The boxes that race view 1..6 shows now (none for other views); PaintView draws them.
+  std::vector<Box> BuildView(int view) const;
+  void PaintView(int view);
+
   // Text formats of the race display.
   static void FormatRaceClock(int ms, char* buffer, int size);
   static int GetSimulatorNumber(const char* carName);
@@ -207,7 +224,10 @@ class RRace {
   void PaintCarFlag();
   void PaintTexture(DTexture* tex, float x, float y, float w, float h, float u0, float v0,
                     float u1, float v1, float alpha) const;
-  void PaintView4();
+  void PaintRaceBox(const Box& box) const;
+  // Pieces of the views.
+  void AddLapBoxes(std::vector<Box>* out, float x, float y, float w, float h) const;
+  const char* DriverOf(const RCar* car, int index) const;
 
   int raceView = 0;
   int raceViews = 7;
@@ -239,6 +259,7 @@ class RRace {
   int shownCarFlag = 0;
   // The split read-out of the focus car.
   int splitCar = -1;
+  mutable int lastFocus = -1;
   int splitStamp = 0, splitShowUntil = 0, splitTime = 0;
   float splitSpeed = 0;
   int splitDifference = kNoDifference;

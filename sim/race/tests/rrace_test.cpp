@@ -313,3 +313,64 @@ TEST(RRace, MissingRaceImageIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Texts(const std::vector<RRace::Box>& boxes) {
+  std::vector<std::string> out;
+  for (const auto& b : boxes)
+    out.emplace_back(b.text.cstr());
+  return out;
+}
+
+bool HasText(const std::vector<RRace::Box>& boxes, const std::string& text) {
+  for (const auto& b : boxes)
+    if (text == b.text.cstr()) return true;
+  return false;
+}
+
+TEST(RRaceDisplay, ViewsShowTheLapOrderRunningOrderAndResults) {
+  RulesRace r({{"race.quickstart", "1"}, {"race.laps", "5"}}, 2);
+  RRace* race = r.race;
+  ASSERT_TRUE(r.RunUntil(RRace::RUNNING, 100));
+  race->OnLap(r.Car(0), 1);
+  race->OnLap(r.Car(1), 1);
+  // The ticker: place, driver, the leader's lap and the second car's gap.
+  const auto v1 = race->BuildView(1);
+  ASSERT_EQ(v1.size(), 6u);
+  EXPECT_EQ(Texts(v1)[1], "Ann");
+  EXPECT_EQ(Texts(v1)[2], "Lap 2");
+  EXPECT_EQ(Texts(v1)[4], "Bob");
+  EXPECT_EQ(v1[0].kind, 4);
+  // The running order names each seat's simulator (none in "tovik_r1").
+  const auto v5 = race->BuildView(5);
+  ASSERT_EQ(v5.size(), 4u);
+  EXPECT_EQ(Texts(v5)[1], "Ann (sim 0)");
+  EXPECT_EQ(v5[3].kind, 3);
+  // The focus car's lap box.
+  EXPECT_TRUE(HasText(race->BuildView(6), "Lap 1/5 - Race")) << Texts(race->BuildView(6))[0];
+  // Results: titles, then a row per car.
+  race->SortStandings();
+  const auto v4 = race->BuildView(4);
+  EXPECT_TRUE(HasText(v4, "results.racetime"));
+  EXPECT_TRUE(HasText(v4, "Bob"));
+  EXPECT_TRUE(HasText(v4, "0.000 km/h"));
+  EXPECT_TRUE(race->BuildView(0).empty());
+  EXPECT_TRUE(race->BuildView(7).empty());
+}
+
+TEST(RRaceDisplay, CarFlagBlinksForTheFocusCar) {
+  RulesRace r({{"race.quickstart", "1"}}, 1);
+  ASSERT_TRUE(r.RunUntil(RRace::RUNNING, 100));
+  r.Car(0)->AddRaceFlags(RCar::RACE_WRONG_DIRECTION);
+  int shown = 0, frames = 0;
+  for (int i = 0; i < 200; i++) {
+    r.Frame(10);
+    frames++;
+    if (r.race->GetShownCarFlag() == RCar::RACE_WRONG_DIRECTION) shown++;
+  }
+  // 670 ms of every 1024.
+  EXPECT_NEAR(static_cast<double>(shown) / frames, 670.0 / 1024.0, 0.08);
+}
+
+}  // namespace
