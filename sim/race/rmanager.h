@@ -170,7 +170,19 @@ class RManager {
   // Puts the car (null: the focus car) on the middle of the road at `distance` m; a negative
   // distance takes the car's safe position (its own node with useOwn, else 20 m on).
   void PlaceCarOnTrack(RCar* car, float distance, bool useOwn);
+  // Where a car with this safe road node is put back: the node's start with useOwn, else
+  // max(20, node length + 1) m on, wrapped at the track's length.
+  static float RestartDistance(float nodeStart, float nodeLength, float trackLength, bool useOwn);
   bool EngageControllers();
+  // Waits up to 10 s of real time for the controllers; false (with an error) after that.
+  bool WaitForEngage();
+  void SendControllerOutputs();
+  // The controls file becomes `name` (".ini" added when missing) and a new engine is made.
+  bool SetControlsFile(const char* name);
+  void UpdateMusic();
+  // The texts of data/locale/texts_<lang>.txt; a file that does not open keeps the old ones.
+  void LoadLanguage(const char* lang);
+  QLanguage* GetLanguageUC() const { return languageUC.get(); }
   bool AreControllersEngaged() const { return controllersEngaged.load() != 0; }
   // Loads a car into the race as the server does for a car request: a free grid slot, the
   // scene, the grid, the place for the session. Null when it cannot.

@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
 #include "physics/ptimeline.h"
+#include "naxo/core/qsystem.h"
 #include "sim/console/rconsole.h"
+#include "sim/controls/rcontrollerengine.h"
+#include "sim/present/rmusicmanager.h"
 #include "sim/net/rnetwork.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
@@ -200,19 +204,63 @@ void RManager::PlaceCarOnTrack(RCar* car, float distance, bool useOwn) {
   if (!scene) return;
   if (!car) car = scene->GetFocusCar();
   if (!car || !track) return;
-  const float length = track->GetTrackLength();
   if (distance < 0) {
     const RCar::SafePosition& safe = car->GetSafePosition();
-    if (useOwn) {
-      distance = safe.nodeStart;
-    } else {
-      distance = safe.nodeStart + std::fmax(20.0f, safe.nodeLength + 1.0f);
-      if (distance > length) distance -= length;
-    }
+    distance = RestartDistance(safe.nodeStart, safe.nodeLength, track->GetTrackLength(), useOwn);
   }
   DVector3 p[2];
   if (track->GetSplines().GetLineCount() > 0 && track->GetSplinePosition(distance, p, 0.5f))
     car->Warp(p[0], p[1]);
+}
+
+float RManager::RestartDistance(float nodeStart, float nodeLength, float trackLength,
+                                bool useOwn) {
+  if (useOwn) return nodeStart;
+  float d = nodeStart + std::fmax(20.0f, nodeLength + 1.0f);
+  if (d > trackLength) d -= trackLength;
+  return d;
+}
+
+bool RManager::WaitForEngage() {
+  for (int waited = 0; waited < 10000; waited += 10) {
+    if (AreControllersEngaged()) return true;
+    QSleep(10);
+  }
+  qerr("Controller engage timeout - continuing");
+  return false;
+}
+
+void RManager::SendControllerOutputs() {
+  if (controllerEngine) controllerEngine->SendOutputs();
+}
+
+bool RManager::SetControlsFile(const char* name) {
+  std::string file = name ? name : "";
+  if (file.size() < 4 || file.compare(file.size() - 4, 4, ".ini") != 0) file += ".ini";
+  if (mainIni) mainIni->SetString("ini.controls", file.c_str());
+  controllerEngine = std::make_unique<RControllerEngine>();
+  controllersEngaged.store(0);
+  return true;
+}
+
+void RManager::UpdateMusic() {
+  if (music && music->IsSongEnded()) music->PlayNext();
+}
+
+void RManager::LoadLanguage(const char* lang) {
+  char path[256];
+  std::snprintf(path, sizeof path, "data/locale/texts_%s.txt", lang ? lang : "");
+  if (!languageUC) {
+    languageUC = std::make_unique<QLanguage>(path, 3);
+    return;
+  }
+  QFile file(path, QFile::READ);
+  if (!file.IsOpen()) {
+    qwarn("RManager:LoadLanguage(%s) failed to open %s", lang ? lang : "", path);
+    return;
+  }
+  languageUC->Clear();
+  languageUC->ReadType3(file);
 }
 
 bool RManager::EngageControllers() {

@@ -14,6 +14,7 @@
 
 #include "naxo/app/qapp.h"
 #include "naxo/core/qinfo.h"
+#include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
@@ -75,7 +76,8 @@ IniKeys RaceKeys(bool async, int laps, int timeLimitS) {
                {"race.ai_cars", "3"},
                {"race.driver", "Ann"},
                {"race.cid", "c1"},
-               {"dbg_car.start_ai", "1"}};
+               {"dbg_car.start_ai", "1"},
+               {"console.maxline", "2000"}};
   if (async) k["physics.async"] = "1";
   return k;
 }
@@ -193,6 +195,11 @@ TEST_F(RaceGL, FourCarsRaceThreeLapsWithResultsAndBestLaps) {
     EXPECT_EQ(standings.GetEntry(i).laps, 3);
   }
   EXPECT_EQ(race->GetFinishedCount(), 4);
+  // The track's trigger line half way round ran its command ("echo halfway") from the step.
+  bool halfway = false;
+  for (const auto& line : m->GetConsole()->GetLines())
+    halfway = halfway || line == "halfway";
+  EXPECT_TRUE(halfway);
   // The player's result went to the statistics client, and the roster to short_term.ini.
   ASSERT_EQ(m->GetRaceResults().size(), 1u);
   const RStatsResult& r = m->GetRaceResults()[0];

@@ -374,3 +374,48 @@ TEST(RRaceDisplay, CarFlagBlinksForTheFocusCar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RManagerServices, RestartDistanceFromTheSafeNode) {
+  const struct {
+    float start, length;
+    bool useOwn;
+    float want;
+  } cases[] = {{2990, 5, false, 10}, {100, 30, false, 131}, {100, 30, true, 100},
+               {0, 1, false, 20}};
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(RManager::RestartDistance(c.start, c.length, 3000, c.useOwn), c.want)
+        << c.start << " " << c.length;
+}
+
+TEST(RManagerServices, IdsMirrorsControlsAndLanguage) {
+  RulesRace r({}, 0);
+  MessageCapture cap;
+  EXPECT_TRUE(RManager::IsValidID(std::string(32, 'a').c_str()));
+  EXPECT_FALSE(RManager::IsValidID(std::string(33, 'a').c_str()));
+  EXPECT_FALSE(RManager::IsValidID("a-b"));
+  EXPECT_FALSE(RManager::IsValidID(""));
+  EXPECT_TRUE(cap.Contains("is too long. Max is 32 chars"));
+  EXPECT_TRUE(cap.Contains("contains invalid chars"));
+  EXPECT_TRUE(cap.Contains("invalid; empty"));
+
+  for (const char* mode : {"TEXTURE ONLY", "FULL", "OFF"}) {
+    r.m->NextMirrorMode();
+    EXPECT_TRUE(r.ConsoleHas(std::string("Mirror set to ") + mode)) << mode;
+  }
+  EXPECT_FALSE(r.m->IsFlagSet(RManager::TEXTURE_MIRROR | RManager::SIMPLE_MIRROR));
+
+  r.m->SetControlsFile("wheel");
+  EXPECT_STREQ(r.m->GetMainIni()->GetStringStatic("ini.controls", ""), "wheel.ini");
+  r.m->SetControlsFile("pad.ini");
+  EXPECT_STREQ(r.m->GetMainIni()->GetStringStatic("ini.controls", ""), "pad.ini");
+
+  TempDir::WriteFile("data/locale/texts_test.txt", "hello=Hallo\n");
+  r.m->LoadLanguage("test");
+  ASSERT_NE(r.m->GetLanguageUC(), nullptr);
+  r.m->LoadLanguage("missing");
+  EXPECT_TRUE(cap.Contains("LoadLanguage(missing) failed to open data/locale/texts_missing.txt"));
+}
+
+}  // namespace
