@@ -16,6 +16,7 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
 #include "naxo/core/qsystem.h"
+#include "naxo/core/qthread.h"
 #include "physics/pnewtonworld.h"
 #include "physics/prandom15.h"
 #include "sim/console/rconsole.h"

@@ -26,6 +26,7 @@ class QComm;
 class QFont;
 class QInfo;
 class QLanguage;
+class QThread;
 class RAudio;
 class RBestLaps;
 class RCar;
@@ -328,6 +329,7 @@ class RManager {
   std::unique_ptr<RControllerEngine> controllerEngine;
   // Written by the engage worker, read by the race.
   std::atomic<int> controllersEngaged{0};
+  std::unique_ptr<QThread> engageThread;
   std::unique_ptr<int[]> controllerRecord;
   std::unique_ptr<RAudio> audio;
   std::unique_ptr<RTime> time;

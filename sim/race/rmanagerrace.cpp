@@ -13,6 +13,7 @@
 #include "naxo/core/qlanguage.h"
 #include "physics/ptimeline.h"
 #include "naxo/core/qsystem.h"
+#include "naxo/core/qthread.h"
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/present/rmusicmanager.h"
@@ -223,7 +224,10 @@ float RManager::RestartDistance(float nodeStart, float nodeLength, float trackLe
 
 bool RManager::WaitForEngage() {
   for (int waited = 0; waited < 10000; waited += 10) {
-    if (AreControllersEngaged()) return true;
+    if (AreControllersEngaged()) {
+      engageThread.reset();
+      return true;
+    }
     QSleep(10);
   }
   qerr("Controller engage timeout - continuing");
@@ -264,7 +268,14 @@ void RManager::LoadLanguage(const char* lang) {
 }
 
 bool RManager::EngageControllers() {
-  // The controller engine connects its devices when it is made; engaging is then done.
+  // The controller engine connects its devices when it is made; engaging is then done, on a
+  // worker when controls.thread_engage asks for one.
+  if (flags & THREAD_ENGAGE) {
+    controllersEngaged.store(0);
+    engageThread = std::make_unique<QThread>(
+        [](void* arg) { static_cast<RManager*>(arg)->controllersEngaged.store(1); }, this);
+    return engageThread->Create();
+  }
   controllersEngaged.store(1);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string>
 
 #include "naxo/app/qimage.h"
 #include "naxo/app/qglcontext.h"
@@ -178,19 +179,32 @@ void RRace::Print(const char* fmt, ...) const {
   if (m && m->GetConsole()) m->GetConsole()->Printf("%s", text);
 }
 
+namespace {
+// A locale text with its numbers: each "%d" takes the next value, "%%" is a percent sign, and
+// any other '%' stays as it is, so a text from a file can never format more than it is given.
+std::string FormatNumbers(const char* format, const int* values, int n) {
+  std::string out;
+  int used = 0;
+  for (const char* p = format; *p; p++) {
+    if (p[0] == '%' && p[1] == 'd' && used < n) {
+      out += std::to_string(values[used++]);
+      p++;
+    } else if (p[0] == '%' && p[1] == '%') {
+      out += '%';
+      p++;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+}  // namespace
+
 void RRace::ShowInfo(const char* key, int value) const {
   RManager* m = Manager();
   if (!m) return;
   const char* format = m->GetLanguage() ? m->GetLanguage()->GetStr(key, key) : key;
-  // The locale text is data: its one %d is all it may format.
-  char text[256];
-  const char* d = std::strstr(format, "%d");
-  if (d && !std::strchr(d + 2, '%') && std::strchr(format, '%') == d)
-    std::snprintf(text, sizeof text, "%.*s%d%s", static_cast<int>(d - format), format, value,
-                  d + 2);
-  else
-    std::snprintf(text, sizeof text, "%s", format);
-  m->SetInfoText(text);
+  m->SetInfoText(FormatNumbers(format, &value, 1).c_str());
 }
 
 void RRace::ClearInfo() const {
@@ -792,12 +806,11 @@ void RRace::ShowCarsLoaded() {
   RScene* scene = Scene();
   RManager* m = Manager();
   if (m) {
-    const char* format = m->GetLanguage() ? m->GetLanguage()->GetStr("race.cars_loaded", "") : "";
-    char text[256];
-    // The locale text takes two numbers: loaded and expected.
-    std::snprintf(text, sizeof text, "%s %d/%d", format, scene ? scene->GetCarCount() : 0,
-                  expectedCars);
-    m->SetInfoText(text);
+    const char* format = m->GetLanguage()
+                             ? m->GetLanguage()->GetStr("race.cars_loaded", "%d/%d")
+                             : "%d/%d";
+    const int counts[2] = {scene ? scene->GetCarCount() : 0, expectedCars};
+    m->SetInfoText(FormatNumbers(format, counts, 2).c_str());
   }
   flags |= FLAG_CARS_LOADED_SHOWN;
 }

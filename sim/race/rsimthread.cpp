@@ -15,6 +15,10 @@
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
 
+namespace {
+constexpr int kStepsPerSlice = 20;
+}  // namespace
+
 RSimThread::RSimThread(int threadFlags)
     : flags(threadFlags & ASYNC), mutex(std::make_unique<QMutex>(false)) {
   if (!(threadFlags & ASYNC)) return;
@@ -62,12 +66,26 @@ void RSimThread::WorkerLoop(void* arg) {
     RManager* m = RManager::GetInstance();
     if (!m || !m->time) continue;
     const int target = m->time->GetRealTime();
-    self->mutex->Lock();
-    // A stop asked for meanwhile ends the run at once.
-    while (m->time->GetSimTime() < target && (self->flags.load() & RUNNING))
-      self->Step();
-    self->mutex->Unlock();
+    // The run catches up to the target in slices of steps; between them the frame may take
+    // the mutex, so a worker that falls behind never shuts the frame out. A stop asked for
+    // meanwhile ends the run.
+    while (m->time->GetSimTime() < target && (self->flags.load() & RUNNING)) {
+      self->mutex->Lock();
+      for (int n = 0; n < kStepsPerSlice && m->time->GetSimTime() < target &&
+                      (self->flags.load() & RUNNING);
+           n++)
+        self->Step();
+      self->mutex->Unlock();
+    }
   }
+}
+
+int RSimThread::Suspend() {
+  return thread ? thread->Suspend() : 0;
+}
+
+int RSimThread::Resume() {
+  return thread ? thread->Resume() : 0;
 }
 
 void RSimThread::FrameSync() {

@@ -30,6 +30,9 @@ class RSimThread {
   // Once per frame: every car's per-frame update and the camera copy, under the mutex when
   // asynchronous.
   void FrameSync();
+  // The operating system's suspend and resume of the worker (this platform reports nyi).
+  int Suspend();
+  int Resume();
   bool IsRunning() const { return (flags.load() & RUNNING) != 0; }
   int GetFlags() const { return flags.load(); }
   bool IsAsync() const { return (flags.load() & ASYNC) != 0; }

@@ -419,3 +419,27 @@ TEST(RManagerServices, IdsMirrorsControlsAndLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RRaceDisplay, InfoTextsTakeOnlyTheirNumbers) {
+  RulesRace r({{"race.quickstart", "1"}}, 1);
+  r.race->SetExpectedCars(3);
+  r.race->ShowCarsLoaded();
+  // Without a locale table the text is the count itself.
+  EXPECT_STREQ(r.m->GetInfoText().cstr(), "1/3");
+  EXPECT_TRUE(r.race->GetFlags() & RRace::FLAG_CARS_LOADED_SHOWN);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RManagerServices, ControllersEngageOnAWorkerThread) {
+  RulesRace r({{"controls.thread_engage", "1"}}, 0);
+  EXPECT_TRUE(r.m->EngageControllers());
+  EXPECT_TRUE(r.m->WaitForEngage());
+  EXPECT_TRUE(r.m->AreControllersEngaged());
+}
+
+}  // namespace
