@@ -327,8 +327,13 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
   RCar* c = car.get();
   const bool localHasCar = race->NoofPositionsUsedForClient(0, false) > 0;
   if (localHasCar) {
-    if (console) console->Printf("This is a local AI car\n");
     c->EnableAI();
+    if (mainIni && mainIni->GetBool("race.pace_car.enable", false)) {
+      if (console) console->Printf("This is a local PACE/AI car\n");
+      c->MakePaceCar();
+    } else if (console) {
+      console->Printf("This is a local AI car\n");
+    }
   } else {
     if (console) console->Printf("This is a local player car\n");
     c->ApplyRaceLevel();
