@@ -612,7 +612,8 @@ int RManagerCarHost::GetLapIndex(const RCar* car) const {
 void RManagerCarHost::CheckTimeline(RCar* car, const DVector3& from, const DVector3& to) {
   RScene* scene = manager->GetScene();
   RTrack* t = manager->GetTrack();
-  if (!scene || !t || scene->GetCarIndex(car) < 0) return;
+  // Only a car of the scene has lap timing (its index names its slot there).
+  if (!scene || !t || scene->GetCar(car->GetIndex()) != car) return;
   const int k = scene->GetNextTimeLineOf(car->GetIndex());
   const PTimeLine* line = k < t->GetTimeLineCount() ? t->GetTimeLine(k) : nullptr;
   if (line && line->IsCrossed(from, to)) scene->CrossTimeline(car, -1);

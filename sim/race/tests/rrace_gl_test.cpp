@@ -195,6 +195,12 @@ TEST_F(RaceGL, FourCarsRaceThreeLapsWithResultsAndBestLaps) {
     EXPECT_EQ(standings.GetEntry(i).laps, 3);
   }
   EXPECT_EQ(race->GetFinishedCount(), 4);
+  // The results view is up, the winner in its first row.
+  EXPECT_EQ(race->GetRaceView(), 4);
+  const std::vector<RRace::Box> table = race->BuildView(4);
+  ASSERT_GT(table.size(), 5u);
+  EXPECT_STREQ(table[5].text.cstr(), "1");
+  EXPECT_STREQ(table[6].text.cstr(), "Ann");
   // The track's trigger line half way round ran its command ("echo halfway") from the step.
   bool halfway = false;
   for (const auto& line : m->GetConsole()->GetLines())
