@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "naxo/app/qapp.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
 #include "physics/ptimeline.h"
+#include "platform/os/osmessagebox.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qthread.h"
 #include "sim/console/rconsole.h"
@@ -125,13 +127,16 @@ void RManager::CheckStrictExit() {
   const bool last = mainIni && mainIni->GetBool("dev.log_last", false);
   if (!strict && !last) return;
   if (!qlog_capture_used()) return;
-  qerr("%s",
-       strict ? "Errors and/or warnings occurred, program will exit and display problems.\nThis "
-                "is due to strict mode; see dev.strict in tovik.ini."
-              : "Errors and/or warnings occurred, program will exit and display problems.\nSee "
-                "also dev.log_last in tovik.ini.");
+  osMessageBox(strict ? "Strict mode" : "Errors",
+               strict ? "Errors and/or warnings occurred, program will exit and display "
+                        "problems.\nThis is due to strict mode; see dev.strict in tovik.ini."
+                      : "Errors and/or warnings occurred, program will exit and display "
+                        "problems.\nSee also dev.log_last in tovik.ini.",
+               kOsMessageBoxWarning);
   qlog_capture_close();
+  QNotePad("QLOG_LAST.txt");
   SetExitRace(true);
+  if (QApp* app = QCurrentApp()) app->Exit(0);
 }
 
 void RManager::ResetRace() {
@@ -546,6 +551,11 @@ void RManagerSceneHost::BreakGame() {
 void RManagerSceneHost::UpdateCar(RCar* car) {
   car->UpdateRaceState((manager->GetStepFlags() & RManager::STEP_16) != 0 ||
                        manager->GetTime() == nullptr);
+}
+
+void RManagerSceneHost::SetFastestCar(int carIndex, int lapIndex) {
+  (void)lapIndex;
+  if (manager->GetRace()) manager->GetRace()->SetSplitReference(carIndex);
 }
 
 void RManagerSceneHost::StepRobotLateral(RCar* car) {

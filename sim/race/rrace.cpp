@@ -560,12 +560,23 @@ void RRace::OnTimeline(RCar* car, int timeline, int t) {
     splitTime = lap > 0 ? scene->GetLapTimeOf(b, lap - 1) : 0;
   else
     splitTime = scene->GetSplitOf(b, lap, timeline);
-  int reference = 0;
-  if (splitRefLap < scene->GetCurLapOf(splitRefCar))
-    reference = scene->GetSplitOf(splitRefCar, splitRefLap, timeline);
+  const int reference = GetReferenceSplit(timeline);
   splitDifference = reference ? splitTime - reference : kNoDifference;
   splitSpeed = scene->GetSplitSpeedOf(b, lap, timeline);
   splitStamp = t;
+}
+
+void RRace::SetSplitReference(int carIndex) {
+  RScene* scene = Scene();
+  splitRefCar = carIndex;
+  splitRefLap = scene ? scene->GetBestLapIndexOf(carIndex) : 0;
+}
+
+int RRace::GetReferenceSplit(int timeline) const {
+  RScene* scene = Scene();
+  if (!scene || splitRefLap >= scene->GetCurLapOf(splitRefCar)) return 0;
+  if (timeline == 0) return scene->GetLapTimeOf(splitRefCar, splitRefLap);
+  return scene->GetSplitOf(splitRefCar, splitRefLap, timeline);
 }
 
 // Per frame.

@@ -81,6 +81,10 @@ class RRace {
   // Laps and timelines (from the scene's lap timing, inside the step).
   void OnLap(RCar* car, int lap);
   void OnTimeline(RCar* car, int timeline, int timeMs);
+  // The reference lap of the split read-out: that car's best lap.
+  void SetSplitReference(int carIndex);
+  // The reference lap's time at a timeline (the whole lap at 0); 0 when there is none.
+  int GetReferenceSplit(int timeline) const;
 
   // Per frame.
   void UpdatePositions();
