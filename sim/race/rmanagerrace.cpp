@@ -12,14 +12,14 @@
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
-#include "physics/ptimeline.h"
-#include "platform/os/osmessagebox.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qthread.h"
+#include "physics/ptimeline.h"
+#include "platform/os/osmessagebox.h"
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
-#include "sim/present/rmusicmanager.h"
 #include "sim/net/rnetwork.h"
+#include "sim/present/rmusicmanager.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
 #include "sim/race/rlevel.h"
@@ -176,8 +176,7 @@ bool RManager::IsValidID(const char* id) {
   int n = 0;
   for (const char* p = s; *p; p++, n++) {
     const char c = *p;
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-          c == '_')) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
       qwarn("ID '%s' contains invalid chars; only use AZaz09_", s);
       return false;
     }
@@ -219,8 +218,7 @@ void RManager::PlaceCarOnTrack(RCar* car, float distance, bool useOwn) {
     car->Warp(p[0], p[1]);
 }
 
-float RManager::RestartDistance(float nodeStart, float nodeLength, float trackLength,
-                                bool useOwn) {
+float RManager::RestartDistance(float nodeStart, float nodeLength, float trackLength, bool useOwn) {
   if (useOwn) return nodeStart;
   float d = nodeStart + std::fmax(20.0f, nodeLength + 1.0f);
   if (d > trackLength) d -= trackLength;
@@ -296,8 +294,8 @@ bool RManager::IsRaceServer() const {
   return (network->GetFlags() & RNetwork::SERVER) != 0;
 }
 
-RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
-                           const char* driver, const char* cid, int objectId, const char* setup) {
+RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot, const char* driver,
+                           const char* cid, int objectId, const char* setup) {
   (void)requestFlags;
   if (!scene || !race || !carHost) return nullptr;
   const int places = track ? track->GetGridPosCount() : 0;

@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string>
 
-#include "naxo/app/qimage.h"
 #include "naxo/app/qglcontext.h"
+#include "naxo/app/qimage.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
@@ -24,7 +23,6 @@
 #include "world/worldforegroundnode.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexture.h"
-
 
 namespace {
 
@@ -304,8 +302,8 @@ bool RRace::MayEndSession() const {
 }
 
 const char* RRace::GetStateName(int s) {
-  static const char* const kNames[] = {"Wait for cars", "Start scene",       "Start lights",
-                                       "Running",       "Finish flag",       "All cars finished",
+  static const char* const kNames[] = {"Wait for cars", "Start scene", "Start lights",
+                                       "Running",       "Finish flag", "All cars finished",
                                        "Fading out",    "Inactive"};
   return s >= 0 && s <= 7 ? kNames[s] : "<?racestate?>";
 }
@@ -660,8 +658,7 @@ float RRace::GetNearestCarDistance(const RCar* car, int skip) const {
   for (int i = 0; i < scene->GetCarCount(); i++) {
     const RCar* other = scene->GetCar(i);
     if (other == car || (other->GetFlags() & RCar::HIDDEN)) continue;
-    if ((skip & 1) &&
-        (other->GetRaceFlags() & (RCar::RACE_DISQUALIFIED | RCar::RACE_CAR_PROBLEM)))
+    if ((skip & 1) && (other->GetRaceFlags() & (RCar::RACE_DISQUALIFIED | RCar::RACE_CAR_PROBLEM)))
       continue;
     float d = GetLapDistanceDelta(car, other);
     if (d < 0) d = -d;
@@ -817,9 +814,8 @@ void RRace::ShowCarsLoaded() {
   RScene* scene = Scene();
   RManager* m = Manager();
   if (m) {
-    const char* format = m->GetLanguage()
-                             ? m->GetLanguage()->GetStr("race.cars_loaded", "%d/%d")
-                             : "%d/%d";
+    const char* format =
+        m->GetLanguage() ? m->GetLanguage()->GetStr("race.cars_loaded", "%d/%d") : "%d/%d";
     const int counts[2] = {scene ? scene->GetCarCount() : 0, expectedCars};
     m->SetInfoText(FormatNumbers(format, counts, 2).c_str());
   }
@@ -957,8 +953,8 @@ void RRace::FormatRaceClock(int ms, char* buf, int size) {
   else if (ms < 3600000)
     std::snprintf(buf, static_cast<size_t>(size), "%d:%02d.%d", ms / 60000, ms / 1000 % 60, tenths);
   else
-    std::snprintf(buf, static_cast<size_t>(size), "%d.%02d:%02d.%d", ms / 3600000,
-                  ms / 60000 % 60, ms / 1000 % 60, tenths);
+    std::snprintf(buf, static_cast<size_t>(size), "%d.%02d:%02d.%d", ms / 3600000, ms / 60000 % 60,
+                  ms / 1000 % 60, tenths);
 }
 
 int RRace::GetSimulatorNumber(const char* name) {
@@ -978,4 +974,3 @@ float RRace::AverageSpeedKmh(int distanceM, int timeMs) {
   if (seconds <= 0) return 0;
   return static_cast<float>(distanceM) * 3.6f / static_cast<float>(seconds);
 }
-

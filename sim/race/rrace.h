@@ -226,8 +226,8 @@ class RRace {
   float TrackLength() const;
   void PaintLights();
   void PaintCarFlag();
-  void PaintTexture(DTexture* tex, float x, float y, float w, float h, float u0, float v0,
-                    float u1, float v1, float alpha) const;
+  void PaintTexture(DTexture* tex, float x, float y, float w, float h, float u0, float v0, float u1,
+                    float v1, float alpha) const;
   void PaintRaceBox(const Box& box) const;
   // Pieces of the views.
   void AddLapBoxes(std::vector<Box>* out, float x, float y, float w, float h) const;

@@ -15,8 +15,8 @@
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
-#include "sim/vehicle/rcar.h"
 #include "sim/track/tests/tracktestutil.h"
+#include "sim/vehicle/rcar.h"
 #include "support/racefixture.h"
 #include "testsupport/tempdir.h"
 #include "world/worldforegroundnode.h"
@@ -384,8 +384,8 @@ TEST(RManagerServices, RestartDistanceFromTheSafeNode) {
     float start, length;
     bool useOwn;
     float want;
-  } cases[] = {{2990, 5, false, 10}, {100, 30, false, 131}, {100, 30, true, 100},
-               {0, 1, false, 20}};
+  } cases[] = {
+      {2990, 5, false, 10}, {100, 30, false, 131}, {100, 30, true, 100}, {0, 1, false, 20}};
   for (const auto& c : cases)
     EXPECT_FLOAT_EQ(RManager::RestartDistance(c.start, c.length, 3000, c.useOwn), c.want)
         << c.start << " " << c.length;
@@ -468,8 +468,7 @@ void WritePointToPointTrack() {
 }
 
 TEST(RRace, PointToPointRaceEndsAtTheFinishAndReturnsOnItsOwn) {
-  RulesRace r({{"race.quickstart", "1"}, {"race.laps", "3"}, {"race.auto_return_time", "5000"}},
-              1);
+  RulesRace r({{"race.quickstart", "1"}, {"race.laps", "3"}, {"race.auto_return_time", "5000"}}, 1);
   WritePointToPointTrack();
   ASSERT_TRUE(r.m->LoadTrack("p2p"));
   RRace* race = r.race;
