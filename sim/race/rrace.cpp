@@ -802,11 +802,7 @@ bool RRace::AllCarsReady() const {
   if (!scene || !m) return false;
   if (scene->GetCarCount() < expectedCars) return false;
   if (!m->AreControllersEngaged()) return false;
-  if (IsSlave()) {
-    // A slave is ready once its master says so; without a master link it waits.
-    Print("Waiting for Multiview (readyToDisplay).");
-    return false;
-  }
+  // The multiview layer has no slaves to wait for until its link is built.
   return true;
 }
 
