@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
@@ -52,6 +54,7 @@
 #include "sim/track/rsurfacetype.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rdriveline.h"
+#include "sim/race/rcargraphics.h"
 #include "world/rparticlemanager.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldforegroundnode.h"
@@ -120,9 +123,31 @@ class ManagerSceneHost : public RSceneHost {
   void ResetNetwork() override {
     if (manager->GetNetwork()) manager->GetNetwork()->ResetClients();
   }
+  // Each car's body model in the world scene.
+  void CarAdded(RCar* car) override {
+    WorldScene* world = manager->GetWorldScene();
+    if (!world || Find(car)) return;
+    auto g = std::make_unique<RCarGraphics>(world, car);
+    g->Load();
+    graphics.push_back(std::move(g));
+  }
+  bool HasBodyModel(const RCar* car) const override {
+    const RCarGraphics* g = Find(car);
+    return !manager->GetWorldScene() || (g && g->IsLoaded());
+  }
+  void ForgetCar(RCar* car) override {
+    std::erase_if(graphics, [car](const auto& g) { return g->GetCar() == car; });
+  }
 
  private:
+  const RCarGraphics* Find(const RCar* car) const {
+    for (const auto& g : graphics)
+      if (g->GetCar() == car) return g.get();
+    return nullptr;
+  }
+
   const RManager* manager;
+  std::vector<std::unique_ptr<RCarGraphics>> graphics;
 };
 
 }  // namespace
