@@ -273,10 +273,9 @@ void WorldRenderer::SortBySize(WorldRenderBlock* blocks, int count) {
     if (!n || !(n->GetOwnTypeBits() & WorldNode::TYPE_GRAPHICS)) return 0.0f;
     return static_cast<const WorldGraphicsNode*>(n)->GetProjectedSize();
   };
-  std::stable_sort(blocks, blocks + count,
-                   [&](const WorldRenderBlock& a, const WorldRenderBlock& b) {
-                     return size(a) > size(b);
-                   });
+  std::stable_sort(
+      blocks, blocks + count,
+      [&](const WorldRenderBlock& a, const WorldRenderBlock& b) { return size(a) > size(b); });
 }
 
 void WorldRenderer::RenderScene() {

@@ -9,6 +9,7 @@
 
 #include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
+#include "platform/gpuprog/gpuprog.h"
 #include "world/worldframetime.h"
 #include "world/worldgraphicsnode.h"
 #include "world/worldrenderblock.h"
@@ -22,7 +23,6 @@
 #include "zq/shader/dshader.h"
 #include "zq/shader/dshaderlayer.h"
 #include "zq/texture/dtexture.h"
-#include "platform/gpuprog/gpuprog.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
+#include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/texture/dbitmaptexture.h"
@@ -97,8 +98,8 @@ DTexture* ColourTexture(uint8_t r, uint8_t g, uint8_t b) {
 
 // Records the order in which the renderer lets it paint.
 struct Probe : WorldGraphicsNode {
-  Probe(WorldScene* s, int i, std::vector<int>* l) : WorldGraphicsNode(s, nullptr, "probe"),
-                                                      id(i), log(l) {
+  Probe(WorldScene* s, int i, std::vector<int>* l)
+      : WorldGraphicsNode(s, nullptr, "probe"), id(i), log(l) {
     SetFlags(GetFlags() | PAINTS_ITSELF);
   }
   const char* GetClassName() const override { return "probe"; }
@@ -335,9 +336,9 @@ TEST_F(WorldDrawGL, DepthPassStopsAtTheFirstBlendedShader) {
     glReadPixels(px, py, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
     return d;
   };
-  EXPECT_LT(depthAt(-1.1f), 1.0f);   // opaque, before the blended shader
-  EXPECT_EQ(depthAt(-0.1f), 1.0f);   // blended: no depth
-  EXPECT_EQ(depthAt(0.9f), 1.0f);    // opaque but after the blended shader
+  EXPECT_LT(depthAt(-1.1f), 1.0f);                   // opaque, before the blended shader
+  EXPECT_EQ(depthAt(-0.1f), 1.0f);                   // blended: no depth
+  EXPECT_EQ(depthAt(0.9f), 1.0f);                    // opaque but after the blended shader
   EXPECT_EQ(Pixel(kSize / 2 - 20, kSize / 2).r, 0);  // no colour written
   for (int i = 0; i < 3; i++)
     model->GetMaterial(i)->SetShader(nullptr);
@@ -422,7 +423,7 @@ TEST_F(WorldDrawGL, LevelOfDetailSwitchesAtItsDistancesScaledByTheView) {
     float fov, distance;
     int level;  // -1: nothing
   };
-  const Case cases[] = {{50, 9.9f, 0}, {50, 10, 1},  {50, 49.9f, 1}, {50, 50, -1},
+  const Case cases[] = {{50, 9.9f, 0},  {50, 10, 1}, {50, 49.9f, 1}, {50, 50, -1},
                         {25, 19.9f, 0}, {25, 20, 1}, {25, 99, 1},    {25, 100, -1}};
   for (const Case& c : cases) {
     cam.fov = c.fov;
@@ -525,6 +526,76 @@ TEST_F(WorldDrawGL, PlanarShadowDarkensEachPixelOnce) {
   const Rgba p = Pixel(kSize / 2, kSize / 2);
   EXPECT_NEAR(p.r, 128, 2);  // once: half dark, not a quarter
   EXPECT_EQ(Pixel(1, 1).r, 255);
+}
+
+// The editor's build binds a shader's GPU programs and feeds them; the
+// simulator's build draws the same shader with its fixed-function layer.
+TEST(WorldDrawBuilds, EditorBindsTheProgramsAndTheSimulatorTheLayer) {
+  TempDir dir;
+  QApp* app = nullptr;
+  ASSERT_NE(tsOpenShellContext(&app, "buildtest", kSize, kSize), nullptr);
+  std::ofstream("flat.vert") << "#version 120\nuniform mat4 modelViewProj;\n"
+                                "void main() { gl_Position = modelViewProj * gl_Vertex; }\n";
+  std::ofstream("flat.frag") << "#version 120\nuniform vec3 Kd;\nuniform float shininess;\n"
+                                "void main() { gl_FragColor = vec4(Kd, shininess / 4.0); }\n";
+  DGlobal* global = zqGetDGlobal();
+  const bool hadManager = global->gpuShaderManager != nullptr;
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  struct Case {
+    ZQBuild build;
+    Rgba centre;
+  };
+  const Case cases[] = {{ZQBuild::Editor, {0, 0, 255, 64}},  // Kd, shininess 0 raised to 1
+                        {ZQBuild::Simulator, {255, 255, 255, 255}}};
+  for (const Case& c : cases) {
+    auto scene = std::make_unique<WorldScene>(c.build);
+    scene->GetFog().density = 0;
+    DShader shader;
+    shader.SetSortOffset(DShader::SORT_OPAQUE);
+    shader.layerCount = 1;
+    shader.layers[0].SetTexture(ColourTexture(255, 255, 255));
+    shader.layers[0].diffuse[2] = 1;
+    shader.layers[0].diffuse[0] = shader.layers[0].diffuse[1] = 0;
+    shader.layers[0].shininess = 0;
+    shader.vertexProgram = programs->LoadVertexShader("flat.vert");
+    shader.fragmentProgram = programs->LoadFragmentShader("flat.frag");
+    ASSERT_GT(shader.vertexProgram, 0);
+    ASSERT_GT(shader.fragmentProgram, 0);
+    DGeode model("flat.dof");
+    auto* m = new DMaterial();
+    m->SetShader(&shader);
+    model.AddMaterial(m);
+    AddQuad(&model, -1, -1, 1, 1, 0, 0);
+    {
+      WorldGeodeNode node(scene.get(), "flat");
+      node.UseGeode(&model, "flat.dof");
+      scene->AddNode(&node, nullptr);
+      DCamera* cam = scene->GetCamera();
+      cam->from = DVector3(0, 0, 5);
+      cam->target = DVector3(0, 0, 0);
+      cam->aspect = 1;
+      cam->viewportWidth = cam->viewportHeight = kSize;
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      scene->Render();
+      glFinish();
+      uint8_t p[4];
+      glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      EXPECT_NEAR(p[0], c.centre.r, 2) << int(c.build);
+      EXPECT_NEAR(p[1], c.centre.g, 2) << int(c.build);
+      EXPECT_NEAR(p[2], c.centre.b, 2) << int(c.build);
+      EXPECT_NEAR(p[3], c.centre.a, 2) << int(c.build);
+      glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      EXPECT_EQ(p[2], 0);  // the quad stays where the view puts it
+    }
+    m->SetShader(nullptr);
+    programs->Release(shader.vertexProgram);
+    programs->Release(shader.fragmentProgram);
+    shader.vertexProgram = shader.fragmentProgram = 0;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  if (!hadManager) zqDestroyGPUShaderManager();
+  delete app;
 }
 
 }  // namespace

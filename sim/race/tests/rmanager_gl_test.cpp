@@ -383,7 +383,6 @@ TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
   scene->RemoveAllCars();
 }
 
-
 // The demo car on the demo track as the manager builds them, drawn through
 // the world scene into an 800 x 600 offscreen window from a fixed camera
 // behind the car.
