@@ -206,6 +206,8 @@ class WorldRenderer : public DEnvironmentSource {
   void SetClientState(int arrayBit, unsigned array, bool on);
   void SetTexCoordArray(int unit, bool on);
   void DisableUpperUnits();
+  // The block's tangents and binormals as the coordinates of units 6 and 7.
+  void SetTangentArrays();
   // Vertex, normal, colour and tangent arrays off.
   void DisableArrays();
   void LockArrays();

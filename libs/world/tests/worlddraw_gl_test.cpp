@@ -16,6 +16,7 @@
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbitmap.h"
 #include "naxo/core/qfile.h"
+#include "naxo/core/qinfo.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
@@ -284,16 +285,25 @@ TEST_F(WorldDrawGL, LayersDrawOncePerLayerInSinglePassAndGroupByDepthFunction) {
     int secondDepthFunc;
     int drawCalls;
     Rgba centre;
+    bool secondBlends = false;
   };
   const Case cases[] = {
       {false, GL_LEQUAL, 1, {255, 255, 0, 255}},   // one group: red + green
       {true, GL_LEQUAL, 2, {255, 255, 255, 255}},  // green added to white over red
       {false, GL_LESS, 2, {255, 0, 0, 255}},       // split; the second draw fails GL_LESS
+      // A blending layer cannot join a group without a fragment program:
+      // green added to white, blended by its alpha over red.
+      {false, GL_LEQUAL, 2, {255, 255, 255, 255}, true},
   };
   for (const Case& c : cases) {
     int f = r->GetFlags() & ~WorldRenderer::SINGLE_PASS;
     r->SetFlags(c.singlePass ? f | WorldRenderer::SINGLE_PASS : f);
     shader.layers[1].depthFunc = c.secondDepthFunc;
+    if (c.secondBlends) {
+      shader.layers[1].flags |= DShaderLayer::BLEND;
+      shader.layers[1].blendSrc = GL_SRC_ALPHA;
+      shader.layers[1].blendDst = GL_ONE_MINUS_SRC_ALPHA;
+    }
     Frame();
     EXPECT_EQ(Stats()->drawCalls, c.drawCalls) << c.singlePass << " " << c.secondDepthFunc;
     const Rgba p = Pixel(kSize / 2, kSize / 2);
@@ -525,6 +535,64 @@ TEST_F(WorldDrawGL, PlanarShadowDarkensEachPixelOnce) {
   glFinish();
   const Rgba p = Pixel(kSize / 2, kSize / 2);
   EXPECT_NEAR(p.r, 128, 2);  // once: half dark, not a quarter
+  EXPECT_EQ(Pixel(1, 1).r, 255);
+}
+
+TEST_F(WorldDrawGL, UnknownTextureGenerationWarnsAndLeavesTheCoordinate) {
+  DShader shader;
+  shader.layerCount = 1;
+  shader.layers[0].texGen[1] = 12345;
+  shader.layers[0].texGen[0] = GL_SPHERE_MAP;
+  WarningCapture messages;
+  WorldRenderer* r = scene->GetRenderer();
+  glMatrixMode(GL_TEXTURE);
+  EXPECT_EQ(r->SetupLayer(&shader.layers[0], &shader), WorldRenderer::LAYER_OK);
+  glMatrixMode(GL_MODELVIEW);
+  EXPECT_EQ(messages.Count("WorldRenderer:SetupLayer(); texGen[1]=12345 unknown"), 1)
+      << messages.All();
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
+  EXPECT_EQ(r->BindLayerTexture(&shader.layers[0]), WorldRenderer::LAYER_SKIP);  // no texture
+  r->ResetShader(nullptr);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  scene->GetPipe()->Disable(DPipe::TEXTURE_GEN_S);
+}
+
+TEST_F(WorldDrawGL, FlareReadsItsSection) {
+  TempDir dir;
+  std::ofstream("car.ini") << "flares\n{\n  flare0\n  {\n    pos=1 2 3\n    normal=0 0 -2\n"
+                              "    color=1 0.5 0\n    size_factor=2\n    hor_scale=3\n"
+                              "    intensity=0.5\n    z_offset=-4 -8\n  }\n"
+                              "  flare1\n  {\n  }\n}\n";
+  QInfo info("car.ini");
+  WorldFlareNode flare(scene.get(), "flareX", &info, "flares.flare0");
+  EXPECT_FLOAT_EQ(flare.position.z, 3);
+  EXPECT_FLOAT_EQ(flare.GetNormal().z, -1);  // stored normalised
+  EXPECT_FLOAT_EQ(flare.colour[1], 0.5f);
+  EXPECT_FLOAT_EQ(flare.sizeFactor, 2);
+  EXPECT_FLOAT_EQ(flare.horizontalScale, 3);
+  EXPECT_FLOAT_EQ(flare.intensity, 0.5f);
+  EXPECT_FLOAT_EQ(flare.offsetFactor, -4);
+  EXPECT_FLOAT_EQ(flare.offsetUnits, -8);
+  WorldFlareNode plain(scene.get(), "plain", &info, "flares.flare1");
+  EXPECT_FLOAT_EQ(plain.GetNormal().z, 1);  // no normal key: facing +z
+  EXPECT_FLOAT_EQ(plain.colour[0], 1);
+  EXPECT_FLOAT_EQ(plain.sizeFactor, 1);
+  EXPECT_FLOAT_EQ(plain.offsetFactor, 0);
+}
+
+TEST_F(WorldDrawGL, SinglePolygonDarkensByItsAlpha) {
+  auto node = std::make_unique<WorldSinglePolyNode>(scene.get(), "simpleShadow");
+  node->GetBox().Set(DVector3(-1, -1, -1), DVector3(1, 1, 1));
+  // Counter-clockwise as the camera sees them: culling keeps the front.
+  const float corners[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+  node->SetCorners(corners);
+  Add(std::move(node));
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  scene->Render();
+  glFinish();
+  EXPECT_NEAR(Pixel(kSize / 2, kSize / 2).r, 77, 2);  // white x (1 - 0.7)
   EXPECT_EQ(Pixel(1, 1).r, 255);
 }
 

@@ -471,6 +471,7 @@ TEST_F(DemoRenderGL, TheDemoCarOnTheDemoTrackSeenFromBehind) {
     EXPECT_LT(p.r, 140) << x;
   }
   m->GetScene()->RemoveAllCars();
+  EXPECT_EQ(world->FindNode("carTransform"), nullptr);  // the body left with its car
 }
 
 }  // namespace
