@@ -58,6 +58,7 @@
 #include "world/rparticlemanager.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldforegroundnode.h"
+#include "world/worldframetime.h"
 #include "world/worldrainnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
@@ -1043,6 +1044,10 @@ int RManager::Simulate() {
   }
   SampleGraphs(false);
   if (network && network->IsEnabled()) network->Handle();
+  // The frame's time for the renderer and its GPU programs.
+  WorldFrameTime& frame = WorldFrameTime::Get();
+  frame.dt = static_cast<float>(time->GetSimTime() - last) * 0.001f;
+  frame.timeMs = time->GetSimTime();
   time->SetLastSimTime(time->GetSimTime());
   return time->GetSimTime();
 }

@@ -35,6 +35,7 @@
 #include "support/racefixture.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
+#include "world/worldframetime.h"
 #include "world/worldgeodenode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
@@ -321,6 +322,11 @@ DVector3 GridCar::Place() {
 }
 
 TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
+  // The frame's time record is the process's; it is put back afterwards.
+  struct KeepFrameTime {
+    WorldFrameTime saved = WorldFrameTime::Get();
+    ~KeepFrameTime() { WorldFrameTime::Get() = saved; }
+  } keepFrameTime;
   CopyData({"cars/default", "cars/tovik_r1", "tracks/tovik_ring"});
   Make({{"limits.max_sim_time_per_frame", "20"},
         {"dbg_car.max_force", "20000"},
@@ -370,6 +376,8 @@ TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
   // A slow frame: the cap holds it to 20 steps.
   frame(100);
   EXPECT_EQ(m->GetTime()->GetSimTime(), 1521);
+  EXPECT_EQ(WorldFrameTime::Get().timeMs, 1521);  // what the renderer reads
+  EXPECT_FLOAT_EQ(WorldFrameTime::Get().dt, 0.020f);
   for (int i = 0; i < 300; i++)
     frame(10);
   const DVector3 now = car->GetBody()->position;
