@@ -278,6 +278,18 @@ void WorldRenderer::SortBySize(WorldRenderBlock* blocks, int count) {
       [&](const WorldRenderBlock& a, const WorldRenderBlock& b) { return size(a) > size(b); });
 }
 
+void WorldRenderer::SortQuake3(WorldRenderBlock* blocks, int count) {
+  (void)blocks;
+  (void)count;
+  qerr("WorldRenderer:SortQuake3() still has buggy camFrom");
+}
+
+void WorldRenderer::RenderObjects(const void* objects, int count) {
+  (void)objects;
+  (void)count;
+  qfatal("WorldRenderer:RenderObjects(DRenderObjectInfo,count) is obsolete");
+}
+
 void WorldRenderer::RenderScene() {
   if (!scene) return;
   time = WorldFrameTime::Get().timeMs;

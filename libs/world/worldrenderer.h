@@ -95,6 +95,10 @@ class WorldRenderer : public DEnvironmentSource {
   void Sort(WorldRenderBlock* blocks, int count);
   // Larger projected size first.
   void SortBySize(WorldRenderBlock* blocks, int count);
+  // Obsolete: reports its error and leaves the blocks as they are.
+  void SortQuake3(WorldRenderBlock* blocks, int count);
+  // Obsolete: ends the program with a fatal error.
+  [[noreturn]] void RenderObjects(const void* objects, int count);
   // The scene's collected blocks: the normal pass and, in the editor's
   // build, the projected-light and velocity passes.
   void RenderScene();

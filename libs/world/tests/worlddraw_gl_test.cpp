@@ -259,6 +259,11 @@ TEST_F(WorldDrawGL, BlocksDrawOpaqueFarthestFirstAndBlendedNearestFirst) {
   EXPECT_EQ(drawn, (std::vector<int>{3, 4, 5, 1, 2, 6, 7, 0}));
   EXPECT_EQ(Stats()->blocksSourceOne, 4);
   EXPECT_EQ(Stats()->blocksOther, 4);
+  // The obsolete sort only says so.
+  WarningCapture messages;
+  r->SortQuake3(blocks.data(), static_cast<int>(blocks.size()));
+  EXPECT_EQ(messages.Count("WorldRenderer:SortQuake3() still has buggy camFrom"), 1);
+  EXPECT_EQ(blocks[0].node, probes[3].get());
 }
 
 TEST_F(WorldDrawGL, LayersDrawOncePerLayerInSinglePassAndGroupByDepthFunction) {
