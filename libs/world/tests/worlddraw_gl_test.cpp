@@ -34,6 +34,7 @@
 #include "zq/shader/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/texture/dbitmaptexture.h"
+#include "zq/texture/dcubemap.h"
 #include "zq/texture/dglobal.h"
 
 namespace {
@@ -561,6 +562,38 @@ TEST_F(WorldDrawGL, UnknownTextureGenerationWarnsAndLeavesTheCoordinate) {
   r->ResetShader(nullptr);
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
   scene->GetPipe()->Disable(DPipe::TEXTURE_GEN_S);
+}
+
+TEST_F(WorldDrawGL, CubeMapLayersUndoTheViewRotation) {
+  WorldRenderer* r = scene->GetRenderer();
+  r->CreateNormalizationMap();
+  DCubeMap* cube = r->GetCubeMap(WorldRenderer::NORMALIZE_CUBEMAP);
+  ASSERT_TRUE(r->IsCubeMapReady(WorldRenderer::NORMALIZE_CUBEMAP));
+  DShader shader;
+  shader.layerCount = 1;
+  cube->Attach();
+  shader.layers[0].SetTexture(cube);
+  // Whichever way the camera turns, texture matrix x view rotation stays 1,
+  // so reflections keep to the world.
+  for (const DVector3& from : {DVector3(0, 0, 5), DVector3(4, 1, 3), DVector3(-3, 2, -4)}) {
+    Look(from, DVector3(0, 0, 0), 60);
+    Frame();  // the view's camera matrix
+    glMatrixMode(GL_TEXTURE);
+    ASSERT_EQ(r->BindLayerTexture(&shader.layers[0]), WorldRenderer::LAYER_OK);
+    float t[16], v[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, t);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glGetFloatv(GL_MODELVIEW_MATRIX, v);
+    for (int row = 0; row < 3; row++)
+      for (int col = 0; col < 3; col++) {
+        float sum = 0;
+        for (int k = 0; k < 3; k++)
+          sum += t[k * 4 + row] * v[col * 4 + k];
+        EXPECT_NEAR(sum, row == col ? 1.0f : 0.0f, 1e-4f) << from.x << " " << row << col;
+      }
+  }
+  r->ResetShader(nullptr);
 }
 
 TEST_F(WorldDrawGL, FlareReadsItsSection) {
