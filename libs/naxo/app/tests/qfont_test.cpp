@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "naxo/core/qmemory.h"
 #include "naxo/core/qstring.h"
 #include "testsupport/warningcapture.h"
 
@@ -75,6 +76,18 @@ TEST(QFont, ASystemFontWithoutAContextFailsAndSaysSo) {
   EXPECT_EQ(font.GetSystemFont(), nullptr);
   EXPECT_EQ(font.GetHeight(), 0.0f);
   EXPECT_EQ(font.GetTextWidth("abc"), 0.0f);
+}
+
+TEST(QFont, AFontGivesBackItsAllocations) {
+  WarningCapture w;
+  const int before = QGetAllocationCount();
+  {
+    QFont system("ms sans serif", 10);
+    QFont texture("data/fonts/din14");
+    texture.Create();
+    system.Create();
+  }
+  EXPECT_EQ(QGetAllocationCount(), before);
 }
 
 }  // namespace
