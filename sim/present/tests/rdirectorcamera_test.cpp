@@ -110,8 +110,8 @@ TEST_F(Director, OrbitCirclesTheCar) {
   }
   EXPECT_FLOAT_EQ(cam.fov, 50);
   EXPECT_EQ(cam.lookAt, DVector3(0, 0, 20));
-  // The eased shot time: 0.3 s into the first piece of the curve (slope 0.75).
-  const float a = 0.3f * 0.75f * 2.2f;
+  // The last eye was computed at 0.299 s, in the first piece of the curve (slope 0.75).
+  const float a = 0.299f * 0.75f * 2.2f;
   EXPECT_NEAR(cam.eye.x, 5 * std::sin(a), 2e-3);
 }
 
