@@ -927,6 +927,7 @@ bool RManager::Create() {
   sceneHost = std::make_unique<ManagerSceneHost>(this);
   Log("sceneHost");
   scene = std::make_unique<RScene>(physicsWorld.get(), time.get(), sceneHost.get());
+  if (worldScene) scene->SetCameraManager(worldScene->GetCameraManager(), renderAspect);
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
     if (!controlHost) controlHost = std::make_unique<RManagerControlHost>(this);

@@ -7,12 +7,19 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "physics/pnewtonworld.h"
+#include "sim/present/rdirectorcamera.h"
+#include "sim/present/rdirectorhost.h"
+#include "sim/race/dcameraheli.h"
 #include "sim/race/rsceneaudio.h"
 #include "sim/race/rscenehost.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/rtrack.h"
+#include "sim/track/rtrackcam.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "zq/camera/ddirectorgoodshot.h"
+#include "zq/camera/drail.h"
 
 namespace {
 // Best-lap values at or above this are not real laps.
@@ -34,6 +41,7 @@ RScene::RScene(PNewtonWorld* physicsWorld, RTime* clock, RSceneHost* services)
     : world(physicsWorld), time(clock), host(services), ownHost(nullptr) {
   if (!host) host = ownHost = new RSceneHost();
   ReadSettings();
+  CreateCameras();
   Reset();
 }
 
@@ -59,6 +67,8 @@ void RScene::ReadSettings() {
   if (ini && ini->GetInt("camera.focus_front_car", 0)) flags |= FOCUS_FRONT_CAR;
   reportCarTrackCollision = ini && ini->GetInt("collision.report_car_track_collision", 0) != 0;
   rolloff = ini ? ini->GetFloat("audio.rolloff_factor", 1.0f) : 1.0f;
+  heliHeight = ini ? ini->GetFloat("helicopter.height", 0) : 0.0f;
+  heliFov = ini ? ini->GetFloat("helicopter.fov", 0) : 0.0f;
 }
 
 void RScene::Reset() {
@@ -99,6 +109,7 @@ int RScene::GetSimTime() const {
 
 void RScene::RemoveAllCars() {
   for (int i = 0; i < carCount; i++) {
+    ForgetCameraCar(cars[i]);
     delete cars[i];
     cars[i] = nullptr;
   }
@@ -163,6 +174,7 @@ bool RScene::RemoveCar(RCar* car) {
   if (paceCar == car) paceCar = nullptr;
   host->FreeGridSlot(car);
   host->ForgetCar(car);
+  ForgetCameraCar(car);
   delete car;
   UpdateFastestCar();
   host->ClearExpectedCars();
@@ -248,6 +260,9 @@ bool RScene::SaveState(QFile*) const {
 
 void RScene::SetFocusCar(RCar* car) {
   focusCar = car;
+  if (track)
+    for (int i = 0; i < track->GetTrackCamCount(); i++)
+      track->GetTrackCam(i)->SetCar(car);
 }
 
 RCar* RScene::CarFromFocus(int by) const {
