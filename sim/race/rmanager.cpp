@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
@@ -32,6 +34,7 @@
 #include "sim/present/rgraph.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/present/rtireanalysis.h"
+#include "sim/race/rcargraphics.h"
 #include "sim/race/rdriverprofile.h"
 #include "sim/race/rlevels.h"
 #include "sim/race/rlog.h"
@@ -56,6 +59,7 @@
 #include "world/rparticlemanager.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldforegroundnode.h"
+#include "world/worldframetime.h"
 #include "world/worldrainnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
@@ -121,9 +125,31 @@ class ManagerSceneHost : public RSceneHost {
   void ResetNetwork() override {
     if (manager->GetNetwork()) manager->GetNetwork()->ResetClients();
   }
+  // Each car's body model in the world scene.
+  void CarAdded(RCar* car) override {
+    WorldScene* world = manager->GetWorldScene();
+    if (!world || Find(car)) return;
+    auto g = std::make_unique<RCarGraphics>(world, car);
+    g->Load();
+    graphics.push_back(std::move(g));
+  }
+  bool HasBodyModel(const RCar* car) const override {
+    const RCarGraphics* g = Find(car);
+    return !manager->GetWorldScene() || (g && g->IsLoaded());
+  }
+  void ForgetCar(RCar* car) override {
+    std::erase_if(graphics, [car](const auto& g) { return g->GetCar() == car; });
+  }
 
  private:
+  const RCarGraphics* Find(const RCar* car) const {
+    for (const auto& g : graphics)
+      if (g->GetCar() == car) return g.get();
+    return nullptr;
+  }
+
   const RManager* manager;
+  std::vector<std::unique_ptr<RCarGraphics>> graphics;
 };
 
 }  // namespace
@@ -1021,6 +1047,10 @@ int RManager::Simulate() {
   }
   SampleGraphs(false);
   if (network && network->IsEnabled()) network->Handle();
+  // The frame's time for the renderer and its GPU programs.
+  WorldFrameTime& frame = WorldFrameTime::Get();
+  frame.dt = static_cast<float>(time->GetSimTime() - last) * 0.001f;
+  frame.timeMs = time->GetSimTime();
   time->SetLastSimTime(time->GetSimTime());
   return time->GetSimTime();
 }

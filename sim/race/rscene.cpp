@@ -110,6 +110,8 @@ int RScene::GetSimTime() const {
 void RScene::RemoveAllCars() {
   for (int i = 0; i < carCount; i++) {
     ForgetCameraCar(cars[i]);
+    // The host lets go of what it keeps for the car (its scene graphics).
+    host->ForgetCar(cars[i]);
     delete cars[i];
     cars[i] = nullptr;
   }
@@ -131,6 +133,7 @@ bool RScene::AddCar(RCar* car) {
   }
   for (int i = 0; i < carCount; i++)
     if (cars[i] == car) return false;
+  host->CarAdded(car);
   if (!host->HasBodyModel(car)) qwarn("RScene:AddCar(); new car doesn't have body model");
   int local = 0;
   for (int i = 0; i < carCount; i++)
