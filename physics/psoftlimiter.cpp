@@ -16,8 +16,8 @@ void PSoftLimiter::Reset() {
 void PSoftLimiter::Set(float kx1, float ky1, float kx2, float ky2, float newScale) {
   // Knees that do not rise would divide by zero; such a curve is the identity.
   if (!(kx1 > 0 && kx1 < kx2 && kx2 < 1) || !(newScale > 0)) {
-    qwarn("PSoftLimiter:Set(); knees (%g, %g) (%g, %g) scale %g unusable; identity", kx1, ky1,
-          kx2, ky2, newScale);
+    qwarn("PSoftLimiter:Set(); knees (%g, %g) (%g, %g) scale %g unusable; identity", kx1, ky1, kx2,
+          ky2, newScale);
     if (newScale > 0) scale = newScale;
     Reset();
     return;

@@ -21,10 +21,10 @@ TEST(PSoftLimiter, PiecesOfTheCurve) {
       {&def, 2.5f, 2.5f},  // middle piece of the default
       {&def, 6, 6},        // past the range: unchanged
       {&def, 1, 1},
-      {&shot, 0.5f, 0.375f},            // first piece, slope 0.75
-      {&shot, 1.25f, 1.15f},            // middle piece, slope 1.6
-      {&shot, 2.0f, 2.0714286f},        // last piece
-      {&shot, 2.5f, 2.5f},              // the end of the range maps onto itself
+      {&shot, 0.5f, 0.375f},      // first piece, slope 0.75
+      {&shot, 1.25f, 1.15f},      // middle piece, slope 1.6
+      {&shot, 2.0f, 2.0714286f},  // last piece
+      {&shot, 2.5f, 2.5f},        // the end of the range maps onto itself
       {&shot, 3, 3},
       {&identity, 0.3f, 0.3f},
       {&identity, 5.5f, 5.5f},

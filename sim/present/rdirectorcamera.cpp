@@ -143,8 +143,7 @@ void RDirectorCamera::Integrate() {
       eye = raised(TrackPoint(c, l), h + 0.2f);
       lookAt = raised(carPosition, h);
       fov = (shotBits & 1) ? 40 - 30 * std::clamp(std::fabs(dc - c) * 0.015f, 0.0f, 1.0f) : 30;
-      zq->shaker.maxAmplitude =
-          std::max(0.0f, 1 - (eye - lookAt).Length() * 0.03f) * speed * 0.02f;
+      zq->shaker.maxAmplitude = std::max(0.0f, 1 - (eye - lookAt).Length() * 0.03f) * speed * 0.02f;
       zq->up = DVector3(0, 1, 0);
       break;
     }

@@ -64,6 +64,7 @@
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "world/worldskidmarknode.h"
+#include "world/worldtransformationnode.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
 #include "zq/model/dgeodemanager.h"
@@ -139,6 +140,14 @@ class ManagerSceneHost : public RSceneHost {
   }
   void ForgetCar(RCar* car) override {
     std::erase_if(graphics, [car](const auto& g) { return g->GetCar() == car; });
+  }
+  void ShowCarGraphics(RCar* car, bool on) override {
+    const RCarGraphics* g = Find(car);
+    if (!g || !g->GetTransform()) return;
+    if (on)
+      g->GetTransform()->Show();
+    else
+      g->GetTransform()->Hide();
   }
 
  private:
@@ -953,7 +962,8 @@ bool RManager::Create() {
   sceneHost = std::make_unique<ManagerSceneHost>(this);
   Log("sceneHost");
   scene = std::make_unique<RScene>(physicsWorld.get(), time.get(), sceneHost.get());
-  if (worldScene) scene->SetCameraManager(worldScene->GetCameraManager(), renderAspect);
+  if (worldScene) scene->SetWorldScene(worldScene.get(), renderAspect);
+  scene->SetMirrorTexture(GetMirrorTexture(), mirrorFBO.get());
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
     if (!controlHost) controlHost = std::make_unique<RManagerControlHost>(this);

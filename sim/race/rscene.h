@@ -13,6 +13,9 @@
 #include "zq/math/dvector3.h"
 
 class DCameraManager;
+class DFBOTexture;
+class DTexture;
+class WorldScene;
 class DCamera_Heli;
 class DDirector;
 class DDirectorGoodShot;
@@ -85,6 +88,20 @@ class RScene {
   // The world scene's camera manager and the render aspect (not owned; null: nothing is put on
   // a frameport).
   void SetCameraManager(DCameraManager* manager, float renderAspect);
+  // The world scene that Paint draws, with its camera manager (not owned; may be null).
+  void SetWorldScene(WorldScene* world, float renderAspect);
+  // The texture mirror's target: a texture, drawn into through the frame buffer object when
+  // there is one (neither owned; both may be null).
+  void SetMirrorTexture(DTexture* texture, DFBOTexture* fbo) {
+    mirrorTexture = texture;
+    mirrorFBO = fbo;
+  }
+  // One frame of the simulator: the mirror, the 3D scene through the camera manager, the debug
+  // drawings, then the 2D set-up with the simple mirror. A current GL context is required.
+  void Paint();
+  // The texture mirror's pass; with clear the mirror turns grey instead.
+  void PaintMirror(bool clear);
+  int GetMirrorRenders() const { return mirrorRenders; }
   // The track whose cameras mode 1 shows (not owned; may be null).
   void SetTrack(RTrack* t);
   RTrack* GetTrack() const { return track; }
@@ -179,6 +196,8 @@ class RScene {
   RCar* CarFromFocus(int by) const;
 
   void CreateCameras();
+  void PaintSimpleMirror() const;
+  void PaintDebug() const;
   // No camera keeps following a car that leaves the scene.
   void ForgetCameraCar(const RCar* car);
   void ApplySceneState(RCar* car) const;
@@ -198,6 +217,11 @@ class RScene {
   int camModeArg = 4;
   int savedIndex[5] = {};
   DCameraManager* cameraManager = nullptr;
+  WorldScene* worldScene = nullptr;
+  DTexture* mirrorTexture = nullptr;
+  DFBOTexture* mirrorFBO = nullptr;
+  int mirrorCounter = 0;
+  int mirrorRenders = 0;
   float renderAspect = 1;
   RTrack* track = nullptr;
   RSMD heliSpring{1, 0, 0};

@@ -232,8 +232,8 @@ void RScene::SetCamera(int index) {
     default:
       return;
   }
-  if (index == cameraIndex && (!focusCar || focusCar->GetCurrentCamera() ==
-                                                 focusCar->GetCamera(cameraIndex)))
+  if (index == cameraIndex &&
+      (!focusCar || focusCar->GetCurrentCamera() == focusCar->GetCamera(cameraIndex)))
     return;
   cameraIndex = index < 0 ? 0 : (index >= kCarCameras ? kCarCameras - 1 : index);
   if (!focusCar) return;
@@ -246,8 +246,7 @@ RCamera* RScene::GetCurrentCarCamera() const {
 }
 
 void RScene::UpdateTrackCamera() {
-  if (cameraMode == CAM_MODE_CAR || cameraMode == CAM_MODE_HELI ||
-      cameraMode == CAM_MODE_DIRECTOR)
+  if (cameraMode == CAM_MODE_CAR || cameraMode == CAM_MODE_HELI || cameraMode == CAM_MODE_DIRECTOR)
     return;
   DetectTrackCamera();
 }
@@ -257,8 +256,8 @@ void RScene::DetectTrackCamera() {
   if (!focusCar || !track) return;
   const int n = track->GetTrackCamCount();
   if (n == 0) return;
-  const int a = (cameraMode == CAM_MODE_TRACK || cameraMode == CAM_MODE_NONE) ? cameraIndex
-                                                                              : savedIndex[1];
+  const int a =
+      (cameraMode == CAM_MODE_TRACK || cameraMode == CAM_MODE_NONE) ? cameraIndex : savedIndex[1];
   if (track->GetTrackCam(0)->HasKeyframes()) {
     RWheel* wheel = focusCar->GetWheelCount() > 0 ? focusCar->GetWheel(0) : nullptr;
     if (wheel && wheel->IsInContact() && focusCar->GetBody()) {

@@ -152,7 +152,8 @@ void RCamera::Update() {
     pitch -= static_cast<float>(std::asin(double(s))) * kDegPerRad;
   }
   float yaw = user.angle[1] + angle.y;
-  if (flags & FOLLOW_YAW) yaw += static_cast<float>(std::atan2(double(m20), double(m22))) * kDegPerRad;
+  if (flags & FOLLOW_YAW)
+    yaw += static_cast<float>(std::atan2(double(m20), double(m22))) * kDegPerRad;
   zq->roll = roll;
   zq->pitch = pitch;
   zq->yaw = yaw;

@@ -6,8 +6,6 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qsystem.h"
-#include "zq/camera/ddirector.h"
-#include "zq/camera/drail.h"
 #include "sim/vehicle/rambexinterface.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
@@ -21,6 +19,8 @@
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
+#include "zq/camera/ddirector.h"
+#include "zq/camera/drail.h"
 
 namespace {
 

@@ -22,9 +22,7 @@ struct StraightRoad : RDirectorHost {
   bool driving = true, trackMode = false;
   RCar* GetDirectedCar() const override { return car; }
   float GetCarTrackDistance(const RCar* c) const override { return c->GetBody()->position.z; }
-  float GetCarLateral(const RCar* c) const override {
-    return (c->GetBody()->position.x + 5) / 10;
-  }
+  float GetCarLateral(const RCar* c) const override { return (c->GetBody()->position.x + 5) / 10; }
   bool GetTrackPoint(float d, float l, DVector3* out) const override {
     *out = DVector3(l * 10 - 5, 0, d);
     return true;
@@ -60,9 +58,9 @@ TEST_F(Director, ShotLengthsEasingAndFixedShots) {
     float duration;
     bool fixed;
     float easedAt1;  // the curve at shot time 1 s
-  } cases[] = {{0, 4, true, 1},     {1, 2.5f, false, 1}, {2, 3, false, 1},
-               {3, 4, false, 1},    {4, 5, true, 1},     {5, 2.5f, false, 0.75f},
-               {6, 30, false, 1},   {7, 30, false, 1},   {8, 10, false, 1}};
+  } cases[] = {{0, 4, true, 1},   {1, 2.5f, false, 1}, {2, 3, false, 1},
+               {3, 4, false, 1},  {4, 5, true, 1},     {5, 2.5f, false, 0.75f},
+               {6, 30, false, 1}, {7, 30, false, 1},   {8, 10, false, 1}};
   CarAt(0, 10);
   for (const auto& c : cases) {
     RDirectorCamera cam(c.variation, &road);
@@ -123,16 +121,16 @@ TEST_F(Director, GoodShots) {
     float shotTime;
     bool want;
   } cases[] = {
-      {1, 3, 0, 10, true, 3, false},       // the shot is over
-      {7, 2, 0, 10, true, 0, true},        // before the start only the slow orbit
+      {1, 3, 0, 10, true, 3, false},  // the shot is over
+      {7, 2, 0, 10, true, 0, true},   // before the start only the slow orbit
       {1, 2, 0, 10, true, 0, false},
-      {7, 3, 10001, 10, true, 0, false},   // the slow orbit only in the first 10 s of a race
+      {7, 3, 10001, 10, true, 0, false},  // the slow orbit only in the first 10 s of a race
       {7, 3, 9999, 10, true, 0, true},
-      {6, 3, 0, 10, true, 0, false},       // a moving car is no shot for variation 6
+      {6, 3, 0, 10, true, 0, false},  // a moving car is no shot for variation 6
       {2, 3, 0, 10, true, 0, true},
-      {2, 3, 0, 10, false, 0, false},      // not driving: no close shots
+      {2, 3, 0, 10, false, 0, false},  // not driving: no close shots
       {5, 3, 0, 10, false, 0, true},
-      {6, 3, 0, 0, true, 0, true},         // standing: only variation 6
+      {6, 3, 0, 0, true, 0, true},  // standing: only variation 6
       {1, 3, 0, 0, true, 0, false},
   };
   for (const auto& c : cases) {
@@ -143,8 +141,8 @@ TEST_F(Director, GoodShots) {
     road.driving = c.driving;
     cam.Switch();
     cam.time = c.shotTime;
-    EXPECT_EQ(cam.IsGoodShot(), c.want) << c.variation << " state " << c.raceState << " speed "
-                                        << c.speed << " t " << c.shotTime;
+    EXPECT_EQ(cam.IsGoodShot(), c.want)
+        << c.variation << " state " << c.raceState << " speed " << c.speed << " t " << c.shotTime;
   }
 }
 

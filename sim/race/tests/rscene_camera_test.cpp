@@ -86,8 +86,8 @@ class SceneCameras : public testing::Test {
     std::string s = "tcam.count=3\n";
     for (int i = 0; i < 3; i++) {
       const std::string c = "tcam.cam" + std::to_string(i);
-      s += c + ".pos.x=-10\n" + c + ".pos.y=5\n" + c + ".pos.z=" + std::to_string(i * 100) +
-           "\n" + c + ".radius=40\n" + c + ".zoom_close=30\n";
+      s += c + ".pos.x=-10\n" + c + ".pos.y=5\n" + c + ".pos.z=" + std::to_string(i * 100) + "\n" +
+           c + ".radius=40\n" + c + ".zoom_close=30\n";
     }
     LoadTrack(s);
   }
@@ -263,7 +263,9 @@ TEST_F(SceneCameras, KeyframedRangesAlongTheRoad) {
     float z;
     bool onGround;
     int mode, camera;
-  } cases[] = {{100, true, 1, 0}, {200, true, 1, 1}, {350, true, 1, 2},
+  } cases[] = {{100, true, 1, 0},
+               {200, true, 1, 1},
+               {350, true, 1, 2},
                {10, true, 1, 2},  // 10 m into the next lap: still the last path, tried first
                {60, false, 0, -1}};
   for (const auto& c : cases) {

@@ -106,7 +106,8 @@ TEST_F(TrackCam, DollyRidesWithTheCarsProgress) {
   cam.posdolly = DVector3(10, 3, 0);
   cam.radius = 20;
   cam.SetCar(&car);
-  for (const auto& [z, want] : {std::pair{-20.0f, DVector3(0, 3, 0)}, {20.0f, DVector3(10, 3, 0)},
+  for (const auto& [z, want] : {std::pair{-20.0f, DVector3(0, 3, 0)},
+                                {20.0f, DVector3(10, 3, 0)},
                                 {0.0f, DVector3(5, 3, 0)}}) {
     CarAt(DVector3(0, 0, z));
     cam.Update();  // the eye takes the progress of the update before
@@ -119,19 +120,19 @@ TEST_F(TrackCam, DollyRidesWithTheCarsProgress) {
 }
 
 TEST_F(TrackCam, LoadsTheTableAndFliesItsPath) {
-  ASSERT_TRUE(Load(
-      "tcam.count=2\n"
-      "tcam.cam0.pos.x=1\ntcam.cam0.pos.y=2\ntcam.cam0.pos.z=3\ntcam.cam0.radius=30\n"
-      "tcam.cam0.flags=7\ntcam.cam0.zoom_close=25\ntcam.cam0.group=4\n"
-      "tcam.cam0.cube.far=1 2 3\ntcam.cam0.src.k=80\n"
-      "tcam.cam1.zoom_close=11\ntcam.cam1.zoom_edge=12\ntcam.cam1.zoom_far=13\n"
-      "tcam.cam1.keyframes.count=2\n"
-      "tcam.cam1.keyframes.keyframe0.t=100\ntcam.cam1.keyframes.keyframe0.x=-5\n"
-      "tcam.cam1.keyframes.keyframe0.y=4\ntcam.cam1.keyframes.keyframe0.z=100\n"
-      "tcam.cam1.keyframes.keyframe0.fov=30\n"
-      "tcam.cam1.keyframes.keyframe1.t=140\ntcam.cam1.keyframes.keyframe1.x=-5\n"
-      "tcam.cam1.keyframes.keyframe1.y=4\ntcam.cam1.keyframes.keyframe1.z=140\n"
-      "tcam.cam1.keyframes.keyframe1.yaw=90\ntcam.cam1.keyframes.keyframe1.fov=50\n"));
+  ASSERT_TRUE(
+      Load("tcam.count=2\n"
+           "tcam.cam0.pos.x=1\ntcam.cam0.pos.y=2\ntcam.cam0.pos.z=3\ntcam.cam0.radius=30\n"
+           "tcam.cam0.flags=7\ntcam.cam0.zoom_close=25\ntcam.cam0.group=4\n"
+           "tcam.cam0.cube.far=1 2 3\ntcam.cam0.src.k=80\n"
+           "tcam.cam1.zoom_close=11\ntcam.cam1.zoom_edge=12\ntcam.cam1.zoom_far=13\n"
+           "tcam.cam1.keyframes.count=2\n"
+           "tcam.cam1.keyframes.keyframe0.t=100\ntcam.cam1.keyframes.keyframe0.x=-5\n"
+           "tcam.cam1.keyframes.keyframe0.y=4\ntcam.cam1.keyframes.keyframe0.z=100\n"
+           "tcam.cam1.keyframes.keyframe0.fov=30\n"
+           "tcam.cam1.keyframes.keyframe1.t=140\ntcam.cam1.keyframes.keyframe1.x=-5\n"
+           "tcam.cam1.keyframes.keyframe1.y=4\ntcam.cam1.keyframes.keyframe1.z=140\n"
+           "tcam.cam1.keyframes.keyframe1.yaw=90\ntcam.cam1.keyframes.keyframe1.fov=50\n"));
   ASSERT_EQ(track.GetTrackCamCount(), 2);
   ASSERT_NE(track.GetTrackCamRail(), nullptr);
   EXPECT_EQ(track.GetTrackCamRail()->GetCameraCount(), 2);
@@ -149,8 +150,8 @@ TEST_F(TrackCam, LoadsTheTableAndFliesItsPath) {
   RTrackCam* c1 = track.GetTrackCam(1);
   ASSERT_TRUE(c1->HasKeyframes());
   EXPECT_FLOAT_EQ(c1->GetPath()->GetLength(), 400);
-  for (const auto& [d, want] : {std::pair{120.0f, true}, {99.0f, false}, {520.0f, true},
-                                {-280.0f, true}, {141.0f, false}})
+  for (const auto& [d, want] :
+       {std::pair{120.0f, true}, {99.0f, false}, {520.0f, true}, {-280.0f, true}, {141.0f, false}})
     EXPECT_EQ(c1->ContainsDistance(d), want) << d;
   c1->SetCar(&car);
   CarAt(DVector3(5, 0, 120));  // 120 m along the road
@@ -183,8 +184,9 @@ TEST_F(TrackCam, LoadsTheTableAndFliesItsPath) {
 }
 
 TEST_F(TrackCam, WithoutACarItLooksAtTheGrid) {
-  ASSERT_TRUE(Load("tcam.count=1\ntcam.cam0.pos.y=10\ngrid.count=1\ngrid.pos0.from.x=5\n"
-                   "grid.pos0.from.z=30\ngrid.pos0.to.x=5\ngrid.pos0.to.z=29\n"));
+  ASSERT_TRUE(
+      Load("tcam.count=1\ntcam.cam0.pos.y=10\ngrid.count=1\ngrid.pos0.from.x=5\n"
+           "grid.pos0.from.z=30\ngrid.pos0.to.x=5\ngrid.pos0.to.z=29\n"));
   RTrackCam* cam = track.GetTrackCam(0);
   cam->Update();
   EXPECT_EQ(cam->GetZQCamera()->target, DVector3(5, 0, 30));
@@ -196,8 +198,11 @@ TEST_F(TrackCam, RoadDistanceAndPlaceAcross) {
   const struct {
     DVector3 p;
     float d, lateral;
-  } cases[] = {{{5, 0, 0}, 0, 0.5f},     {{5, 0, 30}, 30, 0.5f}, {{2, 1, 170}, 170, 0.2f},
-               {{10, 0, 50}, 50, 1.0f},  {{12, 0, 200}, 200, 1.2f}};
+  } cases[] = {{{5, 0, 0}, 0, 0.5f},
+               {{5, 0, 30}, 30, 0.5f},
+               {{2, 1, 170}, 170, 0.2f},
+               {{10, 0, 50}, 50, 1.0f},
+               {{12, 0, 200}, 200, 1.2f}};
   for (const auto& c : cases) {
     float lateral = -1;
     EXPECT_NEAR(track.GetTrackDistance(c.p, &lateral), c.d, 1e-3) << c.p.z;

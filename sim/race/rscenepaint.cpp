@@ -1,0 +1,233 @@
+// One painted frame of the simulator: the texture mirror, the 3D scene through the camera
+// manager, the debug drawings and the 2D set-up with the simple mirror.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qinfo.h"
+#include "sim/race/rscene.h"
+#include "sim/race/rscenehost.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcamera.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rwheel.h"
+#include "world/worldrenderer.h"
+#include "world/worldscene.h"
+#include "zq/camera/dcamera.h"
+#include "zq/camera/dcameramanager.h"
+#include "zq/texture/dtexture.h"
+
+namespace {
+
+// The renderer's motion-blur mode, which clears in its own target.
+constexpr int kRendererMotionBlur = 4;
+
+float Setting(const QInfo* ini, const char* key, float def) {
+  return ini ? ini->GetFloat(key, def) : def;
+}
+
+int Setting(const QInfo* ini, const char* key, int def) {
+  return ini ? ini->GetInt(key, def) : def;
+}
+
+}  // namespace
+
+void RScene::SetWorldScene(WorldScene* scene, float aspect) {
+  worldScene = scene;
+  SetCameraManager(scene ? scene->GetCameraManager() : nullptr, aspect);
+}
+
+void RScene::Paint() {
+  if (!worldScene) return;
+  if (cameraMode == CAM_MODE_NONE) {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+  const QInfo* ini = host->GetMainIni();
+  const bool mirrors = Setting(ini, "mirrors.texture.enable", 0) != 0 ||
+                       Setting(ini, "mirrors.simple.enable", 0) != 0;
+  if (worldScene->GetRenderer()->GetMode() != kRendererMotionBlur || mirrors) {
+    const float* c = worldScene->GetFog().colour;
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  if (mirrors) PaintMirror(false);
+
+  // A car camera may hide its own car (a bumper view).
+  RCamera* carCam = GetCurrentCarCamera();
+  const bool hideOwn = carCam && (carCam->flags & RCamera::MODEL_2);
+  if (hideOwn) host->ShowCarGraphics(focusCar, false);
+  DCamera* main = worldScene->GetCamera();
+  const float far = main->zFar;
+  worldScene->RenderCameraManager();
+  main->zFar = far;
+  if (hideOwn) host->ShowCarGraphics(focusCar, true);
+  PaintDebug();
+
+  // 2D on the window's pixels.
+  const DFrameport* port = cameraManager ? cameraManager->GetFrameport(0) : nullptr;
+  const int w = port ? port->GetWidth() : main->viewportWidth;
+  const int h = port ? port->GetHeight() : main->viewportHeight;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, 0, h, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(1, 1, 1, 1);
+  glViewport(0, 0, w, h);
+  if (Setting(ini, "mirrors.simple.enable", 0)) PaintSimpleMirror();
+  if (Setting(ini, "gfx.check_opengl_errors", 0)) {
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+      qwarn("OpenGL error 0x%x at RScene:Paint()", e);
+  }
+}
+
+void RScene::PaintMirror(bool clear) {
+  const QInfo* ini = host->GetMainIni();
+  int rate = Setting(ini, "mirrors.texture.update_rate", 1);
+  if (rate < 1) rate = 1;  // a rate of 0 would divide by zero
+  mirrorCounter = (mirrorCounter + 1) % rate;
+  if (mirrorCounter != 0 || !mirrorTexture || !worldScene || !focusCar || !focusCar->GetBody())
+    return;
+  const int tw = mirrorTexture->GetWidth(), th = mirrorTexture->GetHeight();
+  if (tw <= 0 || th <= 0) return;
+  DCamera* cam = worldScene->GetCamera();
+  DCamera saved;
+  saved.CopyFrom(*cam);
+  if (clear) {
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, tw, th);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  } else {
+    const RBody* body = focusCar->GetBody();
+    float offset[3] = {0, 0, 0};
+    if (ini) ini->GetFloats("mirrors.texture.offset", 3, offset, offset);
+    const float a = Setting(ini, "mirrors.texture.angle", 0.0f) / RCamera::kDegPerRad;
+    // The offset turned about the vertical by the mirror's angle, then by the car.
+    const DVector3 local(offset[0] * std::cos(a) + offset[2] * std::sin(a), offset[1],
+                         -offset[0] * std::sin(a) + offset[2] * std::cos(a));
+    DVector3 eye = body->BodyToWorld(local);
+    eye.y += 1;
+    const DVector3 back = body->BodyDirToWorld(DVector3(0, 0, -5));
+    cam->method = DCamera::METHOD_LOOKAT;
+    cam->flags &= ~DCamera::FLAG_FRUSTUM;
+    cam->from = eye;
+    cam->target = eye + back;
+    cam->up = DVector3(0, 1, 0);
+    cam->zNear = 0.1f;
+    cam->zFar = Setting(ini, "mirrors.texture.visibility", 300.0f);
+    cam->fov = Setting(ini, "mirrors.texture.fov", 40.0f);
+    cam->aspect = float(tw) / float(th);
+    cam->windowLeft = 0;
+    cam->windowRight = 1;
+    cam->viewportX = cam->viewportY = 0;
+    cam->viewportWidth = tw;
+    cam->viewportHeight = th;
+    WorldFog& fog = worldScene->GetFog();
+    const WorldFog savedFog = fog;
+    const float ext = Setting(ini, "mirrors.texture.extinction_factor", 1.0f);
+    if (fog.mode == 0) {
+      fog.start *= ext;
+      fog.end *= ext;
+    }
+    host->ShowCarGraphics(focusCar, false);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, tw, th);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    worldScene->Render();
+    glDisable(GL_SCISSOR_TEST);
+    host->ShowCarGraphics(focusCar, true);
+    fog = savedFog;
+  }
+  mirrorTexture->Select();
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, tw, th);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  cam->CopyFrom(saved);
+  mirrorRenders++;
+}
+
+void RScene::PaintSimpleMirror() const {
+  if (!mirrorTexture) return;
+  const QInfo* ini = host->GetMainIni();
+  const DFrameport* port = cameraManager ? cameraManager->GetFrameport(0) : nullptr;
+  const int winW = port ? port->GetWidth() : 800, winH = port ? port->GetHeight() : 600;
+  // Laid out on the 800 x 600 screen, y from the top.
+  const float sx = float(winW) / 800, sy = float(winH) / 600;
+  const float wid = Setting(ini, "mirrors.simple.wid", 100.0f);
+  const float hgt = Setting(ini, "mirrors.simple.hgt", 30.0f);
+  const float x = Setting(ini, "mirrors.simple.x", 400 - wid / 2) * sx;
+  const float yTop = Setting(ini, "mirrors.simple.y", 10.0f) * sy;
+  const float w = wid * sx, h = hgt * sy;
+  const float y = float(winH) - yTop - h;
+  glColor3f(0, 0, 0);
+  glBegin(GL_QUADS);
+  glVertex2f(x - 2, y - 2);
+  glVertex2f(x + w + 2, y - 2);
+  glVertex2f(x + w + 2, y + h + 2);
+  glVertex2f(x - 2, y + h + 2);
+  glEnd();
+  const float u0 = Setting(ini, "mirrors.texture.tc_x_start", 0.0f);
+  const float u1 = Setting(ini, "mirrors.texture.tc_x_end", 1.0f);
+  glEnable(GL_TEXTURE_2D);
+  mirrorTexture->Select();
+  glColor3f(1, 1, 1);
+  // A mirror: what is on the left behind the car appears on the left of the glass.
+  glBegin(GL_QUADS);
+  glTexCoord2f(u1, 0);
+  glVertex2f(x, y);
+  glTexCoord2f(u0, 0);
+  glVertex2f(x + w, y);
+  glTexCoord2f(u0, 1);
+  glVertex2f(x + w, y + h);
+  glTexCoord2f(u1, 1);
+  glVertex2f(x, y + h);
+  glEnd();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+}
+
+void RScene::PaintDebug() const {
+  const QInfo* ini = host->GetMainIni();
+  if (!Setting(ini, "gfx.show_car_points", 0)) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glBegin(GL_LINES);
+  const float axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (const auto& a : axes) {
+    glColor3fv(a);
+    glVertex3f(0, 0, 0);
+    glVertex3f(a[0] * 10, a[1] * 10, a[2] * 10);
+  }
+  glEnd();
+  glPointSize(4);
+  glBegin(GL_POINTS);
+  for (int i = 0; i < carCount; i++) {
+    const RCar* car = cars[i];
+    const RBody* body = car->GetBody();
+    if (!body) continue;
+    const float wheelColours[4][3] = {{0.7f, 0.7f, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}};
+    for (int w = 0; w < car->GetWheelCount(); w++) {
+      glColor3fv(wheelColours[w < 3 ? w : 3]);
+      const DVector3& p = car->GetWheel(w)->contactWorld;
+      glVertex3f(p.x, p.y, p.z);
+    }
+    glColor3f(0, 1, 1);
+    const DVector3 cg = body->BodyToWorld(car->GetCG());
+    glVertex3f(cg.x, cg.y, cg.z);
+    glColor3f(1, 1, 1);
+    glVertex3f(body->position.x, body->position.y, body->position.z);
+  }
+  glEnd();
+  glPointSize(1);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+}
