@@ -99,6 +99,8 @@ class RScene {
   // One frame of the simulator: the mirror, the 3D scene through the camera manager, the debug
   // drawings, then the 2D set-up with the simple mirror. A current GL context is required.
   void Paint();
+  // Light 0 and the renderer's light record, from the track's sun or the default light.
+  void SetupLighting();
   // The texture mirror's pass; with clear the mirror turns grey instead.
   void PaintMirror(bool clear);
   int GetMirrorRenders() const { return mirrorRenders; }

@@ -6,8 +6,10 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rscenehost.h"
+#include "sim/race/tv.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
@@ -32,6 +34,40 @@ int Setting(const QInfo* ini, const char* key, int def) {
 }
 
 }  // namespace
+
+void tvLightingCallback() {
+  RManager* m = RManager::GetInstance();
+  if (m && m->GetScene()) m->GetScene()->SetupLighting();
+}
+
+void RScene::SetupLighting() {
+  // No track sun yet: the default light from (1, 1, 1), white, with a little ambient.
+  DVector3 dir(1, 1, 1);
+  dir.Normalize();
+  const GLfloat position[4] = {dir.x, dir.y, dir.z, 0};
+  const GLfloat white[4] = {1, 1, 1, 1};
+  const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+  const GLfloat none[4] = {0, 0, 0, 1};
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  // The direction lives in the world, which the camera's view matrix already holds.
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glPopMatrix();
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  if (!worldScene) return;
+  WorldSceneLight& light = worldScene->GetSceneLight();
+  const float d[3] = {dir.x, dir.y, dir.z};
+  for (int i = 0; i < 3; i++) {
+    light.direction[i] = d[i];
+    light.diffuse[i] = 1;
+    light.ambient[i] = 0.2f;
+  }
+}
 
 void RScene::SetWorldScene(WorldScene* scene, float aspect) {
   worldScene = scene;
@@ -61,9 +97,19 @@ void RScene::Paint() {
   if (hideOwn) host->ShowCarGraphics(focusCar, false);
   DCamera* main = worldScene->GetCamera();
   const float far = main->zFar;
+  // The race's lights come through the renderer's lighting call-back.
+  worldScene->SetLightingCallback(tvLightingCallback);
   worldScene->RenderCameraManager();
   main->zFar = far;
   if (hideOwn) host->ShowCarGraphics(focusCar, true);
+  if (Setting(ini, "timing.draw_every_step", 0) && GetSimTime() % 1000 < 100) {
+    // A marker for the first 100 ms of each second, its colour by the second (mod 4). The
+    // simulation clock counts the seconds.
+    const float marks[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}};
+    const float* c = marks[(GetSimTime() / 1000) % 4];
+    glClearColor(c[0], c[1], c[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   PaintDebug();
 
   // 2D on the window's pixels.

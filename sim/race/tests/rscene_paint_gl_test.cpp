@@ -40,7 +40,8 @@ struct CarServices : RCarHost {
 
 struct Rgb {
   int r, g, b;
-  bool IsBody() const { return r > 150 && g < 60 && b < 60; }  // the body's red
+  // The body's red, lit or in shade.
+  bool IsBody() const { return r > 60 && g < 25 && b < 25; }
   bool IsGrey() const { return std::abs(r - g) < 8 && std::abs(g - b) < 8 && r > 40 && r < 150; }
 };
 
@@ -186,6 +187,27 @@ TEST_F(ScenePaint, RearViewMirrorShowsTheRoadBehind) {
   for (int i = 0; i < 3; i++)
     Paint();
   EXPECT_EQ(scene->GetMirrorRenders(), 2);
+}
+
+TEST_F(ScenePaint, LightingAndTheStepMarker) {
+  Make({{"timing.draw_every_step", "1"}});
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  Paint();
+  // The renderer's lighting call-back lit the scene with the default light.
+  const WorldSceneLight& light = world->GetSceneLight();
+  EXPECT_NEAR(light.direction[0], 0.57735f, 1e-4);
+  EXPECT_NEAR(light.direction[1], 0.57735f, 1e-4);
+  EXPECT_FLOAT_EQ(light.diffuse[2], 1);
+  EXPECT_FLOAT_EQ(light.ambient[0], 0.2f);
+  GLfloat diffuse[4];
+  glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  EXPECT_FLOAT_EQ(diffuse[0], 1);
+  // Second 0 of the simulation clock, its first 100 ms: the whole picture is the red marker.
+  ASSERT_EQ(m->GetTime()->GetSimTime() % 1000, 0);
+  const Rgb c = Pixel(kWidth / 2, kHeight / 2);
+  EXPECT_EQ(c.r, 255);
+  EXPECT_EQ(c.g + c.b, 0);
 }
 
 TEST_F(ScenePaint, EveryCameraModePaintsWithoutGLErrors) {
