@@ -140,6 +140,7 @@ bool RScene::AddCar(RCar* car) {
     if (!(cars[i]->GetFlags() & RCar::NETWORK_CAR)) local++;
   cars[carCount] = car;
   car->SetIndex(carCount);
+  ApplySceneState(car);
 
   const QInfo* ini = host->GetMainIni();
   const unsigned f = car->GetFlags();

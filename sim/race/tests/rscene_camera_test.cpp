@@ -322,6 +322,15 @@ TEST_F(SceneCameras, HelicopterFollowsFromBehindAndAbove) {
   EXPECT_EQ(origin, heli->from);
 }
 
+TEST_F(SceneCameras, ACarJoiningLaterGetsTheRenderAspect) {
+  scene->SetCamMode(2);
+  RCar* car = AddCar();
+  RCamera* cam = car->GetCamera(3);
+  cam->springMode = 1;
+  cam->Update();
+  EXPECT_FLOAT_EQ(cam->GetZQCamera()->aspect, 1.5f);
+}
+
 TEST_F(SceneCameras, CarsLeavingTakeNoCameraWithThem) {
   RadiusTrack();
   RCar* car = AddCar();
