@@ -964,6 +964,7 @@ bool RManager::Create() {
   scene = std::make_unique<RScene>(physicsWorld.get(), time.get(), sceneHost.get());
   if (worldScene) scene->SetWorldScene(worldScene.get(), renderAspect);
   scene->SetMirrorTexture(GetMirrorTexture(), mirrorFBO.get());
+  scene->SetLiveEnvMap(liveEnvMap && liveEnvMap->IsCreated() ? liveEnvMap.get() : nullptr);
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
     if (!controlHost) controlHost = std::make_unique<RManagerControlHost>(this);

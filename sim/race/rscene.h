@@ -1,8 +1,9 @@
 // RScene: the cars of a race (at most 50, in the order they were added) and the work over them:
 // the car loop of every 1 ms step around the physics world update, effects, AI and replay
 // frames, the per-frame update with the sound listener, the focus car, and the per-car lap
-// timing in fixed tables (about 20 MB, so it lives on the heap). The manager owns one for the
-// whole run; the scene owns its cars.
+// timing in fixed tables (about 20 MB, so it lives on the heap), and how the race is seen: the
+// camera modes with their directors and the painting of a frame. The manager owns one for the
+// whole run; the scene owns its cars, the helicopter camera and the eight director cameras.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "zq/math/dvector3.h"
 
 class DCameraManager;
+class DFBOCubeMap;
 class DFBOTexture;
 class DTexture;
 class WorldScene;
@@ -99,6 +101,11 @@ class RScene {
   // One frame of the simulator: the mirror, the 3D scene through the camera manager, the debug
   // drawings, then the 2D set-up with the simple mirror. A current GL context is required.
   void Paint();
+  // The live environment map's target (not owned; may be null).
+  void SetLiveEnvMap(DFBOCubeMap* cube) { liveEnvMap = cube; }
+  // Renders the live environment map's faces of this frame from the first local car.
+  void PaintLiveEnvMap();
+  int GetEnvFacesRendered() const { return envFacesRendered; }
   // Light 0 and the renderer's light record, from the track's sun or the default light.
   void SetupLighting();
   // The texture mirror's pass; with clear the mirror turns grey instead.
@@ -223,6 +230,10 @@ class RScene {
   DTexture* mirrorTexture = nullptr;
   DFBOTexture* mirrorFBO = nullptr;
   int mirrorCounter = 0;
+  DFBOCubeMap* liveEnvMap = nullptr;
+  int envFace = 0;
+  int envFacesRendered = 0;
+  bool envRenderedOnce = false;
   int mirrorRenders = 0;
   float renderAspect = 1;
   RTrack* track = nullptr;

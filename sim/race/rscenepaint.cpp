@@ -1,9 +1,11 @@
 // One painted frame of the simulator: the texture mirror, the 3D scene through the camera
 // manager, the debug drawings and the 2D set-up with the simple mirror.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cmath>
 
+#include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "sim/race/rmanager.h"
@@ -18,6 +20,7 @@
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
+#include "zq/texture/dfbocubemap.h"
 #include "zq/texture/dtexture.h"
 
 namespace {
@@ -90,6 +93,7 @@ void RScene::Paint() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
   if (mirrors) PaintMirror(false);
+  if (Setting(ini, "envmap.live_track", 0)) PaintLiveEnvMap();
 
   // A car camera may hide its own car (a bumper view).
   RCamera* carCam = GetCurrentCarCamera();
@@ -198,6 +202,67 @@ void RScene::PaintMirror(bool clear) {
   glBindTexture(GL_TEXTURE_2D, 0);
   cam->CopyFrom(saved);
   mirrorRenders++;
+}
+
+void RScene::PaintLiveEnvMap() {
+  const QInfo* ini = host->GetMainIni();
+  const bool once = Setting(ini, "envmap.live_track.render_once", 0) != 0;
+  if (!liveEnvMap || !liveEnvMap->IsCreated() || !worldScene || (once && envRenderedOnce)) return;
+  RCar* car = GetFirstLocalCar();
+  if (!car || !car->GetBody()) return;
+  int sides = once ? 6 : Setting(ini, "envmap.live_track.sides_per_frame", 3);
+  if (sides < 0) sides = 0;
+  if (sides > 6) sides = 6;
+  const int liveFace = Setting(ini, "gfx.show_live_envmap", -1);
+  // The cube-map faces in their order (+X, -X, +Y, -Y, +Z, -Z), each with its up direction.
+  static const float kDirs[6][6] = {{1, 0, 0, 0, -1, 0}, {-1, 0, 0, 0, -1, 0},
+                                    {0, 1, 0, 0, 0, 1},  {0, -1, 0, 0, 0, -1},
+                                    {0, 0, 1, 0, -1, 0}, {0, 0, -1, 0, -1, 0}};
+  DCamera* cam = worldScene->GetCamera();
+  DCamera saved;
+  saved.CopyFrom(*cam);
+  GLint oldDraw = 0, oldRead = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &oldDraw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &oldRead);
+  qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, liveEnvMap->GetFrameBuffer());
+  const DVector3 eye = car->GetBody()->position;
+  cam->method = DCamera::METHOD_LOOKAT;
+  cam->flags &= ~(DCamera::FLAG_FRUSTUM | DCamera::FLAG_MIRROR);
+  cam->fov = 90;
+  cam->aspect = 1;
+  cam->zNear = 0.1f;
+  cam->windowLeft = 0;
+  cam->windowRight = 1;
+  cam->viewportX = cam->viewportY = 0;
+  cam->viewportWidth = liveEnvMap->GetWidth();
+  cam->viewportHeight = liveEnvMap->GetHeight();
+  if (focusCar) host->ShowCarGraphics(focusCar, false);
+  for (int n = 0; n < sides; n++) {
+    const int face = envFace;
+    envFace = (envFace + 1) % 6;
+    liveEnvMap->SetFace(face);
+    glViewport(0, 0, cam->viewportWidth, cam->viewportHeight);
+    if (liveFace >= 0 && liveFace != face) {
+      glClearColor(1, 1, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      continue;
+    }
+    const float* d = kDirs[face];
+    cam->from = eye;
+    cam->target = eye + DVector3(d[0], d[1], d[2]);
+    cam->up = DVector3(d[3], d[4], d[5]);
+    const float* c = worldScene->GetFog().colour;
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    worldScene->Render();
+    envFacesRendered++;
+  }
+  if (focusCar) host->ShowCarGraphics(focusCar, true);
+  qglBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(oldRead));
+  qglBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, static_cast<GLuint>(oldDraw));
+  cam->CopyFrom(saved);
+  glViewport(saved.viewportX, saved.viewportY, saved.viewportWidth, saved.viewportHeight);
+  envRenderedOnce = true;
 }
 
 void RScene::PaintSimpleMirror() const {

@@ -5,8 +5,10 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "naxo/app/qapp.h"
 #include "physics/pnewtonworld.h"
@@ -25,6 +27,8 @@
 #include "testsupport/warningcapture.h"
 #include "world/worldscene.h"
 #include "zq/math/dquat.h"
+#include "zq/texture/dfbocubemap.h"
+#include "zq/texture/dtexture.h"
 
 namespace {
 
@@ -75,11 +79,18 @@ class ScenePaint : public testing::Test {
     m.reset();
     delete app;
   }
-  void Make(IniKeys keys) {
+  // extra: ini text added to the file as it stands.
+  void Make(IniKeys keys, const std::string& extra = "") {
     keys["resolution.width"] = std::to_string(kWidth);
     keys["resolution.height"] = std::to_string(kHeight);
     keys["textures.enable"] = "1";
     WriteIni("tovik.ini", keys);
+    if (!extra.empty()) {
+      FILE* f = std::fopen("tovik.ini", "a");
+      ASSERT_NE(f, nullptr);
+      std::fputs(extra.c_str(), f);
+      std::fclose(f);
+    }
     m = std::make_unique<RManager>(0);
     m->SetNoControllers(true);
     ASSERT_TRUE(m->Create());
@@ -208,6 +219,31 @@ TEST_F(ScenePaint, LightingAndTheStepMarker) {
   const Rgb c = Pixel(kWidth / 2, kHeight / 2);
   EXPECT_EQ(c.r, 255);
   EXPECT_EQ(c.g + c.b, 0);
+}
+
+TEST_F(ScenePaint, LiveEnvironmentMapSeesTheTrackAroundTheCar) {
+  // live_track is both a switch and the group of its settings.
+  Make({}, "envmap\n{\n  live_track=1\n  {\n    fbo=1\n    size=64\n    render_once=1\n  }\n}\n");
+  DFBOCubeMap* cube = m->GetLiveEnvMap();
+  ASSERT_NE(cube, nullptr);
+  ASSERT_TRUE(cube->IsCreated());
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  Paint();
+  EXPECT_EQ(scene->GetEnvFacesRendered(), 6);  // all six at once
+  Paint();
+  EXPECT_EQ(scene->GetEnvFacesRendered(), 6);  // and then no more
+  // The face below the car shows the road, no longer the target's first colour (0.2, 0.2, 0.3).
+  std::vector<unsigned char> face(64 * 64 * 4);
+  cube->GetCubeTexture()->Select();
+  glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  const unsigned char* p = &face[(32 * 64 + 32) * 4];
+  const Rgb below{p[0], p[1], p[2]};
+  EXPECT_FALSE(below.r == 51 && below.g == 51 && below.b == 76);
+  EXPECT_TRUE(below.IsGrey()) << below.r << " " << below.g << " " << below.b;
+  // The main picture was drawn after the pass, at the window's size.
+  EXPECT_TRUE(Pixel(kWidth / 2, kHeight / 2).IsBody());
 }
 
 TEST_F(ScenePaint, EveryCameraModePaintsWithoutGLErrors) {
