@@ -331,6 +331,14 @@ TEST_F(SceneCameras, ACarJoiningLaterGetsTheRenderAspect) {
   EXPECT_FLOAT_EQ(cam->GetZQCamera()->aspect, 1.5f);
 }
 
+TEST_F(SceneCameras, HelicopterWithoutAFieldOfViewKeepsItsOwn) {
+  RCar* car = AddCar();
+  CarAt(car, 50);
+  scene->SetCamMode(2);
+  OnAir()->GetCurrentCamera()->Update();
+  EXPECT_FLOAT_EQ(OnAir()->GetCurrentCamera()->fov, 60);  // helicopter.fov 0 would show nothing
+}
+
 TEST_F(SceneCameras, CarsLeavingTakeNoCameraWithThem) {
   RadiusTrack();
   RCar* car = AddCar();

@@ -200,6 +200,14 @@ TEST_F(ScenePaint, RearViewMirrorShowsTheRoadBehind) {
   EXPECT_EQ(scene->GetMirrorRenders(), 2);
 }
 
+TEST_F(ScenePaint, MirrorRateZeroDrawsEveryFrame) {
+  Make({{"mirrors.texture.enable", "1"}, {"mirrors.texture.update_rate", "0"}});
+  m->GetScene()->SetCamMode(0);
+  Paint();
+  Paint();
+  EXPECT_EQ(m->GetScene()->GetMirrorRenders(), 2);
+}
+
 TEST_F(ScenePaint, LightingAndTheStepMarker) {
   Make({{"timing.draw_every_step", "1"}});
   RScene* scene = m->GetScene();

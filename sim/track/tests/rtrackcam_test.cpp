@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "naxo/core/qinfo.h"
@@ -79,6 +80,20 @@ TEST_F(TrackCam, ZoomFollowsTheCarsPlace) {
     EXPECT_NEAR(cam.zoom, c.want, 1e-4) << c.flags << " z " << c.car.z << " x " << c.car.x;
     EXPECT_FLOAT_EQ(cam.GetZQCamera()->fov, c.want);
   }
+}
+
+TEST_F(TrackCam, RadiusZeroStillZoomsFinitely) {
+  // The file's default radius is 0, which has no range to measure the car against.
+  RTrackCam cam(nullptr);
+  cam.radius = 0;
+  cam.flags = 0;
+  cam.zoomClose = 20;
+  cam.zoomEdge = 40;
+  cam.SetCar(&car);
+  CarAt(DVector3(0.5f, 0, 0));
+  cam.Update();
+  EXPECT_TRUE(std::isfinite(cam.zoom));
+  EXPECT_TRUE(std::isfinite(cam.progress));
 }
 
 TEST_F(TrackCam, RangeTests) {
