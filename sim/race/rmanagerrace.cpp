@@ -42,6 +42,7 @@
 #include "world/worldforegroundnode.h"
 #include "world/worldnode.h"
 #include "world/worldscene.h"
+#include "world/worldtransformationnode.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
   } else {
     if (track) {
       qwarn("RManager:LoadTrack(); a track is loaded already; replacing it");
+      if (scene) scene->SetTrack(nullptr);
       trackGround.reset();
       track.reset();
     }
@@ -75,6 +77,7 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
     if (RTrack::IsValidID(name ? name : "") && track->Load()) {
       track->SetLoadProgressCallback(nullptr);
       trackGround = std::make_unique<RTrackGround>(track.get());
+      if (scene) scene->SetTrack(track.get());
       trackBestLaps = std::make_unique<RBestLaps>();
       trackBestLaps->Load(track->GetBestLapsInfo(), "results");
       if (race) race->SetLights(0);
@@ -513,6 +516,14 @@ void RManagerSceneHost::CarAdded(RCar* car) {
 bool RManagerSceneHost::HasBodyModel(const RCar* car) const {
   const RCarGraphics* g = FindGraphics(car);
   return !manager->GetWorldScene() || (g && g->IsLoaded());
+}
+void RManagerSceneHost::ShowCarGraphics(RCar* car, bool on) {
+  const RCarGraphics* g = FindGraphics(car);
+  if (!g || !g->GetTransform()) return;
+  if (on)
+    g->GetTransform()->Show();
+  else
+    g->GetTransform()->Hide();
 }
 const RCarGraphics* RManagerSceneHost::FindGraphics(const RCar* car) const {
   for (const auto& g : graphics)

@@ -35,6 +35,7 @@ class RManagerSceneHost : public RSceneHost {
   void CarAdded(RCar* car) override;
   bool HasBodyModel(const RCar* car) const override;
   void ForgetCar(RCar* car) override;
+  void ShowCarGraphics(RCar* car, bool on) override;
   void OnLap(RCar* car, int lap) override;
   void OnTimeline(RCar* car, int timeline, int timeMs) override;
   float GetDistance(const RCar* from, const RCar* to) const override;
