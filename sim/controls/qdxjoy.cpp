@@ -32,8 +32,11 @@ const char* AcquireName(int result) {
 
 QDXJoy::QDXJoy(int i) : index(i) {
   SetName("QDXJoy");
-  if (!QDXInput::GetGlobal()) new QDXInput();  // the global one; deleted by its last user
+  // The constructor makes it the global one; the last user to close deletes it.
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
+  if (!QDXInput::GetGlobal()) new QDXInput();
   QDXInput::GetGlobal()->Open();
+  // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
   inputShare = true;
 }
 

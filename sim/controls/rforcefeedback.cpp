@@ -11,7 +11,8 @@ RForceFeedback::RForceFeedback() {
   for (int i = 0; i < n; i++) {
     const float f = static_cast<float>(i);
     tables[0][i] = std::sin(f * 2.0f * static_cast<float>(M_PI) / n);
-    tables[1][i] = i < n / 2 ? f / (n / 2) * 2.0f - 1.0f : 1.0f - (f - n / 2) / (n / 2) * 2.0f;
+    constexpr float half = n / 2.0f;
+    tables[1][i] = i < n / 2 ? f / half * 2.0f - 1.0f : 1.0f - (f - half) / half * 2.0f;
     tables[2][i] = i < n / 2 ? 1.0f : -1.0f;
     tables[3][i] = static_cast<float>(random.Next() % 16383) / 16384.0f * 2.0f - 1.0f;
   }
