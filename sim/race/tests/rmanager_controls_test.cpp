@@ -140,12 +140,11 @@ TEST(RManagerControls, ForceFeedbackSeesTheFirstLocalCar) {
     EXPECT_FLOAT_EQ(seen.speed, r.car->GetSpeed());
     EXPECT_FLOAT_EQ(seen.rpmWarning, r.car->GetEngine()->GetNormalizedRPMWarning());
   }
-  TempDir noRace;
-  RManager none(0);
-  none.Create();
+  ControlledRace r({}, 0);
+  ASSERT_NE(r.car, nullptr);
+  r.m->GetScene()->RemoveAllCars();
   RControlCar seen;
-  ASSERT_NE(none.GetControllerEngine(), nullptr);
-  EXPECT_FALSE(none.GetControllerEngine()->GetHost()->GetLocalCar(&seen));
+  EXPECT_FALSE(r.engine->GetHost()->GetLocalCar(&seen));
 }
 
 TEST(RManagerControls, SafetyFaultTakesOverOnce) {
