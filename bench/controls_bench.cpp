@@ -1,5 +1,6 @@
 // The controller engine's per-step input pass with the demo keyboard controls: every 1 ms step
-// polls what is due, steps the 39 control slots and builds the car's controls record.
+// polls what is due, steps the 39 control slots and builds the car's controls record; and the
+// force-feedback mixer that a wheel's output runs.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include "naxo/core/qinfo.h"
 #include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/controls/rforcefeedback.h"
 #include "sim/vehicle/rcarcontrols.h"
 
 namespace {
@@ -52,5 +54,20 @@ void BM_ControllerUpdate(benchmark::State& state) {
   state.counters["throttle"] = controls.throttle;
 }
 BENCHMARK(BM_ControllerUpdate);
+
+// The force-feedback mixer as a wheel's output drives it: new inputs, then the three effects
+// advanced to the simulation time.
+void BM_ForceFeedbackMixer(benchmark::State& state) {
+  BenchHost host;
+  RControllerEngine engine(&host);
+  float speed = 0;
+  for (auto _ : state) {
+    host.now += 10;
+    speed = speed > 60 ? 0 : speed + 0.1f;
+    engine.SetForceFeedback(12.5f, 4000, speed, 0.3f);
+    benchmark::DoNotOptimize(engine.GetForceFeedback()->GetTotal());
+  }
+}
+BENCHMARK(BM_ForceFeedbackMixer);
 
 }  // namespace

@@ -37,17 +37,22 @@ function(tovik_library name)
   endif()
 endfunction()
 
-# tovik_tests(<library> [DEPS <targets>...])
+# tovik_tests(<library> [DEPS <targets>...] [LOCK <resource>])
 # Every tests/*_test.cpp becomes one program. The label comes from the name:
 # *_gl_test.cpp needs a display, *_net_test.cpp loopback sockets,
 # *_audio_test.cpp a sound device; everything else is "unit". Tests run in the
 # folder's tests/ directory of the build tree, so fixtures written there stay
-# apart from the sources.
+# apart from the sources. Tests that name the same LOCK never run at the same
+# time (devices that every process on the machine sees).
 function(tovik_tests lib)
   if(NOT TOVIK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "DEPS" ${ARGN})
+  set(lock "")
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
   set(support "")
   file(GLOB support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp")
@@ -72,6 +77,6 @@ function(tovik_tests lib)
     file(MAKE_DIRECTORY ${workdir})
     gtest_discover_tests(${exe} WORKING_DIRECTORY ${workdir}
       TEST_PREFIX "${exe}." DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label} ENVIRONMENT "TOVIK_NO_MESSAGEBOX=1")
+      PROPERTIES LABELS ${label} ENVIRONMENT "TOVIK_NO_MESSAGEBOX=1" ${lock})
   endforeach()
 endfunction()

@@ -1,11 +1,13 @@
 // RControlHost: what the controller engine and its controllers ask of the race around them:
 // simulation time, the console, the main ini and file lookup, the key-down table, the window
-// size and the profiler. The race manager implements it; the defaults describe no race (time 0,
-// no keys, text to the debug output), which is where the tests start. Not owned by the engine.
+// size, the profiler and the first local car with its force-feedback inputs. The race manager
+// implements it; the defaults describe no race (time 0, no keys, no car, text to the debug
+// output), which is where the tests start. Not owned by the engine.
 #pragma once
 
 class QComm;
 class QInfo;
+struct RControlCar;
 
 class RControlHost {
  public:
@@ -43,4 +45,12 @@ class RControlHost {
   virtual void Sleep(int ms);
   // The race's serial link, or null.
   virtual QComm* GetComm() const { return nullptr; }
+  // Computes this step's force-feedback inputs from the first local car and hands them to the
+  // controller engine (RControllerEngine::SetForceFeedback); nothing without a race.
+  virtual void UpdateForceFeedback() {}
+  // The first local car; false when there is none.
+  virtual bool GetLocalCar(RControlCar* out) const {
+    (void)out;
+    return false;
+  }
 };

@@ -15,7 +15,9 @@
 #include "sim/controls/rcontroller.h"
 #include "sim/controls/rdboxcontroller.h"
 #include "sim/controls/rdelaycontroller.h"
+#include "sim/controls/rforcefeedback.h"
 #include "sim/controls/rgearboxc2.h"
+#include "sim/controls/rjoystickcontroller.h"
 #include "sim/controls/rkeyboardcontroller.h"
 #include "sim/controls/rmousecontroller.h"
 #include "sim/vehicle/rcarcontrols.h"
@@ -50,7 +52,16 @@ std::string CleanName(const char* name) {
 
 }  // namespace
 
-RControllerEngine::RControllerEngine(RControlHost* h) : host(h ? h : &defaultHost) {}
+RControllerEngine::RControllerEngine(RControlHost* h)
+    : host(h ? h : &defaultHost), forceFeedback(std::make_unique<RForceFeedback>()) {
+  steeringEffect = new RForceFeedbackEffect(RForceFeedbackEffect::WAVE_CONSTANT);
+  kerbEffect = new RForceFeedbackEffect(RForceFeedbackEffect::WAVE_TRIANGLE);
+  roadEffect = new RForceFeedbackEffect(RForceFeedbackEffect::WAVE_NOISE);
+  // An empty mixer has room for all three.
+  forceFeedback->AddEffect(steeringEffect);
+  forceFeedback->AddEffect(kerbEffect);
+  forceFeedback->AddEffect(roadEffect);
+}
 
 RControllerEngine::~RControllerEngine() = default;
 
@@ -100,9 +111,10 @@ std::unique_ptr<RController> RControllerEngine::Create(const char* key) const {
     case 2:
       return std::make_unique<RDelayController>(host);
     case 3:
+      return std::make_unique<RJoystickController>(host, forceFeedback.get());
     case 4:
-      // Wheels and motion chairs have no device layer in this build: the controller keeps its
-      // place and its bindings, and reads nothing.
+      // Motion chairs have no device layer in this build: the controller keeps its place and
+      // its bindings, and reads nothing.
       qwarn("RControllerEngine: no %s device in this build; '%s' reads nothing", kWords[type], key);
       return std::make_unique<RController>(host);
     case 5:
@@ -325,6 +337,21 @@ void RControllerEngine::GetCarControls(RCarControls& out) const {
   out.indicatorLeft = GetControlValue(CONTROL_INDICATOR_LEFT);
   out.indicatorRight = GetControlValue(CONTROL_INDICATOR_RIGHT);
   out.hazardLights = GetControlValue(CONTROL_HAZARD_LIGHTS);
+}
+
+void RControllerEngine::SetForceFeedback(float torque, float rumble, float speed, float road) {
+  steeringEffect->gain = torque;
+  roadEffect->gain = road;
+  float amplitude = rumble * 0.001f;
+  amplitude = amplitude < 0.0f ? 0.0f : amplitude > 10.0f ? 10.0f : amplitude;
+  float frequency = speed * 0.5f;
+  if (frequency < 0.01f)
+    amplitude = 0.0f;
+  else if (frequency > 20.0f)
+    frequency = 20.0f;
+  kerbEffect->gain = amplitude;
+  kerbEffect->frequency = frequency;
+  forceFeedback->Update(host->GetSimTimeMs());
 }
 
 RController* RControllerEngine::GetController(int i) const {

@@ -1,8 +1,9 @@
 // RControllerEngine: the one object through which the race reaches its input and output devices.
 // It reads the controls file, creates and owns the controllers it names (mouse, keyboard, start
-// delay, dbox shell ...), and keeps the 39 named control slots that those controllers feed,
-// the safety bits they report and the optional four-button gear selector. The race manager owns
-// one and reaches the race's services for it through an RControlHost.
+// delay, joysticks and wheels, dbox shell ...), and keeps the 39 named control slots that those
+// controllers feed, the safety bits they report, the force-feedback mixer and the optional
+// four-button gear selector. The race manager owns one and reaches the race's services for it
+// through an RControlHost.
 #pragma once
 
 #include <array>
@@ -15,6 +16,8 @@ class QInfo;
 class RControl;
 class RController;
 class RControlHost;
+class RForceFeedback;
+class RForceFeedbackEffect;
 class RGearboxC2;
 struct RCarControls;
 
@@ -89,6 +92,14 @@ class RControllerEngine : public QObject {
   int32_t GetSafety() const { return safety; }
   // Pedals, horn and lights; steering is the caller's (steerleft - steerright).
   void GetCarControls(RCarControls& out) const;
+  // This step's force-feedback inputs from the first local car: the steering torque (Nm), the
+  // kerb rumble, the speed (m/s) and the road noise; the mixer then advances to the
+  // simulation time.
+  void SetForceFeedback(float torque, float rumble, float speed, float road);
+  RForceFeedback* GetForceFeedback() const { return forceFeedback.get(); }
+  RForceFeedbackEffect* GetSteeringEffect() const { return steeringEffect; }
+  RForceFeedbackEffect* GetKerbEffect() const { return kerbEffect; }
+  RForceFeedbackEffect* GetRoadEffect() const { return roadEffect; }
 
   int GetControllerCount() const { return controllerCount; }
   RController* GetController(int i) const;
@@ -112,4 +123,9 @@ class RControllerEngine : public QObject {
   int32_t safety = 0;
   bool firstReport = true;
   std::unique_ptr<RGearboxC2> gearSelector;
+  std::unique_ptr<RForceFeedback> forceFeedback;
+  // Owned by the mixer.
+  RForceFeedbackEffect* steeringEffect = nullptr;
+  RForceFeedbackEffect* kerbEffect = nullptr;
+  RForceFeedbackEffect* roadEffect = nullptr;
 };

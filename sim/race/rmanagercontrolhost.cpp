@@ -1,10 +1,14 @@
 #include "sim/race/rmanagercontrolhost.h"
 
 #include "sim/console/rconsole.h"
+#include "sim/controls/rcontrolcar.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rprofile.h"
+#include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rengine.h"
 
 int RManagerControlHost::GetSimTimeMs() const {
   return manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
@@ -56,4 +60,13 @@ void RManagerControlHost::LeaveProfile(int slot) {
 
 QComm* RManagerControlHost::GetComm() const {
   return manager->GetMessageChannel();
+}
+
+bool RManagerControlHost::GetLocalCar(RControlCar* out) const {
+  const RCar* car = manager->GetScene() ? manager->GetScene()->GetFirstLocalCar() : nullptr;
+  if (!car) return false;
+  out->computerDriven = (car->GetFlags() & RCar::AI_DRIVEN) != 0;
+  out->rpmWarning = car->GetEngine() ? car->GetEngine()->GetNormalizedRPMWarning() : 0.0f;
+  out->speed = car->GetSpeed();
+  return true;
 }

@@ -1,6 +1,6 @@
 // RManagerControlHost: the race's services for the controller engine: simulation time, the
-// console, the main ini, data-file lookup, the program's key-down table, the window size and
-// the profiler, all through the manager. The manager owns it beside its engine.
+// console, the main ini, data-file lookup, the program's key-down table, the window size, the
+// profiler and the first local car, all through the manager. The manager owns it beside its engine.
 #pragma once
 
 #include "sim/controls/rcontrolhost.h"
@@ -24,6 +24,7 @@ class RManagerControlHost : public RControlHost {
   void EnterProfile(int slot) override;
   void LeaveProfile(int slot) override;
   QComm* GetComm() const override;
+  bool GetLocalCar(RControlCar* out) const override;
 
  private:
   const RManager* manager;

@@ -66,7 +66,8 @@ TEST(RControllerEngine, FixtureFileBuildsItsControllers) {
   EXPECT_EQ(e.FindController("Keyboard2"), nullptr);
   EXPECT_TRUE(e.IsFreeShifting());
   EXPECT_EQ(warnings.Count("unknown controller type 'controllers.pedals_unknown'"), 1);
-  EXPECT_EQ(warnings.Count("no joystick device in this build"), 1);
+  EXPECT_STREQ(e.GetController(3)->GetTypeName(), "joystick");
+  EXPECT_EQ(warnings.Count("no joystick device in this build"), 0);
   // The later binding of throttle holds the slot; the earlier keeps its own copy.
   ASSERT_NE(e.GetControl(RControllerEngine::CONTROL_THROTTLE), nullptr);
   EXPECT_EQ(e.GetControl(RControllerEngine::CONTROL_THROTTLE)->GetController(), e.GetController(2));

@@ -7,6 +7,8 @@
 
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrol.h"
+#include "sim/controls/rcontrolcar.h"
+#include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rcontroller.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/race/rmanager.h"
@@ -14,6 +16,7 @@
 #include "sim/race/rsimthread.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rdriveline.h"
+#include "sim/vehicle/rengine.h"
 #include "support/racefixture.h"
 #include "testsupport/tempdir.h"
 
@@ -124,6 +127,24 @@ TEST(RManagerControls, CarsThatOthersDriveKeepTheirControls) {
     EXPECT_FLOAT_EQ(r.car->GetControls().throttle, 0.0f) << c.name;
     EXPECT_EQ(r.ConsoleLines("#safety 0"), c.updates) << c.name;  // a network car is not local
   }
+}
+
+TEST(RManagerControls, ForceFeedbackSeesTheFirstLocalCar) {
+  for (unsigned flags : {0u, static_cast<unsigned>(RCar::AI_DRIVEN)}) {
+    ControlledRace r({}, flags);
+    ASSERT_NE(r.car, nullptr);
+    RControlCar seen;
+    seen.speed = -1;
+    ASSERT_TRUE(r.engine->GetHost()->GetLocalCar(&seen));
+    EXPECT_EQ(seen.computerDriven, flags != 0);
+    EXPECT_FLOAT_EQ(seen.speed, r.car->GetSpeed());
+    EXPECT_FLOAT_EQ(seen.rpmWarning, r.car->GetEngine()->GetNormalizedRPMWarning());
+  }
+  ControlledRace r({}, 0);
+  ASSERT_NE(r.car, nullptr);
+  r.m->GetScene()->RemoveAllCars();
+  RControlCar seen;
+  EXPECT_FALSE(r.engine->GetHost()->GetLocalCar(&seen));
 }
 
 TEST(RManagerControls, SafetyFaultTakesOverOnce) {

@@ -1,12 +1,15 @@
 // A race of the tests' own for the controller engine: a settable simulation clock and key
-// table, console lines collected, and data files found in one folder.
+// table, console lines collected, data files found in one folder, and a first local car for
+// the force feedback.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "sim/controls/rcontrolcar.h"
 #include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rcontroller.h"
 
@@ -24,6 +27,11 @@ class TestControlHost : public RControlHost {
   std::vector<std::string> lines;
   std::vector<int> sleeps;
   int profileDepth = 0;
+  // The first local car, when hasCar; forceFeedback runs for each request of the inputs.
+  bool hasCar = false;
+  RControlCar car;
+  std::function<void()> forceFeedback;
+  int forceFeedbackRequests = 0;
 
   int GetSimTimeMs() const override { return simTime; }
   void Print(const char* text) override { lines.emplace_back(text); }
@@ -53,6 +61,14 @@ class TestControlHost : public RControlHost {
     profileDepth--;
   }
   void Sleep(int ms) override { sleeps.push_back(ms); }
+  void UpdateForceFeedback() override {
+    forceFeedbackRequests++;
+    if (forceFeedback) forceFeedback();
+  }
+  bool GetLocalCar(RControlCar* out) const override {
+    if (hasCar) *out = car;
+    return hasCar;
+  }
 
   int Lines(const std::string& part) const {
     int n = 0;

@@ -1,0 +1,48 @@
+// Result codes of the joystick layer. The order is that of the device-input result names the
+// callers print (JsResultName), so one table serves both; codes from JS_PENDING on are failures.
+#pragma once
+
+enum JsResult : int {
+  JS_OK = 0,
+  JS_PROPNOEFFECT,
+  JS_DOWNLOADSKIPPED,
+  JS_EFFECTRESTARTED,
+  JS_TRUNCATED,
+  JS_TRUNCATEDANDRESTARTED,
+  JS_PENDING,
+  JS_UNSUPPORTED,
+  JS_NOINTERFACE,
+  JS_POINTER,
+  JS_GENERIC,
+  JS_NOAGGREGATION,
+  JS_DEVICENOTREG,
+  JS_DEVICEFULL,
+  JS_MOREDATA,
+  JS_NOTDOWNLOADED,
+  JS_HASEFFECTS,
+  JS_NOTEXCLUSIVEACQUIRED,
+  JS_INCOMPLETEEFFECT,
+  JS_NOTBUFFERED,
+  JS_EFFECTPLAYING,
+  JS_UNPLUGGED,
+  JS_REPORTFULL,
+  JS_MAPFILEFAIL,
+  JS_NOTFOUND,
+  JS_HANDLEEXISTS,
+  JS_HANDLE,
+  JS_NOTACQUIRED,
+  JS_OUTOFMEMORY,
+  JS_NOTINITIALIZED,
+  JS_INPUTLOST,
+  JS_INVALIDPARAM,
+  JS_BADDRIVERVER,
+  JS_ACQUIRED,
+  JS_OLDVERSION,
+  JS_BETAVERSION,
+  JS_ALREADYINITIALIZED,
+  JS_RESULT_COUNT
+};
+
+inline bool JsFailed(int result) {
+  return result >= JS_PENDING || result < 0;
+}
