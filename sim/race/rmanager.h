@@ -311,6 +311,11 @@ class RManager {
   float GetMaxForce() const { return maxForce; }
   float GetMaxCamber() const { return maxCamber; }
   float GetFFDampingThreshold2() const { return ffDampingThreshold2; }
+  // The steering wheel's centre: squeeze of small inputs, its floor and the speed above which
+  // it acts.
+  float GetCenterSqueeze() const { return centerSqueeze; }
+  float GetCenterMinFactor() const { return centerMinFactor; }
+  float GetCenterVelocityThreshold() const { return centerVelocityThreshold; }
   float GetPaceCarDisappearDistance() const { return paceCarDisappearDistance; }
   const float* GetPovFollow() const { return povFollow; }
   int GetShowLiveEnvMap() const { return showLiveEnvMap; }

@@ -1,14 +1,20 @@
 #include "sim/race/rmanagercontrolhost.h"
 
+#include <cmath>
+
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrolcar.h"
+#include "sim/controls/rcontrollerengine.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
+#include "sim/vehicle/rgroundsurface.h"
+#include "sim/vehicle/rwheel.h"
 
 int RManagerControlHost::GetSimTimeMs() const {
   return manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
@@ -69,4 +75,47 @@ bool RManagerControlHost::GetLocalCar(RControlCar* out) const {
   out->rpmWarning = car->GetEngine() ? car->GetEngine()->GetNormalizedRPMWarning() : 0.0f;
   out->speed = car->GetSpeed();
   return true;
+}
+
+// The wheel's forces for the first local car: the aligning moments of the wheels on the ground,
+// smoothed at low speed and squeezed round the centre, with the kerb rumble and road noise of
+// the surfaces under them.
+void RManagerControlHost::UpdateForceFeedback() {
+  RScene* scene = manager->GetScene();
+  RControllerEngine* engine = manager->GetControllerEngine();
+  RCar* car = scene ? scene->GetFirstLocalCar() : nullptr;
+  if (!car || !engine) return;
+  const float speed = car->GetBody()->velocity.Length();
+  float total = 0, kerb = 0, road = 0;
+  for (int i = 0; i < car->GetWheelCount(); i++) {
+    const RWheel* w = car->GetWheel(i);
+    if (w->IsInContact()) total += w->aligningTorque;
+    // A wheel off every surface adds nothing: tracks name no default surface.
+    const RGroundSurface* surface = w->GetSurface().surface;
+    if (!surface) continue;
+    if (surface->type == 5)
+      kerb += surface->steerNoise * w->load;
+    else
+      road += surface->steerNoise;
+  }
+  if (speed < 1) road *= speed;
+  RFilter& filter = car->GetFFFilter();
+  if (manager->GetFFDampingThreshold2() > speed * speed)
+    filter.Update(total);
+  else
+    filter.value = total;
+  float torque = filter.value * car->GetFFFactor();
+  if (speed > manager->GetCenterVelocityThreshold()) {
+    const float u =
+        manager->GetCenterSqueeze() *
+        std::fabs(engine->GetControlValue(RControllerEngine::CONTROL_STEER_RIGHT) -
+                  engine->GetControlValue(RControllerEngine::CONTROL_STEER_LEFT));
+    if (u < 1) {
+      const float a = torque;
+      torque = a * u * u;
+      if (std::fabs(a) * manager->GetCenterMinFactor() > std::fabs(torque))
+        torque = a * manager->GetCenterMinFactor();
+    }
+  }
+  engine->SetForceFeedback(torque, kerb, speed, road);
 }

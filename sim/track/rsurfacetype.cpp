@@ -30,6 +30,7 @@ void RSurfaceType::UpdateGroundSurface() {
   ground.rollingResistanceFactor = rollingResistanceFactor;
   ground.dragCoefficient = viscosity;
   ground.bumpAmplitude = roadNoise;
+  ground.steerNoise = steerNoise;
   ground.type = type;
   ground.roadNode = -1;
 }

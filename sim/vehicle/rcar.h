@@ -138,6 +138,7 @@ class RCar : public QObject {
   const RFuelModel& GetFuel() const { return *fuel; }
   const RBlinker& GetFlashLights() const { return flashLights; }
   const RFilter& GetFFFilter() const { return ffFilter; }
+  RFilter& GetFFFilter() { return ffFilter; }
   const RPID& GetHoverController(int i) const { return pid[i & 7]; }
   RPID* GetHoverPID(int i) { return &pid[i & 7]; }
   float GetFFValue() const { return ffValue; }

@@ -8,6 +8,7 @@ struct RGroundSurface {
   float rollingResistanceFactor = 1.0f;  // multiplies the rolling torque
   float dragCoefficient = 0.0f;          // loose-surface drag, 0 for none
   float bumpAmplitude = 0.0f;            // m
+  float steerNoise = 0.0f;               // force-feedback noise of the surface
   int type = 0;                          // surface type byte; 5 = globally bumped
   int roadNode = -1;                     // road node number, -1 when off the road
   float roadLateral = 0.5f;              // on a road node: 0 at the left edge, 1 at the right

@@ -11,10 +11,14 @@
 #include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rcontroller.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/controls/rforcefeedbackeffect.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
+#include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rgroundsurface.h"
+#include "sim/vehicle/rwheel.h"
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rengine.h"
 #include "support/racefixture.h"
@@ -145,6 +149,52 @@ TEST(RManagerControls, ForceFeedbackSeesTheFirstLocalCar) {
   r.m->GetScene()->RemoveAllCars();
   RControlCar seen;
   EXPECT_FALSE(r.engine->GetHost()->GetLocalCar(&seen));
+}
+
+// The wheel's forces from the first local car: the aligning moments of the wheels on the ground,
+// the kerb's rumble by load, road noise scaled below 1 m/s, and the squeeze round the centre.
+TEST(RManagerControls, ForceFeedbackInputsComeFromTheWheels) {
+  struct Case {
+    float speed, squeeze, minFactor;
+    float torque, kerb, road;
+  } cases[] = {
+      // Steering input 0.5 (0.75 right, 0.25 left): squeezed by u^2 = 0.25, floored at 0.1.
+      {0.5f, 1.0f, 0.1f, 40 * 0.25f, 0, 0.5f * 3 * 0.2f},
+      // Floor above the squeeze: the floor wins.
+      {2.0f, 1.0f, 0.5f, 40 * 0.5f, 0, 3 * 0.2f},
+      // u = 2 x 0.5 = 1: no squeeze at all.
+      {2.0f, 2.0f, 0.1f, 40, 0, 3 * 0.2f},
+  };
+  for (const Case& c : cases) {
+    ControlledRace r({{"controls.center_squeeze", std::to_string(c.squeeze)},
+                      {"controls.center_minfactor", std::to_string(c.minFactor)}},
+                     0);
+    ASSERT_NE(r.car, nullptr);
+    Inputs in(r.engine);
+    RGroundSurface asphalt, kerb;
+    asphalt.steerNoise = 0.2f;
+    kerb.type = 5;
+    kerb.steerNoise = 0.01f;
+    for (int i = 0; i < r.car->GetWheelCount(); i++) {
+      RWheel* w = r.car->GetWheel(i);
+      w->stateFlags = i < 2 ? 1 : 0;  // only the front wheels touch the ground
+      w->aligningTorque = 20;
+      w->load = 1000;
+      w->surfaceHit.surface = i < 3 ? &asphalt : nullptr;
+    }
+    r.car->GetBody()->velocity = DVector3(c.speed, 0, 0);
+    r.engine->GetHost()->UpdateForceFeedback();
+    EXPECT_NEAR(r.engine->GetSteeringEffect()->gain, c.torque * r.car->GetFFFactor(), 1e-4f)
+        << c.speed << " " << c.squeeze;
+    EXPECT_NEAR(r.engine->GetRoadEffect()->gain, c.road, 1e-5f) << c.speed;
+    EXPECT_FLOAT_EQ(r.engine->GetKerbEffect()->gain, 0.0f);
+    // A kerb under the fourth wheel: its noise by the wheel's load, in the rumble's amplitude.
+    r.car->GetWheel(3)->surfaceHit.surface = &kerb;
+    r.engine->GetHost()->UpdateForceFeedback();
+    EXPECT_NEAR(r.engine->GetKerbEffect()->gain, 0.01f * 1000 * 0.001f, 1e-5f) << c.speed;
+    for (int i = 0; i < r.car->GetWheelCount(); i++)
+      r.car->GetWheel(i)->surfaceHit.surface = nullptr;
+  }
 }
 
 TEST(RManagerControls, SafetyFaultTakesOverOnce) {
