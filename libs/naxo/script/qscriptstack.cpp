@@ -29,16 +29,6 @@ bool QScriptStack::Discard() {
   return true;
 }
 
-int QScriptStack::GetTop() const {
-  const Section& s = sections[current];
-  return s.entries.empty() ? QSCRIPT_TYPE_NONE : s.entries.back().typeId;
-}
-
-int QScriptStack::GetSecondType() const {
-  const Section& s = sections[current];
-  return s.entries.size() < 2 ? QSCRIPT_TYPE_NONE : s.entries[s.entries.size() - 2].typeId;
-}
-
 int QScriptStack::GetCount(int section) const {
   if (section < 0 || section >= kMaxSections) return 0;
   return static_cast<int>(sections[section].entries.size());

@@ -38,8 +38,14 @@ class QScriptStack : public QScriptStackBase {
   bool Discard();
 
   // Type ids of the top entry and the one below it; QSCRIPT_TYPE_NONE when missing.
-  int GetTop() const;
-  int GetSecondType() const;
+  int GetTop() const {
+    const Section& s = sections[current];
+    return s.entries.empty() ? QSCRIPT_TYPE_NONE : s.entries.back().typeId;
+  }
+  int GetSecondType() const {
+    const Section& s = sections[current];
+    return s.entries.size() < 2 ? QSCRIPT_TYPE_NONE : s.entries[s.entries.size() - 2].typeId;
+  }
   int GetCount() const { return GetCount(current); }
   int GetCount(int section) const;
 

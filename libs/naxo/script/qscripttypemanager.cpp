@@ -18,11 +18,13 @@ QScriptTypeManager::~QScriptTypeManager() = default;
 bool QScriptTypeManager::AddType(int id, QScriptStackTypeBase* type) {
   std::unique_ptr<QScriptStackTypeBase> owned(type);
   if (!owned || types.count(id)) return false;
+  const unsigned slot = static_cast<unsigned>(id - QSCRIPT_TYPE_NONE);
+  if (slot < builtIn.size()) builtIn[slot] = owned.get();
   types[id] = std::move(owned);
   return true;
 }
 
-QScriptStackTypeBase* QScriptTypeManager::Find(int id) const {
+QScriptStackTypeBase* QScriptTypeManager::FindOther(int id) const {
   auto it = types.find(id);
   return it == types.end() ? nullptr : it->second.get();
 }

@@ -2,6 +2,7 @@
 // makes one and shares it between its compiler and all its machines.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -20,10 +21,17 @@ class QScriptTypeManager {
 
   // Takes the object; an id already present keeps its first object (the new one is deleted).
   bool AddType(int id, QScriptStackTypeBase* type);
-  QScriptStackTypeBase* Find(int id) const;
+  QScriptStackTypeBase* Find(int id) const {
+    const unsigned slot = static_cast<unsigned>(id - QSCRIPT_TYPE_NONE);
+    return slot < builtIn.size() ? builtIn[slot] : FindOther(id);
+  }
   // Points every type at these stacks; a null argument leaves that side as it was.
   void BindStacks(QScriptStack* operands, QScriptVariableStack* variables);
 
  private:
+  QScriptStackTypeBase* FindOther(int id) const;
+
+  // The built-in ids, looked up on every instruction, without the map.
+  std::array<QScriptStackTypeBase*, 6> builtIn{};
   std::map<int, std::unique_ptr<QScriptStackTypeBase>> types;
 };

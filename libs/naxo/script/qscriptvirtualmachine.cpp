@@ -177,8 +177,9 @@ int QScriptVirtualMachine::Run() {
   if (state != QSCRIPT_VM_READY) return state;
   interrupted = false;
   types->BindStacks(stack.get(), variables.get());
+  long long steps = 0;
   for (;;) {
-    if (stopRequested.load(std::memory_order_relaxed)) {
+    if (stopRequested.load(std::memory_order_relaxed) || (stepLimit > 0 && ++steps > stepLimit)) {
       qwarn("QScriptVirtualMachine::Run: stopped by the host.");
       break;
     }

@@ -48,6 +48,9 @@ class QScriptVirtualMachine {
   // Asks a running (or the next) run to end as failed; safe from another thread. A script
   // that loops without interrupts can be stopped this way. Load clears the request.
   void RequestStop() { stopRequested.store(true, std::memory_order_relaxed); }
+  // The most instructions one run may execute before it ends as failed; 0, the default, is
+  // no limit.
+  void SetStepLimit(long long steps) { stepLimit = steps; }
 
   void ClearStack();
   static void ClearVarStack(QScriptTypeManager* types, QScriptVariableStack* variables);
@@ -86,4 +89,5 @@ class QScriptVirtualMachine {
   int codeStart = 0;
   std::vector<int> keep;
   std::atomic<bool> stopRequested{false};
+  long long stepLimit = 0;
 };

@@ -133,6 +133,9 @@ TEST_F(ScriptMachineTest, TheHostCanStopAnEndlessLoop) {
   EXPECT_EQ(warnings.Count("stopped by the host"), 1);
   EXPECT_EQ(Load(&vm, "empty.rcx"), QSCRIPT_VM_READY);
   EXPECT_EQ(vm.Run(), QSCRIPT_VM_END);
+  vm.SetStepLimit(1000);
+  ASSERT_EQ(Load(&vm, "forever.rcx"), QSCRIPT_VM_READY);
+  EXPECT_EQ(vm.Run(), QSCRIPT_VM_FAILED);
 }
 
 struct CallLog {

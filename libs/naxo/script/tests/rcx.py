@@ -2,6 +2,7 @@
 """Assembler for compiled scripts (.rcx) and the language's value rules, for the tests.
 
   rcx.py fixtures DIR   writes the test scripts into DIR
+  rcx.py bench DIR      writes the benchmark's scripts into DIR
   rcx.py cases          prints the value-operation table computed with the language's rules
 """
 import math
@@ -312,9 +313,36 @@ def fixtures(out):
         .int(1).op("assign", INT, 2).op("pop").op("interrupt").op("end").bytes())
 
 
+def bench(out):
+    """The benchmark's scripts: sum of i*i below n, and a string built from the numbers."""
+    def counted(n, body):
+        a = Asm().op("addvar", INT, 1, 0).op("addvar", INT, 2, 0).op("addvar", STRING, 3, 0)
+        a.label("top").addr("done").int(n).op("pushvar", INT, 1).op("<").op("goto")
+        body(a)
+        a.int(1).op("pushvar", INT, 1).op("+").op("assign", INT, 1).op("pop")
+        a.addr("top").int(0).op("goto")
+        a.label("done").op("killvar", STRING, 3).op("killvar", INT, 2).op("killvar", INT, 1)
+        return a.op("end").bytes()
+
+    def square_sum(a):
+        a.op("pushvar", INT, 1).op("pushvar", INT, 1).op("*").op("pushvar", INT, 2).op("+")
+        a.op("assign", INT, 2).op("pop")
+
+    def build(a):
+        a.op("pushvar", INT, 1).op("pushvar", STRING, 3).op("+").op("assign", STRING, 3)
+        a.op("pop")
+
+    with open(os.path.join(out, "sum.rcx"), "wb") as f:
+        f.write(counted(1000000, square_sum))
+    with open(os.path.join(out, "strings.rcx"), "wb") as f:
+        f.write(counted(10000, build))
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "fixtures":
         fixtures(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "bench":
+        bench(sys.argv[2])
     elif len(sys.argv) == 2 and sys.argv[1] == "cases":
         print("\n".join(cases()))
     else:
