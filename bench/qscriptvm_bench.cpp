@@ -18,9 +18,9 @@ namespace {
 
 std::string Folder() {
   static const std::string folder = [] {
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("qscriptvm_bench_" + std::to_string(getpid())))
-                                .string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("qscriptvm_bench_" + std::to_string(getpid())))
+            .string();
     std::filesystem::create_directories(dir);
     const std::string cmd = "/usr/bin/python3 '" + std::string(TOVIK_SOURCE_DIR) +
                             "/libs/naxo/script/tests/rcx.py' bench '" + dir + "'";
@@ -74,24 +74,34 @@ const char* kPythonStrings =
     "import time\nt=time.perf_counter()\ns=''\nfor i in range(10000):\n s=s+str(i)\n"
     "print(time.perf_counter()-t)";
 
-std::string Lua(const char* code) { return std::string("lua5.4 -e \"") + code + "\" 2>/dev/null"; }
+std::string Lua(const char* code) {
+  return std::string("lua5.4 -e \"") + code + "\" 2>/dev/null";
+}
 std::string Python(const char* code) {
   return std::string("/usr/bin/python3 -c \"") + code + "\" 2>/dev/null";
 }
 
-void QuietLog() { qwarn_set_handler([](const char*) {}); }
+void QuietLog() {
+  qwarn_set_handler([](const char*) {});
+}
 
 void BM_ScriptSumOfSquares(benchmark::State& state) {
   QuietLog();
   RunScript(state, "sum.rcx");
 }
-void BM_LuaSumOfSquares(benchmark::State& state) { RunOutside(state, Lua(kLuaSum)); }
-void BM_PythonSumOfSquares(benchmark::State& state) { RunOutside(state, Python(kPythonSum)); }
+void BM_LuaSumOfSquares(benchmark::State& state) {
+  RunOutside(state, Lua(kLuaSum));
+}
+void BM_PythonSumOfSquares(benchmark::State& state) {
+  RunOutside(state, Python(kPythonSum));
+}
 void BM_ScriptStringBuilding(benchmark::State& state) {
   QuietLog();
   RunScript(state, "strings.rcx");
 }
-void BM_LuaStringBuilding(benchmark::State& state) { RunOutside(state, Lua(kLuaStrings)); }
+void BM_LuaStringBuilding(benchmark::State& state) {
+  RunOutside(state, Lua(kLuaStrings));
+}
 void BM_PythonStringBuilding(benchmark::State& state) {
   RunOutside(state, Python(kPythonStrings));
 }

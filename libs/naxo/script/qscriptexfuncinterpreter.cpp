@@ -5,7 +5,9 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/script/qscriptfilefunctions.h"
 
-QScriptExFuncInterpreter::QScriptExFuncInterpreter() { QScriptRegisterFileFunctions(this); }
+QScriptExFuncInterpreter::QScriptExFuncInterpreter() {
+  QScriptRegisterFileFunctions(this);
+}
 
 const QScriptExFuncDesc* QScriptExFuncInterpreter::Find(int id) const {
   auto it = functions.find(id);
@@ -21,9 +23,10 @@ bool QScriptExFuncInterpreter::AddExtFunc(int id, QScriptExFuncExpansion expansi
                                           const char* pattern) {
   if (!pattern) pattern = "";
   if (pattern[0] == '$')
-    qwarn("QScriptExFuncInterpreter::AddExtFunc External functions can not start with a "
-          "parameter. %s\n",
-          pattern);
+    qwarn(
+        "QScriptExFuncInterpreter::AddExtFunc External functions can not start with a "
+        "parameter. %s\n",
+        pattern);
   if (functions.count(id)) return false;
   auto desc = std::make_unique<QScriptExFuncDesc>();
   desc->expansion = expansion;

@@ -2,7 +2,9 @@
 
 #include "naxo/script/qscriptfilefunctions.h"
 
-QScriptExFuncTable::QScriptExFuncTable() { QScriptRegisterFileCallbacks(this); }
+QScriptExFuncTable::QScriptExFuncTable() {
+  QScriptRegisterFileCallbacks(this);
+}
 
 bool QScriptExFuncTable::Add(int id, QScriptExFuncCallback callback) {
   if (!callback || callbacks.count(id)) return false;

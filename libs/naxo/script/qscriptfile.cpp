@@ -39,7 +39,9 @@ int OpenBase(const std::string& base) {
 
 }  // namespace
 
-QScriptFile::~QScriptFile() { Close(); }
+QScriptFile::~QScriptFile() {
+  Close();
+}
 
 bool QScriptFile::IsAcceptedPath(const std::string& path) {
   if (path.empty() || path[0] == '/' || path[0] == '\\') return false;

@@ -74,8 +74,7 @@ bool QScriptFileWrite(QScriptStack* stack, void* /*owner*/) {
   QScriptStackTypeFile* files = FileType(stack);
   int handle = 0;
   qstring text;
-  if (!files || !stack->Pop(QSCRIPT_TYPE_FILE, &handle) ||
-      !stack->Pop(QSCRIPT_TYPE_STRING, &text))
+  if (!files || !stack->Pop(QSCRIPT_TYPE_FILE, &handle) || !stack->Pop(QSCRIPT_TYPE_STRING, &text))
     return false;
   if (QScriptFile* f = files->Get(handle)) f->Write(text.cstr(), text.GetLength());
   return true;

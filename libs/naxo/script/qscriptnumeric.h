@@ -100,6 +100,8 @@ inline int DigitsValue(const qstring& s) {
   return static_cast<int>(v);
 }
 
-inline float FloatTextValue(const qstring& s) { return static_cast<float>(std::atof(s.cstr())); }
+inline float FloatTextValue(const qstring& s) {
+  return static_cast<float>(std::atof(s.cstr()));
+}
 
 }  // namespace qscript

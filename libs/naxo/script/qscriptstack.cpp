@@ -8,7 +8,9 @@ QScriptStack::QScriptStack() : QScriptStackBase(kSectionBytes * kMaxSections) {
   sections[0].entries.reserve(100);
 }
 
-QScriptStack::~QScriptStack() { Reset(); }
+QScriptStack::~QScriptStack() {
+  Reset();
+}
 
 bool QScriptStack::HasRoom(int size) const {
   if (sections[current].bytes + size > kSectionBytes) {

@@ -18,7 +18,7 @@ QScriptTypeManager::~QScriptTypeManager() = default;
 bool QScriptTypeManager::AddType(int id, QScriptStackTypeBase* type) {
   std::unique_ptr<QScriptStackTypeBase> owned(type);
   if (!owned || types.count(id)) return false;
-  const unsigned slot = static_cast<unsigned>(id - QSCRIPT_TYPE_NONE);
+  const unsigned slot = static_cast<unsigned>(id) - static_cast<unsigned>(QSCRIPT_TYPE_NONE);
   if (slot < builtIn.size()) builtIn[slot] = owned.get();
   types[id] = std::move(owned);
   return true;

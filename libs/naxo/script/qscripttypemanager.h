@@ -22,7 +22,7 @@ class QScriptTypeManager {
   // Takes the object; an id already present keeps its first object (the new one is deleted).
   bool AddType(int id, QScriptStackTypeBase* type);
   QScriptStackTypeBase* Find(int id) const {
-    const unsigned slot = static_cast<unsigned>(id - QSCRIPT_TYPE_NONE);
+    const unsigned slot = static_cast<unsigned>(id) - static_cast<unsigned>(QSCRIPT_TYPE_NONE);
     return slot < builtIn.size() ? builtIn[slot] : FindOther(id);
   }
   // Points every type at these stacks; a null argument leaves that side as it was.

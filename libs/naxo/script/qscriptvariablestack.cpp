@@ -24,7 +24,7 @@ bool QScriptVariableStack::FindVariable(int id) {
 }
 
 const QScriptVariable* QScriptVariableStack::FindTyped(int id, int typeId, int size,
-                                                      QScriptDestroyFn destroy) {
+                                                       QScriptDestroyFn destroy) {
   if (!FindVariable(id)) return nullptr;
   const QScriptVariable& r = sections[currentSection][currentRecord];
   if (r.typeId != typeId || r.size != size || r.destroy != destroy) {
@@ -44,8 +44,9 @@ void QScriptVariableStack::Erase(int section, int index) {
   if (r.offset + r.size == usedBytes) {
     usedBytes -= r.size;
   } else {
-    qwarn("QScriptVariableStack::RemoveStackSection: removed variable that is not in top of "
-          "stack, unwanted behaviour.");
+    qwarn(
+        "QScriptVariableStack::RemoveStackSection: removed variable that is not in top of "
+        "stack, unwanted behaviour.");
   }
   sections[section].erase(sections[section].begin() + index);
   currentRecord = -1;
@@ -59,7 +60,9 @@ bool QScriptVariableStack::RemoveStackSection(int id) {
   return true;
 }
 
-void QScriptVariableStack::Lock() { locks.push_back(static_cast<int>(sections[0].size())); }
+void QScriptVariableStack::Lock() {
+  locks.push_back(static_cast<int>(sections[0].size()));
+}
 
 void QScriptVariableStack::Unlock() {
   if (!locks.empty()) locks.pop_back();

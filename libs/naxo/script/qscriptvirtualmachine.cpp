@@ -12,11 +12,38 @@
 
 namespace {
 
-constexpr const char* kNames[QScriptVirtualMachine::kOpcodeCount] = {
-    "addvar", "killvar", "pushconst", "pushvar val", "lock vars", "unlock vars", "extfunc",
-    "interrupt", "goto", "set cur width", "compress width", "=", "pop", "stackobj to top",
-    "copy top", "convert", "pushvar offset", "assign offset", "+", "-", "*", "/", "%", "==",
-    "!=", "<", ">", "<=", ">=", "||", "&&", "end"};
+constexpr const char* kNames[QScriptVirtualMachine::kOpcodeCount] = {"addvar",
+                                                                     "killvar",
+                                                                     "pushconst",
+                                                                     "pushvar val",
+                                                                     "lock vars",
+                                                                     "unlock vars",
+                                                                     "extfunc",
+                                                                     "interrupt",
+                                                                     "goto",
+                                                                     "set cur width",
+                                                                     "compress width",
+                                                                     "=",
+                                                                     "pop",
+                                                                     "stackobj to top",
+                                                                     "copy top",
+                                                                     "convert",
+                                                                     "pushvar offset",
+                                                                     "assign offset",
+                                                                     "+",
+                                                                     "-",
+                                                                     "*",
+                                                                     "/",
+                                                                     "%",
+                                                                     "==",
+                                                                     "!=",
+                                                                     "<",
+                                                                     ">",
+                                                                     "<=",
+                                                                     ">=",
+                                                                     "||",
+                                                                     "&&",
+                                                                     "end"};
 
 // Operand words after each opcode; opcode 2's constant is counted separately.
 constexpr int kOperandWords[QScriptVirtualMachine::kOpcodeCount] = {
@@ -26,7 +53,7 @@ constexpr int kOperandWords[QScriptVirtualMachine::kOpcodeCount] = {
 
 const char* QScriptOpcodeName(int opcode) {
   return opcode >= 0 && opcode < QScriptVirtualMachine::kOpcodeCount - 1 ? kNames[opcode]
-                                                                          : "undefined";
+                                                                         : "undefined";
 }
 
 QScriptVirtualMachine::QScriptVirtualMachine(const QScriptSignature& sig,
@@ -171,7 +198,9 @@ QScriptStackTypeBase* QScriptVirtualMachine::TopType(int which) const {
   return types->Find(which == 0 ? stack->GetTop() : stack->GetSecondType());
 }
 
-bool QScriptVirtualMachine::PopInt(int* v) { return stack->Pop(QSCRIPT_TYPE_INT, v); }
+bool QScriptVirtualMachine::PopInt(int* v) {
+  return stack->Pop(QSCRIPT_TYPE_INT, v);
+}
 
 int QScriptVirtualMachine::Run() {
   if (state != QSCRIPT_VM_READY) return state;
@@ -344,8 +373,7 @@ bool QScriptVirtualMachine::Execute(int op) {
       QScriptStackTypeBase* second = TopType(1);
       bool x = false;
       bool y = false;
-      if (!first || !second || !first->PopCondition(&x) || !second->PopCondition(&y))
-        return false;
+      if (!first || !second || !first->PopCondition(&x) || !second->PopCondition(&y)) return false;
       const int result = op == 29 ? (x || y) : (x && y);
       return stack->Push(QSCRIPT_TYPE_INT, result);
     }

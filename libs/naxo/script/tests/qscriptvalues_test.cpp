@@ -254,7 +254,7 @@ TEST(ScriptValueTypesTest, EveryOperatorAndConversionMatchesTheLanguagesRules) {
     in >> op >> a >> b >> expected;
     std::string got;
     if (op == "convert") {
-      const int to = a == "int" ? QSCRIPT_TYPE_INT
+      const int to = a == "int"     ? QSCRIPT_TYPE_INT
                      : a == "float" ? QSCRIPT_TYPE_FLOAT
                                     : QSCRIPT_TYPE_STRING;
       ASSERT_TRUE(PushValue(&stack, Parse(b)));

@@ -28,9 +28,7 @@ class ScriptMachineTest : public ::testing::Test {
     signature.text = "RScript";
     signature.version = 910;
   }
-  int Load(QScriptVirtualMachine* vm, const char* name) {
-    return vm->Load(dir.File(name).c_str());
-  }
+  int Load(QScriptVirtualMachine* vm, const char* name) { return vm->Load(dir.File(name).c_str()); }
   int IntVar(QScriptVirtualMachine* vm, int id) {
     int v = -12345;
     vm->GetVariableStack()->GetVariable(id, QSCRIPT_TYPE_INT, &v);
@@ -85,9 +83,9 @@ TEST_F(ScriptMachineTest, InterruptAndEndAlternate) {
 }
 
 TEST_F(ScriptMachineTest, AFailureClearsTheMachineUntilTheNextLoad) {
-  const char* names[] = {"fails.rcx",      "unknownfunc.rcx", "cut.rcx",        "jumpout.rcx",
-                         "jumpinside.rcx", "stringcond.rcx",  "widesection.rcx", "copytop.rcx",
-                         "badindex.rcx"};
+  const char* names[] = {"fails.rcx",       "unknownfunc.rcx", "cut.rcx",
+                         "jumpout.rcx",     "jumpinside.rcx",  "stringcond.rcx",
+                         "widesection.rcx", "copytop.rcx",     "badindex.rcx"};
   for (const char* name : names) {
     QScriptVirtualMachine vm(signature, &functions, &types, nullptr);
     ASSERT_EQ(Load(&vm, name), QSCRIPT_VM_READY) << name;
@@ -165,7 +163,8 @@ TEST_F(ScriptMachineTest, ExternalFunctionsAreRegisteredByPatternAndCalledById) 
   EXPECT_TRUE(interpreter.AddParam(7, QSCRIPT_TYPE_INT, 1));
   EXPECT_TRUE(interpreter.AddParam(7, QSCRIPT_TYPE_STRING, 1));
   EXPECT_FALSE(interpreter.AddParam(7, QSCRIPT_TYPE_STRING, 0));
-  EXPECT_EQ(interpreter.GetParamTypes(7), (std::vector<int>{QSCRIPT_TYPE_INT, QSCRIPT_TYPE_STRING}));
+  EXPECT_EQ(interpreter.GetParamTypes(7),
+            (std::vector<int>{QSCRIPT_TYPE_INT, QSCRIPT_TYPE_STRING}));
   EXPECT_EQ(interpreter.GetReturnType(7), QSCRIPT_TYPE_INT);
   EXPECT_STREQ(interpreter.GetPattern(7).cstr(), "f.$.with.$");
   ASSERT_TRUE(interpreter.AddExtFunc(3, nullptr, "get.$.pos.y"));
@@ -196,10 +195,8 @@ TEST_F(ScriptMachineTest, ExternalFunctionsAreRegisteredByPatternAndCalledById) 
 
 TEST_F(ScriptMachineTest, FileFunctionsAreBuiltIntoEveryHost) {
   QScriptExFuncInterpreter interpreter;
-  EXPECT_EQ(interpreter.FindIdsByPattern("open.$.at.$"),
-            (std::vector<int>{QSCRIPT_FILE_OPEN}));
-  EXPECT_EQ(interpreter.FindIdsByPattern("write.$.in.$"),
-            (std::vector<int>{QSCRIPT_FILE_WRITE}));
+  EXPECT_EQ(interpreter.FindIdsByPattern("open.$.at.$"), (std::vector<int>{QSCRIPT_FILE_OPEN}));
+  EXPECT_EQ(interpreter.FindIdsByPattern("write.$.in.$"), (std::vector<int>{QSCRIPT_FILE_WRITE}));
   EXPECT_EQ(interpreter.GetParamTypes(QSCRIPT_FILE_OPEN),
             (std::vector<int>{QSCRIPT_TYPE_FILE, QSCRIPT_TYPE_STRING}));
   EXPECT_EQ(interpreter.GetReturnType(QSCRIPT_FILE_WRITE), QSCRIPT_TYPE_VOID);
