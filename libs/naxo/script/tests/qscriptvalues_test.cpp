@@ -12,7 +12,9 @@
 #include "naxo/script/qscriptstacktypefile.h"
 #include "naxo/script/qscripttypemanager.h"
 #include "naxo/script/qscriptvariablestack.h"
+#include "naxo/script/qscriptvirtualmachine.h"
 #include "scriptfixtures.h"
+#include "testsupport/messagelog.h"
 #include "testsupport/warningcapture.h"
 
 namespace {
@@ -313,6 +315,28 @@ TEST(ScriptTypeManagerTest, KeepsTheFirstObjectOfAnId) {
   EXPECT_FALSE(types.Find(QSCRIPT_TYPE_FILE)->IsShareable());
   EXPECT_TRUE(types.Find(QSCRIPT_TYPE_STRING)->IsShareable());
   EXPECT_EQ(types.Find(QSCRIPT_TYPE_VOID), nullptr);
+}
+
+TEST(ScriptStackTest, DumpsListValuesByType) {
+  MessageLog log;
+  QScriptStack stack;
+  stack.Push(QSCRIPT_TYPE_INT, 3);
+  stack.Push(QSCRIPT_TYPE_FLOAT, 1.5f);
+  stack.Push(QSCRIPT_TYPE_STRING, qstring("s"));
+  stack.Dump();
+  QScriptVariableStack vars;
+  vars.AddVariable(1, QSCRIPT_TYPE_INT, 7, 1);
+  vars.AddVariable(2, QSCRIPT_TYPE_STRING, qstring("x"), 0);
+  vars.Lock();
+  vars.Dump();
+  EXPECT_EQ(log.DebugText(),
+            "--- STACKS ---\nstackList 0\n3\n1.500000\ns\n--- STACKS END ---\n"
+            "-- Vars --\ng 7\ns x\nshared\n-- Vars end --\n-- VarLocks --\n0 1\n"
+            "-- VarLocksEnd --\n\n");
+  EXPECT_STREQ(QScriptOpcodeName(8), "goto");
+  EXPECT_STREQ(QScriptOpcodeName(29), "||");
+  EXPECT_STREQ(QScriptOpcodeName(31), "undefined");
+  EXPECT_STREQ(QScriptOpcodeName(-1), "undefined");
 }
 
 }  // namespace

@@ -119,6 +119,24 @@ TEST_F(ScriptMachineTest, LoopsJumpAndArraysReachTheirElements) {
   EXPECT_EQ(vm.GetStack()->GetCount(), 0);
 }
 
+TEST_F(ScriptMachineTest, SectionsCarryComponentsAndCompressEmptiesTheOthers) {
+  QScriptVirtualMachine vm(signature, &functions, &types, nullptr);
+  ASSERT_EQ(Load(&vm, "sections.rcx"), QSCRIPT_VM_READY);
+  QScriptStack* stack = vm.GetStack();
+  ASSERT_EQ(vm.Run(), QSCRIPT_VM_INTERRUPTED);
+  EXPECT_EQ(stack->GetSection(), 1);
+  EXPECT_EQ(stack->GetSectionCount(), 1);
+  EXPECT_EQ(stack->GetCount(0), 1);
+  EXPECT_EQ(stack->GetCount(1), 1);
+  ASSERT_EQ(vm.Run(), QSCRIPT_VM_INTERRUPTED);
+  EXPECT_EQ(stack->GetCount(0), 0);
+  EXPECT_EQ(stack->GetCount(1), 1);
+  ASSERT_EQ(vm.Run(), QSCRIPT_VM_INTERRUPTED);
+  EXPECT_EQ(stack->GetCount(1), 0);
+  EXPECT_EQ(stack->GetSectionCount(), 1);  // the empty sections were packed away
+  EXPECT_EQ(vm.Run(), QSCRIPT_VM_END);
+}
+
 TEST_F(ScriptMachineTest, TheHostCanStopAnEndlessLoop) {
   QScriptVirtualMachine vm(signature, &functions, &types, nullptr);
   ASSERT_EQ(Load(&vm, "forever.rcx"), QSCRIPT_VM_READY);

@@ -280,6 +280,11 @@ def fixtures(out):
         .int(0).float(2.5).op("||").op("assign", INT, 1).op("pop")
         .float(0.0).int(7).op("&&").op("assign", INT, 2).op("pop")
         .op("interrupt").op("end").bytes())
+    # "copy top" moves 5 into section 1; "compress width" 0 then empties the sections below
+    # the count (only section 0, as "copy top" does not raise it); "set cur width" 2 raises it.
+    put("sections.rcx", Asm().int(4).int(5).op("copytop").op("interrupt")
+        .op("setwidth", 0).op("compress", 0).op("interrupt")
+        .op("setwidth", 2).op("setwidth", 0).op("compress", 0).op("interrupt").op("end").bytes())
     put("widesection.rcx", Asm().op("setwidth", 100).op("end").bytes())
     wide = Asm()
     for _ in range(8):
