@@ -119,6 +119,7 @@ class ManagerSceneHost : public RSceneHost {
     if (manager->GetConsole()) manager->GetConsole()->PollNetwork();
   }
   bool HasNetwork() const override { return manager->GetNetwork() != nullptr; }
+  RSceneAudio* GetAudio() const override { return manager->GetAudio(); }
   void ResetNetwork() override {
     if (manager->GetNetwork()) manager->GetNetwork()->ResetClients();
   }
@@ -869,7 +870,7 @@ bool RManager::Create() {
   if (!(flags & NO_AUDIO)) {
     audio = std::make_unique<RAudio>(ini);
     Log("audio");
-    music = std::make_unique<RMusicManager>();
+    music = std::make_unique<RMusicManager>(ini);
     music->Load();
     Log("music");
   }
@@ -880,7 +881,9 @@ bool RManager::Create() {
   Log("surfaceSounds");
   for (int n = 1; n <= kImpactSounds; n++) {
     snprintf(buf, sizeof(buf), "data/audio/heavy_imp_%d.wav", n);
-    if (QFileExists(buf)) impactSounds[n - 1] = std::make_unique<RAudioProducer>(buf, false, 1.0f);
+    if (!QFileExists(buf)) continue;
+    impactSounds[n - 1] = std::make_unique<RAudioProducer>(buf);
+    impactSounds[n - 1]->SetLoop(false);
   }
   Log("impactSounds");
 
