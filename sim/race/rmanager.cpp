@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
@@ -16,6 +18,7 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
 #include "naxo/core/qsystem.h"
+#include "naxo/core/qthread.h"
 #include "physics/pnewtonworld.h"
 #include "physics/prandom15.h"
 #include "sim/console/rconsole.h"
@@ -32,11 +35,14 @@
 #include "sim/present/rgraph.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/present/rtireanalysis.h"
+#include "sim/race/rcargraphics.h"
 #include "sim/race/rdriverprofile.h"
 #include "sim/race/rlevels.h"
 #include "sim/race/rlog.h"
 #include "sim/race/rlogstats.h"
+#include "sim/race/rmanagercarhost.h"
 #include "sim/race/rmanagercontrolhost.h"
+#include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rmotionlink.h"
 #include "sim/race/rphysmatmgr.h"
 #include "sim/race/rplugingroup.h"
@@ -51,11 +57,15 @@
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
 #include "sim/track/rsurfacetype.h"
+#include "sim/track/rtrackground.h"
+#include "sim/track/rtrackvrml.h"
+#include "sim/race/rbestlaps.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rdriveline.h"
 #include "world/rparticlemanager.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldforegroundnode.h"
+#include "world/worldframetime.h"
 #include "world/worldrainnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
@@ -104,29 +114,6 @@ void ShellSize(const RManager* m, int* w, int* h) {
   *w = shell ? shell->GetWidth() : m->GetWidth();
   *h = shell ? shell->GetHeight() : m->GetHeight();
 }
-
-// The scene's view of the race: the manager's settings files, console and network. The track,
-// the race rules and the sound system reach the scene here once the manager holds them.
-class ManagerSceneHost : public RSceneHost {
- public:
-  explicit ManagerSceneHost(const RManager* m) : manager(m) {}
-  const QInfo* GetMainIni() const override { return manager->GetMainIni(); }
-  const QInfo* GetServerIni() const override { return manager->GetServerIni(); }
-  void Print(const char* text) override {
-    if (manager->GetConsole()) manager->GetConsole()->Printf("%s", text);
-  }
-  void PollConsole() override {
-    if (manager->GetConsole()) manager->GetConsole()->PollNetwork();
-  }
-  bool HasNetwork() const override { return manager->GetNetwork() != nullptr; }
-  RSceneAudio* GetAudio() const override { return manager->GetAudio(); }
-  void ResetNetwork() override {
-    if (manager->GetNetwork()) manager->GetNetwork()->ResetClients();
-  }
-
- private:
-  const RManager* manager;
-};
 
 }  // namespace
 
@@ -264,6 +251,11 @@ void RManager::DeleteAll() {
   Drop(simThread, "simThread");
   Drop(network, "network");
   Drop(scene, "scene");
+  // The cars are gone; the ground and track they stood on follow.
+  trackGround.reset();
+  track.reset();
+  trackBestLaps.reset();
+  carHost.reset();
   Drop(sceneHost, "sceneHost");
   Drop(levels, "levels");
   Drop(motionLink, "motionLink");
@@ -896,7 +888,7 @@ bool RManager::Create() {
   Log("driverProfiles");
 
   // 42. Race rules.
-  race = std::make_unique<RRace>();
+  race = std::make_unique<RRace>(mainIni.get());
   Log("race");
 
   // 43. Assist limits.
@@ -930,7 +922,8 @@ bool RManager::Create() {
   statsClient = std::make_unique<RStatsClient>();
   statsClient->Load(ini, "statsclient");
   Log("statsClient");
-  sceneHost = std::make_unique<ManagerSceneHost>(this);
+  sceneHost = std::make_unique<RManagerSceneHost>(this);
+  carHost = std::make_unique<RManagerCarHost>(this);
   Log("sceneHost");
   scene = std::make_unique<RScene>(physicsWorld.get(), time.get(), sceneHost.get());
   Log("scene");
@@ -1018,14 +1011,23 @@ int RManager::Simulate() {
       simThread->Step();
   }
 
-  if (materials) materials->UpdateSounds();
-  if (music && music->IsSongEnded()) music->PlayNext();
-  if (scene) {
-    scene->UpdateCars();
-    scene->Update();
+  {
+    RSimThread::Lock lock(simThread.get());
+    if (materials) materials->UpdateSounds();
+    if (music && music->IsSongEnded()) music->PlayNext();
   }
-  SampleGraphs(false);
-  if (network && network->IsEnabled()) network->Handle();
+  simThread->FrameSync();
+  {
+    // The race rules, which may place cars, run while the worker waits.
+    RSimThread::Lock lock(simThread.get());
+    if (scene) scene->Update();
+    SampleGraphs(false);
+    if (network && network->IsEnabled()) network->Handle();
+  }
+  // The frame's time for the renderer and its GPU programs.
+  WorldFrameTime& frame = WorldFrameTime::Get();
+  frame.dt = static_cast<float>(time->GetSimTime() - last) * 0.001f;
+  frame.timeMs = time->GetSimTime();
   time->SetLastSimTime(time->GetSimTime());
   return time->GetSimTime();
 }

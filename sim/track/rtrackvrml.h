@@ -18,6 +18,7 @@ class PNewtonBody;
 class PNewtonGeom;
 class PNewtonWorld;
 class QFile;
+class WorldScene;
 
 class RTrackVRML : public RTrack {
  public:
@@ -51,6 +52,9 @@ class RTrackVRML : public RTrack {
 
   // The physics world the track body goes into; the process's world when not set.
   void SetPhysicsWorld(PNewtonWorld* w) { physicsWorld = w; }
+  // The scene the objects are shown in (not owned); none: geometry only.
+  void SetWorldScene(WorldScene* s) { worldScene = s; }
+  WorldScene* GetWorldScene() const { return worldScene; }
 
   // Takes the node; false (and the node deleted) when the table is full.
   bool AddNodes(std::unique_ptr<RTrackNode> node);
@@ -82,10 +86,23 @@ class RTrackVRML : public RTrack {
 
  private:
   bool LoadObjects(QInfo* info);
+  // The node's model into the world scene as a geode node (path names it).
+  void ShowInScene(RTrackNode* node, const char* path);
   void LoadMotionPlugin(RTrackNode* node, const char* objectKey, const char* pluginName);
+  // What a collision tree built from the geometry holds: a fingerprint of its faces, their
+  // number and their bounds. A cached tree must agree with it.
+  struct TreeSummary {
+    std::uint64_t key;
+    int faces;
+    DVector3 min, max;
+  };
   // Walks the collide and surface geometry: adds to the triangle tree and, when building, to
-  // the collision geom; with geom null only the fingerprint is summed.
-  int AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, std::uint64_t* fingerprint);
+  // the collision geom; with a summary only that is summed.
+  int AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, TreeSummary* summary);
+  // The cached collision tree, when it exists as plain files in a plain cache folder and agrees
+  // with the summary; null otherwise.
+  bool LoadCachedTree(PNewtonGeom* geom, const char* cachePath, const char* keyPath,
+                      const TreeSummary& summary);
 
   void BuildCastNodes();
 
@@ -94,6 +111,7 @@ class RTrackVRML : public RTrack {
   std::unique_ptr<RTrackNode> nodes[kMaxNodes];
   int nodeCount = 0;
   PNewtonWorld* physicsWorld = nullptr;
+  WorldScene* worldScene = nullptr;
   std::unique_ptr<PNewtonBody> trackBody;
   int collisionFaceCount = 0;
   bool collisionFromCache = false;

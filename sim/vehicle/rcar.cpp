@@ -47,11 +47,7 @@ RCar::~RCar() {
 }
 
 bool RCar::IsSafeFolderName(const char* name) {
-  if (!name || !*name) return false;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (const char* p = name; *p; p++)
-    if (*p == '/' || *p == '\\' || *p == ':') return false;
-  return true;
+  return QIsPlainName(name);
 }
 
 bool RCar::IsValidID(const char* id) {
@@ -72,6 +68,13 @@ void RCar::ClearState() {
   speed = ffValue = prevSpeed = prevFFValue = 0;
   odometer = lastX = lastY = lastZ = 0;
   penalty = raceFlags = 0;
+  raceLevel = 0;
+  lapDistance = raceDistance = prevRaceDistance = trackLength = 0;
+  trackNode = 0;
+  noWheelTimer.Clear();
+  offRoadTimer.Clear();
+  noVelocityTimer.Clear();
+  carAhead = carBehind = nullptr;
   wheelCount = wingCount = differentialCount = 0;
   nextSendTime = 0;
 }
@@ -172,7 +175,7 @@ bool RCar::Load() {
   }
   const QInfo* mainIni = host->GetMainIni();
   int openFlags = 0;
-  if (mainIni && mainIni->GetBool("dev.report_fallback", false))
+  if (mainIni && mainIni->GetBool("dev.note_ini_fallback", false))
     openFlags |= QInfo::REPORT_FALLBACK;
   auto carIni = std::make_unique<QInfo>(path, openFlags);
   std::snprintf(path, sizeof path, "%s/../default/%s", carDir.cstr(), "car.ini");
@@ -209,7 +212,8 @@ bool RCar::Load() {
     return false;
   }
   in->GetString("car.version", &version, "");
-  if (!(version >= qstring(kMinVersion))) {
+  // Byte order, not the string type's case-folding order: "050B6" is older than "050b6".
+  if (std::strcmp(version.cstr(), kMinVersion) < 0) {
     qwarn("Car '%s' is incompatible with this Tovik version (car=%s, need %s)", carName.cstr(),
           version.cstr(), kMinVersion);
     return false;
@@ -244,13 +248,18 @@ bool RCar::Load() {
     qwarn("RCar: wheels=%d, but max=%d", wheelCount, kMaxWheels);
     wheelCount = kMaxWheels;
   }
-  if (wheelCount < 0) wheelCount = 0;
+  if (wheelCount < 1) {
+    // A car without wheels falls through the world.
+    qwarn("RCar: car.wheels (%d) in '%s' must be at least 1; using 4", wheelCount, in->GetPath());
+    wheelCount = 4;
+  }
   char group[64];
   for (int i = 0; i < wheelCount; i++) {
     std::snprintf(group, sizeof group, "susp%d", i);
     suspension[i]->Load(in, group);
   }
-  const int arbCount = in->GetInt("antirollbar.count", 0);
+  // Each suspension has one anti-roll partner, so more bars than wheels cannot be meant.
+  const int arbCount = in->GetIntInRange("antirollbar.count", 0, 0, kMaxWheels);
   for (int a = 0; a < arbCount; a++) {
     std::snprintf(path, sizeof path, "antirollbar.arb%d.susp_left", a);
     const int left = in->GetInt(path, 0);
@@ -337,6 +346,7 @@ bool RCar::Load() {
   driveLine->CalcPreClutchInertia();
   UpdateDriveLineInertias();
   CalcStaticProperties();
+  ApplyRaceLevel();
   return true;
 }
 
@@ -589,6 +599,10 @@ void RCar::Step() {
     driveLine->CalcForces();
     body->CalcForces();
     driveLine->CalcAccelerations();
+    const float rpm = engine->GetRotationalVelocity() / kTwoPi * 60;
+    fuel->Calc(engine->GetTorque(),
+               engine->GetMaxTorque() * engine->GetTorqueFactor() - engine->GetBrakingTorque(rpm),
+               rpm, engine->GetMaxRPM(), speed);
     for (int i = 0; i < wheelCount; i++)
       wheel[i]->CalcAccelerations();
     body->ApplyForces();
@@ -614,11 +628,13 @@ void RCar::PreStep() {
     wheel[i]->PreStep();
     suspension[i]->ClearForces();
   }
+  UpdateRoadState();
 }
 
 void RCar::PostStep() {
-  // The kit moved the body during the world update; without a world nothing moved.
-  if (body->GetKitBody() && !physicsPlugin) body->Sync(0.001f);
+  // The kit moved the body during the world update (from the plug-in's pose when one drives
+  // the car); without a world nothing moved.
+  if (body->GetKitBody()) body->Sync(0.001f);
   const DVector3& p = body->position;
   const float dx = p.x - lastX, dz = p.z - lastZ;
   odometer += std::sqrt(dx * dx + dz * dz);
@@ -626,6 +642,7 @@ void RCar::PostStep() {
   lastY = p.y;
   lastZ = p.z;
   CalcDerivedState();
+  UpdateTiming();
 }
 
 void RCar::CalcDerivedState() {
@@ -660,6 +677,7 @@ void RCar::CalcDerivedState() {
     ride += w->GetRadius() + s->length + w->GetPenetration() - s->position.y + cg.y;
   }
   rideHeight = wheelCount > 0 ? ride / static_cast<float>(wheelCount) : 0.0f;
+  CalcRaceDistance();
   speed = body->velocity.Length();
 }
 
@@ -707,13 +725,15 @@ void RCar::SetPhysicsPlugin(std::unique_ptr<RPhysicsPlugin> plugin) {
 
 void RCar::ApplyPhysicsOutput(const RCarPhysicsOutput& out) {
   const DVector3 p(out.pos[0], out.pos[1], out.pos[2]);
-  body->position = warpPosition + WarpDirToWorld(p);
+  // Pose and velocity go to the kit body as well, so that collisions happen where the plug-in
+  // put the car.
+  body->SetPosition(warpPosition + WarpDirToWorld(p));
   engine->SetRotationalVelocity(out.engineRotVel);
   if (out.gear >= 0 && out.gear < RGearBox::kMaxGears) gearbox->SetGear(out.gear);
   acceleration = DVector3(out.acc[0], out.acc[1], out.acc[2]);
   ffFilter.value = out.ffValue;
   ffValue = out.ffValue;
-  body->velocity = DVector3(out.vel[0], out.vel[1], out.vel[2]);
+  SetVelocity(DVector3(out.vel[0], out.vel[1], out.vel[2]));
   DMatrix3 m;
   for (int r = 0; r < 3; r++)
     for (int c = 0; c < 3; c++)
@@ -734,11 +754,4 @@ DVector3 RCar::WarpDirToWorld(const DVector3& d) const {
   const float* w = warpMatrix3.m;
   return DVector3(w[0] * d.x + w[1] * d.y + w[2] * d.z, w[3] * d.x + w[4] * d.y + w[5] * d.z,
                   w[6] * d.x + w[7] * d.y + w[8] * d.z);
-}
-
-void RCar::ApplyWheelForceToBody(int i) {
-  const RWheel* w = wheel[i].get();
-  const RSuspension* s = suspension[i].get();
-  body->AddForceAtBodyPoint(body->BodyDirToWorld(w->tyreForceCar), w->contactCar);
-  body->AddForceAtBodyPoint(body->BodyDirToWorld(DVector3(0, s->wheelForce, 0)), s->position);
 }

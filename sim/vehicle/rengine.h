@@ -29,6 +29,8 @@ class REngine : public RDriveLineComp {
     FIXED_AUTOCLUTCH_RPM = 0x100
   };
   static constexpr int kEngineMaps = 10;
+  // More cylinders than any engine has; each one is visited every step.
+  static constexpr int kMaxCylinders = 64;
 
   explicit REngine(RCar* car);
 
@@ -64,6 +66,9 @@ class REngine : public RDriveLineComp {
   void ClearHoldThrottle() { engineFlags &= ~(HOLD_IDLE_THROTTLE | EXTERNAL_THROTTLE); }
   float GetMass() const { return mass; }
   float GetMaxTorque() const { return maxTorque; }
+  // The driving level's factor on the drive torque.
+  void SetTorqueFactor(float f) { torqueFactor = f; }
+  float GetTorqueFactor() const { return torqueFactor; }
   float GetThrottle() const { return throttle; }
   float GetIdleThrottle() const { return idleThrottle; }
   float GetIdleRPM() const { return idleRpm; }

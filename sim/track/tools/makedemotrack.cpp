@@ -31,6 +31,7 @@ constexpr float kCrown = 0.05f;
 constexpr float kKerbWidth = 1.5f;
 constexpr float kVergeWidth = 15.0f;
 constexpr double kStep = 4.0;  // metres between spline lines
+constexpr int kPitEntryLine = 22;
 
 struct V2 {
   double x, z;
@@ -283,9 +284,10 @@ int main(int argc, char** argv) {
     e.y = height(i);
     e.lx = float(lx);
     e.lz = float(lz);
-    spline += Fmt("line%d\n{\n  cp0=%f %f %f\n  cp1=%f %f %f\n  elevation=%f\n  flags=0\n}\n", i,
+    // Line 22, just before the pit places (lines 25 to 34), is the pit entry.
+    spline += Fmt("line%d\n{\n  cp0=%f %f %f\n  cp1=%f %f %f\n  elevation=%f\n  flags=%d\n}\n", i,
                   double(e.x0), double(e.y), double(e.z0), double(e.x1), double(e.y), double(e.z1),
-                  double(kCrown));
+                  double(kCrown), i == kPitEntryLine ? 1 : 0);
   }
 
   // Road: five points across each line, on the crown the spline surface describes.
@@ -382,12 +384,13 @@ int main(int argc, char** argv) {
   sp += "grid\n{\n  count=10\n";
   for (int g = 0; g < 10; g++) {
     const float lateral = g % 2 ? 2.5f : -2.5f;
-    const auto from = point(0, lateral, 10.0 + 8.0 * g), to = point(0, lateral, 9.0 + 8.0 * g);
+    // The car's front stands at `from`; `to` lies 1 m behind it.
+    const auto from = point(0, lateral, 10.0 + 8.0 * g), to = point(0, lateral, 11.0 + 8.0 * g);
     sp += lineText(Fmt("pos%d", g), from, to) + "  }\n";
   }
   sp += "}\npit\n{\n  count=4\n  side=1\n";
   for (int p = 0; p < 4; p++) {
-    const auto from = point(25 + 3 * p, 10.0f, 0), to = point(25 + 3 * p, 10.0f, -1);
+    const auto from = point(25 + 3 * p, 10.0f, 0), to = point(25 + 3 * p, 10.0f, 1);
     sp += lineText(Fmt("pos%d", p), from, to) + "  }\n";
   }
   for (int p = 0; p < 4; p++) {
