@@ -460,6 +460,13 @@ void RManagerSceneHost::Print(const char* text) {
 RSceneAudio* RManagerSceneHost::GetAudio() const {
   return manager->GetAudio();
 }
+void RManagerSceneHost::UpdateFrameServices() {
+  // Track sound sources follow the listener, which stands at the camera origin.
+  if (!manager->GetTrack()) return;
+  float origin[3];
+  GetCameraOrigin(origin);
+  manager->GetTrack()->UpdateTrackAudio(DVector3(origin[0], origin[1], origin[2]));
+}
 void RManagerSceneHost::PollConsole() {
   if (manager->GetConsole()) manager->GetConsole()->PollNetwork();
 }

@@ -22,6 +22,7 @@ class RManagerSceneHost : public RSceneHost {
   bool HasNetwork() const override;
   void ResetNetwork() override;
   RSceneAudio* GetAudio() const override;
+  void UpdateFrameServices() override;
 
   int GetTimeLineCount() const override;
   bool IsPointToPoint() const override;
