@@ -158,3 +158,20 @@ TEST_F(QSampleSound, MissingFileWarnsWithSoundOn) {
   missing.Play(&ch, 1.0f);
   EXPECT_EQ(warnings.Count("is not ok"), 1);
 }
+
+TEST(QSample, VolumizeScalesThePcmDataWithinSixteenBits) {
+  TempDir dir;
+  QInfo ini(dir.File("tovik.ini").c_str());
+  QSampleSetup(&ini, "audio");  // sound off
+  QSample s("", QSample::SOUND_2D);
+  WarningCapture warnings;
+  s.Volumize(50);
+  EXPECT_EQ(warnings.Count("QSample::Volumize() called on streaming sample"), 1);
+  const int16_t pcm[] = {20000, -20000, 101};
+  s.SetPcm(pcm, 3, 1, 22050);
+  s.Volumize(200);
+  EXPECT_EQ(s.GetPcm()[0], 32767);
+  EXPECT_EQ(s.GetPcm()[1], -32768);
+  EXPECT_EQ(s.GetPcm()[2], 202);
+  QSampleRelease();
+}

@@ -6,6 +6,8 @@
 #include "sim/present/qsamplechannel.h"
 #include "sim/present/raudio.h"
 #include "sim/present/raudioproducer.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcar.h"
 #include "soundtestutil.h"
 #include "testsupport/warningcapture.h"
 
@@ -66,4 +68,42 @@ TEST_F(RAudiosetSound, TheLevelIsSmoothed) {
   EXPECT_FLOAT_EQ(set.GetLevel(), 0.1f);
   set.SetLevel(1.0f);
   EXPECT_FLOAT_EQ(set.GetLevel(), 0.19f);
+}
+
+TEST_F(RAudiosetSound, AnOwnedSetFollowsItsCarAndValue) {
+  ini->SetInt("audio.frequency", 44100);
+  ini->SetString("audio.engine.smp0.sample", "road.wav");
+  ini->SetFloat("audio.engine.smp0.min", 1000);
+  ini->SetFloat("audio.engine.smp0.max", 5000);
+  ini->SetFloat("audio.engine.smp0.natural", 3000);
+  ini->SetFloat("audio.engine.pitch_scale", 1);
+  RAudio audio(ini.get());
+  WarningCapture quiet(WarningCapture::MUTE_DEBUG);
+  RCar car("none", 0u);
+  ASSERT_NE(car.GetBody(), nullptr);
+  car.GetBody()->position = DVector3(-3, 0, 0);
+  RAudioset set(&car, "engine");
+  set.Load(ini.get());
+  ASSERT_EQ(set.GetProducerCount(), 1);
+  QSampleChannel* ch = set.GetProducer(0)->GetChannel();
+  // Level 0: silent whatever the value.
+  set.SetValue(3000);
+  set.Update();
+  EXPECT_EQ(ch->GetVolume(), 0);
+  EXPECT_EQ(ch->GetFrequency(), 1000);
+  for (int i = 0; i < 200; i++)
+    set.SetLevel(1.0f);
+  set.SetValue(1500);
+  set.Update();
+  EXPECT_NEAR(ch->GetVolume(), 255, 1);
+  EXPECT_EQ(ch->GetFrequency(), 22050);
+  Render(0.05);
+  const std::vector<float> mix = Render(0.3);
+  EXPECT_NEAR(Frequency(mix), 220, 6);
+  EXPECT_GT(Rms(mix, 0), 2 * Rms(mix, 1));
+  // Outside the window the producer falls silent and keeps its pitch.
+  set.SetValue(9000);
+  set.Update();
+  EXPECT_EQ(ch->GetVolume(), 0);
+  EXPECT_EQ(ch->GetFrequency(), 22050);
 }
