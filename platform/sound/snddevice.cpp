@@ -44,8 +44,8 @@ void LoadEfx(ALCdevice* dev) {
       reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(alGetProcAddress("alAuxiliaryEffectSloti"));
   efx.slotf =
       reinterpret_cast<LPALAUXILIARYEFFECTSLOTF>(alGetProcAddress("alAuxiliaryEffectSlotf"));
-  efx.ok = efx.slotf && efx.genEffects && efx.deleteEffects && efx.effecti && efx.effectf && efx.genSlots &&
-           efx.deleteSlots && efx.sloti;
+  efx.ok = efx.slotf && efx.genEffects && efx.deleteEffects && efx.effecti && efx.effectf &&
+           efx.genSlots && efx.deleteSlots && efx.sloti;
 }
 
 // The system's frame is left-handed, the mixer's right-handed.
@@ -170,8 +170,8 @@ SndDevice::~SndDevice() {
 
 bool SndDevice::Render(float* out, int frames) {
   if (!loopback || frames <= 0) return false;
-  static const auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
-      alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  static const auto render =
+      reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
   if (!render) return false;
   render(static_cast<ALCdevice*>(device), out, frames);
   return true;
@@ -262,8 +262,7 @@ SndChannel SndDevice::Play(const SndBuffer& buffer, bool paused) {
   v.rate = v.frequency = static_cast<float>(buffer.GetRate());
   alSourcei(v.source, AL_BUFFER, static_cast<ALint>(buffer.GetId()));
   for (int s = 0; s < effectCount; s++)
-    alSource3i(v.source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slots[s]), s,
-               AL_FILTER_NULL);
+    alSource3i(v.source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slots[s]), s, AL_FILTER_NULL);
   if (!paused) alSourcePlay(v.source);
   return {i, v.generation};
 }
@@ -278,8 +277,7 @@ SndChannel SndDevice::PlayStream(SndStream& stream, bool paused) {
   stream.voice = i;
   stream.Start(v.source);
   for (int s = 0; s < effectCount; s++)
-    alSource3i(v.source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slots[s]), s,
-               AL_FILTER_NULL);
+    alSource3i(v.source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slots[s]), s, AL_FILTER_NULL);
   if (!paused) alSourcePlay(v.source);
   return {i, v.generation};
 }

@@ -74,10 +74,16 @@ bool QSampleSetup(const QInfo* info, const char* prefix) {
     (void)info->GetInt(key, 44100);
     Key(key, sizeof key, prefix, "buffersize");
     (void)info->GetInt(key, 512);
+    // The mixer takes the device's own speaker layout; -1 and absent mean the same.
+    Key(key, sizeof key, prefix, "speakermode");
+    (void)info->GetInt(key, -1);
   }
   std::string error;
   s.device = SndDevice::Open(type == 2 ? SndOutput::NoSound : SndOutput::Default, voices, &error);
-  if (!s.device) qfatal("Can't init FMOD (audio system): %s", error.c_str());
+  if (!s.device) {
+    qwarn("QSampleSetup(); %s", error.c_str());
+    qfatal("Can't init FMOD (audio system)");
+  }
   s.setUp = true;
   return true;
 }

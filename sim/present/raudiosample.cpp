@@ -13,7 +13,8 @@ RAudioSample::~RAudioSample() = default;
 bool RAudioSample::Load(const char* path) {
   name = path ? path : "";
   const bool flat = strstr(name.cstr(), "heli") || strstr(name.cstr(), "rain");
-  const uint32_t mode = flat ? QSample::SOUND_2D | QSample::LOOP : QSample::SOUND_3D | QSample::LOOP;
+  const uint32_t mode =
+      flat ? QSample::SOUND_2D | QSample::LOOP : QSample::SOUND_3D | QSample::LOOP;
   sample = std::make_unique<QSample>(name.cstr(), mode);
   if (sample->IsOK()) {
     sample->SetLoop(true);

@@ -71,8 +71,7 @@ void RMusicManager::Play(int s, int song) {
   snprintf(path, sizeof path, "data/music/%s", file);
   stream = std::make_unique<QSample>(path, QSample::STREAM | QSample::SOUND_2D);
   if (!stream->IsOK()) {
-    qwarn("Can't open music (%s) for section '%s'; no music will be played", path,
-          SectionName(s));
+    qwarn("Can't open music (%s) for section '%s'; no music will be played", path, SectionName(s));
     stream.reset();
     return;
   }

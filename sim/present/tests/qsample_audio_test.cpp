@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/ostime.h"
 #include "sim/present/qsamplechannel.h"
 #include "sim/present/qsamplesetup.h"
 #include "soundtestutil.h"
 #include "testsupport/warningcapture.h"
-#include "platform/os/ostime.h"
 #include "zq/math/dvector3.h"
 
 TEST(QSampleSetup, WithoutTheEnableKeySoundIsOffAndSamplesLoadSilently) {
@@ -30,9 +30,9 @@ TEST(QSampleSetup, OutputTypesMapToTheirNumbers) {
     const char* text;
     int type;
     int warnings;
-  } kCases[] = {{"", 0, 0},       {"nosound", 2, 0}, {"dsound", 6, 0}, {"winmm", 7, 0},
-                {"asio", 10, 0},  {"wasapi", 9, 0},  {"openal", 8, 0}, {"wav", -1, 0},
-                {"speakers", 0, 1}};
+  } kCases[] = {{"", 0, 0},       {"nosound", 2, 0}, {"dsound", 6, 0},
+                {"winmm", 7, 0},  {"asio", 10, 0},   {"wasapi", 9, 0},
+                {"openal", 8, 0}, {"wav", -1, 0},    {"speakers", 0, 1}};
   for (const auto& c : kCases) {
     WarningCapture warnings;
     EXPECT_EQ(QSampleOutputType(c.text), c.type) << c.text;
@@ -84,7 +84,8 @@ TEST_F(QSampleSound, PlacedSoundOnTheLeftIsLouderLeftAndAFlatOneIgnoresPlace) {
   const struct {
     uint32_t mode;
     bool placed;
-  } kCases[] = {{QSample::SOUND_3D | QSample::LOOP, true}, {QSample::SOUND_2D | QSample::LOOP, false}};
+  } kCases[] = {{QSample::SOUND_3D | QSample::LOOP, true},
+                {QSample::SOUND_2D | QSample::LOOP, false}};
   for (const auto& c : kCases) {
     QSample tone(file.c_str(), c.mode);
     ASSERT_TRUE(tone.IsOK());

@@ -23,7 +23,7 @@ TEST(RAudioProducer, EnvelopeFollowsTheEngineWindow) {
   EXPECT_FLOAT_EQ(p.GetNatural(), 3000);
   const struct {
     float rpm, volume, active;
-  } kCases[] = {{400, 0, 0},    {750, 0.4f, 1}, {1000, 0.8f, 1}, {3000, 0.8f, 1},
+  } kCases[] = {{400, 0, 0},     {750, 0.4f, 1}, {1000, 0.8f, 1}, {3000, 0.8f, 1},
                 {5500, 0.4f, 1}, {6000, 0, 1},   {7000, 0, 0}};
   for (const auto& c : kCases) {
     float v = -1, a = -1;
@@ -160,4 +160,18 @@ TEST_F(RAudioSound, DistortionAddsAThirdHarmonic) {
   EXPECT_LT(clean, 0.01);
   EXPECT_GT(distorted, 5 * clean);
   EXPECT_GT(distorted, 0.01);
+}
+
+TEST_F(RAudioSound, ReloadRestartsTheSoundSystemAndItsProducers) {
+  RAudio audio(ini.get());
+  RAudioProducer p(Tone("engine.wav", 440).c_str());
+  p.Play();
+  p.SetVolume(1.0f);
+  audio.Reload();
+  ASSERT_NE(QSampleDevice(), nullptr);
+  EXPECT_TRUE(p.IsSampleLoaded());
+  EXPECT_TRUE(p.GetChannel()->IsPlaying());
+  p.SetVolume(1.0f);
+  p.GetChannel()->Make2D();
+  EXPECT_NEAR(Frequency(Render(0.3)), 440, 6);
 }
