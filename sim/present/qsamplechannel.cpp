@@ -100,6 +100,14 @@ void QSampleChannel::SetHeadRelative(bool on) {
   if (SndDevice* d = QSampleDevice()) d->SetHeadRelative(handle, on);
 }
 
+void QSampleChannel::SetLooping(bool on) {
+  if (SndDevice* d = QSampleDevice()) d->SetLooping(handle, on);
+}
+
+void QSampleChannel::SetEndCallback(SndDevice::EndCallback callback, void* user) {
+  if (SndDevice* d = QSampleDevice()) d->SetEndCallback(handle, callback, user);
+}
+
 void QSampleChannel::FadeTo(int v, int timeMs) {
   v = std::clamp(v, 0, kFullVolume);
   if (timeMs <= 0) {

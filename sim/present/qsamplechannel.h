@@ -43,6 +43,11 @@ class QSampleChannel {
   void Set2D() { Make2D(); }
   void Set3D() { Make3D(); }
   void SetHeadRelative(bool on);
+  // Loop mode of the sound on this channel (a one-shot turned off mid-loop ends at its end).
+  void SetLooping(bool on);
+  // Called from the sound system's update once the sound on this channel has played out
+  // (streams).
+  void SetEndCallback(SndDevice::EndCallback callback, void* user);
 
   // v is kept to 0..256; time in ms, 0 sets the volume at once.
   void FadeTo(int v, int timeMs);

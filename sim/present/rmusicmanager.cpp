@@ -78,7 +78,7 @@ void RMusicManager::Play(int s, int song) {
   stream->Play(channel.get(), 1.0f);
   // Volume in 255ths, as percent x 255 / 100 rounded down.
   d->SetGain(channel->GetHandle(), static_cast<float>(percent * 255 / 100) / 255.0f);
-  d->SetEndCallback(channel->GetHandle(), OnEnd, this);
+  channel->SetEndCallback(OnEnd, this);
 }
 
 void RMusicManager::PlayRandom(int s) {

@@ -6,6 +6,7 @@
 #include "sim/present/qsamplechannel.h"
 #include "sim/present/raudio.h"
 #include "sim/present/raudioproducer.h"
+#include "sim/present/tvaudio.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "soundtestutil.h"
@@ -106,4 +107,19 @@ TEST_F(RAudiosetSound, AnOwnedSetFollowsItsCarAndValue) {
   set.Update();
   EXPECT_EQ(ch->GetVolume(), 0);
   EXPECT_EQ(ch->GetFrequency(), 22050);
+}
+
+TEST_F(RAudiosetSound, AOneShotAtACarPlaysThereAtFullVolume) {
+  RAudio audio(ini.get());
+  WarningCapture quiet(WarningCapture::MUTE_DEBUG);
+  RCar car("none", 0u);
+  car.GetBody()->position = DVector3(-3, 0, 0);
+  RAudioProducer starter("data/audio/road.wav");
+  starter.SetLoop(false);
+  tvPlayProducerAtCar(nullptr, &car);
+  tvPlayProducerAtCar(&starter, &car);
+  EXPECT_EQ(starter.GetChannel()->GetVolume(), 255);
+  Render(0.05);
+  const std::vector<float> mix = Render(0.2);
+  EXPECT_GT(Rms(mix, 0), 2 * Rms(mix, 1));
 }
