@@ -60,7 +60,8 @@ int QWaveReader::Open(const char* path) {
 
 int QWaveReader::Parse(std::span<const uint8_t> bytes) {
   Close();
-  if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) || memcmp(bytes.data() + 8, "WAVE", 4))
+  if (bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      memcmp(bytes.data() + 8, "WAVE", 4) != 0)
     return Fail();
   // The RIFF chunk ends where it says, or at the end of the file if sooner.
   const uint64_t riffEnd = std::min<uint64_t>(8ull + Le32(bytes.data() + 4), bytes.size());
@@ -71,7 +72,7 @@ int QWaveReader::Parse(std::span<const uint8_t> bytes) {
     const uint32_t size = Le32(head + 4);
     const uint64_t body = at + 8;
     const uint64_t left = riffEnd - body;
-    if (!memcmp(head, "fmt ", 4)) {
+    if (memcmp(head, "fmt ", 4) == 0) {
       if (size < 16 || size > left) return Fail();
       const uint8_t* p = bytes.data() + body;
       format.formatTag = Le16(p);
@@ -87,7 +88,7 @@ int QWaveReader::Parse(std::span<const uint8_t> bytes) {
         format.extra.assign(p + 18, p + 18 + format.extraSize);
       }
       haveFormat = true;
-    } else if (!memcmp(head, "data", 4)) {
+    } else if (memcmp(head, "data", 4) == 0) {
       if (!haveFormat) return Fail();
       dataStart = static_cast<uint32_t>(body);
       // A cut-off file gives what it holds.

@@ -45,8 +45,9 @@ bool RAudioset::Load(const QInfo* ini) {
       p->Play();
     }
     p->SetPitch(0);
-    RAudioProducer* raw = p.get();
-    if (AddProducer(raw)) p.release();
+    // The set owns what it took; an 11th producer goes again.
+    RAudioProducer* raw = p.release();
+    if (!AddProducer(raw)) delete raw;
   }
   return true;
 }

@@ -76,8 +76,9 @@ void RMusicManager::Play(int s, int song) {
     return;
   }
   stream->Play(channel.get(), 1.0f);
-  // Volume in 255ths, as percent x 255 / 100 rounded down.
-  d->SetGain(channel->GetHandle(), static_cast<float>(percent * 255 / 100) / 255.0f);
+  // Volume in whole 255ths: percent x 255 / 100 rounded down.
+  const int level = percent * 255 / 100;
+  d->SetGain(channel->GetHandle(), static_cast<float>(level) / 255.0f);
   channel->SetEndCallback(OnEnd, this);
 }
 
