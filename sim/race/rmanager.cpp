@@ -70,6 +70,7 @@
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "world/worldskidmarknode.h"
+#include "world/worldtransformationnode.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
 #include "zq/model/dgeodemanager.h"
@@ -926,6 +927,9 @@ bool RManager::Create() {
   carHost = std::make_unique<RManagerCarHost>(this);
   Log("sceneHost");
   scene = std::make_unique<RScene>(physicsWorld.get(), time.get(), sceneHost.get());
+  if (worldScene) scene->SetWorldScene(worldScene.get(), renderAspect);
+  scene->SetMirrorTexture(GetMirrorTexture(), mirrorFBO.get());
+  scene->SetLiveEnvMap(liveEnvMap && liveEnvMap->IsCreated() ? liveEnvMap.get() : nullptr);
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
     if (!controlHost) controlHost = std::make_unique<RManagerControlHost>(this);

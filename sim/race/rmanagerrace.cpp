@@ -43,6 +43,7 @@
 #include "world/worldforegroundnode.h"
 #include "world/worldnode.h"
 #include "world/worldscene.h"
+#include "world/worldtransformationnode.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
   } else {
     if (track) {
       qwarn("RManager:LoadTrack(); a track is loaded already; replacing it");
+      if (scene) scene->SetTrack(nullptr);
       trackGround.reset();
       track.reset();
     }
@@ -76,6 +78,7 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
     if (RTrack::IsValidID(name ? name : "") && track->Load()) {
       track->SetLoadProgressCallback(nullptr);
       trackGround = std::make_unique<RTrackGround>(track.get());
+      if (scene) scene->SetTrack(track.get());
       trackBestLaps = std::make_unique<RBestLaps>();
       trackBestLaps->Load(track->GetBestLapsInfo(), "results");
       if (race) race->SetLights(0);
@@ -460,6 +463,13 @@ void RManagerSceneHost::Print(const char* text) {
 RSceneAudio* RManagerSceneHost::GetAudio() const {
   return manager->GetAudio();
 }
+void RManagerSceneHost::GetCameraOrigin(float out[3]) const {
+  DVector3 o(0, 0, 0);
+  if (manager->GetScene()) manager->GetScene()->GetCameraOrigin(&o);
+  out[0] = static_cast<float>(o.x);
+  out[1] = static_cast<float>(o.y);
+  out[2] = static_cast<float>(o.z);
+}
 void RManagerSceneHost::UpdateFrameServices() {
   // Track sound sources follow the listener, which stands at the camera origin.
   if (!manager->GetTrack()) return;
@@ -524,6 +534,14 @@ void RManagerSceneHost::CarAdded(RCar* car) {
 bool RManagerSceneHost::HasBodyModel(const RCar* car) const {
   const RCarGraphics* g = FindGraphics(car);
   return !manager->GetWorldScene() || (g && g->IsLoaded());
+}
+void RManagerSceneHost::ShowCarGraphics(RCar* car, bool on) {
+  const RCarGraphics* g = FindGraphics(car);
+  if (!g || !g->GetTransform()) return;
+  if (on)
+    g->GetTransform()->Show();
+  else
+    g->GetTransform()->Hide();
 }
 const RCarGraphics* RManagerSceneHost::FindGraphics(const RCar* car) const {
   for (const auto& g : graphics)

@@ -23,6 +23,7 @@ class RManagerSceneHost : public RSceneHost {
   void ResetNetwork() override;
   RSceneAudio* GetAudio() const override;
   void UpdateFrameServices() override;
+  void GetCameraOrigin(float out[3]) const override;
 
   int GetTimeLineCount() const override;
   bool IsPointToPoint() const override;
@@ -37,6 +38,7 @@ class RManagerSceneHost : public RSceneHost {
   void CarAdded(RCar* car) override;
   bool HasBodyModel(const RCar* car) const override;
   void ForgetCar(RCar* car) override;
+  void ShowCarGraphics(RCar* car, bool on) override;
   void OnLap(RCar* car, int lap) override;
   void OnTimeline(RCar* car, int timeline, int timeMs) override;
   float GetDistance(const RCar* from, const RCar* to) const override;

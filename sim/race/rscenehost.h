@@ -41,6 +41,12 @@ class RSceneHost {
   // A car joins the scene (before its body model is checked): the program
   // shows it.
   virtual void CarAdded(RCar* car) { (void)car; }
+  // Shows or hides the car's models in the world scene (the mirror pass, a camera that hides
+  // its own car).
+  virtual void ShowCarGraphics(RCar* car, bool on) {
+    (void)car;
+    (void)on;
+  }
   virtual bool HasBodyModel(const RCar* car) const {
     (void)car;
     return true;

@@ -100,3 +100,6 @@ RMultiview* tvGetMultiview();
 using RKeyDownHook = bool (*)(int code);
 void tvSetKeyDownHook(RKeyDownHook hook);
 bool tvHookIsKeyDown(int code);
+
+// The renderer's lighting callback: the race scene's lights (RScene::SetupLighting).
+void tvLightingCallback();

@@ -9,9 +9,12 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
 #include "physics/ptimeline.h"
+#include "sim/track/ddirectortrack.h"
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackaudio.h"
+#include "sim/track/rtrackcam.h"
 #include "sim/track/rtriggerline.h"
+#include "zq/camera/drail.h"
 #include "zq/model/daabbtree.h"
 
 namespace {

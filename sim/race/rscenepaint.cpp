@@ -1,0 +1,344 @@
+// One painted frame of the simulator: the texture mirror, the 3D scene through the camera
+// manager, the debug drawings and the 2D set-up with the simple mirror.
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+
+#include "naxo/app/qopengl.h"
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qinfo.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rscene.h"
+#include "sim/race/rscenehost.h"
+#include "sim/race/tv.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcamera.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rwheel.h"
+#include "world/worldrenderer.h"
+#include "world/worldscene.h"
+#include "zq/camera/dcamera.h"
+#include "zq/camera/dcameramanager.h"
+#include "zq/texture/dfbocubemap.h"
+#include "zq/texture/dtexture.h"
+
+namespace {
+
+// The renderer's motion-blur mode, which clears in its own target.
+constexpr int kRendererMotionBlur = 4;
+
+float Setting(const QInfo* ini, const char* key, float def) {
+  return ini ? ini->GetFloat(key, def) : def;
+}
+
+int Setting(const QInfo* ini, const char* key, int def) {
+  return ini ? ini->GetInt(key, def) : def;
+}
+
+}  // namespace
+
+void tvLightingCallback() {
+  RManager* m = RManager::GetInstance();
+  if (m && m->GetScene()) m->GetScene()->SetupLighting();
+}
+
+void RScene::SetupLighting() {
+  // No track sun yet: the default light from (1, 1, 1), white, with a little ambient.
+  DVector3 dir(1, 1, 1);
+  dir.Normalize();
+  const GLfloat position[4] = {dir.x, dir.y, dir.z, 0};
+  const GLfloat white[4] = {1, 1, 1, 1};
+  const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+  const GLfloat none[4] = {0, 0, 0, 1};
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  // The direction lives in the world, which the camera's view matrix already holds.
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glPopMatrix();
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  if (!worldScene) return;
+  WorldSceneLight& light = worldScene->GetSceneLight();
+  const float d[3] = {dir.x, dir.y, dir.z};
+  for (int i = 0; i < 3; i++) {
+    light.direction[i] = d[i];
+    light.diffuse[i] = 1;
+    light.ambient[i] = 0.2f;
+  }
+}
+
+void RScene::SetWorldScene(WorldScene* scene, float aspect) {
+  worldScene = scene;
+  SetCameraManager(scene ? scene->GetCameraManager() : nullptr, aspect);
+}
+
+void RScene::Paint() {
+  if (!worldScene) return;
+  if (cameraMode == CAM_MODE_NONE) {
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+  const QInfo* ini = host->GetMainIni();
+  const bool mirrors = Setting(ini, "mirrors.texture.enable", 0) != 0 ||
+                       Setting(ini, "mirrors.simple.enable", 0) != 0;
+  if (worldScene->GetRenderer()->GetMode() != kRendererMotionBlur || mirrors) {
+    const float* c = worldScene->GetFog().colour;
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  if (mirrors) PaintMirror(false);
+  if (Setting(ini, "envmap.live_track", 0)) PaintLiveEnvMap();
+
+  // A car camera may hide its own car (a bumper view).
+  RCamera* carCam = GetCurrentCarCamera();
+  const bool hideOwn = carCam && (carCam->flags & RCamera::MODEL_2);
+  if (hideOwn) host->ShowCarGraphics(focusCar, false);
+  DCamera* main = worldScene->GetCamera();
+  const float far = main->zFar;
+  // The race's lights come through the renderer's lighting call-back.
+  worldScene->SetLightingCallback(tvLightingCallback);
+  worldScene->RenderCameraManager();
+  main->zFar = far;
+  if (hideOwn) host->ShowCarGraphics(focusCar, true);
+  if (Setting(ini, "timing.draw_every_step", 0) && GetSimTime() % 1000 < 100) {
+    // A marker for the first 100 ms of each second, its colour by the second (mod 4). The
+    // simulation clock counts the seconds.
+    const float marks[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}};
+    const float* c = marks[(GetSimTime() / 1000) % 4];
+    glClearColor(c[0], c[1], c[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  PaintDebug();
+
+  // 2D on the window's pixels.
+  const DFrameport* port = cameraManager ? cameraManager->GetFrameport(0) : nullptr;
+  const int w = port ? port->GetWidth() : main->viewportWidth;
+  const int h = port ? port->GetHeight() : main->viewportHeight;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, 0, h, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(1, 1, 1, 1);
+  glViewport(0, 0, w, h);
+  if (Setting(ini, "mirrors.simple.enable", 0)) PaintSimpleMirror();
+  if (Setting(ini, "gfx.check_opengl_errors", 0)) {
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+      qwarn("OpenGL error 0x%x at RScene:Paint()", e);
+  }
+}
+
+void RScene::PaintMirror(bool clear) {
+  const QInfo* ini = host->GetMainIni();
+  int rate = Setting(ini, "mirrors.texture.update_rate", 1);
+  if (rate < 1) rate = 1;  // a rate of 0 would divide by zero
+  mirrorCounter = (mirrorCounter + 1) % rate;
+  if (mirrorCounter != 0 || !mirrorTexture || !worldScene || !focusCar || !focusCar->GetBody())
+    return;
+  const int tw = mirrorTexture->GetWidth(), th = mirrorTexture->GetHeight();
+  if (tw <= 0 || th <= 0) return;
+  DCamera* cam = worldScene->GetCamera();
+  DCamera saved;
+  saved.CopyFrom(*cam);
+  if (clear) {
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, tw, th);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  } else {
+    const RBody* body = focusCar->GetBody();
+    float offset[3] = {0, 0, 0};
+    if (ini) ini->GetFloats("mirrors.texture.offset", 3, offset, offset);
+    const float a = Setting(ini, "mirrors.texture.angle", 0.0f) / RCamera::kDegPerRad;
+    // The offset turned about the vertical by the mirror's angle, then by the car.
+    const DVector3 local(offset[0] * std::cos(a) + offset[2] * std::sin(a), offset[1],
+                         -offset[0] * std::sin(a) + offset[2] * std::cos(a));
+    DVector3 eye = body->BodyToWorld(local);
+    eye.y += 1;
+    const DVector3 back = body->BodyDirToWorld(DVector3(0, 0, -5));
+    cam->method = DCamera::METHOD_LOOKAT;
+    cam->flags &= ~DCamera::FLAG_FRUSTUM;
+    cam->from = eye;
+    cam->target = eye + back;
+    cam->up = DVector3(0, 1, 0);
+    cam->zNear = 0.1f;
+    cam->zFar = Setting(ini, "mirrors.texture.visibility", 300.0f);
+    cam->fov = Setting(ini, "mirrors.texture.fov", 40.0f);
+    cam->aspect = float(tw) / float(th);
+    cam->windowLeft = 0;
+    cam->windowRight = 1;
+    cam->viewportX = cam->viewportY = 0;
+    cam->viewportWidth = tw;
+    cam->viewportHeight = th;
+    WorldFog& fog = worldScene->GetFog();
+    const WorldFog savedFog = fog;
+    const float ext = Setting(ini, "mirrors.texture.extinction_factor", 1.0f);
+    if (fog.mode == 0) {
+      fog.start *= ext;
+      fog.end *= ext;
+    }
+    host->ShowCarGraphics(focusCar, false);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, tw, th);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    worldScene->Render();
+    glDisable(GL_SCISSOR_TEST);
+    host->ShowCarGraphics(focusCar, true);
+    fog = savedFog;
+  }
+  mirrorTexture->Select();
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, tw, th);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  cam->CopyFrom(saved);
+  mirrorRenders++;
+}
+
+void RScene::PaintLiveEnvMap() {
+  const QInfo* ini = host->GetMainIni();
+  const bool once = Setting(ini, "envmap.live_track.render_once", 0) != 0;
+  if (!liveEnvMap || !liveEnvMap->IsCreated() || !worldScene || (once && envRenderedOnce)) return;
+  RCar* car = GetFirstLocalCar();
+  if (!car || !car->GetBody()) return;
+  int sides = once ? 6 : Setting(ini, "envmap.live_track.sides_per_frame", 3);
+  if (sides < 0) sides = 0;
+  if (sides > 6) sides = 6;
+  const int liveFace = Setting(ini, "gfx.show_live_envmap", -1);
+  // The cube-map faces in their order (+X, -X, +Y, -Y, +Z, -Z), each with its up direction.
+  static const float kDirs[6][6] = {{1, 0, 0, 0, -1, 0}, {-1, 0, 0, 0, -1, 0},
+                                    {0, 1, 0, 0, 0, 1},  {0, -1, 0, 0, 0, -1},
+                                    {0, 0, 1, 0, -1, 0}, {0, 0, -1, 0, -1, 0}};
+  DCamera* cam = worldScene->GetCamera();
+  DCamera saved;
+  saved.CopyFrom(*cam);
+  GLint oldDraw = 0, oldRead = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &oldDraw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &oldRead);
+  qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, liveEnvMap->GetFrameBuffer());
+  const DVector3 eye = car->GetBody()->position;
+  cam->method = DCamera::METHOD_LOOKAT;
+  cam->flags &= ~(DCamera::FLAG_FRUSTUM | DCamera::FLAG_MIRROR);
+  cam->fov = 90;
+  cam->aspect = 1;
+  cam->zNear = 0.1f;
+  cam->windowLeft = 0;
+  cam->windowRight = 1;
+  cam->viewportX = cam->viewportY = 0;
+  cam->viewportWidth = liveEnvMap->GetWidth();
+  cam->viewportHeight = liveEnvMap->GetHeight();
+  if (focusCar) host->ShowCarGraphics(focusCar, false);
+  for (int n = 0; n < sides; n++) {
+    const int face = envFace;
+    envFace = (envFace + 1) % 6;
+    liveEnvMap->SetFace(face);
+    glViewport(0, 0, cam->viewportWidth, cam->viewportHeight);
+    if (liveFace >= 0 && liveFace != face) {
+      glClearColor(1, 1, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      continue;
+    }
+    const float* d = kDirs[face];
+    cam->from = eye;
+    cam->target = eye + DVector3(d[0], d[1], d[2]);
+    cam->up = DVector3(d[3], d[4], d[5]);
+    const float* c = worldScene->GetFog().colour;
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    worldScene->Render();
+    envFacesRendered++;
+  }
+  if (focusCar) host->ShowCarGraphics(focusCar, true);
+  qglBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(oldRead));
+  qglBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, static_cast<GLuint>(oldDraw));
+  cam->CopyFrom(saved);
+  glViewport(saved.viewportX, saved.viewportY, saved.viewportWidth, saved.viewportHeight);
+  envRenderedOnce = true;
+}
+
+void RScene::PaintSimpleMirror() const {
+  if (!mirrorTexture) return;
+  const QInfo* ini = host->GetMainIni();
+  const DFrameport* port = cameraManager ? cameraManager->GetFrameport(0) : nullptr;
+  const int winW = port ? port->GetWidth() : 800, winH = port ? port->GetHeight() : 600;
+  // Laid out on the 800 x 600 screen, y from the top.
+  const float sx = float(winW) / 800, sy = float(winH) / 600;
+  const float wid = Setting(ini, "mirrors.simple.wid", 100.0f);
+  const float hgt = Setting(ini, "mirrors.simple.hgt", 30.0f);
+  const float x = Setting(ini, "mirrors.simple.x", 400 - wid / 2) * sx;
+  const float yTop = Setting(ini, "mirrors.simple.y", 10.0f) * sy;
+  const float w = wid * sx, h = hgt * sy;
+  const float y = float(winH) - yTop - h;
+  glColor3f(0, 0, 0);
+  glBegin(GL_QUADS);
+  glVertex2f(x - 2, y - 2);
+  glVertex2f(x + w + 2, y - 2);
+  glVertex2f(x + w + 2, y + h + 2);
+  glVertex2f(x - 2, y + h + 2);
+  glEnd();
+  const float u0 = Setting(ini, "mirrors.texture.tc_x_start", 0.0f);
+  const float u1 = Setting(ini, "mirrors.texture.tc_x_end", 1.0f);
+  glEnable(GL_TEXTURE_2D);
+  mirrorTexture->Select();
+  glColor3f(1, 1, 1);
+  // A mirror: what is on the left behind the car appears on the left of the glass.
+  glBegin(GL_QUADS);
+  glTexCoord2f(u1, 0);
+  glVertex2f(x, y);
+  glTexCoord2f(u0, 0);
+  glVertex2f(x + w, y);
+  glTexCoord2f(u0, 1);
+  glVertex2f(x + w, y + h);
+  glTexCoord2f(u1, 1);
+  glVertex2f(x, y + h);
+  glEnd();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+}
+
+void RScene::PaintDebug() const {
+  const QInfo* ini = host->GetMainIni();
+  if (!Setting(ini, "gfx.show_car_points", 0)) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glBegin(GL_LINES);
+  const float axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (const auto& a : axes) {
+    glColor3fv(a);
+    glVertex3f(0, 0, 0);
+    glVertex3f(a[0] * 10, a[1] * 10, a[2] * 10);
+  }
+  glEnd();
+  glPointSize(4);
+  glBegin(GL_POINTS);
+  for (int i = 0; i < carCount; i++) {
+    const RCar* car = cars[i];
+    const RBody* body = car->GetBody();
+    if (!body) continue;
+    const float wheelColours[4][3] = {{0.7f, 0.7f, 1}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}};
+    for (int w = 0; w < car->GetWheelCount(); w++) {
+      glColor3fv(wheelColours[w < 3 ? w : 3]);
+      const DVector3& p = car->GetWheel(w)->contactWorld;
+      glVertex3f(p.x, p.y, p.z);
+    }
+    glColor3f(0, 1, 1);
+    const DVector3 cg = body->BodyToWorld(car->GetCG());
+    glVertex3f(cg.x, cg.y, cg.z);
+    glColor3f(1, 1, 1);
+    glVertex3f(body->position.x, body->position.y, body->position.z);
+  }
+  glEnd();
+  glPointSize(1);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+}

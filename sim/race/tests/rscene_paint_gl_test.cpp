@@ -1,0 +1,287 @@
+// Painting the scene through its camera modes on real GL (an offscreen 800 x 600 window): the
+// demo car on the demo track from its chase camera, the rear-view mirror, and every camera mode.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "naxo/app/qapp.h"
+#include "physics/pnewtonworld.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rscene.h"
+#include "sim/race/rtime.h"
+#include "sim/track/rtrackground.h"
+#include "sim/track/rtrackvrml.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcamera.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rcarhost.h"
+#include "support/racefixture.h"
+#include "testsupport/appwindow.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
+#include "world/worldscene.h"
+#include "zq/math/dquat.h"
+#include "zq/texture/dfbocubemap.h"
+#include "zq/texture/dtexture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kWidth = 800, kHeight = 600;
+
+struct CarServices : RCarHost {
+  const RManager* manager = nullptr;
+  const RGround* ground = nullptr;
+  const QInfo* GetMainIni() const override { return manager->GetMainIni(); }
+  const RGround* GetGround() const override { return ground; }
+};
+
+struct Rgb {
+  int r, g, b;
+  // The body's red, lit or in shade.
+  bool IsBody() const { return r > 60 && g < 25 && b < 25; }
+  bool IsGrey() const { return std::abs(r - g) < 8 && std::abs(g - b) < 8 && r > 40 && r < 150; }
+};
+
+Rgb Pixel(int x, int y) {
+  unsigned char p[4];
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return {p[0], p[1], p[2]};
+}
+
+// How wide the body shows on the picture's middle row, in pixels.
+int BodyWidth() {
+  int n = 0;
+  for (int x = 0; x < kWidth; x += 2)
+    n += Pixel(x, kHeight / 2).IsBody() ? 2 : 0;
+  return n;
+}
+
+class ScenePaint : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(tsOpenShellContext(&app, "scenepaint", kWidth, kHeight), nullptr);
+    for (const char* f : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring"}) {
+      fs::create_directories(fs::path("data") / f);
+      fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / f, fs::path("data") / f,
+               fs::copy_options::recursive);
+    }
+  }
+  void TearDown() override {
+    if (m && m->GetScene()) m->GetScene()->RemoveAllCars();
+    track.reset();
+    m.reset();
+    delete app;
+  }
+  // extra: ini text added to the file as it stands.
+  void Make(IniKeys keys, const std::string& extra = "") {
+    keys["resolution.width"] = std::to_string(kWidth);
+    keys["resolution.height"] = std::to_string(kHeight);
+    keys["textures.enable"] = "1";
+    WriteIni("tovik.ini", keys);
+    if (!extra.empty()) {
+      FILE* f = std::fopen("tovik.ini", "a");
+      ASSERT_NE(f, nullptr);
+      std::fputs(extra.c_str(), f);
+      std::fclose(f);
+    }
+    m = std::make_unique<RManager>(0);
+    m->SetNoControllers(true);
+    ASSERT_TRUE(m->Create());
+    world = m->GetWorldScene();
+    PNewtonWorld* physics = m->GetPhysicsWorld();
+    physics->SetWorldSize(DVector3(-5000, -500, -5000), DVector3(5000, 500, 5000));
+    track = std::make_unique<RTrackVRML>();
+    track->SetName("tovik_ring");
+    track->SetPhysicsWorld(physics);
+    track->SetWorldScene(world);
+    ASSERT_TRUE(track->Load());
+    ground = std::make_unique<RTrackGround>(track.get());
+    services.manager = m.get();
+    services.ground = ground.get();
+    car = new RCar("tovik_r1", 0u, &services);
+    ASSERT_TRUE(car->Load());
+    // The grid place faces from "to" towards "from".
+    const RGridPos& g = track->GetGridPos(0);
+    DVector3 facing = g.from - g.to;
+    facing.y = 0;
+    facing.Normalize();
+    heading = std::atan2(facing.x, facing.z);
+    Turn(0);
+    car->SetPosition(g.from + DVector3(0, 0.30f + 0.313f + 0.02f, 0));
+    ASSERT_TRUE(m->GetScene()->AddCar(car));
+    m->GetScene()->SetTrack(track.get());
+  }
+  void Turn(float byRad) {
+    const float h = heading + byRad;
+    car->SetRotation(DQuat(std::cos(h / 2), 0, std::sin(h / 2), 0));
+  }
+  void Paint() {
+    world->Update(0.001f);  // the car's model follows its body
+    m->GetScene()->Paint();
+    glFinish();
+  }
+
+  TempDir dir;
+  QApp* app = nullptr;
+  std::unique_ptr<RManager> m;
+  WorldScene* world = nullptr;
+  std::unique_ptr<RTrackVRML> track;
+  std::unique_ptr<RTrackGround> ground;
+  CarServices services;
+  RCar* car = nullptr;
+  float heading = 0;
+};
+
+TEST_F(ScenePaint, ChaseCameraKeepsTheCarCentredAsItTurns) {
+  Make({});
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  scene->SetCamera(0);
+  ASSERT_EQ(scene->GetCurrentCarCamera(), car->GetCamera(0));
+  ASSERT_EQ(car->GetCamera(0)->flags & RCamera::FOLLOW_YAW, RCamera::FOLLOW_YAW);
+  int width[2] = {};
+  for (const int i : {0, 1}) {
+    Turn(i * 1.5707964f);
+    Paint();
+    EXPECT_TRUE(Pixel(kWidth / 2, kHeight / 2).IsBody()) << i;
+    // Left and right of the car the road or the grass shows, not the body.
+    EXPECT_FALSE(Pixel(kWidth / 8, kHeight / 2).IsBody()) << i;
+    EXPECT_FALSE(Pixel(7 * kWidth / 8, kHeight / 2).IsBody()) << i;
+    width[i] = BodyWidth();
+  }
+  // Still seen from behind after the quarter turn: as wide as before.
+  EXPECT_GT(width[0], 40);
+  EXPECT_NEAR(width[1], width[0], width[0] / 10);
+  // A camera that keeps its world yaw (it looks along +z) sees a car facing +x from its side:
+  // longer.
+  car->GetCamera(0)->flags = 0;
+  Turn(1.5707964f - heading);
+  Paint();
+  EXPECT_TRUE(Pixel(kWidth / 2, kHeight / 2).IsBody());
+  EXPECT_GT(BodyWidth(), width[0] * 3 / 2);
+}
+
+TEST_F(ScenePaint, RearViewMirrorShowsTheRoadBehind) {
+  Make({{"mirrors.texture.enable", "1"},
+        {"mirrors.simple.enable", "1"},
+        {"mirrors.simple.wid", "200"},
+        {"mirrors.simple.hgt", "60"},
+        {"mirrors.simple.y", "10"},
+        {"mirrors.texture.fov", "50"},
+        {"mirrors.texture.update_rate", "3"}});
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  scene->SetCamera(0);
+  Paint();
+  EXPECT_EQ(scene->GetMirrorRenders(), 0);  // every third frame
+  Paint();
+  Paint();
+  EXPECT_EQ(scene->GetMirrorRenders(), 1);
+  // The glass: 200 x 60 at the top middle of the 800 x 600 screen; its frame is black.
+  const int top = kHeight - 10, bottom = top - 60;
+  EXPECT_EQ(Pixel(400, top + 1).r, 0);
+  // Looking back from above the car: the road behind fills the glass's lower part, the car
+  // itself is hidden for the pass.
+  int grey = 0, body = 0;
+  for (int x = 320; x < 480; x += 8) {
+    grey += Pixel(x, bottom + 6).IsGrey();
+    body += Pixel(x, bottom + 30).IsBody();
+  }
+  EXPECT_GE(grey, 15);
+  EXPECT_EQ(body, 0);
+  for (int i = 0; i < 3; i++)
+    Paint();
+  EXPECT_EQ(scene->GetMirrorRenders(), 2);
+}
+
+TEST_F(ScenePaint, MirrorRateZeroDrawsEveryFrame) {
+  Make({{"mirrors.texture.enable", "1"}, {"mirrors.texture.update_rate", "0"}});
+  m->GetScene()->SetCamMode(0);
+  Paint();
+  Paint();
+  EXPECT_EQ(m->GetScene()->GetMirrorRenders(), 2);
+}
+
+TEST_F(ScenePaint, LightingAndTheStepMarker) {
+  Make({{"timing.draw_every_step", "1"}});
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  Paint();
+  // The renderer's lighting call-back lit the scene with the default light.
+  const WorldSceneLight& light = world->GetSceneLight();
+  EXPECT_NEAR(light.direction[0], 0.57735f, 1e-4);
+  EXPECT_NEAR(light.direction[1], 0.57735f, 1e-4);
+  EXPECT_FLOAT_EQ(light.diffuse[2], 1);
+  EXPECT_FLOAT_EQ(light.ambient[0], 0.2f);
+  GLfloat diffuse[4];
+  glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  EXPECT_FLOAT_EQ(diffuse[0], 1);
+  // Second 0 of the simulation clock, its first 100 ms: the whole picture is the red marker.
+  ASSERT_EQ(m->GetTime()->GetSimTime() % 1000, 0);
+  const Rgb c = Pixel(kWidth / 2, kHeight / 2);
+  EXPECT_EQ(c.r, 255);
+  EXPECT_EQ(c.g + c.b, 0);
+}
+
+TEST_F(ScenePaint, LiveEnvironmentMapSeesTheTrackAroundTheCar) {
+  // live_track is both a switch and the group of its settings.
+  Make({}, "envmap\n{\n  live_track=1\n  {\n    fbo=1\n    size=64\n    render_once=1\n  }\n}\n");
+  DFBOCubeMap* cube = m->GetLiveEnvMap();
+  ASSERT_NE(cube, nullptr);
+  ASSERT_TRUE(cube->IsCreated());
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  Paint();
+  EXPECT_EQ(scene->GetEnvFacesRendered(), 6);  // all six at once
+  Paint();
+  EXPECT_EQ(scene->GetEnvFacesRendered(), 6);  // and then no more
+  // The face below the car shows the road, no longer the target's first colour (0.2, 0.2, 0.3).
+  std::vector<unsigned char> face(64 * 64 * 4);
+  cube->GetCubeTexture()->Select();
+  glGetTexImage(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  const unsigned char* p = &face[(32 * 64 + 32) * 4];
+  const Rgb below{p[0], p[1], p[2]};
+  EXPECT_FALSE(below.r == 51 && below.g == 51 && below.b == 76);
+  EXPECT_TRUE(below.IsGrey()) << below.r << " " << below.g << " " << below.b;
+  // The main picture was drawn after the pass, at the window's size.
+  EXPECT_TRUE(Pixel(kWidth / 2, kHeight / 2).IsBody());
+}
+
+TEST_F(ScenePaint, EveryCameraModePaintsWithoutGLErrors) {
+  Make({{"gfx.check_opengl_errors", "1"},
+        {"gfx.show_car_points", "1"},
+        {"mirrors.texture.enable", "1"},
+        {"mirrors.simple.enable", "1"},
+        {"camera.auto_switch_director_track_cam", "0"}});
+  RScene* scene = m->GetScene();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  WarningCapture w;
+  for (const int mode : {0, 1, 2, 3, 4}) {
+    scene->SetCamMode(mode);
+    for (int f = 0; f < 3; f++) {
+      world->Update(0.001f);  // steps the mode's director and camera
+      Paint();
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << mode;
+    EXPECT_EQ(w.Count("OpenGL error"), 0) << mode;
+    EXPECT_EQ(w.Count("has no director"), 0) << mode;
+    EXPECT_EQ(w.Count("no cam selected"), 0) << mode;
+    if (mode == 4) {
+      const Rgb c = Pixel(kWidth / 2, kHeight / 2);
+      EXPECT_EQ(c.r + c.g + c.b, 0);  // nothing but black
+    } else {
+      EXPECT_FALSE(Pixel(kWidth / 2, kHeight / 2).r == 0 && Pixel(kWidth / 2, 2).r == 0) << mode;
+    }
+  }
+}
+
+}  // namespace
