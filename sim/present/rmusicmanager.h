@@ -1,24 +1,53 @@
-// RMusicManager: streamed music of a race, a play list of songs played one
-// after the other.
+// RMusicManager: background songs streamed from "data/music" for four
+// sections of the program (0 race, 1 replay, 2 menu, 3 lobby), picked at
+// random or in order. The stream's end only raises a flag; the manager's
+// frame then moves on to the next song. Main thread only.
 #pragma once
+
+#include <memory>
+
+#include "naxo/core/qrandom.h"
+
+class QInfo;
+class QSample;
+class QSampleChannel;
 
 class RMusicManager {
  public:
-  RMusicManager() = default;
-  ~RMusicManager() { Stop(); }
+  static constexpr int kSections = 4;
+  enum { RACE = 0, REPLAY = 1, MENU = 2, LOBBY = 3 };
+
+  // mainIni (not owned, may be null): the songs' keys "music.<section>.*".
+  explicit RMusicManager(const QInfo* mainIni = nullptr);
+  ~RMusicManager();
   RMusicManager(const RMusicManager&) = delete;
   RMusicManager& operator=(const RMusicManager&) = delete;
 
-  // Reads the play list; the number of songs.
+  // Counts each section's songs; the total.
   int Load();
-  // True when a song was playing and has ended.
-  bool IsSongEnded() const { return false; }
-  void PlayNext() { current = songs > 0 ? (current + 1) % songs : 0; }
-  void Stop() { playing = false; }
-  bool IsPlaying() const { return playing; }
+  void Play(int section, int song);
+  void PlayRandom(int section);
+  void PlayNext();
+  void Stop();
+
+  // True once the playing song has ended (until the next Play).
+  bool IsSongEnded() const { return ended; }
+  bool IsPlaying() const;
+  int GetSection() const { return section; }
+  int GetSongCount(int s) const { return s >= 0 && s < kSections ? songCount[s] : 0; }
+  int GetCurrentSong(int s) const { return s >= 0 && s < kSections ? currentSong[s] : 0; }
+  QSampleChannel* GetChannel() const { return channel.get(); }
+  static const char* SectionName(int section);
 
  private:
-  int songs = 0;
-  int current = 0;
-  bool playing = false;
+  static void OnEnd(void* self);
+
+  const QInfo* ini;
+  int section = MENU;
+  int songCount[kSections] = {};
+  int currentSong[kSections] = {};
+  bool ended = false;
+  std::unique_ptr<QSample> stream;
+  std::unique_ptr<QSampleChannel> channel;
+  QRandom random;
 };

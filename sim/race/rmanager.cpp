@@ -863,7 +863,7 @@ bool RManager::Create() {
   if (!(flags & NO_AUDIO)) {
     audio = std::make_unique<RAudio>(ini);
     Log("audio");
-    music = std::make_unique<RMusicManager>();
+    music = std::make_unique<RMusicManager>(ini);
     music->Load();
     Log("music");
   }
@@ -874,7 +874,9 @@ bool RManager::Create() {
   Log("surfaceSounds");
   for (int n = 1; n <= kImpactSounds; n++) {
     snprintf(buf, sizeof(buf), "data/audio/heavy_imp_%d.wav", n);
-    if (QFileExists(buf)) impactSounds[n - 1] = std::make_unique<RAudioProducer>(buf, false, 1.0f);
+    if (!QFileExists(buf)) continue;
+    impactSounds[n - 1] = std::make_unique<RAudioProducer>(buf);
+    impactSounds[n - 1]->SetLoop(false);
   }
   Log("impactSounds");
 

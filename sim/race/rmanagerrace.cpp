@@ -19,6 +19,7 @@
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rnetwork.h"
+#include "sim/present/raudio.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
@@ -458,6 +459,23 @@ const QInfo* RManagerSceneHost::GetServerIni() const {
 }
 void RManagerSceneHost::Print(const char* text) {
   if (manager->GetConsole()) manager->GetConsole()->Printf("%s", text);
+}
+RSceneAudio* RManagerSceneHost::GetAudio() const {
+  return manager->GetAudio();
+}
+void RManagerSceneHost::GetCameraOrigin(float out[3]) const {
+  DVector3 o(0, 0, 0);
+  if (manager->GetScene()) manager->GetScene()->GetCameraOrigin(&o);
+  out[0] = static_cast<float>(o.x);
+  out[1] = static_cast<float>(o.y);
+  out[2] = static_cast<float>(o.z);
+}
+void RManagerSceneHost::UpdateFrameServices() {
+  // Track sound sources follow the listener, which stands at the camera origin.
+  if (!manager->GetTrack()) return;
+  float origin[3];
+  GetCameraOrigin(origin);
+  manager->GetTrack()->UpdateTrackAudio(DVector3(origin[0], origin[1], origin[2]));
 }
 void RManagerSceneHost::PollConsole() {
   if (manager->GetConsole()) manager->GetConsole()->PollNetwork();

@@ -21,6 +21,9 @@ class RManagerSceneHost : public RSceneHost {
   void PollConsole() override;
   bool HasNetwork() const override;
   void ResetNetwork() override;
+  RSceneAudio* GetAudio() const override;
+  void UpdateFrameServices() override;
+  void GetCameraOrigin(float out[3]) const override;
 
   int GetTimeLineCount() const override;
   bool IsPointToPoint() const override;

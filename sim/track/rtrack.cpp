@@ -11,6 +11,7 @@
 #include "physics/ptimeline.h"
 #include "sim/track/ddirectortrack.h"
 #include "sim/track/rsurfacetype.h"
+#include "sim/track/rtrackaudio.h"
 #include "sim/track/rtrackcam.h"
 #include "sim/track/rtriggerline.h"
 #include "zq/camera/drail.h"
@@ -150,6 +151,20 @@ bool RTrack::AddWayPoint(RWayPoint* wp) {
   }
   wayPoints[wayPointCount++].reset(wp);
   return true;
+}
+
+bool RTrack::AddTrackAudio(RTrackAudio* ta) {
+  if (trackAudioCount >= kMaxTrackAudio) {
+    qwarn("RTrack:AddTrackAudio(); max (%d) exceeded", kMaxTrackAudio);
+    return false;
+  }
+  trackAudio[trackAudioCount++].reset(ta);
+  return true;
+}
+
+void RTrack::UpdateTrackAudio(const DVector3& listener) {
+  for (int i = 0; i < trackAudioCount; i++)
+    trackAudio[i]->Update(listener);
 }
 
 bool RTrack::IsCommandSafe(const char* command) {

@@ -24,6 +24,7 @@ class PTimeLine;
 class QArchive;
 class QInfo;
 class RSurfaceType;
+class RTrackAudio;
 class RTrackCam;
 class RTriggerLine;
 
@@ -88,6 +89,12 @@ class RTrack {
   int GetPitPosCount() const { return pitCount; }
   int GetPitSide() const { return pitSide; }
   bool AddWayPoint(RWayPoint* wp);
+  // Sound sources (owned); at 100 the source is refused with a warning.
+  bool AddTrackAudio(RTrackAudio* ta);
+  int GetTrackAudioCount() const { return trackAudioCount; }
+  RTrackAudio* GetTrackAudio(int i) const { return trackAudio[i].get(); }
+  // Per frame: each source's volume for a listener at the camera origin.
+  void UpdateTrackAudio(const DVector3& listener);
   int GetWayPointCount() const { return wayPointCount; }
   RWayPoint* GetWayPoint(int i) const { return wayPoints[i].get(); }
   int GetSurfaceTypeCount() const { return surfaceCount; }
@@ -177,6 +184,8 @@ class RTrack {
   int pitSide = 1;
   std::unique_ptr<RWayPoint> wayPoints[kMaxWayPoints];
   int wayPointCount = 0;
+  std::unique_ptr<RTrackAudio> trackAudio[kMaxTrackAudio];
+  int trackAudioCount = 0;
   std::unique_ptr<RTrackCam> trackCams[kMaxTrackCams];
   int trackCamCount = 0;
   std::unique_ptr<DRail> trackCamRail;

@@ -5,7 +5,9 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "physics/ptimeline.h"
+#include "sim/race/tv.h"
 #include "sim/track/rtrack.h"
+#include "sim/track/rtrackaudio.h"
 #include "sim/track/rtriggerline.h"
 
 namespace {
@@ -173,9 +175,22 @@ void RTrack::ReadSpecialTables(QInfo* info) {
     wayPoints[wayPointCount++] = std::move(wp);
   }
 
-  const int sources = info->GetInt("audio.count", 0);
-  if (sources > kMaxTrackAudio)
+  int sources = info->GetInt("audio.count", 0);
+  if (sources > kMaxTrackAudio) {
     qwarn("Track contains too many audio points (max=%d, count=%d)", kMaxTrackAudio, sources);
+    sources = kMaxTrackAudio;
+  }
+  for (int i = 0; i < sources; i++) {
+    char sampleFile[256];
+    snprintf(key, sizeof key, "audio.source%d.sample", i);
+    info->GetString(key, sampleFile, "");
+    auto ta = std::make_unique<RTrackAudio>(tvFindFile(sampleFile, folder.cstr(), "data/audio"));
+    snprintf(key, sizeof key, "audio.source%d.pos", i);
+    ta->position = GetVector(info, key);
+    snprintf(key, sizeof key, "audio.source%d.radius", i);
+    ta->radius = info->GetFloat(key, 0);
+    trackAudio[trackAudioCount++] = std::move(ta);
+  }
 
   info->GetFloats("gfx.sky", 4, sky, nullptr);
   RTrackSpecial& sv = specialValues;
@@ -251,6 +266,9 @@ void RTrack::ClearTables() {
     t.reset();
   for (auto& w : wayPoints)
     w.reset();
+  for (auto& a : trackAudio)
+    a.reset();
+  trackAudioCount = 0;
   timeLineCount = triggerLineCount = wayPointCount = 0;
   gridCount = pitCount = 0;
   flags &= ~(FLAG_POINT_TO_POINT | FLAG_AUTO_RETURN | FLAG_NIGHT);
@@ -307,6 +325,16 @@ void RTrack::WriteSpecialTables(QInfo* info) const {
     SetVector(info, key, wp.right);
     snprintf(key, sizeof key, "waypoint.wp%d.lon", i);
     info->SetFloat(key, wp.lon);
+  }
+  info->SetInt("audio.count", trackAudioCount);
+  for (int i = 0; i < trackAudioCount; i++) {
+    const RTrackAudio& ta = *trackAudio[i];
+    snprintf(key, sizeof key, "audio.source%d.pos", i);
+    SetVector(info, key, ta.position);
+    snprintf(key, sizeof key, "audio.source%d.sample", i);
+    info->SetString(key, ta.GetSample());
+    snprintf(key, sizeof key, "audio.source%d.radius", i);
+    info->SetFloat(key, ta.radius);
   }
   char text[200];
   snprintf(text, sizeof text, "%f %f %f %f", double(sky[0]), double(sky[1]), double(sky[2]),

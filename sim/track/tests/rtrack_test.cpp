@@ -1,6 +1,7 @@
 // The track folder: track.ini checks, special.ini keys with their limits and warnings, the writer
 // that keeps foreign keys, trigger lines and placing points on the road.
 #include "sim/track/rtrack.h"
+#include "sim/track/rtrackaudio.h"
 
 #include <gtest/gtest.h>
 
@@ -223,8 +224,16 @@ TEST_F(TrackTest, SpecialKeyLimitsAndWarnings) {
 TEST_F(TrackTest, SpecialValues) {
   ASSERT_TRUE(LoadTrack(kTrackIni,
                         "tcam.count=1\nenv.rain=0.5\nenv.snow=0.2\nenv.thunder=3\ngfx.fog.mode=2\n"
-                        "waypoint.count=2\nwaypoint.wp1.pos=1 2 3\nwaypoint.wp1.lon=7\n"));
+                        "waypoint.count=2\nwaypoint.wp1.pos=1 2 3\nwaypoint.wp1.lon=7\n"
+                        "audio.count=2\naudio.source1.sample=sounds\\birds.wav\n"
+                        "audio.source1.pos=4 5 6\naudio.source1.radius=30\n"));
   const RTrackSpecial& sv = track.GetSpecialValues();
+  // Sound sources: a source without a radius key has radius 0 (silent).
+  ASSERT_EQ(track.GetTrackAudioCount(), 2);
+  EXPECT_FLOAT_EQ(track.GetTrackAudio(0)->radius, 0);
+  EXPECT_STREQ(track.GetTrackAudio(1)->GetSample().cstr(), "birds.wav");
+  EXPECT_EQ(track.GetTrackAudio(1)->position, DVector3(4, 5, 6));
+  EXPECT_FLOAT_EQ(track.GetTrackAudio(1)->radius, 30);
   EXPECT_FLOAT_EQ(sv.rain, 0);
   EXPECT_FLOAT_EQ(sv.snow, 0.2f);
   EXPECT_FLOAT_EQ(sv.thunder, 1);
