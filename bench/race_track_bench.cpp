@@ -129,7 +129,7 @@ struct Race {
     if (places <= 0 || paths[0].empty()) return;
     for (int i = 0; i < count; i++) {
       const RGridPos& g = track->GetGridPos(i % places);
-      DVector3 facing = g.to - g.from;
+      DVector3 facing = g.from - g.to;
       facing.y = 0;
       facing.Normalize();
       const DVector3 at = g.from - facing * (80.0f * float(i / places));

@@ -4,6 +4,8 @@
 #   scripts/test.sh              all tests
 #   TOVIK_LABELS=unit scripts/test.sh   one label (unit, gl, net, audio)
 #   TOVIK_SANITIZE=1 scripts/test.sh    under ASan and UBSan (build-asan/)
+#   TOVIK_SANITIZE=thread scripts/test.sh   the threaded tests under ThreadSanitizer
+#                                           (build-tsan/; TOVIK_TESTS=regex picks others)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -19,11 +21,21 @@ if [ "${TOVIK_SANITIZE:-0}" = 1 ]; then
   export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 
+if [ "${TOVIK_SANITIZE:-0}" = thread ]; then
+  build=build-tsan
+  extra+=(-DTOVIK_SANITIZE_THREAD=ON -DTOVIK_BENCH=OFF)
+  export TSAN_OPTIONS="suppressions=$top/scripts/tsan.supp halt_on_error=1${TSAN_OPTIONS:+ $TSAN_OPTIONS}"
+fi
+
 cmake -S . -B "$build" -G Ninja "${extra[@]}"
 cmake --build "$build" -j "$jobs"
 
 ctest_args=(--test-dir "$build" -j "$jobs" --output-on-failure --timeout 300)
 [ -n "${TOVIK_LABELS:-}" ] && ctest_args+=(-L "$TOVIK_LABELS")
+if [ "${TOVIK_SANITIZE:-0}" = thread ]; then
+  # The tests where the simulation thread steps while the frame runs.
+  ctest_args+=(-R "${TOVIK_TESTS:-Thread}")
+fi
 
 # Tests that open windows need an X display; give them a virtual one.
 run_ctest() {
@@ -44,6 +56,6 @@ fi
 
 # Every fuzz target runs over its seed corpus, so that a reader that crashes on
 # a known input fails the run.
-if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+if [ "${TOVIK_SANITIZE:-0}" != thread ] && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   bash scripts/fuzz.sh seeds
 fi

@@ -58,7 +58,8 @@ bool RBestLaps::Save(QInfo* ini, const char* prefix) {
 }
 
 void RBestLaps::Insert(int lapTimeMs, const RCar* c) {
-  Insert(lapTimeMs, c ? c->GetCarName() : "", c ? c->GetCarId() : "");
+  // The car is known by the folder it was made from, which a later race finds again.
+  Insert(lapTimeMs, c ? c->GetCarName() : "", c ? c->GetFolderName() : "");
 }
 
 void RBestLaps::Insert(int t, const char* carName, const char* id) {

@@ -16,6 +16,7 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
 #include "naxo/core/qsystem.h"
+#include "naxo/core/qthread.h"
 #include "physics/pnewtonworld.h"
 #include "physics/prandom15.h"
 #include "sim/console/rconsole.h"
@@ -36,7 +37,9 @@
 #include "sim/race/rlevels.h"
 #include "sim/race/rlog.h"
 #include "sim/race/rlogstats.h"
+#include "sim/race/rmanagercarhost.h"
 #include "sim/race/rmanagercontrolhost.h"
+#include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rmotionlink.h"
 #include "sim/race/rphysmatmgr.h"
 #include "sim/race/rplugingroup.h"
@@ -51,6 +54,9 @@
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
 #include "sim/track/rsurfacetype.h"
+#include "sim/track/rtrackground.h"
+#include "sim/track/rtrackvrml.h"
+#include "sim/race/rbestlaps.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rdriveline.h"
 #include "world/rparticlemanager.h"
@@ -103,28 +109,6 @@ void ShellSize(const RManager* m, int* w, int* h) {
   *w = shell ? shell->GetWidth() : m->GetWidth();
   *h = shell ? shell->GetHeight() : m->GetHeight();
 }
-
-// The scene's view of the race: the manager's settings files, console and network. The track,
-// the race rules and the sound system reach the scene here once the manager holds them.
-class ManagerSceneHost : public RSceneHost {
- public:
-  explicit ManagerSceneHost(const RManager* m) : manager(m) {}
-  const QInfo* GetMainIni() const override { return manager->GetMainIni(); }
-  const QInfo* GetServerIni() const override { return manager->GetServerIni(); }
-  void Print(const char* text) override {
-    if (manager->GetConsole()) manager->GetConsole()->Printf("%s", text);
-  }
-  void PollConsole() override {
-    if (manager->GetConsole()) manager->GetConsole()->PollNetwork();
-  }
-  bool HasNetwork() const override { return manager->GetNetwork() != nullptr; }
-  void ResetNetwork() override {
-    if (manager->GetNetwork()) manager->GetNetwork()->ResetClients();
-  }
-
- private:
-  const RManager* manager;
-};
 
 }  // namespace
 
@@ -260,6 +244,11 @@ void RManager::DeleteAll() {
   Drop(simThread, "simThread");
   Drop(network, "network");
   Drop(scene, "scene");
+  // The cars are gone; the ground and track they stood on follow.
+  trackGround.reset();
+  track.reset();
+  trackBestLaps.reset();
+  carHost.reset();
   Drop(sceneHost, "sceneHost");
   Drop(levels, "levels");
   Drop(motionLink, "motionLink");
@@ -890,7 +879,7 @@ bool RManager::Create() {
   Log("driverProfiles");
 
   // 42. Race rules.
-  race = std::make_unique<RRace>();
+  race = std::make_unique<RRace>(mainIni.get());
   Log("race");
 
   // 43. Assist limits.
@@ -924,7 +913,8 @@ bool RManager::Create() {
   statsClient = std::make_unique<RStatsClient>();
   statsClient->Load(ini, "statsclient");
   Log("statsClient");
-  sceneHost = std::make_unique<ManagerSceneHost>(this);
+  sceneHost = std::make_unique<RManagerSceneHost>(this);
+  carHost = std::make_unique<RManagerCarHost>(this);
   Log("sceneHost");
   scene = std::make_unique<RScene>(physicsWorld.get(), time.get(), sceneHost.get());
   Log("scene");
@@ -1012,14 +1002,19 @@ int RManager::Simulate() {
       simThread->Step();
   }
 
-  if (materials) materials->UpdateSounds();
-  if (music && music->IsSongEnded()) music->PlayNext();
-  if (scene) {
-    scene->UpdateCars();
-    scene->Update();
+  {
+    RSimThread::Lock lock(simThread.get());
+    if (materials) materials->UpdateSounds();
+    if (music && music->IsSongEnded()) music->PlayNext();
   }
-  SampleGraphs(false);
-  if (network && network->IsEnabled()) network->Handle();
+  simThread->FrameSync();
+  {
+    // The race rules, which may place cars, run while the worker waits.
+    RSimThread::Lock lock(simThread.get());
+    if (scene) scene->Update();
+    SampleGraphs(false);
+    if (network && network->IsEnabled()) network->Handle();
+  }
   time->SetLastSimTime(time->GetSimTime());
   return time->GetSimTime();
 }

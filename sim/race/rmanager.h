@@ -5,12 +5,14 @@
 // through GetInstance(); whoever deletes it clears the instance.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "naxo/core/qrect.h"
 #include "naxo/core/qstring.h"
+#include "sim/vehicle/rstatsresult.h"
 
 class DCamera;
 class DFBOCubeMap;
@@ -24,7 +26,16 @@ class QComm;
 class QFont;
 class QInfo;
 class QLanguage;
+class QThread;
 class RAudio;
+class RBestLaps;
+class RCar;
+class RCarDriver;
+class RCarHost;
+class RTrack;
+class RTrackGround;
+class RTrackVRML;
+struct RStatsResult;
 class RAudioProducer;
 class RAudioset;
 class RAutoJoin;
@@ -145,6 +156,72 @@ class RManager {
   // True on the slave machine of a multiview set-up.
   bool IsMultiviewSlave() const;
 
+  // Race services.
+  // Loads data/tracks/<name> (again only when another track is loaded); false with an error.
+  using LoadProgressFn = bool (*)(int remaining, int total, const char* file);
+  bool LoadTrack(const char* name, LoadProgressFn progress = nullptr);
+  RTrackVRML* GetTrack() const { return track.get(); }
+  RTrackGround* GetTrackGround() const { return trackGround.get(); }
+  RBestLaps* GetTrackBestLaps() const { return trackBestLaps.get(); }
+  RCarHost* GetCarHost() const { return carHost.get(); }
+  RRace* GetRace() const { return race.get(); }
+  void Pause(bool on);
+  bool IsPaused() const;
+  void BreakGame();
+  void ResetRace();
+  void ResetRaceEvent();
+  // The state file (null: "tovik.sav"): the clock's part, then the scene's.
+  bool SaveState(const char* fileName = nullptr);
+  bool LoadState(const char* fileName = nullptr);
+  static bool IsValidID(const char* id);
+  void NextMirrorMode();
+  void CheckStrictExit();
+  // Puts the car (null: the focus car) on the middle of the road at `distance` m; a negative
+  // distance takes the car's safe position (its own node with useOwn, else 20 m on).
+  void PlaceCarOnTrack(RCar* car, float distance, bool useOwn);
+  // Where a car with this safe road node is put back: the node's start with useOwn, else
+  // max(20, node length + 1) m on, wrapped at the track's length.
+  static float RestartDistance(float nodeStart, float nodeLength, float trackLength, bool useOwn);
+  bool EngageControllers();
+  // Waits up to 10 s of real time for the controllers; false (with an error) after that.
+  bool WaitForEngage();
+  void SendControllerOutputs();
+  // The controls file becomes `name` (".ini" added when missing) and a new engine is made.
+  bool SetControlsFile(const char* name);
+  void UpdateMusic();
+  // The texts of data/locale/texts_<lang>.txt; a file that does not open keeps the old ones.
+  void LoadLanguage(const char* lang);
+  QLanguage* GetLanguageUC() const { return languageUC.get(); }
+  bool AreControllersEngaged() const { return controllersEngaged.load() != 0; }
+  // Loads a car into the race as the server does for a car request: a free grid slot, the
+  // scene, the grid, the place for the session. Null when it cannot.
+  RCar* RequestCar(const char* folder, int requestFlags, int wantedSlot, const char* driver,
+                   const char* cid, int objectId, const char* setup);
+  // The first object id of this host's batch (0 when it has none yet).
+  int GetObjectIdBatch() const;
+  // True when this host decides the race: the network server, or a race without network.
+  bool IsRaceServer() const;
+  // Runs one race command ("trigger lights", "race end", "racestats <n>", "echo <text>",
+  // "penalty <n>", "pause", "reset race"); anything else is refused with a warning.
+  bool RunRaceCommand(const char* line);
+  // The info line's text (shown over the race).
+  void SetInfoText(const char* text);
+  const qstring& GetInfoText() const { return infoText; }
+  void SetExitRace(bool on) { exitRace = on ? 1 : 0; }
+  bool GetExitRace() const { return exitRace != 0; }
+  bool IsForcedExit() const { return (exitFlags & 1) != 0; }
+  // The results handed in at the end of the race, and short_term.ini's roster.
+  const std::vector<RStatsResult>& GetRaceResults() const { return raceResults; }
+  void AddRaceResult(const RStatsResult& result);
+  void WriteLastRace() const;
+  // The track's start-light models by the lights' mask (0 none, 1..3 the first n).
+  void ShowStartLightModels(int n);
+  // Paints the race display under the simulation lock.
+  void PaintRace();
+  // What drives the AI cars each step (not owned; null: nothing does).
+  void SetCarDriver(RCarDriver* d) { carDriver = d; }
+  RCarDriver* GetCarDriver() const { return carDriver; }
+
   // Test hook: every object the manager builds or deletes, and every stage of
   // the 1 ms step it runs, is appended to the log by name. Null switches it off.
   void SetBuildLog(std::vector<std::string>* log) { buildLog = log; }
@@ -261,7 +338,9 @@ class RManager {
   // What the engine asks of the race; lives as long as the manager, beyond the engine.
   std::unique_ptr<RControlHost> controlHost;
   std::unique_ptr<RControllerEngine> controllerEngine;
-  int controllersEngaged = 0;
+  // Written by the engage worker, read by the race.
+  std::atomic<int> controllersEngaged{0};
+  std::unique_ptr<QThread> engageThread;
   std::unique_ptr<int[]> controllerRecord;
   std::unique_ptr<RAudio> audio;
   std::unique_ptr<RTime> time;
@@ -368,6 +447,14 @@ class RManager {
   std::unique_ptr<QComm> messageChannel;
   int nextTraceTime = 0;
   float minFPS = 0.0f, maxFPS = 0.0f;
+
+  std::unique_ptr<RTrackVRML> track;
+  std::unique_ptr<RTrackGround> trackGround;
+  std::unique_ptr<RBestLaps> trackBestLaps;
+  std::unique_ptr<RCarHost> carHost;
+  qstring infoText;
+  std::vector<RStatsResult> raceResults;
+  RCarDriver* carDriver = nullptr;
 
   std::vector<std::string>* buildLog = nullptr;  // test hook; not owned
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "naxo/core/qdebug.h"
+#include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "physics/pnewtonworld.h"
 #include "sim/race/rsceneaudio.h"
@@ -236,12 +237,66 @@ void RScene::SetView() {
   Print("RScene:SetView() is obsolete");
 }
 
-bool RScene::LoadState(QFile*) const {
-  return false;
+namespace {
+// The scene's part of the state file: "RSCN", version, car count, then per car its position,
+// orientation (row-major), velocity and angular velocity as little-endian floats.
+constexpr char kStateMagic[4] = {'R', 'S', 'C', 'N'};
+constexpr int kStateVersion = 1;
+constexpr int kStateFloats = 3 + 9 + 3 + 3;
+}  // namespace
+
+bool RScene::SaveState(QFile* file) const {
+  if (!file || !file->IsOpen()) return false;
+  if (file->Write(kStateMagic, 4) != 4 || file->WriteInt(kStateVersion) != 4 ||
+      file->WriteInt(carCount) != 4)
+    return false;
+  for (int i = 0; i < carCount; i++) {
+    const RBody* b = cars[i]->GetBody();
+    const float v[kStateFloats] = {
+        b->position.x,        b->position.y,        b->position.z,        b->R.m[0],
+        b->R.m[1],            b->R.m[2],            b->R.m[3],            b->R.m[4],
+        b->R.m[5],            b->R.m[6],            b->R.m[7],            b->R.m[8],
+        b->velocity.x,        b->velocity.y,        b->velocity.z,        b->angularVelocity.x,
+        b->angularVelocity.y, b->angularVelocity.z};
+    for (float f : v)
+      if (file->WriteFloat(f) != 4) return false;
+  }
+  return true;
 }
 
-bool RScene::SaveState(QFile*) const {
-  return false;
+bool RScene::LoadState(QFile* file) const {
+  if (!file || !file->IsOpen()) return false;
+  char magic[4];
+  int32_t version = 0, count = 0;
+  if (file->Read(magic, 4) != 4 || std::memcmp(magic, kStateMagic, 4) != 0 ||
+      file->ReadInt(&version) != 4 || version != kStateVersion || file->ReadInt(&count) != 4) {
+    qwarn("RScene:LoadState(); no scene state in the file");
+    return false;
+  }
+  if (count != carCount) {
+    qwarn("RScene:LoadState(); the file holds %d cars, the scene %d", count, carCount);
+    return false;
+  }
+  // Everything is read before any car changes, so a short file leaves the scene as it was.
+  static thread_local float values[kMaxCars][kStateFloats];
+  for (int i = 0; i < count; i++)
+    for (float& f : values[i])
+      if (file->ReadFloat(&f) != 4) {
+        qwarn("RScene:LoadState(); state file too short");
+        return false;
+      }
+  for (int i = 0; i < count; i++) {
+    const float* v = values[i];
+    RCar* car = cars[i];
+    car->SetPosition(DVector3(v[0], v[1], v[2]));
+    DMatrix3 m;
+    for (int j = 0; j < 9; j++)
+      m.m[j] = v[3 + j];
+    car->SetOrientation(m);
+    car->SetVelocity(DVector3(v[12], v[13], v[14]));
+    car->SetAngularVelocity(DVector3(v[15], v[16], v[17]));
+  }
+  return true;
 }
 
 // Focus.

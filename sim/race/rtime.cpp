@@ -31,16 +31,20 @@ void RTime::SetSpan(int ms) {
 }
 
 void RTime::Start() {
+  std::lock_guard<std::mutex> hold(timerLock);
   timer->Start();
 }
 void RTime::Stop() {
+  std::lock_guard<std::mutex> hold(timerLock);
   timer->Stop();
 }
 bool RTime::IsRunning() const {
+  std::lock_guard<std::mutex> hold(timerLock);
   return timer->IsRunning();
 }
 
 void RTime::Reset() {
+  std::lock_guard<std::mutex> hold(timerLock);
   timer->Reset();
   simTime.store(0, std::memory_order_release);
   lastSimTime = 0;
@@ -48,6 +52,9 @@ void RTime::Reset() {
 }
 
 int RTime::GetRealTime() const {
+  // A reading brings the stopwatch up to date, and both the frame and the simulation thread
+  // read it.
+  std::lock_guard<std::mutex> hold(timerLock);
   return static_cast<int>(static_cast<float>(timer->GetMilliSeconds()) * scale);
 }
 
@@ -66,6 +73,7 @@ void RTime::SetRealTimeScale(float s) {
     qwarn("RTime:SetRealTimeScale(%.2f); scale too low", static_cast<double>(s));
     return;
   }
+  std::lock_guard<std::mutex> hold(timerLock);
   bool wasRunning = timer->IsRunning();
   int m = timer->GetMilliSeconds();
   int r = static_cast<int>(static_cast<float>(m) * scale);
@@ -91,6 +99,7 @@ bool RTime::LoadState(QFile* file) {
   }
   simTime.store(sim, std::memory_order_release);
   lastSimTime = last;
+  std::lock_guard<std::mutex> hold(timerLock);
   bool wasRunning = timer->IsRunning();
   timer->Stop();
   int m = timer->GetMilliSeconds();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class QFile;
 class QInfo;
@@ -66,6 +67,8 @@ class RTime {
   float span = 0.001f;
   int spanMs = 1;
   std::unique_ptr<RStopwatch> timer;
+  // Guards the stopwatch, which the frame and the simulation thread both read.
+  mutable std::mutex timerLock;
   int inputPeriod = 10;
   int outputPeriod = 10;
   float inputPeriodS = 0.01f;

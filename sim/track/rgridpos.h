@@ -1,4 +1,5 @@
-// RGridPos: a grid or pit place; the car stands at `from` and faces `to`.
+// RGridPos: a grid or pit place: the front of the car stands at `from`, and `to` is a point
+// behind it, so the car faces from - to.
 #pragma once
 
 #include "zq/math/dvector3.h"

@@ -111,6 +111,8 @@ class RTrack {
   float GetTrackLength() const { return trackLength; }
   float GetShadowIntensity() const { return shadowIntensity; }
   QInfo* GetSpecialInfo() const { return special.get(); }
+  // bestlaps.ini of the track folder (null before Load).
+  QInfo* GetBestLapsInfo() const { return bestLapsInfo.get(); }
   QArchive* GetArchive() const { return archive.get(); }
   RSplineRep& GetSplines() { return splines; }
   const RSplineRep& GetSplines() const { return splines; }

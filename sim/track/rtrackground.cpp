@@ -15,6 +15,10 @@ bool RTrackGround::CastRay(const DVector3& origin, const DVector3& dir, float le
   RGroundSurface& s = slot.surface;
   s = rec.surface ? rec.surface->ground : RGroundSurface();
   s.roadNode = (rec.flags & RTrackHit::FLAG_SPLINE) ? rec.splineTriangle / 2 : -1;
+  if (s.roadNode >= 0) {
+    s.roadLateral = rec.u;
+    s.roadAlong = rec.v;
+  }
   hit->surface = &s;
   return true;
 }

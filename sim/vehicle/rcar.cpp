@@ -72,6 +72,13 @@ void RCar::ClearState() {
   speed = ffValue = prevSpeed = prevFFValue = 0;
   odometer = lastX = lastY = lastZ = 0;
   penalty = raceFlags = 0;
+  raceLevel = 0;
+  lapDistance = raceDistance = prevRaceDistance = trackLength = 0;
+  trackNode = 0;
+  noWheelTimer.Clear();
+  offRoadTimer.Clear();
+  noVelocityTimer.Clear();
+  carAhead = carBehind = nullptr;
   wheelCount = wingCount = differentialCount = 0;
   nextSendTime = 0;
 }
@@ -337,6 +344,7 @@ bool RCar::Load() {
   driveLine->CalcPreClutchInertia();
   UpdateDriveLineInertias();
   CalcStaticProperties();
+  ApplyRaceLevel();
   return true;
 }
 
@@ -614,6 +622,7 @@ void RCar::PreStep() {
     wheel[i]->PreStep();
     suspension[i]->ClearForces();
   }
+  UpdateRoadState();
 }
 
 void RCar::PostStep() {
@@ -626,6 +635,7 @@ void RCar::PostStep() {
   lastY = p.y;
   lastZ = p.z;
   CalcDerivedState();
+  UpdateTiming();
 }
 
 void RCar::CalcDerivedState() {
@@ -660,6 +670,7 @@ void RCar::CalcDerivedState() {
     ride += w->GetRadius() + s->length + w->GetPenetration() - s->position.y + cg.y;
   }
   rideHeight = wheelCount > 0 ? ride / static_cast<float>(wheelCount) : 0.0f;
+  CalcRaceDistance();
   speed = body->velocity.Length();
 }
 

@@ -18,6 +18,7 @@
 #include "sim/vehicle/rcardebugsettings.h"
 #include "sim/vehicle/rcarphysicsinput.h"
 #include "sim/vehicle/rcarphysicsoutput.h"
+#include "sim/vehicle/rcartimer.h"
 #include "zq/math/dmatrix3.h"
 #include "zq/math/dquat.h"
 #include "zq/math/dvector3.h"
@@ -34,6 +35,7 @@ class RPhysicsPlugin;
 class RSteeringWheel;
 class RSuspension;
 class RWheel;
+struct RStatsResult;
 
 class RCar : public QObject {
  public:
@@ -199,12 +201,79 @@ class RCar : public QObject {
   const RCarPhysicsOutput& GetPhysicsOutput() const { return physicsOutput; }
   RCarPhysicsOutput& GetPhysicsOutput() { return physicsOutput; }
 
+  // The car in the race: placing it, its race state, flags, pit stop, penalty and level.
+  enum RaceFlags { RACE_DISQUALIFIED = 1, RACE_CAR_PROBLEM = 2, RACE_WRONG_DIRECTION = 4 };
+  enum PlaceKind { PLACE_GRID = 0, PLACE_PIT = 1 };
+  // Where the car last stood safely on the road, for putting it back on the track.
+  struct SafePosition {
+    DVector3 position, offset;
+    float nodeStart = 0, nodeLength = 1.0f;
+  };
+  // Stands the car with its front at `from`, facing away from `to`, and resets every part.
+  void Warp(const DVector3& from, const DVector3& to);
+  void WarpToSlot(int kind, int slot);
+  void ResetState();
+  void AddRaceFlags(int bits);
+  void ClearRaceFlags(int bits) { raceFlags &= ~bits; }
+  void GetRaceFlagsText(qstring* out) const;
+  void RequestPitStop();
+  void UpdatePitStop();
+  void Hide();
+  void Show();
+  void AddPenalty(int n);
+  int GetPenalty() const { return penalty; }
+  // Fills the race result for the statistics server; false when this car does not report.
+  bool MakeRaceResult(RStatsResult* out);
+  void OutRaceResult();
+  void EnableAI();
+  void DisableAI();
+  void ApplyRaceLevel();
+  void SetGripFactor(float g);
+  float GetGripFactor() const { return gripFactor; }
+  void MakePaceCar();
+  float GetAIPerformance() const { return aiPerformance; }
+  void SetAIPerformance(float p) { aiPerformance = p; }
+  int GetRaceLevel() const { return raceLevel; }
+  // Once per frame (local cars): wrong direction every 16 ms step, the safe position.
+  void UpdateRaceState(bool every16ms);
+  float GetRoll() const;
+  float GetPitch() const;
+  float GetTrackBanking() const;
+  float GetTrackSlope() const;
+  float GetRacingLineDelta() const;
+  float GetLapDistance() const { return lapDistance; }
+  float GetRaceDistance() const { return raceDistance; }
+  float GetTrackLength() const { return trackLength; }
+  int GetTrackNode() const { return trackNode; }
+  const SafePosition& GetSafePosition() const { return safePosition; }
+  const RCarTimer& GetNoWheelTimer() const { return noWheelTimer; }
+  const RCarTimer& GetOffRoadTimer() const { return offRoadTimer; }
+  const RCarTimer& GetNoVelocityTimer() const { return noVelocityTimer; }
+  RCarTimer& GetNoWheelTimer() { return noWheelTimer; }
+  RCarTimer& GetOffRoadTimer() { return offRoadTimer; }
+  RCarTimer& GetNoVelocityTimer() { return noVelocityTimer; }
+  RCar* carAhead = nullptr;
+  RCar* carBehind = nullptr;
+  // The driver of the car: name and customer id.
+  void SetDriver(const char* driver, const char* cid) {
+    driverName = driver ? driver : "";
+    customerId = cid ? cid : "";
+  }
+  const char* GetDriverName() const { return driverName.cstr(); }
+  const char* GetCustomerId() const { return customerId.cstr(); }
+
   // Identity and network.
   int clientId = -1;
   int networkId = -1;
 
  private:
   void ClearState();
+  // The race parts of the step: the road state and stopwatches before it, the timing lines
+  // after it, the lap and race distance of the derived state.
+  void UpdateRoadState();
+  void UpdateTiming();
+  void CalcRaceDistance();
+  DVector3 GetTimingPoint() const;
 
   RCarHost* host;
   std::unique_ptr<RCarHost> ownHost;
@@ -271,6 +340,15 @@ class RCar : public QObject {
   qstring folderName;
   qstring setupName;
   int nextSendTime = 0;
+  int raceLevel = 0;
+  qstring driverName, customerId;
+  float aiPerformance = 1.0f;
+  float lapDistance = 0, raceDistance = 0, prevRaceDistance = 0, trackLength = 0;
+  bool raceDistanceKnown = false;  // raceDistance holds the last step's value
+  int trackNode = 0;
+  SafePosition safePosition;
+  RCarTimer noWheelTimer, offRoadTimer, noVelocityTimer;
+  DVector3 prevTimingPoint, timingPoint;
   unsigned char headlights = 0;
   float blipThrottle = 0;
 };

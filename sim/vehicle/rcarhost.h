@@ -4,9 +4,12 @@
 // the benchmark start from. Not owned by the car.
 #pragma once
 
+#include "zq/math/dvector3.h"
+
 class QInfo;
 class RCar;
 class RGround;
+struct RStatsResult;
 
 class RCarHost {
  public:
@@ -35,6 +38,93 @@ class RCarHost {
   virtual void SendCarState(RCar* car) { (void)car; }
   // Grip factor of the weather (rain, snow); 1 for dry.
   virtual float GetWeatherGrip() const { return 1.0f; }
+
+  // The race around the car: the track's places and road, the timing lines, the other cars,
+  // the race rules and the screen. The defaults are a race without a track.
+  // Grid (kind 0) and pit (kind 1) places of the track.
+  virtual int GetPlaceCount(int kind) const {
+    (void)kind;
+    return 0;
+  }
+  virtual bool GetPlace(int kind, int slot, DVector3* from, DVector3* to) const {
+    (void)kind, (void)slot, (void)from, (void)to;
+    return false;
+  }
+  virtual bool HasTrack() const { return false; }
+  virtual float GetTrackLength() const { return 0; }
+  // Start distance, length (m) and flags of a road node; false when there is no such node.
+  virtual bool GetRoadNode(int node, float* start, float* length, int* flags) const {
+    (void)node, (void)start, (void)length, (void)flags;
+    return false;
+  }
+  // The lateral position (0..1) of the AI line at a road node; false without an AI line.
+  virtual bool GetAILineLateral(int node, float* lateral) const {
+    (void)node, (void)lateral;
+    return false;
+  }
+  // The scene's lap index of the car (-1 before its first crossing).
+  virtual int GetLapIndex(const RCar* car) const {
+    (void)car;
+    return -1;
+  }
+  // The first wheel's timing point moved from `from` to `to` in this step: the timeline the car
+  // heads for, then the trigger lines.
+  virtual void CheckTimeline(RCar* car, const DVector3& from, const DVector3& to) {
+    (void)car, (void)from, (void)to;
+  }
+  virtual void CheckTriggerLines(RCar* car, const DVector3& from, const DVector3& to) {
+    (void)car, (void)from, (void)to;
+  }
+  // Lap distance to the nearest other car, m (bit 0 of flags: skip disqualified cars and cars
+  // with a problem); 9999999 when there is none.
+  virtual float GetNearestCarDistance(const RCar* car, int flags) const {
+    (void)car, (void)flags;
+    return 9999999.0f;
+  }
+  virtual bool IsFocusCar(const RCar* car) const {
+    (void)car;
+    return false;
+  }
+  // A console line, and the info line's localized text of a language key.
+  virtual void Print(const char* text) { (void)text; }
+  virtual void ShowInfo(const char* key) { (void)key; }
+  // The screen fades for a car problem (on the focus car).
+  virtual void ProblemFade() {}
+  virtual float GetAIPerformance(const RCar* car) const {
+    (void)car;
+    return 1.0f;
+  }
+  // Grip and torque factors of driving level `index` (level 0 when out of range); false when
+  // there are no levels.
+  virtual bool GetLevel(int index, float* grip, float* torque) const {
+    (void)index, (void)grip, (void)torque;
+    return false;
+  }
+  virtual void SetPaceCar(RCar* car) { (void)car; }
+  // Shows or hides the car's models.
+  virtual void SetCarVisible(RCar* car, bool visible) { (void)car, (void)visible; }
+  // The race result: whether this car reports, what the race knows of it, and the hand-over.
+  virtual bool ReportsRaceResult(const RCar* car) const {
+    (void)car;
+    return false;
+  }
+  virtual bool IsQualifying() const { return false; }
+  virtual int GetEventType() const { return 2; }
+  virtual int GetBestLapTime(const RCar* car) const {
+    (void)car;
+    return 0;
+  }
+  virtual int GetCarLaps(const RCar* car) const {
+    (void)car;
+    return 0;
+  }
+  virtual int GetRaceTime() const { return 0; }
+  virtual int GetLapStartTime(const RCar* car, int lap) const {
+    (void)car, (void)lap;
+    return 0;
+  }
+  virtual const char* GetTrackName() const { return ""; }
+  virtual void SendRaceResult(const RStatsResult& result) { (void)result; }
 
  private:
   int carLoads = 0;

@@ -64,6 +64,9 @@ class REngine : public RDriveLineComp {
   void ClearHoldThrottle() { engineFlags &= ~(HOLD_IDLE_THROTTLE | EXTERNAL_THROTTLE); }
   float GetMass() const { return mass; }
   float GetMaxTorque() const { return maxTorque; }
+  // The driving level's factor on the drive torque.
+  void SetTorqueFactor(float f) { torqueFactor = f; }
+  float GetTorqueFactor() const { return torqueFactor; }
   float GetThrottle() const { return throttle; }
   float GetIdleThrottle() const { return idleThrottle; }
   float GetIdleRPM() const { return idleRpm; }

@@ -10,4 +10,6 @@ struct RGroundSurface {
   float bumpAmplitude = 0.0f;            // m
   int type = 0;                          // surface type byte; 5 = globally bumped
   int roadNode = -1;                     // road node number, -1 when off the road
+  float roadLateral = 0.5f;              // on a road node: 0 at the left edge, 1 at the right
+  float roadAlong = 0.0f;                // on a road node: fraction of the node's length
 };

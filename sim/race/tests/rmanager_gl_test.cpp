@@ -253,6 +253,7 @@ TEST_F(ManagerGL, LiveEnvironmentMap) {
                   "envmap\n{\n  live_track=1\n  {\n    fbo=1\n    size=32\n    bits=%d\n  }\n}\n",
                   c.bits);
     TempDir::WriteFile("tovik.ini", ini);
+    InstallRaceImages();
     m = std::make_unique<RManager>(0);
     ASSERT_TRUE(m->Create());
     EXPECT_TRUE(m->IsFlagSet(RManager::LIVE_ENVMAP));
@@ -320,7 +321,7 @@ TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
   RCar* car = new RCar("tovik_r1", 0u, &services);
   ASSERT_TRUE(car->Load());
   const RGridPos& g = track->GetGridPos(0);
-  DVector3 facing = g.to - g.from;
+  DVector3 facing = g.from - g.to;
   facing.y = 0;
   facing.Normalize();
   const float heading = std::atan2(facing.x, facing.z);

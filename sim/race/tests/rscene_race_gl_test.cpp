@@ -29,6 +29,7 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rgearbox.h"
+#include "support/splinesteer.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/messagelog.h"
 #include "testsupport/tempdir.h"
@@ -136,7 +137,7 @@ class HeadlessRace : public ::testing::Test {
   RCar* AddCar(int slot) {
     const int places = track->GetGridPosCount();
     const RGridPos& g = track->GetGridPos(slot % places);
-    DVector3 facing = g.to - g.from;
+    DVector3 facing = g.from - g.to;
     facing.y = 0;
     facing.Normalize();
     const DVector3 at = g.from - facing * (16.0f * static_cast<float>(slot / places) * 5.0f);
@@ -160,47 +161,7 @@ class HeadlessRace : public ::testing::Test {
 
   // Steering towards the road's middle 15 m ahead; the throttle and brakes hold the speed.
   void Drive(RCar* car, float speed) {
-    const size_t b = static_cast<size_t>(car->GetIndex());
-    const DVector3 p = car->GetBody()->position;
-    const int n = static_cast<int>(path.size());
-    int best = cursor[b];
-    float bestD = 1e30f;
-    const int from = cursor[b] < 0 ? 0 : cursor[b] - 5;
-    const int to = cursor[b] < 0 ? n : cursor[b] + 30;
-    for (int i = from; i < to; i++) {
-      const DVector3& q = path[static_cast<size_t>((i + n) % n)];
-      const float d = (q.x - p.x) * (q.x - p.x) + (q.z - p.z) * (q.z - p.z);
-      if (d < bestD) {
-        bestD = d;
-        best = (i + n) % n;
-      }
-    }
-    cursor[b] = best;
-    const DVector3 target = path[static_cast<size_t>((best + 15) % n)];
-    const DVector3 fwd = car->BodyDirToWorld(DVector3(0, 0, 1));
-    const DVector3 side = car->BodyDirToWorld(DVector3(1, 0, 0));
-    DVector3 t = target - p;
-    t.y = 0;
-    t.Normalize();
-    RCarControls c;
-    c.steer = std::fmax(-1.0f, std::fmin(1.0f, 3.0f * t.Dot(side) * (fwd.Dot(t) > 0 ? 1 : 2)));
-    // Slow enough for the tightest bend of the next 80 m, at 5 m/s^2 across and 4 along.
-    for (int i = 0; i < 80; i += 2) {
-      const DVector3& a = path[static_cast<size_t>((best + i) % n)];
-      const DVector3& m = path[static_cast<size_t>((best + i + 5) % n)];
-      const DVector3& z = path[static_cast<size_t>((best + i + 10) % n)];
-      const float h0 = std::atan2(m.x - a.x, m.z - a.z), h1 = std::atan2(z.x - m.x, z.z - m.z);
-      float turn = std::fabs(h1 - h0);
-      if (turn > 3.14159265f) turn = 2 * 3.14159265f - turn;
-      const float curvature = turn / 5.0f;
-      if (curvature < 1e-4f) continue;
-      const float bend = std::sqrt(5.0f / curvature);
-      speed = std::fmin(speed, std::sqrt(bend * bend + 2 * 4.0f * static_cast<float>(i)));
-    }
-    const float e = speed - car->GetBody()->velocity.Length();
-    c.throttle = e > 0 ? std::fmin(1.0f, 0.25f + 0.3f * e) : 0.0f;
-    c.brakes = e < -1 ? std::fmin(1.0f, -0.2f * e) : 0.0f;
-    car->SetControls(c);
+    SteerAlong(path, &cursor[static_cast<size_t>(car->GetIndex())], car, speed);
   }
 
   // One 1 ms step of the race. Without drivers the cars keep their controls (none: they stand).

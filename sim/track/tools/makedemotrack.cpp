@@ -382,12 +382,13 @@ int main(int argc, char** argv) {
   sp += "grid\n{\n  count=10\n";
   for (int g = 0; g < 10; g++) {
     const float lateral = g % 2 ? 2.5f : -2.5f;
-    const auto from = point(0, lateral, 10.0 + 8.0 * g), to = point(0, lateral, 9.0 + 8.0 * g);
+    // The car's front stands at `from`; `to` lies 1 m behind it.
+    const auto from = point(0, lateral, 10.0 + 8.0 * g), to = point(0, lateral, 11.0 + 8.0 * g);
     sp += lineText(Fmt("pos%d", g), from, to) + "  }\n";
   }
   sp += "}\npit\n{\n  count=4\n  side=1\n";
   for (int p = 0; p < 4; p++) {
-    const auto from = point(25 + 3 * p, 10.0f, 0), to = point(25 + 3 * p, 10.0f, -1);
+    const auto from = point(25 + 3 * p, 10.0f, 0), to = point(25 + 3 * p, 10.0f, 1);
     sp += lineText(Fmt("pos%d", p), from, to) + "  }\n";
   }
   for (int p = 0; p < 4; p++) {

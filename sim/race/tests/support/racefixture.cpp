@@ -1,6 +1,7 @@
 #include "racefixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "naxo/core/qdebug.h"
@@ -37,7 +38,28 @@ void Capture(const char* text) {
 
 }  // namespace
 
+void InstallRaceImages() {
+  namespace fs = std::filesystem;
+  const fs::path from = fs::path(TOVIK_SOURCE_DIR) / "data" / "images";
+  std::error_code ec;
+  fs::create_directories("data/images", ec);
+  for (const char* name : {"race.tga", "flag_carproblem.tga", "flag_disqualify.tga",
+                           "flag_wrongdir.tga", "standings.tga"})
+    fs::copy_file(from / name, fs::path("data/images") / name,
+                  fs::copy_options::overwrite_existing, ec);
+}
+
+void CopySourceData(std::initializer_list<const char*> folders) {
+  namespace fs = std::filesystem;
+  for (const char* f : folders) {
+    fs::create_directories(fs::path("data") / f);
+    fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / f, fs::path("data") / f,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+}
+
 void WriteIni(const std::string& path, const IniKeys& keys) {
+  if (path == "tovik.ini") InstallRaceImages();
   Node root;
   for (const auto& [key, value] : keys) {
     Node* n = &root;

@@ -2,6 +2,7 @@
 // a stopwatch driven by hand, and a capture of warnings and errors.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,8 +11,13 @@
 
 using IniKeys = std::map<std::string, std::string>;
 
-// Writes the dotted keys as a nested ini tree.
+// Writes the dotted keys as a nested ini tree. Writing the main ini ("tovik.ini") also puts
+// the race display's images into data/images, which every manager needs.
 void WriteIni(const std::string& path, const IniKeys& keys);
+// Copies the race display's images of the source tree into ./data/images.
+void InstallRaceImages();
+// Copies folders of the source tree's data (such as "cars/tovik_r1") into ./data.
+void CopySourceData(std::initializer_list<const char*> folders);
 
 // Real time moves only when the test says so.
 class ManualStopwatch : public RStopwatch {

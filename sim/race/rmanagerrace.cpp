@@ -1,0 +1,676 @@
+// The manager's race services: the track, pausing and breaking off, resetting the race, the
+// state file, car requests, placing cars, the race commands, and the hosts through which the
+// scene and the cars reach the race.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qfile.h"
+#include "naxo/core/qinfo.h"
+#include "naxo/core/qlanguage.h"
+#include "physics/ptimeline.h"
+#include "naxo/core/qsystem.h"
+#include "naxo/core/qthread.h"
+#include "sim/console/rconsole.h"
+#include "sim/controls/rcontrollerengine.h"
+#include "sim/present/rmusicmanager.h"
+#include "sim/net/rnetwork.h"
+#include "sim/race/rbestlaps.h"
+#include "sim/race/rcardriver.h"
+#include "sim/race/rlevel.h"
+#include "sim/race/rlevels.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rmanagercarhost.h"
+#include "sim/race/rmanagerscenehost.h"
+#include "sim/race/rmotionlink.h"
+#include "sim/race/rrace.h"
+#include "sim/race/rscene.h"
+#include "sim/race/rsimthread.h"
+#include "sim/race/rtime.h"
+#include "sim/race/tv.h"
+#include "sim/track/rtrackground.h"
+#include "sim/track/rtrackvrml.h"
+#include "sim/track/rtriggerline.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rstatsresult.h"
+#include "world/worldforegroundnode.h"
+#include "world/worldnode.h"
+#include "world/worldscene.h"
+
+namespace {
+
+// A crossed trigger line's command; only the race's fixed list runs.
+void RunTrackCommand(const char* command, void* user) {
+  static_cast<RManager*>(user)->RunRaceCommand(command);
+}
+
+}  // namespace
+
+// The track.
+
+bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
+  bool ok = true;
+  if (track && name && track->GetFolderName() == name) {
+    // The same track stays; nothing to load.
+  } else {
+    if (track) {
+      qwarn("RManager:LoadTrack(); a track is loaded already; replacing it");
+      trackGround.reset();
+      track.reset();
+    }
+    track = std::make_unique<RTrackVRML>();
+    track->SetName(name ? name : "");
+    track->SetMainIni(mainIni.get());
+    track->SetDebugFlags(static_cast<int>(debugFlags));
+    track->SetEditor(editorMode != 0);
+    track->SetPhysicsWorld(physicsWorld.get());
+    track->SetCommandHandler(&RunTrackCommand, this);
+    if (progress) track->SetLoadProgressCallback(progress);
+    if (RTrack::IsValidID(name ? name : "") && track->Load()) {
+      track->SetLoadProgressCallback(nullptr);
+      trackGround = std::make_unique<RTrackGround>(track.get());
+      trackBestLaps = std::make_unique<RBestLaps>();
+      trackBestLaps->Load(track->GetBestLapsInfo(), "results");
+      if (race) race->SetLights(0);
+    } else {
+      char text[300];
+      std::snprintf(text, sizeof text, "Can't load track '%s'", name ? name : "");
+      qerr("%s", text);
+      if (console) console->Printf("%s\n", text);
+      track.reset();
+      trackBestLaps.reset();
+      ok = false;
+    }
+  }
+  if (mainIni && mainIni->GetBool("dev.strict", false)) CheckStrictExit();
+  return ok;
+}
+
+// Pausing and breaking off.
+
+void RManager::Pause(bool on) {
+  if (on) {
+    if (simThread) simThread->Stop();
+    if (time) time->Stop();
+    if (scene) scene->SaveResults();
+    return;
+  }
+  if (track && simThread) simThread->Start();
+  if (time) time->Start();
+}
+
+bool RManager::IsPaused() const {
+  return !time || !time->IsRunning();
+}
+
+void RManager::BreakGame() {
+  qdbg("RM:BreakGame\n");
+  exitFlags |= 1;
+  if (IsPaused()) Pause(false);
+  exitRace = 1;
+  if (time) time->Stop();
+  if (simThread) simThread->Stop();
+  WriteLastRace();
+  if (race) race->OutRaceResults();
+  CheckStrictExit();
+  qdbg("RM:BreakGame RET\n");
+}
+
+void RManager::CheckStrictExit() {
+  const bool strict = mainIni && mainIni->GetBool("dev.strict", false);
+  const bool last = mainIni && mainIni->GetBool("dev.log_last", false);
+  if (!strict && !last) return;
+  if (!qlog_capture_used()) return;
+  qerr("%s",
+       strict ? "Errors and/or warnings occurred, program will exit and display problems.\nThis "
+                "is due to strict mode; see dev.strict in tovik.ini."
+              : "Errors and/or warnings occurred, program will exit and display problems.\nSee "
+                "also dev.log_last in tovik.ini.");
+  qlog_capture_close();
+  SetExitRace(true);
+}
+
+void RManager::ResetRace() {
+  if (race) race->Reset();
+  if (scene) scene->ResetCars();
+}
+
+void RManager::ResetRaceEvent() {
+  if (console) console->Printf("Reset race event\n");
+  if (race) race->StartEvent();
+}
+
+// The state file.
+
+bool RManager::SaveState(const char* name) {
+  QFile file(name ? name : "tovik.sav", QFile::WRITE);
+  if (!file.IsOpen() || !time) return false;
+  if (!time->SaveState(&file) || !scene || !scene->SaveState(&file)) return false;
+  qdbg("RManager:SaveState(); file length=%d\n", file.Tell());
+  return true;
+}
+
+bool RManager::LoadState(const char* name) {
+  QFile file(name ? name : "tovik.sav", QFile::READ);
+  if (!file.IsOpen() || !time) return false;
+  if (!time->LoadState(&file) || !scene || !scene->LoadState(&file)) return false;
+  qdbg("RManager:LoadState(); file length=%d\n", file.Tell());
+  return true;
+}
+
+bool RManager::IsValidID(const char* id) {
+  const char* s = id ? id : "";
+  if (!*s) {
+    qwarn("ID '%s' invalid; empty", s);
+    return false;
+  }
+  int n = 0;
+  for (const char* p = s; *p; p++, n++) {
+    const char c = *p;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+          c == '_')) {
+      qwarn("ID '%s' contains invalid chars; only use AZaz09_", s);
+      return false;
+    }
+    if (n == 32) {
+      qwarn("ID '%s' is too long. Max is 32 chars", s);
+      return false;
+    }
+  }
+  return true;
+}
+
+void RManager::NextMirrorMode() {
+  const char* mode;
+  if (flags & SIMPLE_MIRROR) {
+    flags &= ~(SIMPLE_MIRROR | TEXTURE_MIRROR);
+    mode = "OFF";
+  } else if (flags & TEXTURE_MIRROR) {
+    flags |= SIMPLE_MIRROR | TEXTURE_MIRROR;
+    mode = "FULL";
+  } else {
+    flags = (flags | TEXTURE_MIRROR) & ~SIMPLE_MIRROR;
+    mode = "TEXTURE ONLY";
+  }
+  if (console) console->Printf("Mirror set to %s\n", mode);
+}
+
+// Cars.
+
+void RManager::PlaceCarOnTrack(RCar* car, float distance, bool useOwn) {
+  if (!scene) return;
+  if (!car) car = scene->GetFocusCar();
+  if (!car || !track) return;
+  if (distance < 0) {
+    const RCar::SafePosition& safe = car->GetSafePosition();
+    distance = RestartDistance(safe.nodeStart, safe.nodeLength, track->GetTrackLength(), useOwn);
+  }
+  DVector3 p[2];
+  if (track->GetSplines().GetLineCount() > 0 && track->GetSplinePosition(distance, p, 0.5f))
+    car->Warp(p[0], p[1]);
+}
+
+float RManager::RestartDistance(float nodeStart, float nodeLength, float trackLength,
+                                bool useOwn) {
+  if (useOwn) return nodeStart;
+  float d = nodeStart + std::fmax(20.0f, nodeLength + 1.0f);
+  if (d > trackLength) d -= trackLength;
+  return d;
+}
+
+bool RManager::WaitForEngage() {
+  for (int waited = 0; waited < 10000; waited += 10) {
+    if (AreControllersEngaged()) {
+      engageThread.reset();
+      return true;
+    }
+    QSleep(10);
+  }
+  qerr("Controller engage timeout - continuing");
+  return false;
+}
+
+void RManager::SendControllerOutputs() {
+  if (controllerEngine) controllerEngine->SendOutputs();
+}
+
+bool RManager::SetControlsFile(const char* name) {
+  std::string file = name ? name : "";
+  if (file.size() < 4 || file.compare(file.size() - 4, 4, ".ini") != 0) file += ".ini";
+  if (mainIni) mainIni->SetString("ini.controls", file.c_str());
+  controllerEngine = std::make_unique<RControllerEngine>();
+  controllersEngaged.store(0);
+  return true;
+}
+
+void RManager::UpdateMusic() {
+  if (music && music->IsSongEnded()) music->PlayNext();
+}
+
+void RManager::LoadLanguage(const char* lang) {
+  char path[256];
+  std::snprintf(path, sizeof path, "data/locale/texts_%s.txt", lang ? lang : "");
+  if (!languageUC) {
+    languageUC = std::make_unique<QLanguage>(path, 3);
+    return;
+  }
+  QFile file(path, QFile::READ);
+  if (!file.IsOpen()) {
+    qwarn("RManager:LoadLanguage(%s) failed to open %s", lang ? lang : "", path);
+    return;
+  }
+  languageUC->Clear();
+  languageUC->ReadType3(file);
+}
+
+bool RManager::EngageControllers() {
+  // The controller engine connects its devices when it is made; engaging is then done, on a
+  // worker when controls.thread_engage asks for one.
+  if (flags & THREAD_ENGAGE) {
+    controllersEngaged.store(0);
+    engageThread = std::make_unique<QThread>(
+        [](void* arg) { static_cast<RManager*>(arg)->controllersEngaged.store(1); }, this);
+    return engageThread->Create();
+  }
+  controllersEngaged.store(1);
+  return true;
+}
+
+int RManager::GetObjectIdBatch() const {
+  // Without a network session this host is its own server and hands itself the first batch.
+  if (!network || !network->IsEnabled()) return 1;
+  return 0;
+}
+
+bool RManager::IsRaceServer() const {
+  if (!network || !network->IsEnabled()) return true;
+  return (network->GetFlags() & RNetwork::SERVER) != 0;
+}
+
+RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
+                           const char* driver, const char* cid, int objectId, const char* setup) {
+  (void)requestFlags;
+  if (!scene || !race || !carHost) return nullptr;
+  const int places = track ? track->GetGridPosCount() : 0;
+  int slot = race->GetGridPositionOfObject(objectId);
+  if (slot < 0 || race->GetGridCarIndex(slot) == RRace::GRID_FREE) {
+    if (wantedSlot > places - 1) wantedSlot = places - 1;
+    slot = race->FindEmptyGridPosition(wantedSlot);
+    if (slot < 0 || slot >= places) {
+      if (console) console->Printf("Car rejected: no free grid position\n");
+      return nullptr;
+    }
+    race->SetGridPosition(slot, RRace::GRID_RESERVED, objectId);
+  }
+  if (!RCar::IsSafeFolderName(folder)) {
+    qwarn("Can't load car '%s'; see QLOG", folder ? folder : "");
+    race->ClearGridPosition(slot);
+    return nullptr;
+  }
+  const bool wasRunning = !IsPaused();
+  Pause(true);
+  auto car = std::make_unique<RCar>(folder, 0u, carHost.get());
+  if (setup && *setup) car->SetSetupName(setup);
+  if (!car->Load()) {
+    qwarn("Can't load car '%s'; see QLOG", folder);
+    race->ClearGridPosition(slot);
+    if (wasRunning) Pause(false);
+    return nullptr;
+  }
+  car->networkId = objectId;
+  car->clientId = 0;
+  car->SetDriver(driver, cid);
+  RCar* c = car.get();
+  const bool localHasCar = race->NoofPositionsUsedForClient(0, false) > 0;
+  if (localHasCar) {
+    if (console) console->Printf("This is a local AI car\n");
+    c->EnableAI();
+  } else {
+    if (console) console->Printf("This is a local player car\n");
+    c->ApplyRaceLevel();
+  }
+  if (mainIni && mainIni->GetBool("dbg_car.start_ai", false) && !IsMultiviewSlave()) {
+    if (console) console->Printf("Start_ai=1, enable AI for car\n");
+    c->EnableAI();
+  }
+  if (!scene->AddCar(car.release())) {
+    race->ClearGridPosition(slot);
+    if (wasRunning) Pause(false);
+    return nullptr;
+  }
+  race->SetGridPosition(slot, c->GetIndex(), objectId);
+  const bool qualify = race->GetSessionType() == RRace::SESSION_QUALIFY;
+  if (!qualify)
+    c->WarpToSlot(RCar::PLACE_GRID, race->GetRacingClass() == 1 ? 0 : slot);
+  else if (mainIni && mainIni->GetInt("race.qualify_start", 1) == 1)
+    c->WarpToSlot(RCar::PLACE_GRID, 0);
+  else
+    c->WarpToSlot(RCar::PLACE_PIT, slot);
+  if (wasRunning) Pause(false);
+  return c;
+}
+
+// Commands.
+
+bool RManager::RunRaceCommand(const char* line) {
+  if (!line) return false;
+  while (*line == ' ')
+    line++;
+  auto starts = [&](const char* word) {
+    const size_t n = std::strlen(word);
+    return std::strncmp(line, word, n) == 0 && (line[n] == 0 || line[n] == ' ');
+  };
+  const char* arg = std::strchr(line, ' ');
+  arg = arg ? arg + 1 : "";
+  if (starts("trigger lights")) {
+    if (race) race->StartLights();
+  } else if (starts("race end")) {
+    if (race) race->WaveFinishFlag();
+  } else if (starts("racestats")) {
+    if (race) race->SetRaceView(std::atoi(arg));
+  } else if (starts("echo")) {
+    if (console) console->Printf("%s\n", arg);
+  } else if (starts("penalty")) {
+    if (scene && scene->GetFocusCar()) scene->GetFocusCar()->AddPenalty(std::atoi(arg));
+  } else if (starts("pause")) {
+    Pause(!IsPaused());
+  } else if (starts("reset race")) {
+    ResetRace();
+  } else {
+    qwarn("RManager: race command '%s' is not on the list of race commands; not run", line);
+    return false;
+  }
+  return true;
+}
+
+void RManager::SetInfoText(const char* text) {
+  infoText = text ? text : "";
+}
+
+void RManager::AddRaceResult(const RStatsResult& result) {
+  // The statistics client sends it; its values are escaped where they leave.
+  raceResults.push_back(result);
+}
+
+void RManager::WriteLastRace() const {
+  if (!scene || scene->GetCarCount() == 0) return;
+  QInfo ini("short_term.ini", QInfo::QUIET);
+  ini.SetInt("lastrace.cars", scene->GetCarCount());
+  char key[64];
+  for (int i = 0; i < scene->GetCarCount(); i++) {
+    const RCar* car = scene->GetCar(i);
+    const bool driven = car->GetDriverName()[0] != 0;
+    std::snprintf(key, sizeof key, "lastrace.car%d.cid", i);
+    ini.SetString(key, driven ? car->GetCustomerId() : "-");
+    if (driven) {
+      std::snprintf(key, sizeof key, "lastrace.car%d.name", i);
+      ini.SetString(key, car->GetDriverName());
+    }
+  }
+  ini.Write();
+}
+
+void RManager::ShowStartLightModels(int n) {
+  if (!worldScene || !track) return;
+  for (int i = 0; i < 3; i++) {
+    const qstring& light = track->GetLightName(i);
+    if (!light.cstr()[0]) continue;
+    char name[512];
+    std::snprintf(name, sizeof name, "data/tracks/%s/%s.dof", track->GetFolderName().cstr(),
+                  light.cstr());
+    if (WorldNode* node = worldScene->FindNode(name)) {
+      if (i < n)
+        node->Show();
+      else
+        node->Hide();
+    }
+  }
+}
+
+void RManager::PaintRace() {
+  if (!race) return;
+  RSimThread::Lock lock(simThread.get());
+  race->Paint();
+}
+
+// The scene's host.
+
+const QInfo* RManagerSceneHost::GetMainIni() const {
+  return manager->GetMainIni();
+}
+const QInfo* RManagerSceneHost::GetServerIni() const {
+  return manager->GetServerIni();
+}
+void RManagerSceneHost::Print(const char* text) {
+  if (manager->GetConsole()) manager->GetConsole()->Printf("%s", text);
+}
+void RManagerSceneHost::PollConsole() {
+  if (manager->GetConsole()) manager->GetConsole()->PollNetwork();
+}
+bool RManagerSceneHost::HasNetwork() const {
+  return manager->GetNetwork() != nullptr;
+}
+void RManagerSceneHost::ResetNetwork() {
+  if (manager->GetNetwork()) manager->GetNetwork()->ResetClients();
+}
+int RManagerSceneHost::GetTimeLineCount() const {
+  return manager->GetTrack() ? manager->GetTrack()->GetTimeLineCount() : 0;
+}
+bool RManagerSceneHost::IsPointToPoint() const {
+  return manager->GetTrack() &&
+         (manager->GetTrack()->GetFlags() & RTrack::FLAG_POINT_TO_POINT) != 0;
+}
+void RManagerSceneHost::PlaceOnGrid(RCar* car, int slot) {
+  const RRace* race = manager->GetRace();
+  if (race && race->GetSessionType() == RRace::SESSION_QUALIFY) {
+    const QInfo* ini = manager->GetMainIni();
+    if (!ini || ini->GetInt("race.qualify_start", 1) == 1)
+      car->WarpToSlot(RCar::PLACE_GRID, 0);
+    else
+      car->WarpToSlot(RCar::PLACE_PIT, slot);
+    return;
+  }
+  car->WarpToSlot(RCar::PLACE_GRID, slot);
+}
+void RManagerSceneHost::ClearRaceFlags(RCar* car) {
+  car->ClearRaceFlags(~0);
+}
+void RManagerSceneHost::AddRaceFlag(RCar* car, int flag) {
+  car->AddRaceFlags(flag);
+}
+float RManagerSceneHost::GetCarDistance(const RCar* car) const {
+  return car->GetRaceDistance();
+}
+int RManagerSceneHost::GetCarPenalty(const RCar* car) const {
+  return car->GetPenalty();
+}
+int RManagerSceneHost::GetGridSlot(const RCar* car) const {
+  return manager->GetRace() ? manager->GetRace()->GetGridPosition(car) : -1;
+}
+void RManagerSceneHost::FreeGridSlot(RCar* car) {
+  RRace* race = manager->GetRace();
+  if (race) race->ClearGridPosition(race->GetGridPosition(car));
+}
+void RManagerSceneHost::ForgetCar(RCar* car) {
+  if (manager->GetRace()) manager->GetRace()->OnCarRemoved(car);
+}
+void RManagerSceneHost::OnLap(RCar* car, int lap) {
+  if (manager->GetRace()) manager->GetRace()->OnLap(car, lap);
+}
+void RManagerSceneHost::OnTimeline(RCar* car, int timeline, int timeMs) {
+  if (manager->GetRace()) manager->GetRace()->OnTimeline(car, timeline, timeMs);
+}
+float RManagerSceneHost::GetDistance(const RCar* from, const RCar* to) const {
+  const RRace* race = manager->GetRace();
+  return race && from && to ? race->GetLapDistanceDelta(from, to) : 0.0f;
+}
+int RManagerSceneHost::GetRunningPosition(const RCar* car) const {
+  return manager->GetRace() ? manager->GetRace()->GetRunningPosition(car) : 0;
+}
+int RManagerSceneHost::GetRaceState() const {
+  return manager->GetRace() ? manager->GetRace()->GetState() : 0;
+}
+int RManagerSceneHost::GetRaceStartTime() const {
+  return manager->GetRace() ? manager->GetRace()->GetRaceStart() : 0;
+}
+int RManagerSceneHost::GetRaceTime(const RCar* car) const {
+  (void)car;
+  return manager->GetRace() ? manager->GetRace()->GetRaceTime() : 0;
+}
+int RManagerSceneHost::GetRacingClass() const {
+  return manager->GetRace() ? manager->GetRace()->GetRacingClass() : 0;
+}
+void RManagerSceneHost::UpdateRace() {
+  if (manager->GetRace()) manager->GetRace()->Update();
+}
+void RManagerSceneHost::OfferLapRecords(RCar* car, int lapTimeMs) {
+  if (manager->GetTrackBestLaps()) manager->GetTrackBestLaps()->Insert(lapTimeMs, car);
+}
+void RManagerSceneHost::SaveResults() {
+  RTrack* track = manager->GetTrack();
+  if (track && manager->GetTrackBestLaps())
+    manager->GetTrackBestLaps()->SaveIfModified(track->GetBestLapsInfo(), "results");
+}
+void RManagerSceneHost::BreakGame() {
+  manager->BreakGame();
+}
+void RManagerSceneHost::UpdateCar(RCar* car) {
+  car->UpdateRaceState((manager->GetStepFlags() & RManager::STEP_16) != 0 ||
+                       manager->GetTime() == nullptr);
+}
+
+void RManagerSceneHost::StepRobotLateral(RCar* car) {
+  if (RCarDriver* driver = manager->GetCarDriver()) driver->Drive(car);
+}
+
+// The cars' host.
+
+const QInfo* RManagerCarHost::GetMainIni() const {
+  return manager->GetMainIni();
+}
+const RGround* RManagerCarHost::GetGround() const {
+  return manager->GetTrackGround();
+}
+bool RManagerCarHost::IsRaceRunning() const {
+  return manager->GetRace() && manager->GetRace()->IsRunning();
+}
+bool RManagerCarHost::IsRaceActive() const {
+  return manager->GetRace() && manager->GetRace()->IsActive();
+}
+bool RManagerCarHost::IsMultiviewSlave() const {
+  return manager->IsMultiviewSlave();
+}
+bool RManagerCarHost::IsTrackEditor() const {
+  return manager->GetEditorMode() != 0;
+}
+int RManagerCarHost::GetSimTime() const {
+  return manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
+}
+int RManagerCarHost::GetCarCount() const {
+  return manager->GetScene() ? manager->GetScene()->GetCarCount() : 0;
+}
+int RManagerCarHost::GetPlaceCount(int kind) const {
+  const RTrack* t = manager->GetTrack();
+  if (!t) return 0;
+  return kind == RCar::PLACE_GRID ? t->GetGridPosCount() : t->GetPitPosCount();
+}
+bool RManagerCarHost::GetPlace(int kind, int slot, DVector3* from, DVector3* to) const {
+  const RTrack* t = manager->GetTrack();
+  if (!t || slot < 0 || slot >= GetPlaceCount(kind)) return false;
+  const RGridPos& p = kind == RCar::PLACE_GRID ? t->GetGridPos(slot) : t->GetPitPos(slot);
+  *from = p.from;
+  *to = p.to;
+  return true;
+}
+bool RManagerCarHost::HasTrack() const {
+  return manager->GetTrack() != nullptr;
+}
+float RManagerCarHost::GetTrackLength() const {
+  return manager->GetTrack() ? manager->GetTrack()->GetTrackLength() : 0.0f;
+}
+bool RManagerCarHost::GetRoadNode(int node, float* start, float* length, int* nodeFlags) const {
+  const RTrack* t = manager->GetTrack();
+  if (!t || node < 0 || node >= t->GetSplines().GetLineCount()) return false;
+  const RSplineLine* line = t->GetSplines().GetLine(node);
+  *start = line->distance;
+  *length = line->length;
+  *nodeFlags = line->flags;
+  return true;
+}
+int RManagerCarHost::GetLapIndex(const RCar* car) const {
+  return manager->GetScene() ? manager->GetScene()->GetCurLap(car) : -1;
+}
+void RManagerCarHost::CheckTimeline(RCar* car, const DVector3& from, const DVector3& to) {
+  RScene* scene = manager->GetScene();
+  RTrack* t = manager->GetTrack();
+  if (!scene || !t || scene->GetCarIndex(car) < 0) return;
+  const int k = scene->GetNextTimeLineOf(car->GetIndex());
+  const PTimeLine* line = k < t->GetTimeLineCount() ? t->GetTimeLine(k) : nullptr;
+  if (line && line->IsCrossed(from, to)) scene->CrossTimeline(car, -1);
+}
+void RManagerCarHost::CheckTriggerLines(RCar* car, const DVector3& from, const DVector3& to) {
+  (void)car;
+  if (manager->GetTrack()) manager->GetTrack()->CheckTriggerLines(from, to);
+}
+float RManagerCarHost::GetNearestCarDistance(const RCar* car, int flags) const {
+  return manager->GetRace() ? manager->GetRace()->GetNearestCarDistance(car, flags) : 9999999.0f;
+}
+bool RManagerCarHost::IsFocusCar(const RCar* car) const {
+  return manager->GetScene() && manager->GetScene()->GetFocusCar() == car;
+}
+void RManagerCarHost::Print(const char* text) {
+  if (manager->GetConsole()) manager->GetConsole()->Printf("%s", text);
+}
+void RManagerCarHost::ShowInfo(const char* key) {
+  const QLanguage* lang = manager->GetLanguage();
+  manager->SetInfoText(lang ? lang->GetStr(key, key) : key);
+}
+void RManagerCarHost::ProblemFade() {
+  if (manager->GetRace()) manager->GetRace()->ProblemFade();
+}
+float RManagerCarHost::GetAIPerformance(const RCar* car) const {
+  return manager->GetRace() ? manager->GetRace()->GetAIPerformance(car->GetIndex()) : 1.0f;
+}
+bool RManagerCarHost::GetLevel(int index, float* grip, float* torque) const {
+  const RLevel* level = manager->GetLevels() ? manager->GetLevels()->Get(index) : nullptr;
+  if (!level) return false;
+  *grip = level->grip;
+  *torque = level->torque;
+  return true;
+}
+void RManagerCarHost::SetPaceCar(RCar* car) {
+  if (manager->GetScene()) manager->GetScene()->SetPaceCar(car);
+}
+bool RManagerCarHost::ReportsRaceResult(const RCar* car) const {
+  const RScene* scene = manager->GetScene();
+  return scene && scene->GetFirstLocalCar() == car && !(car->GetFlags() & RCar::NETWORK_CAR) &&
+         !manager->IsMultiviewSlave();
+}
+bool RManagerCarHost::IsQualifying() const {
+  return manager->GetRace() && manager->GetRace()->GetSessionType() == RRace::SESSION_QUALIFY;
+}
+int RManagerCarHost::GetEventType() const {
+  return manager->GetRace() ? manager->GetRace()->GetEventType() : 2;
+}
+int RManagerCarHost::GetBestLapTime(const RCar* car) const {
+  return manager->GetScene() ? manager->GetScene()->GetBestLapTime(car) : 0;
+}
+int RManagerCarHost::GetCarLaps(const RCar* car) const {
+  return manager->GetRace() ? manager->GetRace()->GetCarLaps(car) : 0;
+}
+int RManagerCarHost::GetRaceTime() const {
+  return manager->GetRace() ? manager->GetRace()->GetRaceTime() : 0;
+}
+int RManagerCarHost::GetLapStartTime(const RCar* car, int lap) const {
+  return manager->GetScene() ? manager->GetScene()->GetLapStartTime(car, lap) : 0;
+}
+const char* RManagerCarHost::GetTrackName() const {
+  return manager->GetTrack() ? manager->GetTrack()->GetName().cstr() : "";
+}
+void RManagerCarHost::SendRaceResult(const RStatsResult& result) {
+  manager->AddRaceResult(result);
+}

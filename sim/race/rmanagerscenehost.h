@@ -1,0 +1,48 @@
+// RManagerSceneHost: the scene's view of the running race as the manager holds it: the
+// settings files, the console and network, the track's timing lines, the race rules, the lap
+// records and the per-frame car update. Owned by the manager, which outlives it.
+#pragma once
+
+#include "sim/race/rscenehost.h"
+
+class RManager;
+
+class RManagerSceneHost : public RSceneHost {
+ public:
+  explicit RManagerSceneHost(RManager* m) : manager(m) {}
+
+  const QInfo* GetMainIni() const override;
+  const QInfo* GetServerIni() const override;
+  void Print(const char* text) override;
+  void PollConsole() override;
+  bool HasNetwork() const override;
+  void ResetNetwork() override;
+
+  int GetTimeLineCount() const override;
+  bool IsPointToPoint() const override;
+  void PlaceOnGrid(RCar* car, int gridSlot) override;
+  void ClearRaceFlags(RCar* car) override;
+  void AddRaceFlag(RCar* car, int flag) override;
+  float GetCarDistance(const RCar* car) const override;
+  int GetCarPenalty(const RCar* car) const override;
+  int GetGridSlot(const RCar* car) const override;
+  void FreeGridSlot(RCar* car) override;
+  void ForgetCar(RCar* car) override;
+  void OnLap(RCar* car, int lap) override;
+  void OnTimeline(RCar* car, int timeline, int timeMs) override;
+  float GetDistance(const RCar* from, const RCar* to) const override;
+  int GetRunningPosition(const RCar* car) const override;
+  int GetRaceState() const override;
+  int GetRaceStartTime() const override;
+  int GetRaceTime(const RCar* car) const override;
+  int GetRacingClass() const override;
+  void UpdateRace() override;
+  void OfferLapRecords(RCar* car, int lapTimeMs) override;
+  void SaveResults() override;
+  void BreakGame() override;
+  void UpdateCar(RCar* car) override;
+  void StepRobotLateral(RCar* car) override;
+
+ private:
+  RManager* manager;
+};
