@@ -7,14 +7,18 @@
 #include <cstring>
 
 #include "naxo/app/qglcontext.h"
+#include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qrandom.h"
+#include "naxo/core/qsystem.h"
+#include "world/worldframetime.h"
 #include "world/worldgraphicsnode.h"
 #include "world/worldnode.h"
 #include "world/worldrenderblock.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
+#include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/texture/dcubemap.h"
@@ -194,6 +198,9 @@ DTexture* WorldRenderer::GetNormalizeCubeMap() const {
 }
 
 void WorldRenderer::BeginView() {
+  // Other drawing (overlays, the editor's tools) changes GL state behind the
+  // mirror between views.
+  if (pipe && QCurrentGLContext()) pipe->SyncFromGL();
   if (!statistics) return;
   statistics->drawCalls = 0;
   statistics->indices = 0;
@@ -201,7 +208,16 @@ void WorldRenderer::BeginView() {
 
 void WorldRenderer::SetupView(DCamera* camera) {
   viewCamera = camera;
-  if (camera) camera->Apply(pipe);
+  if (!camera) return;
+  // The jitter moves the eye for this view only, so that it never adds up
+  // over frames.
+  const DVector3 eye = camera->from;
+  if (flags & DEPTH_OF_FIELD) {
+    const float j = GetEyeJitter(0);
+    camera->from = DVector3(eye.x + j, eye.y + j, eye.z + j);
+  }
+  camera->Apply(pipe);
+  camera->from = eye;
 }
 
 namespace {
@@ -214,10 +230,12 @@ float DistanceOf(const WorldRenderBlock& b) {
 }
 
 bool SourceOne(const DShader* s) {
-  return s && s->layerCount > 0 && s->layers[0].IsOpaque();
+  return s && s->layerCount > 0 && s->layers[0].blendSrc == GL_ONE;
 }
 
-// Blocks without a shader (nodes that paint themselves) draw first.
+// Blocks without a shader (nodes that paint themselves) draw first. Equal
+// distances compare equal here; the stable sort then keeps the collection
+// order, which places the earlier block first as the order intends.
 bool InRenderOrder(const WorldRenderBlock& a, const WorldRenderBlock& b) {
   if (a.shader != b.shader) {
     if (!a.shader || !b.shader) return !a.shader;
@@ -228,11 +246,15 @@ bool InRenderOrder(const WorldRenderBlock& a, const WorldRenderBlock& b) {
   return SourceOne(a.shader) ? da > db : da < db;
 }
 
+bool SameShaderRun(const WorldRenderBlock& a, const WorldRenderBlock& b) {
+  return a.shader == b.shader && !a.modelMatrix && !b.modelMatrix;
+}
+
 }  // namespace
 
 void WorldRenderer::Sort(WorldRenderBlock* blocks, int count) {
   if (!blocks || count <= 0) count = 0;
-  if (count > 1) std::sort(blocks, blocks + count, InRenderOrder);
+  if (count > 1) std::stable_sort(blocks, blocks + count, InRenderOrder);
   if (!statistics) return;
   statistics->blocksSourceOne = 0;
   statistics->blocksOther = 0;
@@ -251,15 +273,75 @@ void WorldRenderer::SortBySize(WorldRenderBlock* blocks, int count) {
     if (!n || !(n->GetOwnTypeBits() & WorldNode::TYPE_GRAPHICS)) return 0.0f;
     return static_cast<const WorldGraphicsNode*>(n)->GetProjectedSize();
   };
-  std::sort(blocks, blocks + count, [&](const WorldRenderBlock& a, const WorldRenderBlock& b) {
-    return size(a) > size(b);
-  });
+  std::stable_sort(blocks, blocks + count,
+                   [&](const WorldRenderBlock& a, const WorldRenderBlock& b) {
+                     return size(a) > size(b);
+                   });
 }
 
 void WorldRenderer::RenderScene() {
   if (!scene) return;
-  pass = 0;
+  time = WorldFrameTime::Get().timeMs;
+  WorldRenderBlock* blocks = scene->GetRenderBlock(0);
+  const int count = scene->GetRenderBlockCount();
+  pass = PASS_NORMAL;
+  RenderBlocks(blocks, count);
+  // The simulator's build has neither pass: both need GPU programs.
+  if (UsesGPUPrograms()) {
+    if (flags & PROJECTED_LIGHTS) RenderProjectedLights();
+    if (flags & VELOCITY) RenderVelocity();
+  }
+  pass = PASS_NORMAL;
+}
+
+void WorldRenderer::RenderDepth(WorldRenderBlock* blocks, int count) {
+  if (!pipe) {
+    qwarn("WorldRenderer:RenderBlocks(); no pipe yet");
+    return;
+  }
+  const int oldPass = pass;
+  pass = PASS_DEPTH;
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  pipe->Enable(DPipe::DEPTH_WRITE);
+  RenderBlocks(blocks, count);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  pass = oldPass;
+}
+
+void WorldRenderer::RenderProjectedLights() {
+  if (!scene) return;
+  const int oldPass = pass;
+  pass = PASS_PROJECTED_LIGHTS;
+  for (int i = 0; i < scene->GetRenderLightCount(); i++) {
+    currentLight = scene->GetRenderLight(i);
+    RenderBlocks(scene->GetRenderBlock(0), scene->GetRenderBlockCount());
+  }
+  currentLight = nullptr;
+  pass = oldPass;
+}
+
+bool WorldRenderer::LoadVelocityPrograms() {
+  if (!velocityTried) {
+    velocityTried = true;
+    DGPUShaderManager* manager = zqGetGPUShaderManager();
+    qstring v(fullscreenShaderPath), f(fullscreenShaderPath);
+    v += "/motion_blur_v.cg";
+    f += "/motion_blur_f.cg";
+    if (QFileExists(v.cstr()) && QFileExists(f.cstr())) {
+      velocityVertexProgram = manager->LoadVertexShader(v.cstr());
+      velocityFragmentProgram = manager->LoadFragmentShader(f.cstr());
+    }
+  }
+  return velocityVertexProgram > 0 && velocityFragmentProgram > 0;
+}
+
+void WorldRenderer::RenderVelocity() {
+  if (!scene || !LoadVelocityPrograms()) return;
+  const int oldPass = pass;
+  pass = PASS_VELOCITY;
   RenderBlocks(scene->GetRenderBlock(0), scene->GetRenderBlockCount());
+  DisableProfiles();
+  pass = oldPass;
 }
 
 void WorldRenderer::RenderBlocks(WorldRenderBlock* blocks, int count) {
@@ -268,35 +350,128 @@ void WorldRenderer::RenderBlocks(WorldRenderBlock* blocks, int count) {
     return;
   }
   glMatrixMode(GL_MODELVIEW);
-  for (int i = 0; i < count; i++) {
-    WorldRenderBlock& b = blocks[i];
-    if (b.modelMatrix) {
+  glGetFloatv(GL_MODELVIEW_MATRIX, cameraMatrix.m);
+  const bool full = (flags & FULL_SHADERS) != 0;
+  int i = 0;
+  while (blocks && i < count) {
+    WorldRenderBlock* b = &blocks[i];
+    DShader* shader = b->shader;
+    const bool sky = shader && (shader->flags & DShader::SKY);
+    const DShaderLayer* first = shader && shader->layerCount > 0 ? &shader->layers[0] : nullptr;
+    if (pass == PASS_PROJECTED_LIGHTS && (sky || b->modelMatrix)) {
+      i++;
+      continue;
+    }
+    if (pass == PASS_DEPTH) {
+      if (sky || !first || !(first->flags & DShaderLayer::DEPTH_WRITE)) {
+        i++;
+        continue;
+      }
+      if (first->blendSrc != GL_ONE) break;
+    }
+    if (b->modelMatrix) {
       glPushMatrix();
-      glMultMatrixf(b.modelMatrix->m);
+      glMultMatrixf(b->modelMatrix->m);
       if (scene) {
         DMatrix4 m;
-        m.SetProduct(scene->GetViewProjection(), *b.modelMatrix);
+        m.SetProduct(scene->GetViewProjection(), *b->modelMatrix);
         scene->SetBlockMatrix(m);
       }
     }
-    if (b.node && (b.node->GetFlags() & WorldNode::PAINTS_ITSELF)) {
-      b.node->Paint(this);
-      if (statistics) statistics->drawCalls++;
+    const bool skyProjection = sky && viewCamera;
+    if (skyProjection) {
+      glMatrixMode(GL_PROJECTION);
+      glPushMatrix();
+      glLoadMatrixf(viewCamera->farProjection.m);
     }
-    if (b.modelMatrix) glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    unitCounter = 0;
+    if (shader && (pass == PASS_VELOCITY || full)) SetupShader(shader, b);
+    if (pass == PASS_VELOCITY && shader) {
+      DGPUShaderManager* manager = zqGetGPUShaderManager();
+      manager->Bind(velocityVertexProgram);
+      SetShaderParameters(shader, velocityVertexProgram, b);
+      manager->Bind(velocityFragmentProgram);
+      SetShaderParameters(shader, velocityFragmentProgram, b);
+    }
+    WorldRenderBlock* last = b;
+    for (;;) {
+      last = &blocks[i];
+      currentBlock = last;
+      current = last->paint ? *last->paint : WorldPaintDescriptor();
+      SetVertexArrays(shader);
+      WorldNode* node = last->node;
+      if (node && (node->GetFlags() & WorldNode::PAINTS_ITSELF)) {
+        node->Paint(this);
+      } else if (shader) {
+        if (pass != PASS_NORMAL || !full)
+          DrawSingleLayer(shader);
+        else if (flags & PAINT_TRIANGLES) {
+          if (flags & SINGLE_PASS)
+            DrawMultiPass(shader);
+          else
+            DrawMultiTexture(shader);
+        }
+      }
+      i++;
+      if (pass != PASS_NORMAL || i >= count || !SameShaderRun(*last, blocks[i])) break;
+    }
+    if (pass == PASS_NORMAL) {
+      if (full) DisableProfiles();
+      if (flags & (PAINT_WIREFRAME | PAINT_NORMALS)) glMatrixMode(GL_MODELVIEW);
+      if (flags & PAINT_WIREFRAME) DrawWireframe();
+      if (flags & PAINT_NORMALS) DrawNormals();
+    }
+    if (skyProjection) {
+      glMatrixMode(GL_PROJECTION);
+      glPopMatrix();
+    }
+    glMatrixMode(GL_MODELVIEW);
+    if (last->modelMatrix) glPopMatrix();
   }
-  glDepthMask(GL_TRUE);
+  currentBlock = nullptr;
+  DisableUpperUnits();
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  pipe->Enable(DPipe::DEPTH_WRITE);
+  pipe->Disable(DPipe::ALPHA_TEST);
+  pipe->Disable(DPipe::SAMPLE_ALPHA_TO_COVERAGE);
+  if (pipe->alphaFunc != GL_ALWAYS || pipe->alphaRef != 0.0f) {
+    glAlphaFunc(GL_ALWAYS, 0.0f);
+    pipe->alphaFunc = GL_ALWAYS;
+    pipe->alphaRef = 0.0f;
+  }
 }
 
 void WorldRenderer::EndScene() {
-  glDepthMask(GL_TRUE);
+  if (pipe) {
+    DisableUpperUnits();
+    pipe->SetActiveTexture(0);
+    if (pipe->units[0].texEnvMode != GL_REPLACE) {
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+      pipe->units[0].texEnvMode = GL_REPLACE;
+    }
+    DisableArrays();
+    pipe->Enable(DPipe::DEPTH_WRITE);
+    pipe->Disable(DPipe::LIGHTING);
+    pipe->Disable(DPipe::FOG);
+    pipe->Disable(DPipe::BLEND);
+    pipe->Disable(DPipe::DEPTH_TEST);
+  } else {
+    glDepthMask(GL_TRUE);
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+  }
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  glDisable(GL_FOG);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_BLEND);
+  static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kWhite);
+  if (pipe) std::copy(kWhite, kWhite + 4, pipe->diffuse);
   glBlendFunc(GL_ONE, GL_ONE);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_DEPTH_TEST);
+  if (pipe) pipe->depthFunc = GL_LEQUAL;
   if (flags & VELOCITY) {
     glGetFloatv(GL_MODELVIEW_MATRIX, lastModelview.m);
     glGetFloatv(GL_PROJECTION_MATRIX, lastProjection.m);

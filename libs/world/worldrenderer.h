@@ -10,16 +10,20 @@
 #include <memory>
 
 #include "naxo/core/qstring.h"
+#include "world/worldrenderblock.h"
 #include "zq/math/dmatrix4.h"
+#include "zq/shader/zqbuild.h"
 #include "zq/texture/denvironmentsource.h"
 
 class DCamera;
 class DCubeMap;
 class DPipe;
+class DShader;
+class DShaderLayer;
 class DTexture;
 class QInfo;
 class WorldScene;
-struct WorldRenderBlock;
+struct WorldRenderLight;
 
 class WorldRenderer : public DEnvironmentSource {
  public:
@@ -48,8 +52,15 @@ class WorldRenderer : public DEnvironmentSource {
   // Cube-map slots that the "$cubemap0..2" keywords name.
   enum { TRACK_CUBEMAP = 0, SUN_CUBEMAP = 1, NORMALIZE_CUBEMAP = 2 };
   static constexpr int kMaxJitter = 100;
+  // Generic vertex attribute of the tangent array.
+  static constexpr unsigned kTangentAttribute = 14;
   // Motion-blur method that draws through its own render target.
   enum { MODE_NONE = 0, MODE_FBO = 4 };
+
+  // Passes.
+  enum { PASS_NORMAL = 0, PASS_PROJECTED_LIGHTS = 3, PASS_VELOCITY = 4, PASS_DEPTH = 5 };
+  // Results of SetupLayer and BindLayerTexture.
+  enum { LAYER_OK = 0, LAYER_SKIP = 1, LAYER_NEW_GROUP = 2 };
 
   // Draw statistics of the current view.
   struct Statistics {
@@ -79,17 +90,59 @@ class WorldRenderer : public DEnvironmentSource {
   void BeginView();
   void SetupView(DCamera* camera);
   // The render order: shader order, then by distance (farther first for
-  // opaque shaders, nearer first for blended ones).
+  // opaque shaders, nearer first for blended ones). Blocks that compare equal
+  // keep the order they were collected in.
   void Sort(WorldRenderBlock* blocks, int count);
   // Larger projected size first.
   void SortBySize(WorldRenderBlock* blocks, int count);
-  // The scene's collected blocks in the normal pass.
+  // The scene's collected blocks: the normal pass and, in the editor's
+  // build, the projected-light and velocity passes.
   void RenderScene();
-  // A block whose node paints itself is drawn through the node's Paint,
-  // under the block's model matrix.
+  // Blocks in the current pass: consecutive blocks of one shader without a
+  // model matrix share one shader set-up; a node that paints itself draws
+  // through its Paint.
   void RenderBlocks(WorldRenderBlock* blocks, int count);
+  // The depth-writing opaque blocks into the depth buffer only; stops at the
+  // first blended shader of the render order.
+  void RenderDepth(WorldRenderBlock* blocks, int count);
+  void RenderProjectedLights();
+  void RenderVelocity();
   // GL state back to the renderer's defaults after the passes.
   void EndScene();
+
+  // Shader state of the current pass for a block.
+  void SetupShader(DShader* shader, const WorldRenderBlock* block);
+  // LAYER_OK, LAYER_SKIP, or LAYER_NEW_GROUP when the layer cannot share the
+  // multitexture group begun on the units before it.
+  int SetupLayer(const DShaderLayer* layer, const DShader* shader);
+  // LAYER_SKIP without a texture.
+  int BindLayerTexture(const DShaderLayer* layer);
+  // A clean state for a node that draws itself: the shader's first layer,
+  // then lighting, textures, client arrays and GPU programs off.
+  void ResetShader(const DShader* shader);
+  void DrawSingleLayer(const DShader* shader);
+  void DrawMultiPass(const DShader* shader);
+  void DrawMultiTexture(const DShader* shader);
+  // The current block's indices; counts a draw call.
+  void DrawElements();
+  void SetVertexArrays(const DShader* shader);
+  void SetColorTexArrays(const DShader* shader);
+  void DrawWireframe();
+  void DrawNormals();
+  // The parameters that the GPU program ref has, from the block and scene.
+  void SetShaderParameters(const DShader* shader, int program, const WorldRenderBlock* block);
+
+  // The simulator's build binds no GPU program.
+  void SetBuild(ZQBuild b) { build = b; }
+  ZQBuild GetBuild() const { return build; }
+  bool UsesGPUPrograms() const { return build == ZQBuild::Editor; }
+  void SetPass(int p) { pass = p; }
+  void SetCurrentLight(WorldRenderLight* light) { currentLight = light; }
+  WorldRenderLight* GetCurrentLight() const { return currentLight; }
+  // The paint descriptor of the block being drawn.
+  const WorldPaintDescriptor& GetDrawState() const { return current; }
+  // The modelview at the start of RenderBlocks (the camera matrix).
+  const DMatrix4& GetCameraMatrix() const { return cameraMatrix; }
 
   void LoadSettings(const QInfo* info, const char* prefix);
   int GetFlags() const { return flags; }
@@ -149,6 +202,16 @@ class WorldRenderer : public DEnvironmentSource {
 
  private:
   DTexture* ReadySlot(int index) const;
+  bool HasPrograms(const DShader* shader) const;
+  void SetClientState(int arrayBit, unsigned array, bool on);
+  void SetTexCoordArray(int unit, bool on);
+  void DisableUpperUnits();
+  // Vertex, normal, colour and tangent arrays off.
+  void DisableArrays();
+  void LockArrays();
+  void UnlockArrays();
+  void DisableProfiles();
+  bool LoadVelocityPrograms();
 
   int flags = kDefaultFlags;
   int maxLayersPerPass = 100;
@@ -171,4 +234,14 @@ class WorldRenderer : public DEnvironmentSource {
   int mode = MODE_NONE;
   DMatrix4 lastModelview;
   DMatrix4 lastProjection;
+  ZQBuild build = ZQBuild::Simulator;
+  WorldRenderLight* currentLight = nullptr;
+  WorldPaintDescriptor current;
+  const WorldRenderBlock* currentBlock = nullptr;
+  int unitCounter = 0;
+  bool locked = false;
+  DMatrix4 cameraMatrix;
+  int velocityVertexProgram = 0;
+  int velocityFragmentProgram = 0;
+  bool velocityTried = false;
 };

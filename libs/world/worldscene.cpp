@@ -43,6 +43,7 @@ void WorldScene::Init(ZQBuild build) {
   atmosphere = WorldAtmosphere();
   frustum = std::make_unique<DFrustum>();
   pipe = std::make_unique<DPipe>(build);
+  renderer->SetBuild(build);
   renderer->SetPipe(pipe.get());
   renderer->CreateStatistics();
   renderer->SetScene(this);

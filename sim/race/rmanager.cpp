@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"

@@ -495,8 +495,25 @@ void RManagerSceneHost::FreeGridSlot(RCar* car) {
   RRace* race = manager->GetRace();
   if (race) race->ClearGridPosition(race->GetGridPosition(car));
 }
+void RManagerSceneHost::CarAdded(RCar* car) {
+  WorldScene* world = manager->GetWorldScene();
+  if (!world || FindGraphics(car)) return;
+  auto g = std::make_unique<RCarGraphics>(world, car);
+  g->Load();
+  graphics.push_back(std::move(g));
+}
+bool RManagerSceneHost::HasBodyModel(const RCar* car) const {
+  const RCarGraphics* g = FindGraphics(car);
+  return !manager->GetWorldScene() || (g && g->IsLoaded());
+}
+const RCarGraphics* RManagerSceneHost::FindGraphics(const RCar* car) const {
+  for (const auto& g : graphics)
+    if (g->GetCar() == car) return g.get();
+  return nullptr;
+}
 void RManagerSceneHost::ForgetCar(RCar* car) {
   if (manager->GetRace()) manager->GetRace()->OnCarRemoved(car);
+  std::erase_if(graphics, [car](const auto& g) { return g->GetCar() == car; });
 }
 void RManagerSceneHost::OnLap(RCar* car, int lap) {
   if (manager->GetRace()) manager->GetRace()->OnLap(car, lap);

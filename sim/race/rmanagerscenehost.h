@@ -3,6 +3,10 @@
 // records and the per-frame car update. Owned by the manager, which outlives it.
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "sim/race/rcargraphics.h"
 #include "sim/race/rscenehost.h"
 
 class RManager;
@@ -27,6 +31,9 @@ class RManagerSceneHost : public RSceneHost {
   int GetCarPenalty(const RCar* car) const override;
   int GetGridSlot(const RCar* car) const override;
   void FreeGridSlot(RCar* car) override;
+  // Each car's body model in the world scene.
+  void CarAdded(RCar* car) override;
+  bool HasBodyModel(const RCar* car) const override;
   void ForgetCar(RCar* car) override;
   void OnLap(RCar* car, int lap) override;
   void OnTimeline(RCar* car, int timeline, int timeMs) override;
@@ -44,5 +51,8 @@ class RManagerSceneHost : public RSceneHost {
   void StepRobotLateral(RCar* car) override;
 
  private:
+  const RCarGraphics* FindGraphics(const RCar* car) const;
+
   RManager* manager;
+  std::vector<std::unique_ptr<RCarGraphics>> graphics;
 };

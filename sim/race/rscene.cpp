@@ -121,6 +121,7 @@ bool RScene::AddCar(RCar* car) {
   }
   for (int i = 0; i < carCount; i++)
     if (cars[i] == car) return false;
+  host->CarAdded(car);
   if (!host->HasBodyModel(car)) qwarn("RScene:AddCar(); new car doesn't have body model");
   int local = 0;
   for (int i = 0; i < carCount; i++)

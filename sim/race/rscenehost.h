@@ -38,6 +38,9 @@ class RSceneHost {
     (void)car;
     (void)flag;
   }
+  // A car joins the scene (before its body model is checked): the program
+  // shows it.
+  virtual void CarAdded(RCar* car) { (void)car; }
   virtual bool HasBodyModel(const RCar* car) const {
     (void)car;
     return true;

@@ -1,7 +1,13 @@
 #include "sim/track/rtracknode.h"
 
 #include "naxo/core/qdynamiclibrary.h"
+#include "world/worldgeodenode.h"
+#include "world/worldtransformationnode.h"
 #include "zq/model/dgeode.h"
 
 RTrackNode::RTrackNode() = default;
-RTrackNode::~RTrackNode() = default;
+RTrackNode::~RTrackNode() {
+  // Leaves first: the geode node sits under the transformation.
+  geodeNode.reset();
+  transformNode.reset();
+}

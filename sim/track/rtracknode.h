@@ -11,6 +11,8 @@
 
 class DGeode;
 class QDynamicLibrary;
+class WorldGeodeNode;
+class WorldTransformationNode;
 
 class RTrackNode {
  public:
@@ -40,6 +42,11 @@ class RTrackNode {
   qstring file;
   qstring name;
   std::unique_ptr<DGeode> model;
+  // The model in the world scene (when the track has one): its geode node,
+  // under its own "tf_track" transformation for flag 8. Deleted with the
+  // node, before the model.
+  std::unique_ptr<WorldGeodeNode> geodeNode;
+  std::unique_ptr<WorldTransformationNode> transformNode;
   float lodDistance[kLODs] = {};
   // Set for flag 8: the object sits under its own "tf_track" transformation.
   qstring transformName;

@@ -15,6 +15,9 @@
 #include "physics/pnewtonbody.h"
 #include "physics/pnewtonworld.h"
 #include "sim/track/rsurfacetype.h"
+#include "world/worldgeodenode.h"
+#include "world/worldscene.h"
+#include "world/worldtransformationnode.h"
 #include "zq/model/daabbtree.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
@@ -249,6 +252,7 @@ bool RTrackVRML::LoadObjects(QInfo* info) {
         if (node->flags & RTrackNode::FLAG_OWN_TRANSFORM) node->transformName = "tf_track";
         node->model = std::move(model);
         node->motionRecord[2] = node->model.get();
+        if (worldScene) ShowInScene(node.get(), modelPath);
         AddNodes(std::move(node));
       }
     }
@@ -258,6 +262,26 @@ bool RTrackVRML::LoadObjects(QInfo* info) {
       break;
   }
   return true;
+}
+
+void RTrackVRML::ShowInScene(RTrackNode* node, const char* path) {
+  // The scene shows the model the track already holds for its collision, so
+  // it is read once.
+  node->geodeNode = std::make_unique<WorldGeodeNode>(worldScene, path);
+  node->geodeNode->SetArchive(GetArchive());
+  node->geodeNode->UseGeode(node->model.get(), path);
+  if (!node->hasBoundingBox) node->geodeNode->ClearFlagsInTree(WorldNode::BOUNDING_BOX);
+  WorldNode* parent = nullptr;
+  if (node->flags & RTrackNode::FLAG_OWN_TRANSFORM) {
+    node->transformNode = std::make_unique<WorldTransformationNode>(worldScene, "tf_track");
+    node->transformNode->SetFlags(node->transformNode->GetFlags() | WorldNode::BOUNDING_BOX);
+    node->transformNode->matrix.SetIdentity();
+    node->transformNode->previousMatrix.SetIdentity();
+    worldScene->AddNode(node->transformNode.get(), nullptr);
+    parent = node->transformNode.get();
+  }
+  worldScene->AddNode(node->geodeNode.get(), parent);
+  node->geodeNode->UpdateBounds();
 }
 
 bool RTrackVRML::AddNodes(std::unique_ptr<RTrackNode> node) {

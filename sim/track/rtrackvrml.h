@@ -18,6 +18,7 @@ class PNewtonBody;
 class PNewtonGeom;
 class PNewtonWorld;
 class QFile;
+class WorldScene;
 
 class RTrackVRML : public RTrack {
  public:
@@ -51,6 +52,9 @@ class RTrackVRML : public RTrack {
 
   // The physics world the track body goes into; the process's world when not set.
   void SetPhysicsWorld(PNewtonWorld* w) { physicsWorld = w; }
+  // The scene the objects are shown in (not owned); none: geometry only.
+  void SetWorldScene(WorldScene* s) { worldScene = s; }
+  WorldScene* GetWorldScene() const { return worldScene; }
 
   // Takes the node; false (and the node deleted) when the table is full.
   bool AddNodes(std::unique_ptr<RTrackNode> node);
@@ -82,6 +86,8 @@ class RTrackVRML : public RTrack {
 
  private:
   bool LoadObjects(QInfo* info);
+  // The node's model into the world scene as a geode node (path names it).
+  void ShowInScene(RTrackNode* node, const char* path);
   void LoadMotionPlugin(RTrackNode* node, const char* objectKey, const char* pluginName);
   // Walks the collide and surface geometry: adds to the triangle tree and, when building, to
   // the collision geom; with geom null only the fingerprint is summed.
@@ -94,6 +100,7 @@ class RTrackVRML : public RTrack {
   std::unique_ptr<RTrackNode> nodes[kMaxNodes];
   int nodeCount = 0;
   PNewtonWorld* physicsWorld = nullptr;
+  WorldScene* worldScene = nullptr;
   std::unique_ptr<PNewtonBody> trackBody;
   int collisionFaceCount = 0;
   bool collisionFromCache = false;
