@@ -207,8 +207,6 @@ class RManager {
   // The info line's text (shown over the race).
   void SetInfoText(const char* text);
   const qstring& GetInfoText() const { return infoText; }
-  void SetExitRace(bool on) { exitRace = on ? 1 : 0; }
-  bool GetExitRace() const { return exitRace != 0; }
   bool IsForcedExit() const { return (exitFlags & 1) != 0; }
   // The results handed in at the end of the race, and short_term.ini's roster.
   const std::vector<RStatsResult>& GetRaceResults() const { return raceResults; }

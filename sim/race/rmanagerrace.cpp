@@ -235,7 +235,7 @@ bool RManager::WaitForEngage() {
 }
 
 void RManager::SendControllerOutputs() {
-  if (controllerEngine) controllerEngine->SendOutputs();
+  if (controllerEngine) controllerEngine->Output(nullptr);
 }
 
 bool RManager::SetControlsFile(const char* name) {

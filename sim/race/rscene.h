@@ -48,6 +48,9 @@ class RScene {
   void SafetyBad();
   void SaveResults();
   void SetView();
+  // Paints one frame of the race through the world scene's frameports; a frameport without a
+  // director of its own gets a chase view of the focus car.
+  void Paint();
   // The scene keeps no part of the state file: both report failure.
   bool LoadState(QFile* file) const;
   bool SaveState(QFile* file) const;

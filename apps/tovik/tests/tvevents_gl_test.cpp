@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 class EventFunc : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* f : {"cars/default", "cars/tovik_r1", "fonts", "controls"}) {
+    for (const char* f : {"cars/default", "cars/tovik_r1", "fonts", "controls", "images"}) {
       fs::create_directories(fs::path("data") / f);
       fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / f, fs::path("data") / f,
                fs::copy_options::recursive);

@@ -15,6 +15,7 @@
 #include "naxo/app/qapp.h"
 #include "naxo/core/qinfo.h"
 #include "sim/console/rconsole.h"
+#include "sim/controls/rcontrol.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
@@ -336,7 +337,10 @@ TEST_F(RaceGL, DrivingLevelChangesGripAndTorqueOnTheCar) {
     }
     const int start = m->GetTime()->GetSimTime();
     // The player's pedal, through the controllers as in a race.
-    m->GetControllerEngine()->SetControlValue(RControllerEngine::CONTROL_THROTTLE, 1.0f);
+    // A throttle control held down, as a controller's pedal would be.
+    RControl throttle;
+    throttle.SetValue(1.0f);
+    m->GetControllerEngine()->SetControl(RControllerEngine::CONTROL_THROTTLE, &throttle);
     while (m->GetTime()->GetSimTime() < start + 2000) {
       sw->Advance(20);
       m->Update();
