@@ -32,6 +32,7 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rgearbox.h"
+#include "support/demodata.h"
 #include "testsupport/command.h"
 #include "testsupport/readback.h"
 #include "testsupport/tempdir.h"
@@ -45,13 +46,7 @@ class GameLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    for (const char* f : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts", "controls",
-                          "images"}) {
-      fs::create_directories(fs::path("data") / f);
-      fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / f, fs::path("data") / f,
-               fs::copy_options::recursive);
-    }
-    fs::copy_file(fs::path(TOVIK_SOURCE_DIR) / "tovik.ini", "tovik.ini");
+    CopyDemoData();
     tvSetMainIniName("tovik.ini");
   }
   void TearDown() override {
