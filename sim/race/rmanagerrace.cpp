@@ -7,17 +7,19 @@
 #include <cstring>
 #include <string>
 
+#include "naxo/app/qapp.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
-#include "physics/ptimeline.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qthread.h"
+#include "physics/ptimeline.h"
+#include "platform/os/osmessagebox.h"
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
-#include "sim/present/rmusicmanager.h"
 #include "sim/net/rnetwork.h"
+#include "sim/present/rmusicmanager.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
 #include "sim/race/rlevel.h"
@@ -127,13 +129,16 @@ void RManager::CheckStrictExit() {
   const bool last = mainIni && mainIni->GetBool("dev.log_last", false);
   if (!strict && !last) return;
   if (!qlog_capture_used()) return;
-  qerr("%s",
-       strict ? "Errors and/or warnings occurred, program will exit and display problems.\nThis "
-                "is due to strict mode; see dev.strict in tovik.ini."
-              : "Errors and/or warnings occurred, program will exit and display problems.\nSee "
-                "also dev.log_last in tovik.ini.");
+  osMessageBox(strict ? "Strict mode" : "Errors",
+               strict ? "Errors and/or warnings occurred, program will exit and display "
+                        "problems.\nThis is due to strict mode; see dev.strict in tovik.ini."
+                      : "Errors and/or warnings occurred, program will exit and display "
+                        "problems.\nSee also dev.log_last in tovik.ini.",
+               kOsMessageBoxWarning);
   qlog_capture_close();
+  QNotePad("QLOG_LAST.txt");
   SetExitRace(true);
+  if (QApp* app = QCurrentApp()) app->Exit(0);
 }
 
 void RManager::ResetRace() {
@@ -173,8 +178,7 @@ bool RManager::IsValidID(const char* id) {
   int n = 0;
   for (const char* p = s; *p; p++, n++) {
     const char c = *p;
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-          c == '_')) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
       qwarn("ID '%s' contains invalid chars; only use AZaz09_", s);
       return false;
     }
@@ -216,8 +220,7 @@ void RManager::PlaceCarOnTrack(RCar* car, float distance, bool useOwn) {
     car->Warp(p[0], p[1]);
 }
 
-float RManager::RestartDistance(float nodeStart, float nodeLength, float trackLength,
-                                bool useOwn) {
+float RManager::RestartDistance(float nodeStart, float nodeLength, float trackLength, bool useOwn) {
   if (useOwn) return nodeStart;
   float d = nodeStart + std::fmax(20.0f, nodeLength + 1.0f);
   if (d > trackLength) d -= trackLength;
@@ -293,8 +296,8 @@ bool RManager::IsRaceServer() const {
   return (network->GetFlags() & RNetwork::SERVER) != 0;
 }
 
-RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
-                           const char* driver, const char* cid, int objectId, const char* setup) {
+RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot, const char* driver,
+                           const char* cid, int objectId, const char* setup) {
   (void)requestFlags;
   if (!scene || !race || !carHost) return nullptr;
   const int places = track ? track->GetGridPosCount() : 0;
@@ -329,8 +332,13 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
   RCar* c = car.get();
   const bool localHasCar = race->NoofPositionsUsedForClient(0, false) > 0;
   if (localHasCar) {
-    if (console) console->Printf("This is a local AI car\n");
     c->EnableAI();
+    if (mainIni && mainIni->GetBool("race.pace_car.enable", false)) {
+      if (console) console->Printf("This is a local PACE/AI car\n");
+      c->MakePaceCar();
+    } else if (console) {
+      console->Printf("This is a local AI car\n");
+    }
   } else {
     if (console) console->Printf("This is a local player car\n");
     c->ApplyRaceLevel();
@@ -562,6 +570,11 @@ void RManagerSceneHost::UpdateCar(RCar* car) {
                        manager->GetTime() == nullptr);
 }
 
+void RManagerSceneHost::SetFastestCar(int carIndex, int lapIndex) {
+  (void)lapIndex;
+  if (manager->GetRace()) manager->GetRace()->SetSplitReference(carIndex);
+}
+
 void RManagerSceneHost::StepRobotLateral(RCar* car) {
   if (RCarDriver* driver = manager->GetCarDriver()) driver->Drive(car);
 }
@@ -626,7 +639,8 @@ int RManagerCarHost::GetLapIndex(const RCar* car) const {
 void RManagerCarHost::CheckTimeline(RCar* car, const DVector3& from, const DVector3& to) {
   RScene* scene = manager->GetScene();
   RTrack* t = manager->GetTrack();
-  if (!scene || !t || scene->GetCarIndex(car) < 0) return;
+  // Only a car of the scene has lap timing (its index names its slot there).
+  if (!scene || !t || scene->GetCar(car->GetIndex()) != car) return;
   const int k = scene->GetNextTimeLineOf(car->GetIndex());
   const PTimeLine* line = k < t->GetTimeLineCount() ? t->GetTimeLine(k) : nullptr;
   if (line && line->IsCrossed(from, to)) scene->CrossTimeline(car, -1);

@@ -49,6 +49,7 @@ class RManagerSceneHost : public RSceneHost {
   void BreakGame() override;
   void UpdateCar(RCar* car) override;
   void StepRobotLateral(RCar* car) override;
+  void SetFastestCar(int carIndex, int lapIndex) override;
 
  private:
   const RCarGraphics* FindGraphics(const RCar* car) const;

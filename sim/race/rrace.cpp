@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string>
 
-#include "naxo/app/qimage.h"
 #include "naxo/app/qglcontext.h"
+#include "naxo/app/qimage.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
@@ -24,7 +23,6 @@
 #include "world/worldforegroundnode.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexture.h"
-
 
 namespace {
 
@@ -304,8 +302,8 @@ bool RRace::MayEndSession() const {
 }
 
 const char* RRace::GetStateName(int s) {
-  static const char* const kNames[] = {"Wait for cars", "Start scene",       "Start lights",
-                                       "Running",       "Finish flag",       "All cars finished",
+  static const char* const kNames[] = {"Wait for cars", "Start scene", "Start lights",
+                                       "Running",       "Finish flag", "All cars finished",
                                        "Fading out",    "Inactive"};
   return s >= 0 && s <= 7 ? kNames[s] : "<?racestate?>";
 }
@@ -560,12 +558,23 @@ void RRace::OnTimeline(RCar* car, int timeline, int t) {
     splitTime = lap > 0 ? scene->GetLapTimeOf(b, lap - 1) : 0;
   else
     splitTime = scene->GetSplitOf(b, lap, timeline);
-  int reference = 0;
-  if (splitRefLap < scene->GetCurLapOf(splitRefCar))
-    reference = scene->GetSplitOf(splitRefCar, splitRefLap, timeline);
+  const int reference = GetReferenceSplit(timeline);
   splitDifference = reference ? splitTime - reference : kNoDifference;
   splitSpeed = scene->GetSplitSpeedOf(b, lap, timeline);
   splitStamp = t;
+}
+
+void RRace::SetSplitReference(int carIndex) {
+  RScene* scene = Scene();
+  splitRefCar = carIndex;
+  splitRefLap = scene ? scene->GetBestLapIndexOf(carIndex) : 0;
+}
+
+int RRace::GetReferenceSplit(int timeline) const {
+  RScene* scene = Scene();
+  if (!scene || splitRefLap >= scene->GetCurLapOf(splitRefCar)) return 0;
+  if (timeline == 0) return scene->GetLapTimeOf(splitRefCar, splitRefLap);
+  return scene->GetSplitOf(splitRefCar, splitRefLap, timeline);
 }
 
 // Per frame.
@@ -649,8 +658,7 @@ float RRace::GetNearestCarDistance(const RCar* car, int skip) const {
   for (int i = 0; i < scene->GetCarCount(); i++) {
     const RCar* other = scene->GetCar(i);
     if (other == car || (other->GetFlags() & RCar::HIDDEN)) continue;
-    if ((skip & 1) &&
-        (other->GetRaceFlags() & (RCar::RACE_DISQUALIFIED | RCar::RACE_CAR_PROBLEM)))
+    if ((skip & 1) && (other->GetRaceFlags() & (RCar::RACE_DISQUALIFIED | RCar::RACE_CAR_PROBLEM)))
       continue;
     float d = GetLapDistanceDelta(car, other);
     if (d < 0) d = -d;
@@ -794,11 +802,7 @@ bool RRace::AllCarsReady() const {
   if (!scene || !m) return false;
   if (scene->GetCarCount() < expectedCars) return false;
   if (!m->AreControllersEngaged()) return false;
-  if (IsSlave()) {
-    // A slave is ready once its master says so; without a master link it waits.
-    Print("Waiting for Multiview (readyToDisplay).");
-    return false;
-  }
+  // The multiview layer has no slaves to wait for until its link is built.
   return true;
 }
 
@@ -806,9 +810,8 @@ void RRace::ShowCarsLoaded() {
   RScene* scene = Scene();
   RManager* m = Manager();
   if (m) {
-    const char* format = m->GetLanguage()
-                             ? m->GetLanguage()->GetStr("race.cars_loaded", "%d/%d")
-                             : "%d/%d";
+    const char* format =
+        m->GetLanguage() ? m->GetLanguage()->GetStr("race.cars_loaded", "%d/%d") : "%d/%d";
     const int counts[2] = {scene ? scene->GetCarCount() : 0, expectedCars};
     m->SetInfoText(FormatNumbers(format, counts, 2).c_str());
   }
@@ -946,8 +949,8 @@ void RRace::FormatRaceClock(int ms, char* buf, int size) {
   else if (ms < 3600000)
     std::snprintf(buf, static_cast<size_t>(size), "%d:%02d.%d", ms / 60000, ms / 1000 % 60, tenths);
   else
-    std::snprintf(buf, static_cast<size_t>(size), "%d.%02d:%02d.%d", ms / 3600000,
-                  ms / 60000 % 60, ms / 1000 % 60, tenths);
+    std::snprintf(buf, static_cast<size_t>(size), "%d.%02d:%02d.%d", ms / 3600000, ms / 60000 % 60,
+                  ms / 1000 % 60, tenths);
 }
 
 int RRace::GetSimulatorNumber(const char* name) {
@@ -967,4 +970,3 @@ float RRace::AverageSpeedKmh(int distanceM, int timeMs) {
   if (seconds <= 0) return 0;
   return static_cast<float>(distanceM) * 3.6f / static_cast<float>(seconds);
 }
-

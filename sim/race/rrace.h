@@ -81,6 +81,10 @@ class RRace {
   // Laps and timelines (from the scene's lap timing, inside the step).
   void OnLap(RCar* car, int lap);
   void OnTimeline(RCar* car, int timeline, int timeMs);
+  // The reference lap of the split read-out: that car's best lap.
+  void SetSplitReference(int carIndex);
+  // The reference lap's time at a timeline (the whole lap at 0); 0 when there is none.
+  int GetReferenceSplit(int timeline) const;
 
   // Per frame.
   void UpdatePositions();
@@ -222,8 +226,8 @@ class RRace {
   float TrackLength() const;
   void PaintLights();
   void PaintCarFlag();
-  void PaintTexture(DTexture* tex, float x, float y, float w, float h, float u0, float v0,
-                    float u1, float v1, float alpha) const;
+  void PaintTexture(DTexture* tex, float x, float y, float w, float h, float u0, float v0, float u1,
+                    float v1, float alpha) const;
   void PaintRaceBox(const Box& box) const;
   // Pieces of the views.
   void AddLapBoxes(std::vector<Box>* out, float x, float y, float w, float h) const;

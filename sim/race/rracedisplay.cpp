@@ -152,8 +152,8 @@ void RRace::PaintCarFlag() {
 }
 
 namespace {
-RRace::Box MakeBox(float x, float y, float w, float h, int kind, const char* text,
-                   float align = -4, int place = -1) {
+RRace::Box MakeBox(float x, float y, float w, float h, int kind, const char* text, float align = -4,
+                   int place = -1) {
   RRace::Box b;
   b.x = x;
   b.y = y;
@@ -222,8 +222,8 @@ std::vector<RRace::Box> RRace::BuildView(int view) const {
         const float y = 520.0f + 26.0f * static_cast<float>(i);
         out.push_back(MakeBox(192, y, 16, 24, 4, Printf("%d", i + 1).c_str()));
         out.push_back(MakeBox(208, y, 250, 24, 1, name));
-        const std::string right = i == 0 ? Printf("Lap %d", laps - leaderLapsToGo + 1)
-                                         : RaceTime(lapOrderGap[i], 0);
+        const std::string right =
+            i == 0 ? Printf("Lap %d", laps - leaderLapsToGo + 1) : RaceTime(lapOrderGap[i], 0);
         out.push_back(MakeBox(458, y, 150, 24, 0, right.c_str()));
       }
       break;
@@ -242,12 +242,13 @@ std::vector<RRace::Box> RRace::BuildView(int view) const {
             line == 0 ? std::string("Start/finish") : Printf("Intermediate %d", line);
         out.push_back(MakeBox(30, 105, 180, 25, 3, name.c_str()));
         if (splitShowUntil > Now())
-          out.push_back(MakeBox(30, 130, 180, 25, 3,
-                                Printf("%.1f km/h", static_cast<double>(splitSpeed * 3.6f)).c_str()));
+          out.push_back(
+              MakeBox(30, 130, 180, 25, 3,
+                      Printf("%.1f km/h", static_cast<double>(splitSpeed * 3.6f)).c_str()));
         if (splitDifference != kNoDifference) {
           const int d = splitDifference;
-          out.push_back(MakeBox(30, 180, 180, 25, 2,
-                                RaceTime(d < 0 ? -d : d, d < 0 ? 0x8 : 0).c_str()));
+          out.push_back(
+              MakeBox(30, 180, 180, 25, 2, RaceTime(d < 0 ? -d : d, d < 0 ? 0x8 : 0).c_str()));
         }
       }
       break;
@@ -277,7 +278,7 @@ std::vector<RRace::Box> RRace::BuildView(int view) const {
       std::vector<Column> cols;
       cols.push_back({"results.pos", 50});
       cols.push_back({"results.name", race ? 180.0f : 250.0f});
-      const char* third = rankKind == RStandings::KIND_DISTANCE ? "results.distance"
+      const char* third = rankKind == RStandings::KIND_DISTANCE         ? "results.distance"
                           : (race && rankKind == RStandings::KIND_LAPS) ? "results.racetime"
                                                                         : "results.bestlap";
       cols.push_back({third, 150});
@@ -288,8 +289,8 @@ std::vector<RRace::Box> RRace::BuildView(int view) const {
       RManager* m = Manager();
       float x = 92.0f - 400.5f + 400.0f;
       for (const Column& c : cols) {
-        const char* title = m && m->GetLanguage() ? m->GetLanguage()->GetStr(c.title, c.title)
-                                                  : c.title;
+        const char* title =
+            m && m->GetLanguage() ? m->GetLanguage()->GetStr(c.title, c.title) : c.title;
         out.push_back(MakeBox(x, 600 - 490, c.width, 40, -1, title));
         x += c.width;
       }
@@ -314,9 +315,9 @@ std::vector<RRace::Box> RRace::BuildView(int view) const {
         if (std::strcmp(third, "results.distance") == 0)
           cell(Printf("%d.%03d km", dist / 1000, dist % 1000), 150);
         else if (std::strcmp(third, "results.racetime") == 0)
-          cell(r == 0 ? RaceTime(e.time, 1)
+          cell(r == 0                            ? RaceTime(e.time, 1)
                : (first && e.laps < first->laps) ? Printf("-%dL", first->laps - e.laps)
-                                                  : RaceTime(e.time - first->time, 0),
+                                                 : RaceTime(e.time - first->time, 0),
                150);
         else
           cell(RaceTime(e.bestLap, 1), 150);
@@ -417,8 +418,9 @@ void RRace::PaintRaceBox(const Box& b) const {
   DTexFont* font = m->GetTexFont();
   if (!font || !font->IsLoaded()) return;
   const bool dark = b.kind == 1 || b.kind == 2;
-  font->SetColor(b.grey ? QColor(80, 80, 80, 255) : dark || b.kind < 0 ? QColor(0, 0, 0, 255)
-                                                                  : QColor(255, 255, 255, 255));
+  font->SetColor(b.grey               ? QColor(80, 80, 80, 255)
+                 : dark || b.kind < 0 ? QColor(0, 0, 0, 255)
+                                      : QColor(255, 255, 255, 255));
   const float w = font->GetWidth(b.text.cstr());
   const float tx = b.align > 0 ? (b.x + b.w - b.align) * sx - w : (x - b.align) * sx;
   font->Paint(b.text.cstr(), tx, sh - (b.y + b.h * 0.8f) * sy);

@@ -1,5 +1,10 @@
 #include "sim/race/rsimthread.h"
 
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qmutex.h"
+#include "naxo/core/qsystem.h"
+#include "naxo/core/qthread.h"
+#include "naxo/core/qwaitabletimer.h"
 #include "sim/console/rscriptmanager.h"
 #include "sim/present/rtireanalysis.h"
 #include "sim/race/rlog.h"
@@ -7,11 +12,6 @@
 #include "sim/race/rmotionlink.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
-#include "naxo/core/qdebug.h"
-#include "naxo/core/qmutex.h"
-#include "naxo/core/qsystem.h"
-#include "naxo/core/qthread.h"
-#include "naxo/core/qwaitabletimer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
 
@@ -71,8 +71,8 @@ void RSimThread::WorkerLoop(void* arg) {
     // meanwhile ends the run.
     while (m->time->GetSimTime() < target && (self->flags.load() & RUNNING)) {
       self->mutex->Lock();
-      for (int n = 0; n < kStepsPerSlice && m->time->GetSimTime() < target &&
-                      (self->flags.load() & RUNNING);
+      for (int n = 0;
+           n < kStepsPerSlice && m->time->GetSimTime() < target && (self->flags.load() & RUNNING);
            n++)
         self->Step();
       self->mutex->Unlock();

@@ -88,8 +88,7 @@ void RCar::Warp(const DVector3& from, const DVector3& to) {
   float h = -10000.0f;
   for (int i = 0; i < wheelCount; i++) {
     suspension[i]->Reset();
-    const float up =
-        suspension[i]->length - suspension[i]->position.y + wheel[i]->GetRadius();
+    const float up = suspension[i]->length - suspension[i]->position.y + wheel[i]->GetRadius();
     if (up > h) h = up;
   }
   if (wheelCount == 0) h = 0;
@@ -228,8 +227,8 @@ bool RCar::MakeRaceResult(RStatsResult* r) {
     host->Print("Not a racing session (in a real race); skipping database results\n");
     return false;
   }
-  const int ranking = MainInt(host, host->IsQualifying() ? "race.qualify_ranking" : "race.ranking",
-                              0);
+  const int ranking =
+      MainInt(host, host->IsQualifying() ? "race.qualify_ranking" : "race.ranking", 0);
   r->Clear();
   MainString(host, "race.cid", &r->cid, "");
   r->car = folderName;

@@ -105,8 +105,8 @@ class RaceGL : public ::testing::Test {
     End();
     delete app;
   }
-  // A manager with the track loaded, the event started and the four cars requested.
-  void Begin(const IniKeys& keys) {
+  // A manager with the track loaded, the event started and the cars requested.
+  void Begin(const IniKeys& keys, int cars = 4) {
     WriteIni("tovik.ini", keys);
     m = std::make_unique<RManager>(0);
     ASSERT_TRUE(m->Create());
@@ -114,11 +114,11 @@ class RaceGL : public ::testing::Test {
     driver = std::make_unique<SplineDriver>(m->GetTrack());
     m->SetCarDriver(driver.get());
     race = m->GetRace();
-    race->SetExpectedCars(4);
+    race->SetExpectedCars(cars);
     race->StartEvent();
     ASSERT_TRUE(m->EngageControllers());
     ASSERT_TRUE(race->RequestAllCarsToEnter());
-    ASSERT_EQ(m->GetScene()->GetCarCount(), 4);
+    ASSERT_EQ(m->GetScene()->GetCarCount(), cars);
   }
   void End() {
     if (m) m->SetCarDriver(nullptr);
@@ -196,6 +196,12 @@ TEST_F(RaceGL, FourCarsRaceThreeLapsWithResultsAndBestLaps) {
     EXPECT_EQ(standings.GetEntry(i).laps, 3);
   }
   EXPECT_EQ(race->GetFinishedCount(), 4);
+  // The results view is up, the winner in its first row.
+  EXPECT_EQ(race->GetRaceView(), 4);
+  const std::vector<RRace::Box> table = race->BuildView(4);
+  ASSERT_GT(table.size(), 5u);
+  EXPECT_STREQ(table[5].text.cstr(), "1");
+  EXPECT_STREQ(table[6].text.cstr(), "Ann");
   // The track's trigger line half way round ran its command ("echo halfway") from the step.
   bool halfway = false;
   for (const auto& line : m->GetConsole()->GetLines())
@@ -301,6 +307,32 @@ TEST_F(RaceGL, ResetPlacesTheCarsBackOnTheGridAndTheStateFileRoundTrips) {
   EXPECT_TRUE(cap.Contains("the file holds 4 cars, the scene 5"));
 }
 
+TEST_F(RaceGL, DisqualifiedCarTakesItsPitStopAndIsHidden) {
+  IniKeys keys = RaceKeys(false, 3, 0);
+  keys["race.ai_cars"] = "0";
+  Begin(keys, 1);
+  RCar* car = m->GetScene()->GetCar(0);
+  Run(3000, false);
+  ASSERT_EQ(race->GetState(), RRace::RUNNING);
+  car->AddRaceFlags(RCar::RACE_DISQUALIFIED);
+  EXPECT_TRUE(car->GetFlags() & RCar::PIT_REQUESTED);
+  // On along the straight to the pit entry (88 m after the line); nobody else is near.
+  Run(20000, false);
+  EXPECT_EQ(car->GetFlags() & (RCar::PIT_REQUESTED | RCar::IN_PIT | RCar::HIDDEN),
+            unsigned(RCar::IN_PIT | RCar::HIDDEN));
+  int entries = 0, hides = 0;
+  for (const auto& line : m->GetConsole()->GetLines()) {
+    entries += line == "Pitstop entry.";
+    hides += line == "No cars close; hide.";
+  }
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(hides, 1);
+  // The disqualified car reports nothing.
+  race->OutRaceResults();
+  ASSERT_EQ(m->GetRaceResults().size(), 1u);
+  EXPECT_EQ(m->GetRaceResults()[0].distance, 0);
+}
+
 TEST_F(RaceGL, DrivingLevelChangesGripAndTorqueOnTheCar) {
   // Full throttle from the grid for two seconds: the level's torque factor slows the car.
   float speeds[2] = {0, 0}, torque[2] = {0, 0};
@@ -311,15 +343,7 @@ TEST_F(RaceGL, DrivingLevelChangesGripAndTorqueOnTheCar) {
     keys["race.level"] = std::to_string(level);
     keys["levels.level1.grip"] = "0.6";
     keys["levels.level1.torque"] = "0.5";
-    WriteIni("tovik.ini", keys);
-    m = std::make_unique<RManager>(0);
-    ASSERT_TRUE(m->Create());
-    ASSERT_TRUE(m->LoadTrack("tovik_ring"));
-    race = m->GetRace();
-    race->StartEvent();
-    race->SetExpectedCars(1);
-    m->EngageControllers();
-    ASSERT_TRUE(race->RequestAllCarsToEnter());
+    Begin(keys, 1);
     RCar* car = m->GetScene()->GetCar(0);
     EXPECT_EQ(car->GetRaceLevel(), level);
     EXPECT_FLOAT_EQ(car->GetEffectiveGrip(), level ? 0.6f : 1.0f);
@@ -346,7 +370,7 @@ TEST_F(RaceGL, DrivingLevelChangesGripAndTorqueOnTheCar) {
       m->Update();
     }
     speeds[level] = car->GetBody()->velocity.Length();
-    m.reset();
+    End();
   }
   EXPECT_NEAR(torque[1], 0.5f * torque[0], 1e-3f * torque[0]);
   EXPECT_GT(torque[0], 0.0f);

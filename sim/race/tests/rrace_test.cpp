@@ -4,6 +4,7 @@
 // the lights run on stopwatches the test drives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
+#include "sim/track/tests/tracktestutil.h"
 #include "sim/vehicle/rcar.h"
 #include "support/racefixture.h"
 #include "testsupport/tempdir.h"
@@ -382,8 +384,8 @@ TEST(RManagerServices, RestartDistanceFromTheSafeNode) {
     float start, length;
     bool useOwn;
     float want;
-  } cases[] = {{2990, 5, false, 10}, {100, 30, false, 131}, {100, 30, true, 100},
-               {0, 1, false, 20}};
+  } cases[] = {
+      {2990, 5, false, 10}, {100, 30, false, 131}, {100, 30, true, 100}, {0, 1, false, 20}};
   for (const auto& c : cases)
     EXPECT_FLOAT_EQ(RManager::RestartDistance(c.start, c.length, 3000, c.useOwn), c.want)
         << c.start << " " << c.length;
@@ -440,6 +442,52 @@ TEST(RManagerServices, ControllersEngageOnAWorkerThread) {
   EXPECT_TRUE(r.m->EngageControllers());
   EXPECT_TRUE(r.m->WaitForEngage());
   EXPECT_TRUE(r.m->AreControllersEngaged());
+}
+
+}  // namespace
+
+namespace {
+
+// A point-to-point track without geometry: one grid place, a start and a finish line.
+void WritePointToPointTrack() {
+  std::filesystem::create_directories("data/tracks/p2p");
+  TempDir::WriteFile("data/tracks/p2p/track.ini",
+                     "track\n{\n  name=Hill\n  id=p2p\n  version=050\n  type=vrml\n}\n");
+  TempDir::WriteFile("data/tracks/p2p/geometry.ini",
+                     "objects\n{\n  ground\n  {\n    file=ground.dof\n    flags=6\n  }\n}\n");
+  WriteQuadModel("data/tracks/p2p/ground.dof", "asphalt", -50, -50, 50, 600, 0);
+  TempDir::WriteFile(
+      "data/tracks/p2p/special.ini",
+      "grid\n{\n  count=1\n  pos0\n  {\n    from\n    {\n      x=0\n      y=0\n      z=0\n    }\n"
+      "    to\n    {\n      x=0\n      y=0\n      z=-1\n    }\n  }\n}\n"
+      "timeline\n{\n  count=2\n  point_to_point=1\n"
+      "  line0\n  {\n    from\n    {\n      x=-5\n      y=0\n      z=5\n    }\n"
+      "    to\n    {\n      x=5\n      y=0\n      z=5\n    }\n  }\n"
+      "  line1\n  {\n    from\n    {\n      x=-5\n      y=0\n      z=500\n    }\n"
+      "    to\n    {\n      x=5\n      y=0\n      z=500\n    }\n  }\n}\n");
+}
+
+TEST(RRace, PointToPointRaceEndsAtTheFinishAndReturnsOnItsOwn) {
+  RulesRace r({{"race.quickstart", "1"}, {"race.laps", "3"}, {"race.auto_return_time", "5000"}}, 1);
+  WritePointToPointTrack();
+  ASSERT_TRUE(r.m->LoadTrack("p2p"));
+  RRace* race = r.race;
+  ASSERT_TRUE(r.RunUntil(RRace::RUNNING, 100));
+  // Every crossing of the finish waves the flag on a point-to-point track.
+  race->OnLap(r.Car(0), 1);
+  EXPECT_EQ(race->GetState(), RRace::FINISH_FLAG);
+  EXPECT_TRUE(r.Car(0)->GetFlags() & RCar::FINISHED);
+  r.Frame();
+  ASSERT_EQ(race->GetState(), RRace::ALL_FINISHED);
+  const int armed = r.Now();
+  EXPECT_EQ(race->GetAutoReturnTime(), armed + 5000);
+  r.Frame();
+  EXPECT_NE(r.m->GetInfoText().Find("racing.auto_return_prepare"), -1);
+  // The race returns to a fresh start, the car back on its grid place.
+  ASSERT_TRUE(r.RunUntil(RRace::WAIT_FOR_CARS, 6000));
+  EXPECT_NEAR(r.Now() - armed, 5000, 20);
+  EXPECT_EQ(race->GetAutoReturnTime(), 0);
+  EXPECT_FALSE(r.Car(0)->GetFlags() & RCar::FINISHED);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ struct ThreadRace {
   TempDir dir;
   std::unique_ptr<RManager> m;
   explicit ThreadRace(bool async) {
-    WriteIni("tovik.ini", {{"physics.async", async ? "1" : "0"},
-                           {"limits.max_sim_time_per_frame", "1000"}});
+    WriteIni("tovik.ini",
+             {{"physics.async", async ? "1" : "0"}, {"limits.max_sim_time_per_frame", "1000"}});
     m = std::make_unique<RManager>(0);
     m->Create();
   }

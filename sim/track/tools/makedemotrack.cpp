@@ -31,6 +31,7 @@ constexpr float kCrown = 0.05f;
 constexpr float kKerbWidth = 1.5f;
 constexpr float kVergeWidth = 15.0f;
 constexpr double kStep = 4.0;  // metres between spline lines
+constexpr int kPitEntryLine = 22;
 
 struct V2 {
   double x, z;
@@ -283,9 +284,10 @@ int main(int argc, char** argv) {
     e.y = height(i);
     e.lx = float(lx);
     e.lz = float(lz);
-    spline += Fmt("line%d\n{\n  cp0=%f %f %f\n  cp1=%f %f %f\n  elevation=%f\n  flags=0\n}\n", i,
+    // Line 22, just before the pit places (lines 25 to 34), is the pit entry.
+    spline += Fmt("line%d\n{\n  cp0=%f %f %f\n  cp1=%f %f %f\n  elevation=%f\n  flags=%d\n}\n", i,
                   double(e.x0), double(e.y), double(e.z0), double(e.x1), double(e.y), double(e.z1),
-                  double(kCrown));
+                  double(kCrown), i == kPitEntryLine ? 1 : 0);
   }
 
   // Road: five points across each line, on the crown the spline surface describes.

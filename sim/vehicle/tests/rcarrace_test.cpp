@@ -175,7 +175,9 @@ TEST_F(RCarRaceTest, DisqualificationAndCarProblemSendTheCarToThePits) {
   const struct {
     int flags;
     const char* text;
-  } texts[] = {{0, ""}, {1 | 4, "disqualified, wrongdir"}, {2, "carproblem"},
+  } texts[] = {{0, ""},
+               {1 | 4, "disqualified, wrongdir"},
+               {2, "carproblem"},
                {7, "disqualified, carproblem, wrongdir"}};
   for (const auto& t : texts) {
     car->ClearRaceFlags(~0);
