@@ -194,8 +194,7 @@ int WorldSinglePolyNode::Paint(WorldRenderer* renderer) {
   return 0;
 }
 
-WorldFlareNode::WorldFlareNode(WorldScene* s, const char* n, const QInfo* info,
-                               const char* section)
+WorldFlareNode::WorldFlareNode(WorldScene* s, const char* n, const QInfo* info, const char* section)
     : WorldSelfPaintNode(s, n, "flare", "WorldFlarePoly", 900) {
   orientation.SetIdentity();
   matrix.SetIdentity();
@@ -243,8 +242,8 @@ void WorldFlareNode::SetNormal(const DVector3& n) {
 
 void WorldFlareNode::SetSize(float a, float b) {
   if (a == cachedSize) return;
-  const DVector3 local[4] = {DVector3(a * b, a, 0), DVector3(-a * b, a, 0),
-                             DVector3(-a * b, -a, 0), DVector3(a * b, -a, 0)};
+  const DVector3 local[4] = {DVector3(a * b, a, 0), DVector3(-a * b, a, 0), DVector3(-a * b, -a, 0),
+                             DVector3(a * b, -a, 0)};
   for (int i = 0; i < 4; i++) {
     DVector3 turned;
     orientation.TransformVector(local[i], turned);
@@ -280,8 +279,7 @@ int WorldFlareNode::Paint(WorldRenderer* renderer) {
   DVector3 eye, placed;
   cam->GetFrom(eye);
   matrix.ProjectPoint(position, placed);
-  const float e =
-      std::clamp((eye - placed).Length() * 0.1f, 0.75f * intensity, 5.0f * intensity);
+  const float e = std::clamp((eye - placed).Length() * 0.1f, 0.75f * intensity, 5.0f * intensity);
   const float g = f * f * f * f * f;
   SetSize(sizeFactor * g * 0.5f * e, horizontalScale * g);
   std::copy(sized, sized + 4, drawn);
@@ -316,8 +314,7 @@ int WorldProjectedShadowNode::Paint(WorldRenderer* renderer) {
   renderer->ResetShader(shader);
   pipe->SetActiveTexture(0);
   DMatrix4 flatten;
-  flatten.MakeShadowPoint(DPlane3(DVector3(plane[0], plane[1], plane[2]), plane[3]),
-                          lightPosition);
+  flatten.MakeShadowPoint(DPlane3(DVector3(plane[0], plane[1], plane[2]), plane[3]), lightPosition);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glMultMatrixf(flatten.m);

@@ -273,10 +273,21 @@ void WorldRenderer::SortBySize(WorldRenderBlock* blocks, int count) {
     if (!n || !(n->GetOwnTypeBits() & WorldNode::TYPE_GRAPHICS)) return 0.0f;
     return static_cast<const WorldGraphicsNode*>(n)->GetProjectedSize();
   };
-  std::stable_sort(blocks, blocks + count,
-                   [&](const WorldRenderBlock& a, const WorldRenderBlock& b) {
-                     return size(a) > size(b);
-                   });
+  std::stable_sort(
+      blocks, blocks + count,
+      [&](const WorldRenderBlock& a, const WorldRenderBlock& b) { return size(a) > size(b); });
+}
+
+void WorldRenderer::SortQuake3(WorldRenderBlock* blocks, int count) {
+  (void)blocks;
+  (void)count;
+  qerr("WorldRenderer:SortQuake3() still has buggy camFrom");
+}
+
+void WorldRenderer::RenderObjects(const void* objects, int count) {
+  (void)objects;
+  (void)count;
+  qfatal("WorldRenderer:RenderObjects(DRenderObjectInfo,count) is obsolete");
 }
 
 void WorldRenderer::RenderScene() {

@@ -95,6 +95,10 @@ class WorldRenderer : public DEnvironmentSource {
   void Sort(WorldRenderBlock* blocks, int count);
   // Larger projected size first.
   void SortBySize(WorldRenderBlock* blocks, int count);
+  // Obsolete: reports its error and leaves the blocks as they are.
+  void SortQuake3(WorldRenderBlock* blocks, int count);
+  // Obsolete: ends the program with a fatal error.
+  [[noreturn]] void RenderObjects(const void* objects, int count);
   // The scene's collected blocks: the normal pass and, in the editor's
   // build, the projected-light and velocity passes.
   void RenderScene();
@@ -206,6 +210,8 @@ class WorldRenderer : public DEnvironmentSource {
   void SetClientState(int arrayBit, unsigned array, bool on);
   void SetTexCoordArray(int unit, bool on);
   void DisableUpperUnits();
+  // The block's tangents and binormals as the coordinates of units 6 and 7.
+  void SetTangentArrays();
   // Vertex, normal, colour and tangent arrays off.
   void DisableArrays();
   void LockArrays();

@@ -9,6 +9,7 @@
 
 #include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
+#include "platform/gpuprog/gpuprog.h"
 #include "world/worldframetime.h"
 #include "world/worldgraphicsnode.h"
 #include "world/worldrenderblock.h"
@@ -22,7 +23,6 @@
 #include "zq/shader/dshader.h"
 #include "zq/shader/dshaderlayer.h"
 #include "zq/texture/dtexture.h"
-#include "platform/gpuprog/gpuprog.h"
 
 namespace {
 
@@ -361,6 +361,7 @@ void WorldRenderer::DrawMultiTexture(const DShader* shader) {
         pipe->Disable(DPipe::TEXTURE_CUBE_MAP);
         SetTexCoordArray(u, false);
       }
+      if (HasPrograms(shader)) SetTangentArrays();
       pipe->SetActiveTexture(0);
       DrawElements();
     } else if (l < layers && unitCounter == 0) {
@@ -370,6 +371,17 @@ void WorldRenderer::DrawMultiTexture(const DShader* shader) {
   }
   UnlockArrays();
   unitCounter = 0;
+}
+
+void WorldRenderer::SetTangentArrays() {
+  const WorldTangentArrays* t = currentBlock ? currentBlock->tangents : nullptr;
+  if (!t || !t->tangents || !t->binormals || pipe->GetUnitCount() < 8) return;
+  const float* arrays[2] = {t->tangents, t->binormals};
+  for (int i = 0; i < 2; i++) {
+    SetTexCoordArray(6 + i, true);
+    pipe->SetActiveTexture(6 + i);
+    glTexCoordPointer(4, GL_FLOAT, 0, arrays[i]);
+  }
 }
 
 void WorldRenderer::DrawElements() {

@@ -15,8 +15,8 @@ namespace {
 // Follows its car in the scene's update walk.
 class CarTransformNode : public WorldTransformationNode {
  public:
-  CarTransformNode(WorldScene* s, RCarGraphics* g) : WorldTransformationNode(s, "carTransform"),
-                                                      graphics(g) {
+  CarTransformNode(WorldScene* s, RCarGraphics* g)
+      : WorldTransformationNode(s, "carTransform"), graphics(g) {
     SetFlags(GetFlags() | UPDATE);
   }
   int Update(float dt) override {

@@ -35,6 +35,7 @@
 #include "sim/present/rgraph.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/present/rtireanalysis.h"
+#include "sim/race/rcargraphics.h"
 #include "sim/race/rdriverprofile.h"
 #include "sim/race/rlevels.h"
 #include "sim/race/rlog.h"
@@ -64,6 +65,7 @@
 #include "world/rparticlemanager.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldforegroundnode.h"
+#include "world/worldframetime.h"
 #include "world/worldrainnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
@@ -1017,6 +1019,10 @@ int RManager::Simulate() {
     SampleGraphs(false);
     if (network && network->IsEnabled()) network->Handle();
   }
+  // The frame's time for the renderer and its GPU programs.
+  WorldFrameTime& frame = WorldFrameTime::Get();
+  frame.dt = static_cast<float>(time->GetSimTime() - last) * 0.001f;
+  frame.timeMs = time->GetSimTime();
   time->SetLastSimTime(time->GetSimTime());
   return time->GetSimTime();
 }

@@ -100,6 +100,8 @@ int RScene::GetSimTime() const {
 
 void RScene::RemoveAllCars() {
   for (int i = 0; i < carCount; i++) {
+    // The host lets go of what it keeps for the car (its scene graphics).
+    host->ForgetCar(cars[i]);
     delete cars[i];
     cars[i] = nullptr;
   }

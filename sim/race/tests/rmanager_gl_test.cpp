@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,8 @@
 #include "support/racefixture.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
+#include "world/worldframetime.h"
+#include "world/worldgeodenode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
@@ -292,7 +295,39 @@ struct CarServices : RCarHost {
   int GetSimTime() const override { return manager->GetTime()->GetSimTime(); }
 };
 
+// The demo car with the track as its ground (the test hands it to the scene).
+struct GridCar {
+  GridCar(const RManager* m, RTrackVRML* t) : track(t), ground(t) {
+    services.manager = m;
+    services.ground = &ground;
+    car = new RCar("tovik_r1", 0u, &services);
+  }
+  // On the track's first grid slot, just above the road; the heading.
+  DVector3 Place();
+
+  RTrackVRML* track;
+  RTrackGround ground;
+  CarServices services;
+  RCar* car = nullptr;
+};
+
+DVector3 GridCar::Place() {
+  const RGridPos& g = track->GetGridPos(0);
+  DVector3 facing = g.to - g.from;
+  facing.y = 0;
+  facing.Normalize();
+  const float heading = std::atan2(facing.x, facing.z);
+  car->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
+  car->SetPosition(g.from + DVector3(0, 0.30f + 0.313f + 0.02f, 0));
+  return facing;
+}
+
 TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
+  // The frame's time record is the process's; it is put back afterwards.
+  struct KeepFrameTime {
+    WorldFrameTime saved = WorldFrameTime::Get();
+    ~KeepFrameTime() { WorldFrameTime::Get() = saved; }
+  } keepFrameTime;
   CopyData({"cars/default", "cars/tovik_r1", "tracks/tovik_ring"});
   Make({{"limits.max_sim_time_per_frame", "20"},
         {"dbg_car.max_force", "20000"},
@@ -313,20 +348,10 @@ TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
   track->SetName("tovik_ring");
   track->SetPhysicsWorld(world);
   ASSERT_TRUE(track->Load());
-  auto ground = std::make_unique<RTrackGround>(track.get());
-  CarServices services;
-  services.manager = m.get();
-  services.ground = ground.get();
-
-  RCar* car = new RCar("tovik_r1", 0u, &services);
+  GridCar grid(m.get(), track.get());
+  RCar* car = grid.car;
   ASSERT_TRUE(car->Load());
-  const RGridPos& g = track->GetGridPos(0);
-  DVector3 facing = g.from - g.to;
-  facing.y = 0;
-  facing.Normalize();
-  const float heading = std::atan2(facing.x, facing.z);
-  car->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
-  car->SetPosition(g.from + DVector3(0, 0.30f + 0.313f + 0.02f, 0));
+  const DVector3 facing = grid.Place();
   RScene* scene = m->GetScene();
   ASSERT_TRUE(scene->AddCar(car));
   const DVector3 start = car->GetBody()->position;
@@ -352,6 +377,8 @@ TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
   // A slow frame: the cap holds it to 20 steps.
   frame(100);
   EXPECT_EQ(m->GetTime()->GetSimTime(), 1521);
+  EXPECT_EQ(WorldFrameTime::Get().timeMs, 1521);  // what the renderer reads
+  EXPECT_FLOAT_EQ(WorldFrameTime::Get().dt, 0.020f);
   for (int i = 0; i < 300; i++)
     frame(10);
   const DVector3 now = car->GetBody()->position;
@@ -363,8 +390,97 @@ TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
   EXPECT_TRUE(cap.Lines().empty()) << cap.Lines().front();
 
   scene->RemoveAllCars();
-  ground.reset();
-  track.reset();
+}
+
+// The demo car on the demo track as the manager builds them, drawn through
+// the world scene into an 800 x 600 offscreen window from a fixed camera
+// behind the car.
+class DemoRenderGL : public ManagerGL {
+ protected:
+  static constexpr int kWidth = 800, kHeight = 600;
+  void SetUp() override {
+    ASSERT_NE(tsOpenShellContext(&app, "demorender", kWidth, kHeight), nullptr);
+  }
+  struct Rgb {
+    int r, g, b;
+  };
+  static Rgb Pixel(int x, int y) {
+    unsigned char p[4];
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+  }
+};
+
+TEST_F(DemoRenderGL, TheDemoCarOnTheDemoTrackSeenFromBehind) {
+  CopyData({"cars/default", "cars/tovik_r1", "tracks/tovik_ring"});
+  Make({{"limits.max_sim_time_per_frame", "20"}, {"textures.enable", "1"}});
+  m->SetNoControllers(true);
+  ASSERT_TRUE(m->Create());
+  WorldScene* world = m->GetWorldScene();
+  ASSERT_NE(world, nullptr);
+  PNewtonWorld* physics = m->GetPhysicsWorld();
+  physics->SetWorldSize(DVector3(-5000, -500, -5000), DVector3(5000, 500, 5000));
+  auto track = std::make_unique<RTrackVRML>();
+  track->SetName("tovik_ring");
+  track->SetPhysicsWorld(physics);
+  track->SetWorldScene(world);
+  ASSERT_TRUE(track->Load());
+  // The road enters the scene as its model's named meshes.
+  WorldNode* road = world->FindNode("data/tracks/tovik_ring/road.dof");
+  ASSERT_NE(road, nullptr);
+  ASSERT_NE(road->GetFirstChild(), nullptr);
+  EXPECT_STREQ(road->GetFirstChild()->GetClassName(), "geob");
+  EXPECT_EQ(std::string(road->GetFirstChild()->GetName().cstr())
+                .rfind("data/tracks/tovik_ring/road.dof/geob", 0),
+            0u);
+  GridCar grid(m.get(), track.get());
+  RCar* car = grid.car;
+  ASSERT_TRUE(car->Load());
+  const DVector3 facing = grid.Place();
+  ASSERT_TRUE(m->GetScene()->AddCar(car));
+  world->Update(0.001f);  // the car's transformation follows its body
+  ASSERT_NE(world->FindNode("carTransform"), nullptr);
+
+  const DVector3 at = car->GetBody()->position;
+  DCamera* cam = world->GetCamera();
+  cam->from = at - facing * 8.0f + DVector3(0, 2.5f, 0);
+  cam->target = at + DVector3(0, 0.3f, 0);
+  cam->fov = 60;
+  cam->viewportWidth = kWidth;
+  cam->viewportHeight = kHeight;
+  cam->aspect = float(kWidth) / kHeight;
+  glViewport(0, 0, kWidth, kHeight);
+  glClearColor(0.3f, 0.5f, 0.9f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  world->Render();
+  glFinish();
+  WorldRenderer::Statistics* stats = world->GetRenderer()->GetStatistics();
+  EXPECT_GE(world->GetRenderBlockCount(), 2);
+  EXPECT_GE(stats->drawCalls, 2);
+
+  // The body's diffuse colour (0.75, 0.08, 0.06) at its projected centre.
+  GLdouble mv[16], pr[16], wx, wy, wz;
+  GLint vp[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, pr);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  ASSERT_TRUE(gluProject(at.x, at.y + 0.3, at.z, mv, pr, vp, &wx, &wy, &wz));
+  ASSERT_GT(wx, 0);
+  ASSERT_LT(wx, kWidth);
+  const Rgb body = Pixel(int(wx), int(wy));
+  EXPECT_NEAR(body.r, 191, 12);
+  EXPECT_NEAR(body.g, 20, 12);
+  EXPECT_NEAR(body.b, 15, 12);
+  // The bottom rows are asphalt: grey, darker than the kerb's white.
+  for (int x : {kWidth / 4, kWidth / 2, 3 * kWidth / 4}) {
+    const Rgb p = Pixel(x, 2);
+    EXPECT_NEAR(p.r, p.g, 6) << x;
+    EXPECT_NEAR(p.g, p.b, 6) << x;
+    EXPECT_GT(p.r, 40) << x;
+    EXPECT_LT(p.r, 140) << x;
+  }
+  m->GetScene()->RemoveAllCars();
+  EXPECT_EQ(world->FindNode("carTransform"), nullptr);  // the body left with its car
 }
 
 }  // namespace
