@@ -4,6 +4,13 @@
 set(TOVIK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wcast-align -Wunused -Woverloaded-virtual
     -Wformat=2 -Wimplicit-fallthrough)
+# GCC 12's -Wrestrict misfires inside libstdc++'s std::string::insert at -O3
+# (GCC bugs 105329 and 105651, "text" + std::string), so a Release build would stop on
+# code that is correct. Later releases do not warn there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TOVIK_WARNINGS -Wno-restrict)
+endif()
 # The gcc build is the one that keeps the tree warning-free; the clang fuzz
 # build only needs to compile.
 if(NOT TOVIK_FUZZ)

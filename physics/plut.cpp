@@ -14,7 +14,7 @@ PLut::PLut(int n) {
 }
 
 PLut::~PLut() {
-  qfree(values);
+  if (values) qfree(values);
 }
 
 void PLut::SetValue(int i, float v) {

@@ -12,6 +12,10 @@ targets=()
 for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 
+# The leak checker skips what system libraries lose on their own (as the
+# sanitizer tests do).
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 case "$mode" in
   seeds)
     for src in fuzz/*_fuzz.cpp; do

@@ -6,6 +6,7 @@
 #   TOVIK_SANITIZE=1 scripts/test.sh    under ASan and UBSan (build-asan/)
 #   TOVIK_SANITIZE=thread scripts/test.sh   the threaded tests under ThreadSanitizer
 #                                           (build-tsan/; TOVIK_TESTS=regex picks others)
+#   TOVIK_RELEASE_CHECK=1 scripts/test.sh   also the Release check below (CI does it)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -58,4 +59,21 @@ fi
 # a known input fails the run.
 if [ "${TOVIK_SANITIZE:-0}" != thread ] && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   bash scripts/fuzz.sh seeds
+fi
+
+# CI also builds Release (-O3) from a copy of the tree in a folder whose path
+# holds capitals, a space and a non-ASCII letter, as a user's clone may, and
+# runs the tests there.
+if { [ "${CI:-}" = true ] || [ "${TOVIK_RELEASE_CHECK:-0}" = 1 ]; } &&
+  [ "${TOVIK_SANITIZE:-0}" != 1 ]; then
+  check="$top/build-release-check"
+  tree="$check/Tovik Prüfung/src"
+  rm -rf "$check"
+  mkdir -p "$tree"
+  tar -C "$top" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$tree" -xf -
+  cmake -S "$tree" -B "$tree/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$tree/build" -j "$jobs"
+  ctest_args=(--test-dir "$tree/build" -j "$jobs" --output-on-failure --timeout 300)
+  [ -n "${TOVIK_LABELS:-}" ] && ctest_args+=(-L "$TOVIK_LABELS")
+  run_ctest
 fi

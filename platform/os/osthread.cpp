@@ -145,13 +145,35 @@ int OsThread::ThreadId() const {
   return shared ? shared->tid.load() : 0;
 }
 
-int OsThread::SetNice(int nice) {
+int OsThread::SetNice(int nice, int* granted) {
   const int tid = ThreadId();
   if (!started || tid == 0 || shared->ended.load()) return ESRCH;
   if (nice < -20) nice = -20;
   if (nice > 19) nice = 19;
-  if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0) return errno;
-  return 0;
+  const auto who = static_cast<id_t>(tid);
+  if (setpriority(PRIO_PROCESS, who, nice) == 0) {
+    if (granted) *granted = nice;
+    return 0;
+  }
+  const int refusal = errno;
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, who);
+  if (current == -1 && errno != 0) return refusal;
+  int closest = current;
+  if (refusal == EACCES || refusal == EPERM) {
+    // Without privileges a thread may come down only to the floor that
+    // RLIMIT_NICE allows (20 - limit); take the nearest value to the request.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) == 0) {
+      const int floor = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 40
+                            ? -20
+                            : 20 - static_cast<int>(limit.rlim_cur);
+      const int wanted = nice < floor ? floor : nice;
+      if (wanted < current && setpriority(PRIO_PROCESS, who, wanted) == 0) closest = wanted;
+    }
+  }
+  if (granted) *granted = closest;
+  return refusal;
 }
 
 // ---------------------------------------------------------------------------

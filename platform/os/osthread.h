@@ -60,9 +60,11 @@ class OsThread {
   pthread_t Handle() const { return handle; }
 
   // Scheduling niceness of the thread, -20 (most favoured) .. 19 (idle);
-  // raising priority above 0 needs privileges. 0 on success, else an errno
-  // value. The thread must be running.
-  int SetNice(int nice);
+  // raising priority needs privileges. 0 on success, else an errno value;
+  // when the system refuses (EACCES, EPERM) the thread gets the value
+  // nearest to the request that it may take. granted, when given, receives
+  // the niceness the thread has afterwards. The thread must be running.
+  int SetNice(int nice, int* granted = nullptr);
 
  private:
   static void* Entry(void* self);

@@ -13,6 +13,7 @@
 #include "naxo/app/qfont.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
+#include "naxo/app/qstate.h"
 #include "naxo/app/qwindowmanager.h"
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qdebug.h"
@@ -100,7 +101,7 @@ QApp::~QApp() {
   language = nullptr;
   delete windowManager;
   windowManager = nullptr;
-  qfree(appName);
+  if (appName) qfree(appName);
   appName = nullptr;
   delete display;
   display = nullptr;
@@ -279,16 +280,21 @@ int QApp::ProcessEvent() {
   return result;
 }
 
+void QApp::StartState(QState* state, void*) {
+  // The user data and the state change go to the state manager, which this
+  // application does not make (it is always disabled); the state's start
+  // callback runs all the same.
+  if (state) state->Start();
+}
+
 void QApp::Run(QState* state, void* userData) {
-  (void)state;
-  (void)userData;
+  StartState(state, userData);
   for (;;)
     ProcessEvent();
 }
 
 void QApp::RunPending(QState* state, void* userData) {
-  (void)state;
-  (void)userData;
+  StartState(state, userData);
   while (QEventPending())
     ProcessEvent();
 }

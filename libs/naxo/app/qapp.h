@@ -75,8 +75,8 @@ class QApp : public QObject {
 
   // 2: nothing pending (the idle callback ran); 0: taken; 1: nobody took it.
   int ProcessEvent();
-  // States come with the state manager, which this application never
-  // creates; a state given here is not run.
+  // Both start the given state (its start callback) first; Run then takes
+  // events forever, RunPending until none is pending.
   [[noreturn]] void Run(QState* state, void* userData);
   void RunPending(QState* state, void* userData);
 
@@ -126,6 +126,7 @@ class QApp : public QObject {
 
  private:
   void SaveScreenshot(const char* prefix);
+  void StartState(QState* state, void* userData);
 
   QRect windowRect{0, 0, 1280, 1024};
   QRect* bcRect = nullptr;

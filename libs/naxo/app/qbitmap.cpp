@@ -374,7 +374,7 @@ void QBitMap::Scale(int newWidth, int newHeight) {
       rowAccumulator -= newHeight;
     }
   }
-  if ((flags & BORROWED) == 0) qfree(pixels);
+  if ((flags & BORROWED) == 0 && pixels) qfree(pixels);
   flags &= ~BORROWED;
   pixels = fresh;
   width = newWidth;

@@ -172,7 +172,7 @@ bool QBitMap::WriteJPG(const char* fileName, int quality) const {
   char error[256];
   const QJpegResult result =
       QJpegWrite(path.c_str(), rgb, width, height, quality, error, sizeof error);
-  qfree(rgb);
+  if (rgb) qfree(rgb);
   if (result == QJPEG_CANT_OPEN) {
     qwarn("QBitMap::WriteJPG(%s); can't open file", shown);
     return false;

@@ -6,7 +6,7 @@
 QDisplay::QDisplay() : buffer(static_cast<char*>(qcalloc(1))) {}
 
 QDisplay::~QDisplay() {
-  qfree(buffer);
+  if (buffer) qfree(buffer);
   if (second) qfree(second);
 }
 

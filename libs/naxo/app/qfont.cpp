@@ -11,6 +11,7 @@
 #include "naxo/app/qshell.h"
 #include "naxo/core/qcolor.h"
 #include "naxo/core/qdebug.h"
+#include "naxo/core/qmemory.h"
 #include "naxo/core/qstring.h"
 #include "platform/os/osfont.h"
 #include "platform/os/osgl.h"
@@ -94,14 +95,6 @@ void PaintLists(const QColor& colour, const Code* text, int len, float x, float 
   glPopAttrib();
 }
 
-char* CopyText(const char* text) {
-  if (!text) return nullptr;
-  const size_t n = strlen(text) + 1;
-  char* copy = new char[n];
-  memcpy(copy, text, n);
-  return copy;
-}
-
 }  // namespace
 
 void QSetTexFontHooks(const QTexFontHooks& hooks) {
@@ -113,12 +106,12 @@ const QTexFontHooks& QGetTexFontHooks() {
 }
 
 QFont::QFont(const char* fam, int sz, int st, int weight, int ex)
-    : family(CopyText(fam)), size(sz), style(st), weightIndex(weight), extra(ex) {}
+    : family(qstrdup(fam)), size(sz), style(st), weightIndex(weight), extra(ex) {}
 
 QFont::QFont(const char* description) : QFont(description, 0, 1, 0, 0) {}
 
 QFont::~QFont() {
-  delete[] family;
+  if (family) qfree(family);
   osFontDelete(systemFont);
   delete createdMarker;
   if (texFont && texFontHooks.destroy) texFontHooks.destroy(texFont);

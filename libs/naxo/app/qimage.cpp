@@ -126,9 +126,20 @@ bool QImage::Decode(int format, const char* path, const QImageBuffer* memory,
   QImageBuffer loaded;
   if (memory == nullptr) {
     const QImageBuffer::Result result = loaded.Load(path);
-    if (result == QImageBuffer::NO_MEMORY && format == TGA)
-      qwarn("QImage:ReadTGA(); no memory to read '%s'", fileName);
-    if (result != QImageBuffer::OK) return false;
+    if (result == QImageBuffer::CANT_OPEN) {
+      // As the JPEG reader says it; a TGA that is missing is left to the
+      // caller's own message.
+      if (format != TGA) qwarn("Can't open %s\n", fileName);
+      return false;
+    }
+    if (result == QImageBuffer::NO_MEMORY) {
+      // The whole file is the data each reader loads.
+      if (format == TGA) qwarn("QImage:ReadTGA(); no memory to read '%s'", fileName);
+      if (format == SGI) qwarn("QImage::Read: No mem for row info\n");
+      if (format == BMP) qwarn("QImage:ReadBMP(); (%s) out of memory", fileName);
+      if (format == MIP) qwarn("MIP out of memory while loading pixel data");
+      return false;
+    }
     memory = &loaded;
   }
   switch (format) {
@@ -177,7 +188,11 @@ bool QImage::DecodeRGB(const QImageBuffer& file, const char* fileName) {
   const int planes = std::min(zsize, 4);
   const std::int64_t planeBytes = static_cast<std::int64_t>(xsize) * ysize;
   const std::int64_t tableEntries = static_cast<std::int64_t>(ysize) * zsize;
-  if (!file.Has(512, encoded ? tableEntries * 8 : planes * planeBytes)) {
+  if (encoded && !file.Has(512, tableEntries * 8)) {
+    qwarn("QImage::Read: No mem for row info\n");
+    return false;
+  }
+  if (!encoded && !file.Has(512, planes * planeBytes)) {
     Damaged("ReadRGB", fileName, "truncated");
     return false;
   }
@@ -203,7 +218,7 @@ bool QImage::DecodeRGB(const QImageBuffer& file, const char* fileName) {
       // A row ends at its end code or when it is full.
       while (filled < xsize) {
         if (!file.Has(at, 1)) {
-          Damaged("ReadRGB", fileName, "row data outside the file");
+          qwarn("QImage::Read: can't read rle chunk\n");
           return false;
         }
         const unsigned n = data[at++];
@@ -212,7 +227,7 @@ bool QImage::DecodeRGB(const QImageBuffer& file, const char* fileName) {
         const int fits = std::min(count, xsize - filled);
         if ((n & 0x80) != 0) {
           if (!file.Has(at, count)) {
-            Damaged("ReadRGB", fileName, "row data outside the file");
+            qwarn("QImage::Read: can't read rle chunk\n");
             return false;
           }
           for (int k = 0; k < fits; k++)
@@ -220,7 +235,7 @@ bool QImage::DecodeRGB(const QImageBuffer& file, const char* fileName) {
           at += count;
         } else {
           if (!file.Has(at, 1)) {
-            Damaged("ReadRGB", fileName, "row data outside the file");
+            qwarn("QImage::Read: can't read rle chunk\n");
             return false;
           }
           const std::uint8_t v = data[at++];
@@ -512,7 +527,7 @@ bool QImage::DecodeMIP(const QImageBuffer& file, const char* fileName) {
     return false;
   }
   if (!file.Has(at, bytesPerRow * h)) {
-    Damaged("ReadMIP", fileName, "truncated");
+    qwarn("MIP out of memory while loading pixel data");
     return false;
   }
   if (w > 0x7FFFFFFF / 4 || !Alloc(32, static_cast<int>(w), static_cast<int>(h), 0)) {

@@ -12,7 +12,7 @@ QImageBuffer::~QImageBuffer() {
 }
 
 void QImageBuffer::Reset() {
-  qfree(owned);
+  if (owned) qfree(owned);
   owned = nullptr;
   data = nullptr;
   size = 0;
@@ -46,7 +46,7 @@ QImageBuffer::Result QImageBuffer::Load(const char* name) {
   const size_t got = std::fread(block, 1, static_cast<size_t>(length), f);
   std::fclose(f);
   if (got != static_cast<size_t>(length)) {
-    qfree(block);
+    if (block) qfree(block);
     return CANT_OPEN;
   }
   owned = block;

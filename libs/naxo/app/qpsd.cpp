@@ -103,7 +103,7 @@ QPSD::~QPSD() {
 void QPSD::FreePlanes() {
   for (Layer& layer : layers) {
     for (Channel& channel : layer.channels) {
-      qfree(channel.plane);
+      if (channel.plane) qfree(channel.plane);
       channel.plane = nullptr;
     }
   }

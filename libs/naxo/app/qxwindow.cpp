@@ -71,12 +71,20 @@ bool QXWindow::Create() {
   params.pixelFormat.doubleBuffer = true;
   handle = osCreateWindow(params);
   if (!handle) {
+    // SDL chooses the pixel format as it makes the window: with the video
+    // system up, a window that cannot be made found no format to match.
+    if (osVideoInit()) qerr("(QXWindow) ChoosePixelFormat() failed");
     qerr("(QXWindow) Can't create window (%s)", osWindowError());
     return true;
   }
 
   EnableOpenGL(handle, &deviceContext);
   context = new QGLContext(this, parent ? parent->context : nullptr);
+  if (!context->GetHandle()) {
+    // The format is applied when the context is made on the window.
+    qerr("(QXWindow) SetPixelFormat() failed");
+    qerr("(QXWindow) Can't create the OpenGL context (%s)", osGLError());
+  }
 
   context->Select(nullptr, nullptr, 0);
   osShowWindow(handle);

@@ -185,7 +185,7 @@ bool QArchive::ParseEntry(int at, Entry* entry, int* next) const {
 }
 
 void QArchive::FreeDirectory() {
-  qfree(directory);
+  if (directory) qfree(directory);
   directory = nullptr;
   directorySize = 0;
   cursor = 0;
@@ -505,7 +505,7 @@ bool QArchive::ExtractToMemory(const char* memberName, char** buffer, int* size)
   auto* data = static_cast<std::uint8_t*>(qmalloc(static_cast<std::size_t>(entry.size)));
   if (!data) return false;
   if (!Extract(nullptr, true, nullptr, data, entry.size)) {
-    qfree(data);
+    if (data) qfree(data);
     return false;
   }
   *buffer = reinterpret_cast<char*>(data);

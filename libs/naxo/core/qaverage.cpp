@@ -8,7 +8,7 @@ QAverage::QAverage(int window)
       ring(static_cast<float*>(qcalloc(sizeof(float) * static_cast<size_t>(n)))) {}
 
 QAverage::~QAverage() {
-  qfree(ring);
+  if (ring) qfree(ring);
 }
 
 float QAverage::Add(float x) {

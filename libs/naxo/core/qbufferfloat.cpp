@@ -9,7 +9,7 @@ QBufferFloat::QBufferFloat(int cap) {
 }
 
 QBufferFloat::~QBufferFloat() {
-  qfree(items);
+  if (items) qfree(items);
 }
 
 bool QBufferFloat::Add(float value) {

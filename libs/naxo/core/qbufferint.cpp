@@ -9,7 +9,7 @@ QBufferInt::QBufferInt(int cap) {
 }
 
 QBufferInt::~QBufferInt() {
-  qfree(items);
+  if (items) qfree(items);
 }
 
 bool QBufferInt::Add(int value) {

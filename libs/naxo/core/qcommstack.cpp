@@ -9,7 +9,7 @@ QCommStack::QCommStack() : QComm(SILENT, ENABLED) {}
 
 QCommStack::~QCommStack() {
   for (int i = 0; i < count; i++)
-    qfree(lines[i]);
+    if (lines[i]) qfree(lines[i]);
 }
 
 int QCommStack::OutLine(const char* text) {
@@ -25,7 +25,7 @@ int QCommStack::OutLine(const char* text) {
 bool QCommStack::GetLine(char* buffer, int size) {
   if (count == 0) return false;
   if (buffer && size > 0) std::snprintf(buffer, static_cast<size_t>(size), "%s", lines[0]);
-  qfree(lines[0]);
+  if (lines[0]) qfree(lines[0]);
   for (int i = 1; i < count; i++)
     lines[i - 1] = lines[i];
   lines[--count] = nullptr;

@@ -3,28 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "naxo/core/qmemory.h"
 #include "naxo/core/qsystem.h"
-
-namespace {
-
-bool IsDotEntry(const std::string& name) {
-  return name == "." || name == "..";
-}
-
-// "." and ".." first, then byte order.
-bool EntryBefore(const std::string& a, const std::string& b) {
-  bool dotA = IsDotEntry(a);
-  bool dotB = IsDotEntry(b);
-  if (dotA != dotB) return dotA;
-  return a < b;
-}
-
-}  // namespace
 
 QDirectory::QDirectory(const char* dir) {
   Open(dir);
@@ -35,7 +18,7 @@ QDirectory::~QDirectory() {
 }
 
 void QDirectory::Close() {
-  qfree(dirPath);
+  if (dirPath) qfree(dirPath);
   dirPath = nullptr;
   entries.clear();
   next = 0;
@@ -49,10 +32,11 @@ bool QDirectory::Open(const char* dir) {
   if (!dirPath) return false;
   DIR* handle = opendir(dirPath);
   if (!handle) return false;
+  // The platform's order, unsorted: callers that want an order sort
+  // themselves (the list box), and the replay list shows the folder as it is.
   while (const dirent* entry = readdir(handle))
     entries.emplace_back(entry->d_name);
   closedir(handle);
-  std::sort(entries.begin(), entries.end(), EntryBefore);
   open = true;
   return true;
 }

@@ -1,7 +1,7 @@
 // QDirectory: enumerates the entries of one folder ("." and ".." included),
 // optionally with each entry's size and directory flag (file lists, the
-// editor's folder scans). The entries are read at Open and handed out
-// sorted by name, "." and ".." first, so that lists come in a stable order.
+// editor's folder scans). The entries are read at Open and handed out in
+// the order the platform lists them.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,7 @@ QGrowBuffer::~QGrowBuffer() {
 // Length and capacity go with the memory: a later Reserve must not believe
 // in room that is no longer there.
 void QGrowBuffer::Free() {
-  qfree(data);
+  if (data) qfree(data);
   data = nullptr;
   length = 0;
   capacity = 0;
@@ -32,7 +32,7 @@ bool QGrowBuffer::Reserve(int n) {
   char* block = static_cast<char*>(qmalloc(static_cast<size_t>(size)));
   if (!block) return false;
   if (data && length > 0) std::memcpy(block, data, static_cast<size_t>(length));
-  qfree(data);
+  if (data) qfree(data);
   data = block;
   capacity = static_cast<int>(size);
   return true;

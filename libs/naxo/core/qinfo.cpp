@@ -129,7 +129,7 @@ QInfo::QInfo(const char* path, int openFlags)
 QInfo::~QInfo() {
   if (IsModified()) Write(nullptr);
   QInfoNode::FreeTree(root);
-  qfree(filePath);
+  if (filePath) qfree(filePath);
 }
 
 void QInfo::Read() {

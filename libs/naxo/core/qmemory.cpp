@@ -1,5 +1,6 @@
 #include "naxo/core/qmemory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,9 @@ constexpr unsigned char kNewFill = 0xCC;
 constexpr int kDumpBytes = 60;
 
 struct MemoryState {
-  int count = 0;
+  // Strings and buffers are made on every thread (the simulation's too), so
+  // the live count is atomic; the debug lists stay main-thread only.
+  std::atomic<int> count{0};
   int bytes = 0;
   int nextSerial = 0;
   int breakSerial = 0;
@@ -126,8 +129,9 @@ void* qcalloc(size_t size) {
 }
 
 char* qstrdup(const char* text) {
-  g_mem.count++;
+  // A null text allocates nothing, and its null is never freed: not counted.
   if (!text) return nullptr;
+  g_mem.count++;
   size_t length = strlen(text) + 1;
   char* copy = static_cast<char*>(calloc(1, length));
   if (copy) memcpy(copy, text, length);
@@ -256,19 +260,20 @@ bool MqCheckAll() {
 }
 
 int QMemoryReport(int flags, const char* label) {
-  if (g_mem.count == 0 && g_mem.freedCount == 0) {
+  const int count = g_mem.count.load();
+  if (count == 0 && g_mem.freedCount == 0) {
     qdbg("### Naxo Memory Report - no allocations (release mode?) ###\n");
     return 0;
   }
   qdbg("### Naxo Memory Report (%s) ###\n", label ? label : "-");
-  qdbg("Number of allocations: %d, total allocated memory: %d\n", g_mem.count, g_mem.bytes);
+  qdbg("Number of allocations: %d, total allocated memory: %d\n", count, g_mem.bytes);
   if (g_mem.options & MQ_KEEP_FREED)
     qdbg("Number of freed allocations: %d, total memory involved: %d\n", g_mem.freedCount,
          g_mem.freedBytes);
 
   if (flags & 1) {
     qdbg("%d new allocations found for %d bytes (release mode only tracks totals)\n",
-         g_mem.count - g_mem.baselineCount, g_mem.bytes - g_mem.baselineBytes);
+         count - g_mem.baselineCount, g_mem.bytes - g_mem.baselineBytes);
     for (MqBlock* b = g_mem.live; b; b = b->next) {
       if (!(b->flags & MQ_SHOWN)) {
         PrintLabel(b, false);
@@ -294,7 +299,7 @@ int QMemoryReport(int flags, const char* label) {
 
   qdbg("%s\n", "#####################################################################");
   MqCheckAll();
-  g_mem.baselineCount = g_mem.count;
+  g_mem.baselineCount = count;
   g_mem.baselineBytes = g_mem.bytes;
-  return g_mem.count;
+  return count;
 }

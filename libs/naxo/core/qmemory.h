@@ -9,9 +9,9 @@
 void* qmalloc(size_t size);
 void* qcalloc(size_t size);
 // Zero-filled copy of the text with its terminator; counts up even when the
-// heap fails (and for a null text, which gives null).
+// heap fails. A null text gives null and is not counted.
 char* qstrdup(const char* text);
-// Counts down even for a null pointer.
+// Counts down even for a null pointer, so callers free only what they hold.
 void qfree(void* block);
 
 int QGetAllocationCount();

@@ -20,7 +20,7 @@ QObjectManager::~QObjectManager() {
     }
   }
   for (int i = 0; i < count; i++) {
-    qfree(names[i]);
+    if (names[i]) qfree(names[i]);
     names[i] = nullptr;
   }
   count = 0;
@@ -62,7 +62,7 @@ int QObjectManager::Attach(const char* name) {
     if (ref == 0) return 0;
     void* object = MakeObject(resolved.cstr());
     if (!object) {
-      qfree(names[ref - 1]);
+      if (names[ref - 1]) qfree(names[ref - 1]);
       names[ref - 1] = nullptr;
       return 0;
     }
@@ -86,7 +86,7 @@ void QObjectManager::Release(int ref) {
   void* object = objects[i];
   objects[i] = nullptr;
   DestroyObject(object);
-  qfree(names[i]);
+  if (names[i]) qfree(names[i]);
   names[i] = nullptr;
 }
 
@@ -126,7 +126,7 @@ bool QObjectManager::FindOrMake(const char* name, int* ref) {
     }
     freeSlot = count++;
   }
-  qfree(names[freeSlot]);
+  if (names[freeSlot]) qfree(names[freeSlot]);
   names[freeSlot] = qstrdup(name);
   refCounts[freeSlot] = 0;
   *ref = freeSlot + 1;

@@ -30,7 +30,7 @@ const char* QPath::GetPath(int index) const {
 
 void QPath::Clear() {
   for (int i = 0; i < count; i++) {
-    qfree(dirs[i]);
+    if (dirs[i]) qfree(dirs[i]);
     dirs[i] = nullptr;
   }
   count = 0;

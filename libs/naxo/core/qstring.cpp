@@ -1,5 +1,5 @@
-// The buffer lives on the C heap (realloc keeps growth exact); only EscapeQuotes hands out a
-// buffer from the counting allocators, since the caller frees it with qfree.
+// The buffers come from the counting allocators, like every library buffer, so that the
+// memory report counts strings too; growth stays exact (a new block of the new size).
 
 #include "naxo/core/qstring.h"
 
@@ -54,6 +54,24 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return 0;
+}
+
+// A block of n units holding the first kept units of old, which is freed.
+template <typename T>
+T* Regrow(T* old, int kept, int n) {
+  auto* grown = static_cast<T*>(qmalloc(static_cast<size_t>(n) * sizeof(T)));
+  if (!grown) qfatal("qstring:Resize realloc failed");
+  if (old) {
+    if (kept > 0) memcpy(grown, old, static_cast<size_t>(kept) * sizeof(T));
+    qfree(old);
+  }
+  return grown;
+}
+
+template <typename T>
+void FreeBuffer(T*& buffer) {
+  if (buffer) qfree(buffer);
+  buffer = nullptr;
 }
 
 // Evaluates "0x" followed by up to n characters of s.
@@ -134,8 +152,8 @@ qstring::qstring(const char* s, int a, int b) {
 }
 
 qstring::~qstring() {
-  free(text);
-  free(wtext);
+  FreeBuffer(text);
+  FreeBuffer(wtext);
 }
 
 qstring& qstring::operator=(const char* s) {
@@ -169,8 +187,7 @@ qstring& qstring::operator=(const char16_t* s) {
   }
   int len = WideLength(s);
   // Copy first: s may point into the buffer that is dropped.
-  auto* copy = static_cast<char16_t*>(malloc((static_cast<size_t>(len) + 1) * sizeof(char16_t)));
-  if (!copy) qfatal("qstring:Resize realloc failed");
+  auto* copy = Regrow<char16_t>(nullptr, 0, len + 1);
   memcpy(copy, s, (static_cast<size_t>(len) + 1) * sizeof(char16_t));
   Free();
   flags |= kWide;
@@ -193,15 +210,12 @@ void qstring::Resize(int n) {
   // A missing buffer is always made, so that a successful Resize(n >= 1) leaves one.
   bool held = IsWide() ? wtext != nullptr : text != nullptr;
   if (capacity >= n && (held || n < 1)) return;
+  const int kept = held ? (capacity < n ? capacity : n) : 0;
   if (IsWide()) {
-    void* p = realloc(wtext, static_cast<size_t>(n) * sizeof(char16_t));
-    if (!p) qfatal("qstring:Resize realloc failed");
-    wtext = static_cast<char16_t*>(p);
+    wtext = Regrow(wtext, kept, n);
     if (!held) wtext[0] = 0;
   } else {
-    void* p = realloc(text, static_cast<size_t>(n));
-    if (!p) qfatal("qstring:Resize realloc failed");
-    text = static_cast<char*>(p);
+    text = Regrow(text, kept, n);
     if (!held) text[0] = 0;
   }
   capacity = n;
@@ -218,10 +232,8 @@ char16_t* qstring::EmptyWide() {
 }
 
 void qstring::Free() {
-  free(text);
-  free(wtext);
-  text = nullptr;
-  wtext = nullptr;
+  FreeBuffer(text);
+  FreeBuffer(wtext);
   capacity = 0;
 }
 

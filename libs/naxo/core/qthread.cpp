@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -51,7 +52,9 @@ int NiceOf(int priority) {
 
 // A termination request ends the whole process with a failure code; only
 // async-signal-safe calls are made here.
-void OnTerminate(int) { _exit(128 + SIGTERM); }
+void OnTerminate(int) {
+  _exit(128 + SIGTERM);
+}
 
 void InstallTerminateHandler() {
   static std::atomic<bool> installed{false};
@@ -153,7 +156,13 @@ int QThread::PriorityOfLevel(int level) {
 }
 
 int QThread::SetPriority(int level) {
-  return thread->SetNice(NiceOf(PriorityOfLevel(level))) == 0 ? 1 : 0;
+  const int nice = NiceOf(PriorityOfLevel(level));
+  int granted = 0;
+  const int result = thread->SetNice(nice, &granted);
+  if (result == EACCES || result == EPERM)
+    qwarn("QThread:SetPriority(%d); not permitted, the thread runs at nice %d instead of %d", level,
+          granted, nice);
+  return result == 0 ? 1 : 0;
 }
 
 bool QThread::IsRunning() {

@@ -38,7 +38,9 @@ class QThread {
   int Suspend();
   int Resume();
   // Level 0 (time critical) .. 6 (idle); other levels mean normal.
-  // 1 when the system took the priority, else 0.
+  // 1 when the system took the priority, else 0. A priority the process
+  // may not give (above normal without privileges) is refused with a
+  // warning, and the thread gets the nearest one it may have.
   int SetPriority(int level);
   // The priority number of a level: 15, 2, 1, 0, -1, -2, -15; other 0.
   static int PriorityOfLevel(int level);

@@ -89,7 +89,7 @@ bool Reserve(QXmlOutput* out, int n) {
   auto* grown = static_cast<char*>(qmalloc(static_cast<std::size_t>(size)));
   if (!grown) return false;
   std::memcpy(grown, out->text, static_cast<std::size_t>(out->length) + 1);
-  qfree(out->text);
+  if (out->text) qfree(out->text);
   out->text = grown;
   out->size = static_cast<int>(size);
   return true;

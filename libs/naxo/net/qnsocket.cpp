@@ -142,7 +142,8 @@ int QNSocket::Write(const char* data, int length, const QNAddress* to) {
     to = &local;
     sent = osSocketSendTo(sock, data, static_cast<size_t>(length), local.GetSockAddr());
   } else {
-    if (!to && remote.GetIP() != 0) to = &remote;
+    // The default destination is not used in place of a missing one: a
+    // datagram meant for some peer must not go to another.
     if (to) {
       sent = osSocketSendTo(sock, data, static_cast<size_t>(length), to->GetSockAddr());
     } else {

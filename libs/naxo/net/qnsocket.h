@@ -44,8 +44,9 @@ class QNSocket {
   bool JoinMulticastGroup(const char* group);
   int SetMulticastLoop(bool on);
 
-  // Sends `length` bytes: UDP to `to` (null: the default destination), or
-  // to the broadcast address with kFlagBroadcast; TCP on the connection.
+  // Sends `length` bytes: UDP to `to` (null fails with "<no_addr>"; the
+  // default destination is GetRemote()), or to the broadcast address with
+  // kFlagBroadcast; TCP on the connection.
   // The byte count; 0 for a negative length; a negative result after the
   // warning "QNSocket:Write(); failed (<address>)".
   int Write(const char* data, int length, const QNAddress* to = nullptr);

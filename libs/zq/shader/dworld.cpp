@@ -2,6 +2,7 @@
 
 #include "zq/texture/zqshaderhooks.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -75,7 +76,9 @@ DWorld::DWorld()
   SetName("DWorld");
   // Materials of the model library find their shaders through these.
   DShaderHooks hooks;
-  hooks.findShader = [](const DWorld* w, const char* shaderName) { return w->FindShader(shaderName); };
+  hooks.findShader = [](const DWorld* w, const char* shaderName) {
+    return w->FindShader(shaderName);
+  };
   hooks.firstTexture = [](const DShader* shader) { return shader->GetFirstTexture(); };
   hooks.shaderFlags = [](const DShader* shader) { return shader->flags; };
   zqSetShaderHooks(hooks);
@@ -164,8 +167,10 @@ bool DWorld::AddShadowVolume(DShadowVolume* volume) {
 
 DShader* DWorld::FindShader(const char* shaderName) const {
   if (!shaderName) return nullptr;
+  // Names are made lower case from paths that may hold capitals (the folder
+  // the data lives in), so they compare without case.
   for (int i = 0; i < shaderCount; i++) {
-    if (shaders[i] && std::strcmp(shaders[i]->GetName(), shaderName) == 0) return shaders[i];
+    if (shaders[i] && strcasecmp(shaders[i]->GetName(), shaderName) == 0) return shaders[i];
   }
   return nullptr;
 }

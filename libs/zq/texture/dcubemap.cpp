@@ -141,7 +141,7 @@ void DCubeMap::CreateNormalizationMap() {
   GenerateName();
   if (!glName) {
     qwarn("DCubeMap:CreateNormalizationMap(); no OpenGL context");
-    qfree(data);
+    if (data) qfree(data);
     return;
   }
   width = size;
@@ -164,5 +164,5 @@ void DCubeMap::CreateNormalizationMap() {
     gluBuild2DMipmaps(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, GL_RGB8, size, size, GL_RGB,
                       GL_UNSIGNED_BYTE, data);
   }
-  qfree(data);
+  if (data) qfree(data);
 }

@@ -73,7 +73,7 @@ DDDS::~DDDS() {
 
 void DDDS::FreeLevels() {
   for (int i = 0; i < kMaxLevels; i++) {
-    qfree(levels[i]);
+    if (levels[i]) qfree(levels[i]);
     levels[i] = nullptr;
     levelSize[i] = 0;
   }
@@ -257,7 +257,7 @@ bool DDDS::Load(const char* name) {
     lw /= 2;
     lh /= 2;
   }
-  qfree(scratch);
+  if (scratch) qfree(scratch);
   return ok;
 }
 

@@ -16,8 +16,8 @@ DTexturePool::DTexturePool() {
 
 DTexturePool::~DTexturePool() {
   Clear();
-  qfree(names);
-  qfree(textures);
+  if (names) qfree(names);
+  if (textures) qfree(textures);
 }
 
 bool DTexturePool::Add(const char* name, DTexture* texture) {
@@ -52,7 +52,7 @@ bool DTexturePool::Remove(DTexture* texture) {
   }
   for (int i = 0; i < count; i++) {
     if (textures[i] != texture) continue;
-    qfree(names[i]);
+    if (names[i]) qfree(names[i]);
     for (int j = i; j < count - 1; j++) {
       names[j] = names[j + 1];
       textures[j] = textures[j + 1];
@@ -79,7 +79,7 @@ int DTexturePool::FindAll(const char* pattern, Callback callback) const {
 
 void DTexturePool::Clear() {
   for (int i = 0; i < count; i++) {
-    qfree(names[i]);
+    if (names[i]) qfree(names[i]);
     names[i] = nullptr;
     textures[i] = nullptr;
   }

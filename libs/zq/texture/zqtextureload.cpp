@@ -143,7 +143,7 @@ std::unique_ptr<QImage> ReadMember(QArchive* archive, const char* memberName) {
   if (!found) return nullptr;
   auto image =
       std::make_unique<QImage>(memberName, reinterpret_cast<const std::uint8_t*>(bytes), size);
-  qfree(bytes);
+  if (bytes) qfree(bytes);
   return image;
 }
 

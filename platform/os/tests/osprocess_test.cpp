@@ -113,11 +113,33 @@ TEST(OsProcess, ExitCodesAndSignalsFromWait) {
   EXPECT_TRUE(osEndProcess(pid, 5000));
 }
 
+// PATH for one test, restored afterwards.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& path) {
+    if (const char* old = getenv("PATH")) saved = old;
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedPath() { setenv("PATH", saved.c_str(), 1); }
+  ScopedPath(const ScopedPath&) = delete;
+  ScopedPath& operator=(const ScopedPath&) = delete;
+
+ private:
+  std::string saved;
+};
+
 TEST(OsProcess, BadRequestsFail) {
   const char* argv[] = {"tovik-no-such-program", nullptr};
   int pid = 0;
-  EXPECT_EQ(osSpawn("tovik-no-such-program", argv, &pid), ENOENT);
-  EXPECT_EQ(osSpawnDetached("tovik-no-such-program", argv), ENOENT);
+  {
+    // The search's error depends on the folders on PATH (one the user may
+    // not read gives EACCES), so the search runs over a known folder.
+    TempDir dir;
+    ScopedPath path(dir.Path());
+    EXPECT_EQ(osSpawn("tovik-no-such-program", argv, &pid), ENOENT);
+    EXPECT_EQ(osSpawnDetached("tovik-no-such-program", argv), ENOENT);
+  }
+  EXPECT_EQ(osSpawn("/nonexistent-folder/tovik-no-such-program", argv, &pid), ENOENT);
   EXPECT_EQ(osSpawn("true", nullptr, &pid), EINVAL);
   EXPECT_EQ(osSignalProcess(0, 0), EINVAL) << "never a process group";
   EXPECT_EQ(osSignalProcess(-1, 0), EINVAL);
@@ -148,8 +170,7 @@ TEST(OsProcess, OpenDocumentHandsThePathToXdgOpenAsOneArgument) {
                                  "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > args.tmp\n"
                                  "mv args.tmp args.txt\n"));
   chmod(dir.File("xdg-open").c_str(), 0755);
-  const std::string path = dir.Path() + ":" + getenv("PATH");
-  setenv("PATH", path.c_str(), 1);
+  ScopedPath path(dir.Path() + ":" + getenv("PATH"));
 
   struct Case {
     const char* document;

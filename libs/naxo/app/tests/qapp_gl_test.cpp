@@ -14,6 +14,7 @@
 #include "naxo/app/qfont.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
+#include "naxo/app/qstate.h"
 #include "naxo/app/qwindowmanager.h"
 #include "naxo/app/qxwindow.h"
 #include "platform/os/osevent.h"
@@ -437,6 +438,41 @@ TEST(QAppGL, DefaultFontsAreMadeOwnedAndDrawn) {
   EXPECT_EQ(deletions, 0);
   delete mine;
   EXPECT_EQ(deletions, 1);
+}
+
+QState* startedState = nullptr;
+void RecordingStart(QState* state) {
+  trail += 's';
+  startedState = state;
+}
+
+TEST_F(QAppRunning, RunPendingStartsTheStateThenTakesTheEvents) {
+  QState state("race", nullptr, RecordingStart);
+  PushKey(QEVENT_KEY_PRESS, 65);
+  PushKey(QEVENT_KEY_RELEASE, 65);
+  startedState = nullptr;
+  app->RunPending(&state, nullptr);
+  EXPECT_EQ(trail, "see");
+  EXPECT_EQ(startedState, &state);
+  trail.clear();
+  app->RunPending(nullptr, nullptr);  // no state: only the events
+  EXPECT_EQ(trail, "");
+}
+
+void StartAndLeave(QState*) {
+  fprintf(stderr, "state started\n");
+  std::_Exit(7);
+}
+
+TEST(QAppDeathTest, RunStartsTheStateBeforeTakingEvents) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        QApp* app = MakeApp();
+        QState state("menu", nullptr, StartAndLeave);
+        app->Run(&state, nullptr);
+      },
+      ::testing::ExitedWithCode(7), "state started");
 }
 
 }  // namespace

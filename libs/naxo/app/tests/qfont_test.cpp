@@ -1,10 +1,12 @@
-// The canvas font without the graphics library: this program links no
-// texture fonts, so a size-0 font cannot load and the texture-only calls
-// say so.
+// The canvas font without the graphics library and without a window: this
+// program links no texture fonts, so a size-0 font cannot load and the
+// texture-only calls say so; a system font has no context to make its glyph
+// lists in.
 #include "naxo/app/qfont.h"
 
 #include <gtest/gtest.h>
 
+#include "naxo/core/qmemory.h"
 #include "naxo/core/qstring.h"
 #include "testsupport/warningcapture.h"
 
@@ -62,6 +64,30 @@ TEST(QFont, WithoutATextureFontTheMetricsAreZero) {
   EXPECT_EQ(w.Count("QFont:SetScale(); only useful for texture fonts"), 1) << w.All();
   EXPECT_EQ(w.Count("QFont:GetScaleX(); only useful for texture fonts"), 1) << w.All();
   EXPECT_EQ(w.Count("QFont:GetScaleY(); only useful for texture fonts"), 1) << w.All();
+}
+
+TEST(QFont, ASystemFontWithoutAContextFailsAndSaysSo) {
+  WarningCapture w;
+  QFont font("Arial", 12);
+  EXPECT_FALSE(font.Create());
+  EXPECT_EQ(w.Count("QFUC_GenDefaultList; can't create font Arial/12 (no OpenGL context)"), 1)
+      << w.All();
+  EXPECT_EQ(font.GetListBase(), 0);
+  EXPECT_EQ(font.GetSystemFont(), nullptr);
+  EXPECT_EQ(font.GetHeight(), 0.0f);
+  EXPECT_EQ(font.GetTextWidth("abc"), 0.0f);
+}
+
+TEST(QFont, AFontGivesBackItsAllocations) {
+  WarningCapture w;
+  const int before = QGetAllocationCount();
+  {
+    QFont system("ms sans serif", 10);
+    QFont texture("data/fonts/din14");
+    texture.Create();
+    system.Create();
+  }
+  EXPECT_EQ(QGetAllocationCount(), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "imagetestutil.h"
 #include "naxo/app/qimage.h"
+#include "naxo/core/qmemory.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -129,4 +130,33 @@ TEST(QImageMemoryTest, CutDamagedAndMissingBlocksFail) {
   QImage unnamed(nullptr, Bytes8(good), Size(good));
   EXPECT_FALSE(unnamed.IsRead());
   EXPECT_EQ(messages.Count("QImage ctor: can't load '(null)'"), 1);
+}
+
+// Reading an image, from a file or from memory, and dropping it gives back
+// every allocation: the memory report's count is the same after the read.
+TEST(QImageMemoryTest, ReadsGiveBackEveryAllocation) {
+  TempDir dir;
+  ImageMessages messages;
+  WriteBytes("small.mip", SmallMip());
+  WriteBytes("cut.bmp", ReadBytes(DataFile("bmp_8.bmp")).substr(0, 60));
+  const std::vector<std::string> files = {DataFile("sgi_rgba_rle.rgb"),
+                                          DataFile("tga_32_rle.tga"),
+                                          DataFile("bmp_8.bmp"),
+                                          DataFile("jpg_rgb.jpg"),
+                                          DataFile("psd_rle.psd"),
+                                          "small.mip",
+                                          "cut.bmp",
+                                          "missing.tga"};
+  for (const std::string& path : files) {
+    const std::string bytes = ReadBytes(path);
+    auto cycle = [&] {
+      QImage fromFile(path.c_str());
+      const std::string member = "member" + path.substr(path.rfind('.'));
+      QImage fromMemory(member.c_str(), Bytes8(bytes), Size(bytes));
+    };
+    cycle();
+    const int before = QGetAllocationCount();
+    cycle();
+    EXPECT_EQ(QGetAllocationCount(), before) << path;
+  }
 }

@@ -318,10 +318,11 @@ TEST(QImageTest, MipBuiltFromTheLayout) {
            {"PIX " + good.substr(4), "MIP image doesn't have correct header"},
            {mip(0, 0, 3, 2, 2, pixels, 48), "MIP with CMAP size!=64; unexpected"},
            {mip(0, 3, 3, 2, 2, pixels), "MIP type 3 not yet supported"},
-           {mip(0, 0, 3, 5, 2, pixels), "damaged file"},   // rows past the end
+           {mip(0, 0, 3, 5, 2, pixels), "MIP out of memory while loading pixel data"},  // rows cut
            {mip(0, 0, 3, 2, 1, pixels), "damaged file"},   // rows narrower than the width
            {mip(0, 0, -3, 2, 2, pixels), "damaged file"},  // negative width
-           {mip(0, 0, 0x7FFFFFFF, 1, 0x7FFFFFFF, pixels), "damaged file"},
+           {mip(0, 0, 0x7FFFFFFF, 1, 0x7FFFFFFF, pixels),
+            "MIP out of memory while loading pixel data"},
            {good.substr(0, 40), "damaged file"}}) {
     ImageMessages local;
     auto image = ReadMade("bad.mip", k.bytes);
@@ -556,10 +557,10 @@ TEST(QImageTest, DamagedSgiTgaBmpFail) {
       {"nochannels.rgb", sgi(1, 4096, 65535, 0).Str(), "damaged file (empty image)"},
       {"cut.rgb", ReadBytes(DataFile("sgi_rgba_verbatim.rgb")).substr(0, 560),
        "damaged file (truncated)"},
-      {"tables.rgb", sgi(0x101, 2, 1000, 4).Str(), "damaged file (truncated)"},
-      {"far.rgb", rleFar.Str(), "row data outside the file"},
-      {"unended.rgb", rleUnended.Str(), "row data outside the file"},
-      {"cutrle.rgb", sgiRle.substr(0, sgiRle.size() - 20), "row data outside the file"},
+      {"tables.rgb", sgi(0x101, 2, 1000, 4).Str(), "QImage::Read: No mem for row info\n"},
+      {"far.rgb", rleFar.Str(), "QImage::Read: can't read rle chunk\n"},
+      {"unended.rgb", rleUnended.Str(), "QImage::Read: can't read rle chunk\n"},
+      {"cutrle.rgb", sgiRle.substr(0, sgiRle.size() - 20), "QImage::Read: can't read rle chunk\n"},
       {"wide.tga", tga(0, 2, 4097, 1, 32).Str(),
        "QImage:ReadTGA(wide.tga); too wide (max width=4096)"},
       {"cmap.tga", tga(1, 2, 1, 1, 32).Str() + "xxxx", "colormap is not supported"},
@@ -632,4 +633,15 @@ TEST(QImageTest, CorruptJpegFailsWithoutEndingTheProcess) {
   EXPECT_EQ(messages.Count("QImage:ReadJPG(invented.jpg); "), 1) << messages.All();
   QImage missing("missing.jpg");
   EXPECT_EQ(messages.Count("Can't open missing.jpg"), 1);
+}
+
+TEST(QImageTest, AFileThatCannotBeOpenedIsNamed) {
+  TempDir dir;
+  for (const char* name : {"missing.rgb", "missing.bmp", "missing.mip"}) {
+    ImageMessages messages;
+    QImage image(name);
+    EXPECT_FALSE(image.IsRead());
+    EXPECT_EQ(messages.Count(std::string("Can't open ") + name + "\n"), 1) << messages.All();
+    EXPECT_EQ(messages.Count(std::string("QImage ctor: can't load '") + name + "'"), 1);
+  }
 }

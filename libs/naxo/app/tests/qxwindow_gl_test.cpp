@@ -1,13 +1,16 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
-#include "testsupport/warningcapture.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
 #include "platform/os/oswindow.h"
+#include "testsupport/warningcapture.h"
 
 namespace {
 
@@ -94,6 +97,56 @@ TEST_F(QXWindowOffscreen, ChildWindowFollowsItsParent) {
   EXPECT_EQ(x, 105);
   EXPECT_EQ(y, 56);
   delete app;
+}
+
+}  // namespace
+
+namespace {
+
+// A pixel format no driver offers (64 depth bits, 32 stencil bits) is
+// reported with the pixel-format texts; so is a context the driver cannot
+// make (here: OpenGL 9 asked of SDL), on SDL's offscreen driver and on the
+// X server alike.
+TEST(QXWindowFormat, FormatAndContextFailuresAreReported) {
+  std::vector<const char*> drivers = {"offscreen"};
+  if (getenv("DISPLAY")) drivers.push_back("x11");
+  const char* previous = getenv("SDL_VIDEODRIVER");
+  const std::string saved = previous ? previous : "";
+  for (const char* driver : drivers) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    auto* app = new QApp("format", "Format");
+    app->DisableShell();
+    app->DisableBC();
+    app->Create();
+    {
+      app->GetMode()->depthBits = 64;
+      app->GetMode()->stencilBits = 32;
+      WarningCapture messages(WarningCapture::MUTE_DEBUG);
+      QXWindow window(nullptr, 0, 0, 64, 64);
+      window.Create();
+      EXPECT_EQ(window.GetHandle(), nullptr);
+      EXPECT_EQ(messages.Count("(QXWindow) ChoosePixelFormat() failed"), 1)
+          << driver << ": " << messages.All();
+    }
+    {
+      app->GetMode()->depthBits = 24;
+      app->GetMode()->stencilBits = 8;
+      ASSERT_EQ(SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 9), 0) << SDL_GetError();
+      WarningCapture messages(WarningCapture::MUTE_DEBUG);
+      QXWindow window(nullptr, 0, 0, 64, 64);
+      window.Create();
+      SDL_GL_ResetAttributes();
+      EXPECT_NE(window.GetHandle(), nullptr);
+      EXPECT_EQ(messages.Count("(QXWindow) SetPixelFormat() failed"), 1)
+          << driver << ": " << messages.All();
+      EXPECT_EQ(messages.Count("(QXWindow) ChoosePixelFormat() failed"), 0);
+    }
+    delete app;
+  }
+  if (previous)
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "naxo/core/qpath.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,7 +80,18 @@ std::vector<std::string> ReadAll(QDirectory& d, std::vector<QFileInfo>* infos = 
   return names;
 }
 
-TEST(QDirectoryTest, EntriesSortedWithSizesAndKinds) {
+// The entries as the platform lists them, "." and ".." included.
+std::vector<std::string> PlatformOrder(const char* folder) {
+  std::vector<std::string> names;
+  DIR* handle = opendir(folder);
+  if (!handle) return names;
+  while (const dirent* entry = readdir(handle))
+    names.emplace_back(entry->d_name);
+  closedir(handle);
+  return names;
+}
+
+TEST(QDirectoryTest, EntriesInThePlatformsOrderWithSizesAndKinds) {
   TempDir dir;
   mkdir("d", 0755);
   mkdir("d/sub", 0755);
@@ -91,22 +105,26 @@ TEST(QDirectoryTest, EntriesSortedWithSizesAndKinds) {
   ASSERT_TRUE(d.IsOpen());
   std::vector<QFileInfo> infos;
   std::vector<std::string> names = ReadAll(d, &infos);
-  const std::vector<std::string> expected = {".",     "..",    "-dash", ".hidden",
-                                             "B.txt", "a.txt", "c.txt", "sub"};
-  ASSERT_EQ(names, expected);
-  const int sizes[] = {-1, -1, 2, 1, 2, 0, 5, -1};
+  ASSERT_EQ(names, PlatformOrder("d"));
+  const std::map<std::string, int> sizes = {{".", -1},      {"..", -1},   {"-dash", 2},
+                                            {".hidden", 1}, {"B.txt", 2}, {"a.txt", 0},
+                                            {"c.txt", 5},   {"sub", -1}};
+  ASSERT_EQ(names.size(), sizes.size());
   for (size_t i = 0; i < names.size(); i++) {
-    bool isDir = sizes[i] < 0;
-    EXPECT_EQ(infos[i].isDirectory, isDir ? 1 : 0) << names[i];
-    if (!isDir) {
-      EXPECT_EQ(infos[i].size, static_cast<uint32_t>(sizes[i])) << names[i];
+    ASSERT_EQ(sizes.count(names[i]), 1u) << names[i];
+    const int size = sizes.at(names[i]);
+    EXPECT_EQ(infos[i].isDirectory, size < 0 ? 1 : 0) << names[i];
+    if (size >= 0) {
+      EXPECT_EQ(infos[i].size, static_cast<uint32_t>(size)) << names[i];
     }
   }
   char name[QDirectory::kNameSize];
   EXPECT_FALSE(d.ReadEntry(name)) << "stays at the end";
 
   ASSERT_TRUE(d.Open("d/sub"));
-  EXPECT_EQ(ReadAll(d), (std::vector<std::string>{".", ".."}));
+  std::vector<std::string> dots = ReadAll(d);
+  std::sort(dots.begin(), dots.end());
+  EXPECT_EQ(dots, (std::vector<std::string>{".", ".."}));
 }
 
 TEST(QDirectoryTest, MissingFolderAndInfo) {

@@ -1,13 +1,16 @@
-#include "naxo/core/qsystem.h"
 #include "naxo/core/qthread.h"
+#include "naxo/core/qsystem.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <csignal>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "messagecapture.h"
@@ -138,6 +141,18 @@ TEST(QThreadTest, CreateFailures) {
   EXPECT_EQ(messages.Count("QThread:Create(); can't sproc()"), 2);
 }
 
+// Whether this process may bring a thread back from nice 10 to 0 (root, or
+// a generous RLIMIT_NICE); probed on a thread of its own.
+bool MayRaisePriority() {
+  bool may = false;
+  std::thread probe([&may] {
+    const auto self = static_cast<id_t>(syscall(SYS_gettid));
+    may = setpriority(PRIO_PROCESS, self, 10) == 0 && setpriority(PRIO_PROCESS, self, 0) == 0;
+  });
+  probe.join();
+  return may;
+}
+
 TEST(QThreadTest, PriorityLevels) {
   const int expected[] = {15, 2, 1, 0, -1, -2, -15};
   for (int level = 0; level < 7; level++)
@@ -145,6 +160,7 @@ TEST(QThreadTest, PriorityLevels) {
   EXPECT_EQ(QThread::PriorityOfLevel(3), QThread::PriorityOfLevel(9));
   EXPECT_EQ(QThread::PriorityOfLevel(-1), 0);
 
+  const bool privileged = MayRaisePriority();
   Shared s;
   QSema release(1, 0);
   s.release = &release;
@@ -152,10 +168,28 @@ TEST(QThreadTest, PriorityLevels) {
   ASSERT_TRUE(t.Create());
   while (s.tid == 0)
     osSleepMs(1);
-  EXPECT_EQ(t.SetPriority(5), 1);  // lowest
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(s.tid.load())), 10);
-  EXPECT_EQ(t.SetPriority(9), 1);  // unknown level: normal
-  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(s.tid.load())), 0);
+  const auto tid = static_cast<id_t>(s.tid.load());
+  MessageCapture messages;
+  EXPECT_EQ(t.SetPriority(5), 1);  // lowest: anybody may
+  EXPECT_EQ(getpriority(PRIO_PROCESS, tid), 10);
+  EXPECT_EQ(messages.Count("not permitted"), 0);
+  // Back to normal (an unknown level), then time critical: granted with
+  // privileges; without, refused with a warning and the thread keeps the
+  // nearest niceness it may have.
+  EXPECT_EQ(t.SetPriority(9), privileged ? 1 : 0);
+  if (privileged) {
+    EXPECT_EQ(getpriority(PRIO_PROCESS, tid), 0);
+    EXPECT_EQ(t.SetPriority(0), 1);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, tid), -20);
+    EXPECT_EQ(messages.Count("not permitted"), 0);
+  } else {
+    const int kept = getpriority(PRIO_PROCESS, tid);
+    EXPECT_LE(kept, 10);
+    EXPECT_EQ(t.SetPriority(0), 0);
+    EXPECT_LE(getpriority(PRIO_PROCESS, tid), kept);
+    EXPECT_EQ(messages.Count("QThread:SetPriority(9); not permitted"), 1);
+    EXPECT_EQ(messages.Count("QThread:SetPriority(0); not permitted"), 1);
+  }
   release.Signal();
 }
 

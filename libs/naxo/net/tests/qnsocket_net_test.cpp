@@ -104,8 +104,15 @@ TEST_F(QNSocketTest, DatagramToTheDefaultDestinationReachesAPlainListener) {
   EXPECT_STREQ(socket->GetRemote().ToString(), "127.0.0.1");
   EXPECT_EQ(socket->GetRemote().GetPort(), listener.port);
 
-  EXPECT_EQ(socket->Write("remote log line", 15, nullptr), 15);
+  EXPECT_EQ(socket->Write("remote log line", 15, &socket->GetRemote()), 15);
   EXPECT_EQ(listener.Receive(), "remote log line");
+  // Without a destination nothing is sent, not even to the default one.
+  EXPECT_EQ(socket->Write("no destination", 14, nullptr), -1);
+  EXPECT_EQ(listener.Receive(50), "");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "[QN] QNSocket:Write(); failed (<no_addr>) (" + std::to_string(EDESTADDRREQ) + ")");
+  warnings.clear();
 
   QNAddress to;
   to.Set(AF_INET, INADDR_LOOPBACK, listener.port);

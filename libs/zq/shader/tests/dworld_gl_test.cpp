@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/warningcapture.h"
 #include "naxo/core/qfile.h"
 #include "shadertesthelpers.h"
 #include "testmodels.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
 #include "zq/math/dmatrix4.h"
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
@@ -125,6 +125,10 @@ TEST_F(World, ShaderFilesLoadWithTheirPrefixAndReloadInPlace) {
   ASSERT_TRUE(world.LoadShaders("cars/y/car.shd"));
   EXPECT_NE(world.FindShader("skin0/a"), nullptr);
   EXPECT_NE(world.FindShader("skin0/cars/y/b"), nullptr);
+  // Names are made lower case; a look-up with the capitals of a folder the
+  // data sits in finds them all the same.
+  EXPECT_EQ(world.FindShader("Skin0/Data/Cars/X/BODY"), body);
+  EXPECT_EQ(world.FindShader("skin0/data/cars/x/bodywork"), nullptr);
 
   // Clearing leaves no material pointing at a deleted shader.
   world.Clear();

@@ -548,7 +548,11 @@ TEST_F(ShaderFile, MaterialShadersAndWriteShaderRoundTrip) {
   DShader parsed;
   const std::string prefix = DataPrefix();
   ASSERT_TRUE(loader.Parse(&info, "shader_glass", &parsed, prefix.c_str()));
-  EXPECT_EQ(parsed.GetName(), "skin0/" + prefix + "glass");
+  // Names from a file are lower case, the folder the data sits in included.
+  std::string expectedName = "skin0/" + prefix + "glass";
+  for (char& c : expectedName)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  EXPECT_EQ(parsed.GetName(), expectedName);
   EXPECT_EQ(parsed.flags & (DShader::CULL_BACK | DShader::CULL_FRONT), 0);
   ASSERT_EQ(parsed.layerCount, 1);
   const DShaderLayer& p0 = parsed.layers[0];
