@@ -34,8 +34,9 @@ bool Setup() {
   // The application's context, so that textures are deleted with their GL
   // names between inputs.
   if (!fuzzsupport::OpenOffscreenApp("shd_fuzz", "shd_fuzz", 16)) return false;
+  zqSetBuild(ZQBuild::Simulator);
   DGlobal* g = zqGetDGlobal();
-  g->gpuShaderManager = new DGPUShaderManager(ZQBuild::Simulator);
+  zqGetGPUShaderManager();
   g->textureDefaults.libFlags |= DGlobal::LIB_REPORT_MISSING_PROGRAMS;
   return true;
 }

@@ -15,7 +15,7 @@
 #include "zq/math/dplane3.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
-#include "zq/shader/dpipe.h"
+#include "zq/camera/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/texture/dtexture.h"
 

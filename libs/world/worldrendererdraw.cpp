@@ -19,7 +19,7 @@
 #include "zq/camera/dcamera.h"
 #include "zq/shader/dgpushader.h"
 #include "zq/shader/dgpushadermanager.h"
-#include "zq/shader/dpipe.h"
+#include "zq/camera/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/shader/dshaderlayer.h"
 #include "zq/texture/dtexture.h"

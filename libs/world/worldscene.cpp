@@ -19,8 +19,8 @@
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
 #include "zq/camera/dfrustum.h"
+#include "zq/camera/dpipe.h"
 #include "zq/shader/dfps.h"
-#include "zq/shader/dpipe.h"
 #include "zq/shader/dworld.h"
 #include "zq/texture/dglobal.h"
 

@@ -16,7 +16,7 @@
 #include "world/worlddetailcontroller.h"
 #include "zq/math/dbox.h"
 #include "zq/math/dmatrix4.h"
-#include "zq/shader/zqbuild.h"
+#include "zq/texture/zqbuild.h"
 
 class DCamera;
 class DCameraManager;

@@ -339,8 +339,11 @@ void gpDestroyContext(GpContext* context) {
   if (!context) return;
   while (!context->programs.empty())
     gpDestroyProgram(context->programs.back());
-  if (context->pipelineBound) context->gl.BindProgramPipeline(0);
-  context->gl.DeleteProgramPipelines(1, &context->pipeline);
+  // Without a current GL context the GL objects have gone with it already.
+  if (osGLCurrentHandle()) {
+    if (context->pipelineBound) context->gl.BindProgramPipeline(0);
+    context->gl.DeleteProgramPipelines(1, &context->pipeline);
+  }
   delete context;
 }
 
@@ -444,14 +447,15 @@ void gpDestroyProgram(GpProgram* program) {
   for (int s = 0; s < kStages; s++) {
     if (c->bound[s] == program) c->bound[s] = nullptr;
   }
-  ApplyStages(c);
+  const bool haveGL = osGLCurrentHandle() != nullptr;
+  if (haveGL) ApplyStages(c);
   for (size_t i = 0; i < c->programs.size(); i++) {
     if (c->programs[i] == program) {
       c->programs.erase(c->programs.begin() + static_cast<long>(i));
       break;
     }
   }
-  c->gl.DeleteProgram(program->glName);
+  if (haveGL) c->gl.DeleteProgram(program->glName);
   delete program;
 }
 

@@ -82,6 +82,7 @@
 #include "zq/texture/dglobal.h"
 #include "zq/texture/dtexfont.h"
 #include "zq/texture/dtexturemanager.h"
+#include "zq/texture/zqbuild.h"
 #include "zq/texture/zqdraw.h"
 
 #include <GL/gl.h>
@@ -134,6 +135,8 @@ RManager::RManager(int editor) {
   }
   instance = this;
   editorMode = editor;
+  // The graphics library runs in the build of the program that starts it.
+  zqSetBuild(editor ? ZQBuild::Editor : ZQBuild::Simulator);
   flags = CONSTRUCTED;
   debugFlags = debugFlags2 = 0;
   envSidesPerFrame = 3;
@@ -446,7 +449,7 @@ bool RManager::Create() {
   ini->GetString("ini.locale_uc", &languageName, "english");
 
   // 5. Renderer scene and particles.
-  worldScene = std::make_unique<WorldScene>();
+  worldScene = std::make_unique<WorldScene>(zqGetBuild());
   Log("worldScene");
   particles = std::make_unique<RParticleManager>(worldScene.get());
   Log("particles");

@@ -31,7 +31,7 @@
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
 #include "zq/shader/dgpushadermanager.h"
-#include "zq/shader/dpipe.h"
+#include "zq/camera/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dcubemap.h"

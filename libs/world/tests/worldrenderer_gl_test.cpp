@@ -19,7 +19,7 @@
 #include "testsupport/warningcapture.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
-#include "zq/shader/dpipe.h"
+#include "zq/camera/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/shader/dshaderlayer.h"
 #include "zq/shader/dworld.h"

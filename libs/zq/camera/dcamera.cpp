@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "naxo/core/qdebug.h"
+#include "zq/camera/dpipe.h"
 
 void DCamera::SetFrustum(dfloat left, dfloat right, dfloat bottom, dfloat top, dfloat zNearIn,
                          dfloat zFarIn) {
@@ -94,42 +95,36 @@ void DCamera::InstallState() {
 }
 
 // Loads the projection for the given far plane into the current matrix.
-void DCamera::SetProjection(dfloat farPlane, dfloat a) const {
-  if (flags & FLAG_FRUSTUM) {
-    glFrustum(frustumLeft, frustumRight, frustumBottom, frustumTop, zNear, farPlane);
-    return;
-  }
-  const double halfHeight = std::tan(double(fov) * ZQ_PI / 360.0) * double(zNear);
-  const double fullLeft = -halfHeight * double(a);
-  const double fullWidth = 2 * halfHeight * double(a);
-  glFrustum(fullLeft + fullWidth * double(windowLeft), fullLeft + fullWidth * double(windowRight),
-            -halfHeight, halfHeight, zNear, farPlane);
+void DCamera::SetProjection(DPipe* pipe, dfloat farPlane, dfloat a) const {
+  if (flags & FLAG_FRUSTUM)
+    pipe->Frustum(frustumLeft, frustumRight, frustumBottom, frustumTop, zNear, farPlane);
+  else
+    pipe->Perspective(fov, a, zNear, farPlane, windowLeft, windowRight);
 }
 
 void DCamera::Apply(DPipe* pipe) {
-  // The GL state mirror does not exist yet: matrix mode and front face are
-  // set on OpenGL directly.
-  (void)pipe;
+  if (!pipe) {
+    qerr("DCamera:Apply(); no pipe");
+    return;
+  }
   InstallState();
   const dfloat a = aspect == 0 ? 1.0f : aspect;
 
-  glMatrixMode(GL_PROJECTION);
+  // Matrix mode and winding go through the pipe, so that its mirror of them
+  // stays what OpenGL has.
+  pipe->SetMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  SetProjection(kFarProjectionFar, a);
+  SetProjection(pipe, kFarProjectionFar, a);
   glGetFloatv(GL_PROJECTION_MATRIX, farProjection.m);
 
   glLoadIdentity();
-  SetProjection(zFar, a);
-  if (flags & FLAG_MIRROR) {
-    glScalef(-1, 1, 1);
-    // A mirrored projection turns the winding of every face around.
-    glFrontFace(GL_CW);
-  } else {
-    glFrontFace(GL_CCW);
-  }
+  SetProjection(pipe, zFar, a);
+  const bool mirrored = (flags & FLAG_MIRROR) != 0;
+  if (mirrored) glScalef(-1, 1, 1);
+  pipe->SetFrontFaceFlip(mirrored);
   glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
 
-  glMatrixMode(GL_MODELVIEW);
+  pipe->SetMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glViewport(viewportX, viewportY, viewportWidth, viewportHeight);
   glLoadMatrixf(modelview.m);

@@ -53,8 +53,9 @@ class DCamera {
   // the OpenGL matrix stacks and matrix mode as it found them. A current GL
   // context is required.
   void InstallState();
-  // Installs projection, viewport and view into OpenGL. pipe may be null:
-  // the state mirror is not consulted yet and OpenGL is called directly.
+  // Installs projection, viewport and view into OpenGL through the pipe,
+  // whose matrix mode and front-face flip it keeps up to date (a mirrored
+  // camera flips the winding). Without a pipe it reports and does nothing.
   void Apply(DPipe* pipe);
   // The eye position for the current method.
   void GetFrom(DVector3& out) const;
@@ -90,5 +91,5 @@ class DCamera {
 
  private:
   void PivotSequence() const;
-  void SetProjection(dfloat farPlane, dfloat a) const;
+  void SetProjection(DPipe* pipe, dfloat farPlane, dfloat a) const;
 };

@@ -1,5 +1,6 @@
 #include "zq/model/daabbtree.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -102,6 +103,18 @@ void DeleteBelow(DAABBNode* node, bool gather) {
   }
 }
 
+// The tight box of one triangle.
+DBox PolyBox(const DAABBPoly* p) {
+  DBox b;
+  b.min = b.max = *p->v[0];
+  for (int i = 1; i < 3; i++) {
+    const DVector3& v = *p->v[i];
+    b.min = DVector3(std::min(b.min.x, v.x), std::min(b.min.y, v.y), std::min(b.min.z, v.z));
+    b.max = DVector3(std::max(b.max.x, v.x), std::max(b.max.y, v.y), std::max(b.max.z, v.z));
+  }
+  return b;
+}
+
 }  // namespace
 
 DAABBTree::DAABBTree() : root(new DAABBNode(nullptr)) {}
@@ -122,6 +135,12 @@ void DAABBTree::AddPoly(DAABBPoly* poly) {
   if (!poly) return;
   poly->next = root->polys;
   root->polys = poly;
+  // A built tree keeps its branches: the new triangle waits on the root's
+  // list, where queries test it on its own, until the next Build.
+  if ((root->left || root->right) && !warnedPending) {
+    qwarn("DAABBTree:AddPoly(); tree already built; new triangles are slow to query until Build");
+    warnedPending = true;
+  }
 }
 
 // The triangles point straight into a mesh's packed xyz floats.
@@ -157,6 +176,7 @@ void DAABBTree::AddModel(const DGeode* model) {
 void DAABBTree::Build() {
   if (root->left || root->right) DeleteBelow(root, true);
   depth = 0;
+  warnedPending = false;
   std::vector<std::pair<DAABBNode*, int>> stack;
   stack.emplace_back(root, 0);
   while (!stack.empty()) {
@@ -181,7 +201,19 @@ bool DAABBTree::Query(const DBox& box, QueryCallback callback, void* user) const
     stack = big.data();
   }
   int top = 0;
-  stack[top++] = root;
+  if (root->left || root->right) {
+    // Triangles added after Build hang on the root beside its branches; each
+    // is handed over when its own box meets the query box, as its leaf's
+    // would. Then the branches, as the walk below enters an inner node.
+    for (DAABBPoly* p = root->polys; p; p = p->next) {
+      if (!DAABBNode::Overlaps(PolyBox(p), box)) continue;
+      if (callback && !callback(p, user)) return false;
+    }
+    if (root->right && DAABBNode::Overlaps(root->right->box, box)) stack[top++] = root->right;
+    if (root->left && DAABBNode::Overlaps(root->left->box, box)) stack[top++] = root->left;
+  } else {
+    stack[top++] = root;
+  }
   while (top > 0) {
     const DAABBNode* node = stack[--top];
     if (node->polys) {

@@ -23,7 +23,9 @@ class DAABBTree {
   DAABBTree& operator=(const DAABBTree&) = delete;
 
   // Takes the triangle (made with new) onto the front of the root's list; the
-  // tree is built later.
+  // tree is built later. Added to a built tree, the triangle is still found:
+  // queries test it on its own (with a warning at the first such add) until
+  // the next Build puts it into the tree.
   void AddPoly(DAABBPoly* poly);
   // One triangle per index triple of the mesh's 16-bit index list, pointing
   // into its vertex array; triples with an index past the vertices are
@@ -46,4 +48,5 @@ class DAABBTree {
  private:
   DAABBNode* root;
   int depth = 0;
+  bool warnedPending = false;
 };

@@ -50,9 +50,9 @@ float DFPS::GetFPS() {
       std::trunc(static_cast<float>(frames) * 100000.0f / static_cast<float>(milliseconds)) /
       100.0f;
   if (milliseconds >= window && timer) {
-    // Keep the count over roughly the last 100 to 200 ms.
+    // Keep the count over roughly the last 100 to 200 ms. The stored time
+    // catches up with the timer at the next frame.
     timer->AdjustMilliSeconds(-window / 2);
-    milliseconds -= window / 2;
     frames /= 2;
   }
   return value;

@@ -3,8 +3,27 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qpath.h"
 #include "platform/gpuprog/gpuprog.h"
+#include "zq/shader/dbatch.h"
 #include "zq/shader/dgpushader.h"
 #include "zq/texture/dglobal.h"
+#include "zq/texture/zqprogramhooks.h"
+
+namespace {
+
+DProgramHooks ProgramHooks() {
+  DProgramHooks hooks;
+  hooks.createGPUShaderManager = []() { return new DGPUShaderManager(zqGetBuild()); };
+  hooks.destroyGPUShaderManager = [](DGPUShaderManager* manager) { delete manager; };
+  hooks.createBatch = []() { return new DBatch(); };
+  hooks.destroyBatch = [](DBatch* batch) { delete batch; };
+  return hooks;
+}
+
+// Registered before main in every program that links the GPU program
+// manager, so that the library global makes its manager and batch with it.
+[[maybe_unused]] const bool hooksRegistered = (zqSetProgramHooks(ProgramHooks()), true);
+
+}  // namespace
 
 DGPUShaderManager::DGPUShaderManager(ZQBuild b) : compileArgs("-DCSM"), build(b) {
   if (build == ZQBuild::Simulator) compileArgs = "";
@@ -155,11 +174,10 @@ void DGPUShaderManager::DestroyObject(void* object) {
 
 void DGPUShaderManager::DbgPrint(const char* label) {
   qdbg("DGPUShaderManager:DbgPrint(%s); %d potential gpu shaders", label ? label : "", GetCount());
-  int live = 0;
+  const int live = GetProgramCount();
   for (int ref = 1; ref <= GetCount(); ref++) {
     void* object = GetObject(ref);
     if (!object) continue;
-    live++;
     qdbg("  gpuShader[%d]=%p: '%s' (refCount %d)\n", ref, object,
          static_cast<DGPUShader*>(object)->GetName(), GetGeode(ref));
   }
@@ -169,10 +187,33 @@ void DGPUShaderManager::DbgPrint(const char* label) {
     qdbg("DGPUShaderManager:DbgPrint(); all gpu shaders released");
 }
 
+int DGPUShaderManager::GetProgramCount() const {
+  int live = 0;
+  for (int ref = 1; ref <= GetCount(); ref++) {
+    if (GetObject(ref)) live++;
+  }
+  return live;
+}
+
 DGPUShaderManager* zqGetGPUShaderManager() {
   DGlobal* g = zqGetDGlobal();
-  if (!g->gpuShaderManager) g->gpuShaderManager = new DGPUShaderManager(ZQBuild::Editor);
-  return g->gpuShaderManager;
+  DGPUShaderManager*& manager = g->gpuShaderManager;
+  // A manager made before the program chose its build is swapped for one of
+  // that build while it holds no programs.
+  if (manager && manager->GetBuild() != zqGetBuild()) {
+    if (manager->GetProgramCount() == 0) {
+      delete manager;
+      manager = nullptr;
+    } else {
+      qwarn("zqGetGPUShaderManager(); %d GPU programs of the other build are loaded; kept",
+            manager->GetProgramCount());
+    }
+  }
+  if (!manager) {
+    zqSetProgramHooks(ProgramHooks());
+    manager = zqGetProgramHooks().createGPUShaderManager();
+  }
+  return manager;
 }
 
 void zqDestroyGPUShaderManager() {

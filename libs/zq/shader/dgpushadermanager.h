@@ -8,7 +8,7 @@
 
 #include "naxo/core/qobjectmanager.h"
 #include "naxo/core/qstring.h"
-#include "zq/shader/zqbuild.h"
+#include "zq/texture/zqbuild.h"
 
 class DGPUShader;
 struct GpContext;
@@ -44,6 +44,8 @@ class DGPUShaderManager : public QObjectManager {
   void SetCompileArgs(const char* args) { compileArgs = args ? args : ""; }
   const qstring& GetCompileArgs() const { return compileArgs; }
   ZQBuild GetBuild() const { return build; }
+  // Programs alive now (slots with references).
+  int GetProgramCount() const;
   int GetInitFlags() const { return initFlags; }
   GpContext* GetContext() const { return context; }
 
@@ -58,8 +60,8 @@ class DGPUShaderManager : public QObjectManager {
   ZQBuild build;
 };
 
-// The manager of the library global, made on first use (editor configuration
-// unless the program stored another one there first).
+// The manager of the library global, in the build of the process
+// (zqGetBuild); one of the other build is replaced while it holds nothing.
 DGPUShaderManager* zqGetGPUShaderManager();
 // Deletes the library global's manager; the program calls it before it
 // destroys the OpenGL context.

@@ -540,8 +540,7 @@ bool DShaderLoader::Parse(QInfo* info, const char* entry, DShader* shader, const
     }
   }
   // The simulator makes no programs and so does not report them missing.
-  DGPUShaderManager* existing = g->gpuShaderManager;
-  bool editor = !existing || existing->GetBuild() == ZQBuild::Editor;
+  const bool editor = zqGetBuild() == ZQBuild::Editor;
   if ((g->textureDefaults.libFlags & DGlobal::LIB_REPORT_MISSING_PROGRAMS) && editor &&
       !(shader->vertexProgram && shader->fragmentProgram)) {
     const char* missing = shader->vertexProgram     ? "fragment"

@@ -89,6 +89,13 @@ void DBitMapTexture::SetBitMap(QBitMap* bitmap) {
   if (!glName && width == 0 && height == 0)
     SetSize(QNearestPowerOf2(imageWidth), QNearestPowerOf2(imageHeight));
 
+  // Without a context (headless tools load models too) the texture keeps
+  // its sizes and its first reference, and gets no GL object.
+  if (!zqIsGLCurrent()) {
+    if (refCount == 0) CreateTexture();
+    return;
+  }
+
   // A picture of another size is resampled to the texture size rather than
   // padded: models, fonts and dashboards address pictures with coordinates
   // 0..1 over the whole picture, which a padded copy would not hold.

@@ -9,15 +9,11 @@
 #include "zq/texture/dtexturemanager.h"
 #include "zq/texture/dtexturepool.h"
 #include "zq/texture/zqmodelhooks.h"
+#include "zq/texture/zqprogramhooks.h"
 
 namespace {
 
 DGlobal* dglobal = nullptr;
-
-void DestroyDGlobal() {
-  delete dglobal;
-  dglobal = nullptr;
-}
 
 struct FilterName {
   int value;
@@ -46,10 +42,13 @@ DGlobal::DGlobal()
                       1.0f,
                       {0.0f, 0.0f, 0.0f, 0.0f},
                       LIB_LOAD_TEXTURES | LIB_GPU_PROGRAMS} {
+  const DProgramHooks& programs = zqGetProgramHooks();
   texturePool = new DTexturePool();
   textureManager = new DTextureManager();
   geodeManager = zqCreateGeodeManager();
+  if (programs.createGPUShaderManager) gpuShaderManager = programs.createGPUShaderManager();
   shaderPath = new QPath();
+  if (programs.createBatch) batch = programs.createBatch();
   flags |= USE_TEXTURE_POOL;
 }
 
@@ -64,8 +63,16 @@ void DGlobal::ReleaseMembers() {
   textureManager = nullptr;
   zqDestroyGeodeManager(geodeManager);
   geodeManager = nullptr;
+  // Only the library that made them can delete them; without its hooks they
+  // cannot have been made here.
+  const DProgramHooks& programs = zqGetProgramHooks();
+  if (gpuShaderManager && programs.destroyGPUShaderManager)
+    programs.destroyGPUShaderManager(gpuShaderManager);
+  gpuShaderManager = nullptr;
   delete shaderPath;
   shaderPath = nullptr;
+  if (batch && programs.destroyBatch) programs.destroyBatch(batch);
+  batch = nullptr;
   searchPath.Clear();
 }
 
@@ -94,11 +101,16 @@ void DGlobal::EnableGPUPrograms(bool on) {
     textureDefaults.libFlags &= ~LIB_GPU_PROGRAMS;
 }
 
+void zqDestroyDGlobal() {
+  delete dglobal;
+  dglobal = nullptr;
+}
+
 DGlobal* zqGetDGlobal() {
   if (dglobal) return dglobal;
   dglobal = new DGlobal();
   if (QApp* app = QCurrentApp()) {
-    app->AddCleanupProc(DestroyDGlobal);
+    app->AddCleanupProc(zqDestroyDGlobal);
   } else {
     qwarn("zqGetDGlobal(); no 'app' yet, so cleanup of dglobal won't be called -> memory leak");
   }

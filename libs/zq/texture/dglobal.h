@@ -50,8 +50,9 @@ class DGlobal {
   DGlobal(const DGlobal&) = delete;
   DGlobal& operator=(const DGlobal&) = delete;
 
-  // Deletes the owned members (pool, managers, shader path, batch) and clears
-  // their pointers; safe to call more than once. The destructor calls it.
+  // Deletes the owned members (pool, managers, shader path, batch) in that
+  // order and clears their pointers; safe to call more than once. The
+  // destructor calls it.
   void ReleaseMembers();
 
   // Names of the six GL filter values, and back (exact, case-sensitive).
@@ -78,12 +79,13 @@ class DGlobal {
   DTexturePool* texturePool = nullptr;
   DTextureManager* textureManager = nullptr;
   // Owned. Made and deleted through the model library's hooks
-  // (zqmodelhooks.h); null until that library is linked in. The GPU program
-  // manager and batch come with their own libraries.
+  // (zqmodelhooks.h); null until that library is linked in.
   DGeodeManager* geodeManager = nullptr;
   DTexture* environmentMap = nullptr;      // not owned
   DTexture* environmentCubeMap = nullptr;  // not owned
   DTexture* liveEnvironmentMap = nullptr;  // not owned; a cube-map render target
+  // Owned, like the batch: made and deleted through the shader library's
+  // hooks (zqprogramhooks.h), in the build of the process (zqbuild.h).
   DGPUShaderManager* gpuShaderManager = nullptr;
   QPath* shaderPath = nullptr;
   int sortBase = 0;
@@ -101,3 +103,6 @@ class DGlobal {
 // The singleton, created on first use. With an application object, its
 // destruction is registered as a cleanup procedure of the application.
 DGlobal* zqGetDGlobal();
+// Destroys the singleton now (the application's cleanup procedure); the next
+// zqGetDGlobal makes a new one.
+void zqDestroyDGlobal();

@@ -6,8 +6,13 @@
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qwindow.h"
 #include "naxo/core/qdebug.h"
+#include "platform/os/osgl.h"
 #include "zq/texture/dglobal.h"
 #include "zq/texture/dtexturepool.h"
+
+bool zqIsGLCurrent() {
+  return QCurrentGLContext() != nullptr || osGLCurrentHandle() != nullptr;
+}
 
 DTexture::DTexture()
     : target(GL_TEXTURE_2D),
@@ -33,7 +38,7 @@ DTexture::~DTexture() {
     qlog("DTexture dtor: Expecting crash, dangling texture pointer.");
   }
   // Without a current context there is nothing the name could be deleted in.
-  if (glName && QCurrentGLContext()) {
+  if (glName && zqIsGLCurrent()) {
     const GLuint old = glName;
     glDeleteTextures(1, &old);
   }
@@ -61,20 +66,27 @@ void DTexture::SetSize(int w, int h) {
 }
 
 void DTexture::CreateTexture() {
-  const bool first = glName == 0;
-  if (!first) {
-    qwarn("DTexture:CreateTexture(); texture was already created (%s)", GetName());
-    // The new name replaces the old one, which would otherwise be lost to GL.
-    if (QCurrentGLContext()) {
-      const GLuint old = glName;
-      glDeleteTextures(1, &old);
-    }
+  const bool first = refCount == 0;
+  if (!first) qwarn("DTexture::CreateTexture(); texture was already created (%s)", GetName());
+  // A name made here is replaced without being lost to GL; an adopted one
+  // stays with the object that made it.
+  if (glName && ownsGLName && zqIsGLCurrent()) {
+    const GLuint old = glName;
+    glDeleteTextures(1, &old);
+  }
+  // A re-creation keeps the holders it had; only the first makes a reference.
+  if (first) refCount++;
+  if (!zqIsGLCurrent()) {
+    context = nullptr;
     glName = 0;
+    ownsGLName = false;
+    return;
   }
   context = QCurrentGLContext();
   GLuint newName = 0;
   glGenTextures(1, &newName);
   glName = newName;
+  ownsGLName = true;
   glBindTexture(target, glName);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
@@ -91,12 +103,11 @@ void DTexture::CreateTexture() {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
                     zqGetDGlobal()->textureDefaults.maxAnisotropy);
   }
-  // A re-creation keeps the holders it had; only the first makes a reference.
-  if (first) refCount++;
 }
 
 void DTexture::SetTextureId(unsigned glTexture) {
   glName = glTexture;
+  ownsGLName = false;
   context = QCurrentGLContext();
 }
 
@@ -105,17 +116,17 @@ void DTexture::Select() {
     qerr("DTexture:Select(); no OpenGL context yet");
     return;
   }
-  glBindTexture(target, glName);
+  if (zqIsGLCurrent()) glBindTexture(target, glName);
 }
 
 void DTexture::SetMinFilter(int filter) {
   minFilter = filter;
-  if (glName) glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+  if (glName && zqIsGLCurrent()) glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
 }
 
 void DTexture::SetMagFilter(int filter) {
   magFilter = filter;
-  if (glName) glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
+  if (glName && zqIsGLCurrent()) glTexParameteri(target, GL_TEXTURE_MAG_FILTER, magFilter);
 }
 
 void DTexture::EnableMipmap(bool on) {
@@ -139,7 +150,7 @@ void DTexture::SetWrap(int s, int t, int r, int q) {
   wrap[1] = t;
   wrap[2] = r;
   wrap[3] = q;
-  if (!context) return;
+  if (!context || !zqIsGLCurrent()) return;
   glTexParameteri(target, GL_TEXTURE_WRAP_S, s);
   glTexParameteri(target, GL_TEXTURE_WRAP_T, t);
   glTexParameteri(target, GL_TEXTURE_WRAP_R, r);
@@ -151,7 +162,7 @@ void DTexture::SetLod(float newMin, float newMax, float bias) {
   minLod = newMin;
   maxLod = newMax;
   lodBias = bias;
-  if (!context) return;
+  if (!context || !zqIsGLCurrent()) return;
   glTexParameterf(target, GL_TEXTURE_MIN_LOD, minLod);
   glTexParameterf(target, GL_TEXTURE_MAX_LOD, maxLod);
   glTexParameterf(target, GL_TEXTURE_LOD_BIAS, lodBias);
@@ -159,14 +170,14 @@ void DTexture::SetLod(float newMin, float newMax, float bias) {
 
 void DTexture::SetLevels(int baseLevel, int maxLevel) {
   Select();
-  if (!context) return;
+  if (!context || !zqIsGLCurrent()) return;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, baseLevel);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, maxLevel);
 }
 
 void DTexture::SetTexEnv(int mode) {
   Select();
-  if (!context) return;
+  if (!context || !zqIsGLCurrent()) return;
   glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(mode));
 }
 

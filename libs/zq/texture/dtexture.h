@@ -33,9 +33,10 @@ class DTexture : public QObject {
   int GetHeight() const { return height; }
 
   // Makes the GL texture (empty level 0 of the size) with the stored filters
-  // and wraps. The first creation makes the first reference.
+  // and wraps, and the first reference. Without a current GL context only
+  // the reference is made: the texture stays without a GL object.
   void CreateTexture();
-  // Adopts an existing GL texture name.
+  // Adopts an existing GL texture name; its maker keeps deleting it.
   void SetTextureId(unsigned glTexture);
   void SetTarget(int glTarget) { target = glTarget; }
   // Binds the texture to its target.
@@ -84,7 +85,17 @@ class DTexture : public QObject {
   float minLod = 0.0f;
   float maxLod = 1000.0f;
   float lodBias = 0.0f;
+
+ private:
+  // The GL name was generated here (not adopted), so a re-creation may
+  // delete it.
+  bool ownsGLName = false;
 };
+
+// True when an OpenGL context is current on this thread: one of ours, or one
+// the caller made itself. Headless tools load models without one, and no GL
+// call may be made then.
+bool zqIsGLCurrent();
 
 // The holders' way to drop a texture pointer: detach, delete when that was
 // the last reference, and clear the variable.

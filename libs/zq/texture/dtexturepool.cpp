@@ -60,8 +60,10 @@ bool DTexturePool::Remove(DTexture* texture) {
     count--;
     names[count] = nullptr;
     textures[count] = nullptr;
-    return true;
+    break;
   }
+  // Callers learn nothing from the result: it is false whether or not an
+  // entry went.
   return false;
 }
 

@@ -21,7 +21,8 @@ class DTexturePool {
   bool Add(const char* name, DTexture* texture);
   // The texture of the first entry with exactly this name, or null.
   DTexture* Find(const char* name) const;
-  // Removes the first entry holding the texture; true when one was removed.
+  // Removes the first entry holding the texture. Always false: the result
+  // says nothing (Find tells whether a name is still pooled).
   bool Remove(DTexture* texture);
   // Counts the entries whose name matches the wildcard pattern, calling the
   // callback (when given) for each.

@@ -1,5 +1,6 @@
 // GPU programs compiled by Mesa: every result is drawn and read back.
 #include "platform/gpuprog/gpuprog.h"
+#include "platform/os/osgl.h"
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
@@ -179,6 +180,20 @@ TEST_F(GpuProgGL, DestroyingABoundProgramLeavesFixedFunction) {
   gpDestroyProgram(p);
   EXPECT_EQ(gpGLGetActiveProgram(context, GP_PROFILE_GLSLF), nullptr);
   EXPECT_EQ(DrawAndRead(), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+// The graphics global may be destroyed after the window's context went (the
+// programs' GL objects went with it): only the memory is freed then.
+TEST_F(GpuProgGL, ContextDestroyedWithoutACurrentGLContext) {
+  GpProgram* p = Make("color.frag", GP_PROFILE_GLSLF);
+  ASSERT_NE(p, nullptr);
+  gpGLBindProgram(p);
+  gpGLEnableProfile(context, GP_PROFILE_GLSLF);
+  ASSERT_EQ(SDL_GL_MakeCurrent(window, nullptr), 0);
+  ASSERT_EQ(osGLCurrentHandle(), nullptr);
+  gpDestroyContext(context);
+  context = nullptr;
+  ASSERT_EQ(SDL_GL_MakeCurrent(window, gl), 0);
 }
 
 }  // namespace

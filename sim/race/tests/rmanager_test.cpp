@@ -36,6 +36,7 @@
 #include "zq/model/dgeodemanager.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/texture/dglobal.h"
+#include "zq/texture/zqbuild.h"
 
 namespace {
 
@@ -393,22 +394,35 @@ TEST(RManager, CreateCorrectsAssistLimitsAndEnvMapSides) {
   EXPECT_TRUE(cap.Contains("correcting sides_per_frame to 6"));
 }
 
-// Only the editor compiles GPU programs, with the shadow-mapping define when that is on.
-TEST(RManager, EditorSetsTheGPUCompileArgumentFromShadowMapping) {
+// Each program runs the graphics library in its own build: the editor's
+// compiles GPU programs, with the shadow-mapping define when that is on; the
+// simulator's makes none.
+TEST(RManager, EachProgramRunsTheGraphicsLibraryInItsBuild) {
   const struct {
     int editor;
     const char* shadowMapping;
+    ZQBuild build;
     const char* args;
-  } cases[] = {{1, "1", "-DCSM"}, {1, "0", ""}, {0, "1", "unchanged"}};
+  } cases[] = {{1, "1", ZQBuild::Editor, "-DCSM"},
+               {1, "0", ZQBuild::Editor, ""},
+               {0, "1", ZQBuild::Simulator, ""}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.editor);
     zqGetGPUShaderManager()->SetCompileArgs("unchanged");
     {
       Race r(IniKeys{{"renderer.shadowmapping.enable", c.shadowMapping}}, true, c.editor);
-      EXPECT_STREQ(zqGetGPUShaderManager()->GetCompileArgs().cstr(), c.args)
-          << c.editor << " " << c.shadowMapping;
+      EXPECT_EQ(zqGetBuild(), c.build);
+      EXPECT_EQ(zqGetGPUShaderManager()->GetBuild(), c.build);
+      EXPECT_STREQ(zqGetGPUShaderManager()->GetCompileArgs().cstr(), c.args) << c.shadowMapping;
+      if (c.build == ZQBuild::Simulator) {
+        MessageCapture messages;
+        EXPECT_EQ(zqGetGPUShaderManager()->LoadFragmentShader("shadow.frag"), 0);
+        EXPECT_TRUE(messages.Contains("called in non-Cg version"));
+      }
     }
   }
   zqDestroyGPUShaderManager();
+  zqSetBuild(ZQBuild::Editor);
 }
 
 TEST(RManager, DevSettingSwitchesTheModelCacheOff) {

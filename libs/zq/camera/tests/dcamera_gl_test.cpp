@@ -3,16 +3,25 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "testsupport/glcontext.h"
 #include "testsupport/messagelog.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dculler.h"
 #include "zq/camera/dfrustum.h"
+#include "zq/camera/dpipe.h"
 
 namespace {
 
-using CameraGL = GLContextTest;
+class CameraGL : public GLContextTest {
+ protected:
+  void SetUp() override {
+    GLContextTest::SetUp();
+    pipe = std::make_unique<DPipe>();
+  }
+  std::unique_ptr<DPipe> pipe;
+};
 
 // The matrix that fn leaves in mode, read back from OpenGL.
 DMatrix4 Read(GLenum mode, const std::function<void()>& fn) {
@@ -57,7 +66,7 @@ DVector3 Ndc(const DCamera& c, const DVector3& p) {
 
 TEST_F(CameraGL, FreshCameraEqualsGluLookAtAndGluPerspective) {
   DCamera c;
-  c.Apply(nullptr);
+  c.Apply(pipe.get());
   EXPECT_TRUE(c.target.Equals(0, 0, 1));
   ExpectMatrix(c.modelview, Read(GL_MODELVIEW, [] { gluLookAt(0, 0, 0, 0, 0, 1, 0, 1, 0); }));
   ExpectMatrix(c.projection, Read(GL_PROJECTION, [] { gluPerspective(60, 1, 0.1, 1000); }));
@@ -92,7 +101,7 @@ TEST_F(CameraGL, LookAtWithAspectAndFovEqualsGlu) {
   c.viewportY = 5;
   c.viewportWidth = 30;
   c.viewportHeight = 20;
-  c.Apply(nullptr);
+  c.Apply(pipe.get());
   ExpectMatrix(c.modelview, Read(GL_MODELVIEW, [] { gluLookAt(3, 4, -5, -1, 0.5, 7, 0.2, 1, 0); }));
   ExpectMatrix(c.projection, Read(GL_PROJECTION, [] { gluPerspective(45, 1.6, 0.5, 300); }));
   GLint viewport[4] = {};
@@ -297,14 +306,14 @@ TEST_F(CameraGL, UnknownMethodWarnsAndKeepsTheIdentity) {
 }
 
 TEST_F(CameraGL, ProjectionWindowsSplitTheFrustumWithoutASeam) {
-  auto make = [](DCamera& c, float left, float right) {
+  auto make = [this](DCamera& c, float left, float right) {
     c.method = DCamera::METHOD_FREE;
     c.distance = 0;
     c.fov = 50;
     c.aspect = 2;
     c.windowLeft = left;
     c.windowRight = right;
-    c.Apply(nullptr);
+    c.Apply(pipe.get());
   };
   DCamera full, left, right;
   make(full, 0, 1);
@@ -334,25 +343,42 @@ TEST_F(CameraGL, ProjectionWindowsSplitTheFrustumWithoutASeam) {
 TEST_F(CameraGL, MirrorNegatesTheProjectionOnlyAndFlipsTheFrontFace) {
   DCamera plain, mirrored;
   mirrored.flags = DCamera::FLAG_MIRROR;
-  plain.Apply(nullptr);
-  mirrored.Apply(nullptr);
+  plain.Apply(pipe.get());
+  mirrored.Apply(pipe.get());
   GLint front = 0;
   glGetIntegerv(GL_FRONT_FACE, &front);
   EXPECT_EQ(front, GL_CW);
+  EXPECT_TRUE(pipe->IsFrontFaceFlipped());
   EXPECT_FLOAT_EQ(mirrored.projection.m[0], -plain.projection.m[0]);
   for (int i = 1; i < 16; i++)
     EXPECT_FLOAT_EQ(mirrored.projection.m[i], plain.projection.m[i]) << i;
   ExpectMatrix(mirrored.farProjection, plain.farProjection);
-  plain.Apply(nullptr);
+  plain.Apply(pipe.get());
   glGetIntegerv(GL_FRONT_FACE, &front);
   EXPECT_EQ(front, GL_CCW);
+  EXPECT_FALSE(pipe->IsFrontFaceFlipped());
+}
+
+TEST_F(CameraGL, ApplyWithoutAPipeReportsAndLeavesOpenGLAlone) {
+  MessageLog log;
+  DCamera c;
+  c.flags = DCamera::FLAG_MIRROR;
+  glMatrixMode(GL_TEXTURE);
+  c.Apply(nullptr);
+  EXPECT_EQ(log.Count("DCamera:Apply(); no pipe"), 1);
+  GLint mode = 0, front = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glGetIntegerv(GL_FRONT_FACE, &front);
+  EXPECT_EQ(mode, GL_TEXTURE);
+  EXPECT_EQ(front, GL_CCW);
+  glMatrixMode(GL_MODELVIEW);
 }
 
 TEST_F(CameraGL, ExplicitFrustumMatchesTheEquivalentPerspective) {
   DCamera c;
   const double h = std::tan(30.0 * ZQ_PI / 180) * 0.25;
   c.SetFrustum(float(-1.5 * h), float(1.5 * h), float(-h), float(h), 0.25f, 80);
-  c.Apply(nullptr);
+  c.Apply(pipe.get());
   ExpectMatrix(c.projection, Read(GL_PROJECTION, [] { gluPerspective(60, 1.5, 0.25, 80); }));
   ExpectMatrix(c.farProjection, Read(GL_PROJECTION, [] { gluPerspective(60, 1.5, 0.25, 100000); }),
                1e-4f);

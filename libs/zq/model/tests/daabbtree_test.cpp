@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "testsupport/messagelog.h"
 #include "naxo/core/qmemory.h"
+#include "testsupport/messagelog.h"
 #include "zq/model/daabbtree.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
@@ -96,6 +96,53 @@ TEST(DAABBTree, QueriesFindExactlyWhatBruteForceFinds) {
       ASSERT_EQ(got, want) << "query " << q;
     }
   }
+}
+
+// Once a tree dropped its branches for one late triangle (100 found before,
+// 1 after). A late triangle is now found by its own box until the next Build.
+TEST(DAABBTree, TrianglesAddedAfterBuildAreStillFound) {
+  MessageLog log;
+  Soup s;
+  s.v.reserve(3 * 102);  // the tree points into the vector
+  for (int i = 0; i < 100; i++) {
+    const float x = static_cast<float>(i % 10), z = static_cast<float>(i / 10);
+    s.Add(DVector3(x, 0, z), DVector3(x + 0.5f, 0.5f, z), DVector3(x, 0.5f, z + 0.5f));
+  }
+  DAABBTree tree;
+  s.AddTo(tree);
+  tree.Build();
+  const DBox all(DVector3(-1, -1, -1), DVector3(11, 1, 11));
+  ASSERT_EQ(Query(tree, all).size(), 100u);
+
+  const size_t first = s.polys.size();
+  s.Add(DVector3(20, 0, 20), DVector3(20.5f, 0.5f, 20), DVector3(20, 0.5f, 20.5f));
+  s.Add(DVector3(3.2f, 0, 3.2f), DVector3(3.4f, 0.4f, 3.2f), DVector3(3.2f, 0.4f, 3.4f));
+  for (size_t i = 3 * first; i + 2 < s.v.size(); i += 3) {
+    auto* p = new DAABBPoly(&s.v[i], &s.v[i + 1], &s.v[i + 2]);
+    s.polys.push_back(p);
+    tree.AddPoly(p);
+  }
+  EXPECT_EQ(log.Count("DAABBTree:AddPoly(); tree already built"), 1);
+  for (bool rebuilt : {false, true}) {
+    SCOPED_TRACE(rebuilt ? "rebuilt" : "pending");
+    if (rebuilt) tree.Build();
+    EXPECT_EQ(Query(tree, all).size(), 101u);  // the far one lies outside
+    const DBox far(DVector3(19, -1, 19), DVector3(21, 1, 21));
+    const std::vector<DAABBPoly*> hits = Query(tree, far);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0], s.polys[first]);
+    // Exactly what brute force finds, near the late triangle in the grid.
+    const DBox near(DVector3(3.1f, -1, 3.1f), DVector3(3.3f, 1, 3.3f));
+    std::vector<DAABBPoly*> got = Query(tree, near), want;
+    for (size_t i = 0; i < s.polys.size(); i++) {
+      if (Overlap(s.BoxOf(i), near)) want.push_back(s.polys[i]);
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_EQ(tree.GetRoot()->polys, nullptr);  // all in the tree again
+  EXPECT_EQ(log.Count("tree already built"), 1);
 }
 
 TEST(DAABBTree, EveryLeafHoldsOneTriangleUnderATightBox) {

@@ -1,10 +1,12 @@
 // Hand-made DOF bytes for the reader tests: ids, little-endian numbers,
-// strings and chunks whose lengths are patched when they end, plus a
-// collector of the messages the library reports.
+// strings and chunks whose lengths are patched when they end, a collector of
+// the messages the library reports, and a small BMP writer for the pictures
+// that materials name.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,3 +153,29 @@ class Messages {
   QDbgHandler previousErr;
   QDbgHandler previousDbg;
 };
+
+// A 24-bit BMP of w x h pixels of one colour, with pixel (0, 0) magenta when
+// asked.
+inline void WriteBmp(const std::string& path, int w, int h, bool magenta) {
+  const int row = (w * 3 + 3) & ~3;
+  std::vector<std::uint8_t> b(54 + row * h, 0);
+  auto put32 = [&b](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; i++)
+      b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  b[26] = 1, b[28] = 24;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      std::uint8_t* p = b.data() + 54 + y * row + 3 * x;
+      const bool m = magenta && x == 0 && y == 0;
+      p[0] = m ? 255 : 40, p[1] = m ? 0 : 80, p[2] = m ? 255 : 120;  // b, g, r
+    }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "naxo/app/qapp.h"
@@ -16,6 +17,7 @@
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qrect.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/dglobalstate.h"
 #include "testsupport/tempdir.h"
 #include "zq/texture/dglobal.h"
 
@@ -26,7 +28,7 @@ class GLFixture : public ::testing::Test {
   void SetUp() override {
     context = tsOpenShellContext(&app, "modeltest", kSize, kSize);
     ASSERT_NE(context, nullptr);
-    zqGetDGlobal();
+    globalState = std::make_unique<DGlobalState>();
     glViewport(0, 0, kSize, kSize);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -38,7 +40,10 @@ class GLFixture : public ::testing::Test {
     glDisable(GL_CULL_FACE);
     Clear();
   }
-  void TearDown() override { delete app; }
+  void TearDown() override {
+    globalState.reset();
+    delete app;
+  }
 
   static void Clear() {
     glClearColor(0, 0, 0, 0);
@@ -60,4 +65,5 @@ class GLFixture : public ::testing::Test {
   TempDir dir;
   QApp* app = nullptr;
   QGLContext* context = nullptr;
+  std::unique_ptr<DGlobalState> globalState;
 };

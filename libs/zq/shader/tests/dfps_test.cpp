@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/warningcapture.h"
 #include "naxo/core/qtimer.h"
+#include "testsupport/warningcapture.h"
 
 namespace {
 
@@ -34,9 +34,14 @@ TEST(DFPS, CountedWindowReadsTwoDecimalsAndHalvesAfterTheWindow) {
   fps.AddFrame();
   EXPECT_EQ(fps.GetMilliSeconds(), 200);
   EXPECT_FLOAT_EQ(fps.GetFPS(), 105.0f);  // 21 frames in 200 ms
+  // Only the timer and the frame count are halved; the stored time follows
+  // the timer at the next frame.
   EXPECT_EQ(fps.GetFrames(), 10);
-  EXPECT_EQ(fps.GetMilliSeconds(), 100);
+  EXPECT_EQ(fps.GetMilliSeconds(), 200);
   EXPECT_EQ(fps.GetTimer()->GetMilliSeconds(), 100);
+  Frames(&fps, 1, 10);
+  EXPECT_EQ(fps.GetMilliSeconds(), 110);
+  EXPECT_FLOAT_EQ(fps.GetFPS(), 100.0f);  // 11 frames in 110 ms
 }
 
 TEST(DFPS, RunningAverageOfFrameTimes) {

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "testsupport/warningcapture.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qpath.h"
 #include "platform/gpuprog/gpuprog.h"
 #include "shadertesthelpers.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
 #include "zq/shader/dgpushader.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dshader.h"
@@ -232,9 +232,16 @@ TEST_F(GPUPrograms, WithoutProgramsEveryRefIsZero) {
     EXPECT_EQ(messages.Total(), 0);
     global->EnableGPUPrograms(true);
   }
-  // The simulator's manager makes none.
-  global->gpuShaderManager = new DGPUShaderManager(ZQBuild::Simulator);
-  EXPECT_STREQ(global->gpuShaderManager->GetCompileArgs().cstr(), "");
+  // The simulator's manager makes none; the global swaps its empty editor
+  // manager for one of the simulator's build.
+  struct SimulatorBuild {
+    SimulatorBuild() { zqSetBuild(ZQBuild::Simulator); }
+    ~SimulatorBuild() { zqSetBuild(ZQBuild::Editor); }
+  } build;
+  DGPUShaderManager* simulator = zqGetGPUShaderManager();
+  EXPECT_EQ(global->gpuShaderManager, simulator);
+  EXPECT_EQ(simulator->GetBuild(), ZQBuild::Simulator);
+  EXPECT_STREQ(simulator->GetCompileArgs().cstr(), "");
   WarningCapture messages;
   DShader shader;
   ASSERT_TRUE(Parse("shader_lit", &shader));
@@ -243,9 +250,9 @@ TEST_F(GPUPrograms, WithoutProgramsEveryRefIsZero) {
   EXPECT_EQ(messages.Count("called in non-Cg version - will not work"), 2);
   EXPECT_EQ(shader.layerCount, 1);
   EXPECT_NE(shader.layers[0].GetTexture(), nullptr);
-  EXPECT_EQ(global->gpuShaderManager->GetInitFlags(), DGPUShaderManager::INIT_DONE);
-  global->gpuShaderManager->ReloadAll();
-  global->gpuShaderManager->DisableProfiles();
+  EXPECT_EQ(simulator->GetInitFlags(), DGPUShaderManager::INIT_DONE);
+  simulator->ReloadAll();
+  simulator->DisableProfiles();
 }
 
 }  // namespace

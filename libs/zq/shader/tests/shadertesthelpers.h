@@ -1,11 +1,12 @@
 // What the shader tests share: an application with its GL context (Mesa),
-// a fresh library global per test, fixture paths and small writers.
+// the library global put back as each test found it, fixture paths and small writers.
 #pragma once
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "naxo/app/qapp.h"
@@ -14,6 +15,7 @@
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qinfo.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/dglobalstate.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/texture/dglobal.h"
 
@@ -38,13 +40,16 @@ class ShaderGL : public ::testing::Test {
     QGLContext* context = tsOpenShellContext(&app, "shadertest", 64, 64);
     ASSERT_NE(context, nullptr);
     global = zqGetDGlobal();
+    globalState = std::make_unique<DGlobalState>();
   }
   void TearDown() override {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    globalState.reset();
     zqDestroyGPUShaderManager();
     delete app;
   }
 
   QApp* app = nullptr;
   DGlobal* global = nullptr;
+  std::unique_ptr<DGlobalState> globalState;
 };

@@ -146,10 +146,11 @@ TEST(DTexturePool, AddFindAndRemove) {
   EXPECT_EQ(pool.Find("SKIN0/car.tga"), nullptr);  // names are exact
   EXPECT_EQ(pool.Find(nullptr), nullptr);
 
-  // One texture under two names: Remove takes the first entry only.
+  // One texture under two names: Remove takes the first entry only, and
+  // answers false whatever it did.
   EXPECT_TRUE(pool.Add("x.tga", &b));
   EXPECT_TRUE(pool.Add("y.tga", &b));
-  EXPECT_TRUE(pool.Remove(&b));
+  EXPECT_FALSE(pool.Remove(&b));
   ASSERT_EQ(pool.GetCount(), 2);
   EXPECT_STREQ(pool.GetName(0), "skin0/car.tga");
   EXPECT_STREQ(pool.GetName(1), "y.tga");

@@ -20,6 +20,7 @@
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/dglobalstate.h"
 #include "testsupport/tempdir.h"
 #include "texturetesthelpers.h"
 #include "zq/math/dvector3.h"
@@ -44,13 +45,13 @@ class TextureGL : public ::testing::Test {
     global = zqGetDGlobal();
     // Tests change the limits and flags; when they share a process the
     // next one starts from the same values.
-    savedDefaults = global->textureDefaults;
+    globalState = std::make_unique<DGlobalState>();
     while (glGetError() != GL_NO_ERROR) {
     }
   }
   void TearDown() override {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    zqGetDGlobal()->textureDefaults = savedDefaults;
+    globalState.reset();
     delete app;
   }
 
@@ -81,7 +82,7 @@ class TextureGL : public ::testing::Test {
   QApp* app = nullptr;
   QGLContext* context = nullptr;
   DGlobal* global = nullptr;
-  DTextureDefaults savedDefaults{};
+  std::unique_ptr<DGlobalState> globalState;
 };
 
 void ExpectNear(const Rgba& got, const Rgba& want, int tolerance, const char* what) {
@@ -227,13 +228,46 @@ TEST_F(TextureGL, SecondCreationReplacesTheGLNameWithoutLeakingIt) {
   const unsigned first = t->GetGLName();
   ASSERT_TRUE(glIsTexture(first));
   t->CreateTexture();
-  EXPECT_EQ(messages.Count("DTexture:CreateTexture(); texture was already created (twice)"), 1);
+  EXPECT_EQ(messages.Count("DTexture::CreateTexture(); texture was already created (twice)"), 1);
   EXPECT_NE(t->GetGLName(), 0u);
   EXPECT_FALSE(glIsTexture(first) && first != t->GetGLName());
   EXPECT_EQ(t->GetRefCount(), 1);  // still one holder, who deletes it
   const unsigned second = t->GetGLName();
   ZQ_DETACH_TEXTURE(t);
   EXPECT_FALSE(glIsTexture(second));
+}
+
+// The warning follows the holders, not the GL name; a name adopted from its
+// maker is never deleted by the texture that borrowed it.
+TEST_F(TextureGL, CreationWarnsByReferencesAndKeepsAdoptedNames) {
+  GLuint foreign = 0;
+  glGenTextures(1, &foreign);
+  glBindTexture(GL_TEXTURE_2D, foreign);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  const struct {
+    const char* name;
+    bool attachFirst;
+    int warnings;
+  } cases[] = {{"adopted", false, 0}, {"attached", true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Messages messages;
+    auto* t = new DTexture();
+    t->SetName(c.name);
+    t->SetSize(8, 8);
+    t->SetTextureId(foreign);
+    if (c.attachFirst) t->Attach();
+    t->CreateTexture();
+    EXPECT_EQ(messages.Count("texture was already created (" + std::string(c.name) + ")"),
+              c.warnings);
+    EXPECT_EQ(t->GetRefCount(), 1);
+    EXPECT_TRUE(glIsTexture(foreign));
+    EXPECT_NE(t->GetGLName(), foreign);
+    EXPECT_TRUE(glIsTexture(t->GetGLName()));
+    ZQ_DETACH_TEXTURE(t);
+    EXPECT_TRUE(glIsTexture(foreign));
+  }
+  glDeleteTextures(1, &foreign);
 }
 
 TEST_F(TextureGL, ManagerSharesOneTexturePerFile) {
@@ -622,8 +656,13 @@ TEST_F(TextureGL, FadeOutEndsOnBlack) {
 
 TEST_F(TextureGL, GlobalIsDestroyedByTheApplicationsCleanup) {
   // zqGetDGlobal registered itself in SetUp, unless an earlier test of the
-  // same process made the global under another application.
-  if (app->GetCleanupCount() == 0) GTEST_SKIP() << "the global predates this application";
+  // same process made the global under another application: then one is
+  // made now, under this one.
+  if (app->GetCleanupCount() == 0) {
+    zqDestroyDGlobal();
+    global = zqGetDGlobal();
+  }
+  ASSERT_EQ(app->GetCleanupCount(), 1);
   global->skin = 3;
   global->searchPath.Add("textures");
   app->SetExitProc([] { QCurrentApp()->CancelExit(); });

@@ -1,4 +1,4 @@
-#include "zq/shader/dpipe.h"
+#include "zq/camera/dpipe.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -67,7 +67,11 @@ void DPipe::TexUnit::DisableTexture2D() {
 }
 
 DPipe::DPipe(ZQBuild build)
-    : matrixMode(GL_MODELVIEW), cullFace(GL_BACK), depthFunc(GL_LESS), alphaFunc(GL_ALWAYS) {
+    : matrixMode(GL_MODELVIEW),
+      cullFace(GL_BACK),
+      depthFunc(GL_LESS),
+      alphaFunc(GL_ALWAYS),
+      frontFace(GL_CCW) {
   for (TexUnit& u : units) {
     u.texEnvMode = GL_REPLACE;
     u.flags = 0;
@@ -132,6 +136,37 @@ void DPipe::SetCullFace(int face) {
   cullFace = face;
 }
 
+void DPipe::SetMatrixMode(int mode) {
+  if (mode == matrixMode) return;
+  glMatrixMode(static_cast<GLenum>(mode));
+  matrixMode = mode;
+}
+
+namespace {
+
+int Flipped(int face, bool flip) {
+  if (!flip) return face;
+  return face == GL_CW ? GL_CCW : GL_CW;
+}
+
+}  // namespace
+
+int DPipe::GetGLFrontFace() const {
+  return Flipped(frontFace, frontFaceFlip);
+}
+
+void DPipe::SetFrontFace(int face) {
+  const int before = GetGLFrontFace();
+  frontFace = face;
+  if (GetGLFrontFace() != before) glFrontFace(static_cast<GLenum>(GetGLFrontFace()));
+}
+
+void DPipe::SetFrontFaceFlip(bool on) {
+  const int before = GetGLFrontFace();
+  frontFaceFlip = on;
+  if (GetGLFrontFace() != before) glFrontFace(static_cast<GLenum>(GetGLFrontFace()));
+}
+
 void DPipe::SyncFromGL() {
   static constexpr int kShared[] = {ALPHA_TEST, LIGHTING,
                                     LIGHT0,     DEPTH_TEST,
@@ -168,6 +203,8 @@ void DPipe::SyncFromGL() {
   glGetMaterialfv(GL_FRONT, GL_EMISSION, emission);
   glGetIntegerv(GL_CULL_FACE_MODE, &v);
   cullFace = v;
+  glGetIntegerv(GL_FRONT_FACE, &v);
+  frontFace = Flipped(v, frontFaceFlip);
   glGetIntegerv(GL_DEPTH_FUNC, &v);
   depthFunc = v;
   glGetIntegerv(GL_ALPHA_TEST_FUNC, &v);
@@ -312,6 +349,7 @@ int DPipe::SyncCheck(const char* label) {
   };
   const ValueCheck values[] = {
       {GL_CULL_FACE_MODE, cullFace, "GL_CULL_FACE_MODE"},
+      {GL_FRONT_FACE, GetGLFrontFace(), "GL_FRONT_FACE"},
       {GL_DEPTH_FUNC, depthFunc, "GL_DEPTH_FUNC"},
       {GL_ALPHA_TEST_FUNC, alphaFunc, "GL_ALPHA_TEST_FUNC"},
   };

@@ -1,11 +1,12 @@
 // DPipe: the renderer's mirror of the fixed-function OpenGL state it changes
-// most (enables, texture units, cull face, active unit, material colours), so
-// that redundant state changes are skipped. It can be filled from OpenGL and
-// compared against it while debugging, and holds the cameras' two projection
-// calls. One per renderer; rendering thread with its GL context current.
+// most (enables, texture units, cull face, front face, matrix mode, active
+// unit, material colours), so that redundant state changes are skipped. It
+// can be filled from OpenGL and compared against it while debugging, and
+// holds the cameras' two projection calls and their front-face flip. One per
+// renderer; rendering thread with its GL context current.
 #pragma once
 
-#include "zq/shader/zqbuild.h"
+#include "zq/texture/zqbuild.h"
 
 class DPipe {
  public:
@@ -73,6 +74,15 @@ class DPipe {
   void Disable(int state);
   void SetActiveTexture(int unit);
   void SetCullFace(int face);
+  // glMatrixMode only when the mode differs from the mirrored one.
+  void SetMatrixMode(int mode);
+  // The front face as an unmirrored view means it (GL_CCW or GL_CW); while
+  // the flip is on, OpenGL gets the other winding. glFrontFace only when
+  // what OpenGL has changes.
+  void SetFrontFace(int face);
+  // A mirrored projection turns every winding round; the cameras set this
+  // for mirrored views and clear it otherwise.
+  void SetFrontFaceFlip(bool on);
 
   void SyncFromGL();
   // Warns about every item where OpenGL differs from the mirror; returns the
@@ -89,6 +99,11 @@ class DPipe {
   int GetActiveUnit() const { return activeUnit; }
   int GetEnables() const { return enables; }
   int GetCullFace() const { return cullFace; }
+  int GetMatrixMode() const { return matrixMode; }
+  int GetFrontFace() const { return frontFace; }
+  bool IsFrontFaceFlipped() const { return frontFaceFlip; }
+  // The winding OpenGL is given for the front face.
+  int GetGLFrontFace() const;
   const TexUnit& GetUnit(int i) const { return units[i < 0 || i >= kMaxUnits ? 0 : i]; }
 
   int reserved = 0;
@@ -107,6 +122,8 @@ class DPipe {
   float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   float emission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   int unitCount = 1;
+  int frontFace;
+  bool frontFaceFlip = false;
 
  private:
   void Change(int state, bool on);

@@ -1,4 +1,4 @@
-// The GL state mirror and the frame lock against Mesa. A recording layer
+// The GL state mirror against Mesa. A recording layer
 // counts the state calls: this program defines the OpenGL entry points the
 // pipe uses, counts each call and forwards it to the real library.
 #include <GL/gl.h>
@@ -22,8 +22,8 @@
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
-#include "zq/shader/dframelock.h"
-#include "zq/shader/dpipe.h"
+#include "zq/camera/dcamera.h"
+#include "zq/camera/dpipe.h"
 
 namespace {
 
@@ -61,27 +61,21 @@ void APIENTRY CountClientActiveTexture(GLenum unit) {
 
 }  // namespace
 
+// Each counted entry point records (name, argument) and forwards the call.
+#define COUNTED_GL_CALL(name, Arg)                    \
+  void name(Arg value) {                              \
+    Calls()[{#name, static_cast<unsigned>(value)}]++; \
+    static auto real = Real<void (*)(Arg)>(#name);    \
+    real(value);                                      \
+  }
+
 extern "C" {
-void glEnable(GLenum cap) {
-  Calls()[{"glEnable", cap}]++;
-  static auto real = Real<void (*)(GLenum)>("glEnable");
-  real(cap);
-}
-void glDisable(GLenum cap) {
-  Calls()[{"glDisable", cap}]++;
-  static auto real = Real<void (*)(GLenum)>("glDisable");
-  real(cap);
-}
-void glCullFace(GLenum face) {
-  Calls()[{"glCullFace", face}]++;
-  static auto real = Real<void (*)(GLenum)>("glCullFace");
-  real(face);
-}
-void glDepthMask(GLboolean flag) {
-  Calls()[{"glDepthMask", flag}]++;
-  static auto real = Real<void (*)(GLboolean)>("glDepthMask");
-  real(flag);
-}
+COUNTED_GL_CALL(glEnable, GLenum)
+COUNTED_GL_CALL(glDisable, GLenum)
+COUNTED_GL_CALL(glCullFace, GLenum)
+COUNTED_GL_CALL(glDepthMask, GLboolean)
+COUNTED_GL_CALL(glMatrixMode, GLenum)
+COUNTED_GL_CALL(glFrontFace, GLenum)
 }
 
 namespace {
@@ -283,6 +277,55 @@ TEST_F(PipeGL, SyncCheckFindsPlantedMismatches) {
   }
 }
 
+TEST_F(PipeGL, MatrixModeAndFrontFaceReachGLOnlyWhenTheyChange) {
+  DPipe pipe;
+  pipe.SyncFromGL();
+  Calls().clear();
+  pipe.SetMatrixMode(GL_MODELVIEW);
+  pipe.SetFrontFace(GL_CCW);
+  pipe.SetFrontFaceFlip(false);
+  EXPECT_EQ(TotalCalls(), 0);
+  pipe.SetMatrixMode(GL_PROJECTION);
+  pipe.SetMatrixMode(GL_PROJECTION);
+  EXPECT_EQ(CallCount("glMatrixMode", GL_PROJECTION), 1);
+  // The flip turns the winding OpenGL gets; the face the caller asked for stays.
+  pipe.SetFrontFaceFlip(true);
+  pipe.SetFrontFaceFlip(true);
+  EXPECT_EQ(CallCount("glFrontFace", GL_CW), 1);
+  EXPECT_EQ(pipe.GetFrontFace(), GL_CCW);
+  pipe.SetFrontFace(GL_CW);  // flipped: counter-clockwise for OpenGL
+  EXPECT_EQ(CallCount("glFrontFace", GL_CCW), 1);
+  EXPECT_EQ(pipe.GetGLFrontFace(), GL_CCW);
+  WarningCapture messages;
+  EXPECT_EQ(pipe.SyncCheck("pipe"), 0) << messages.All();
+  pipe.SetFrontFace(GL_CCW);
+  pipe.SetFrontFaceFlip(false);
+  pipe.SetMatrixMode(GL_MODELVIEW);
+}
+
+// A mirrored camera installed through the pipe leaves a mirror that agrees
+// with OpenGL, before and after; so does the plain camera that follows.
+TEST_F(PipeGL, CamerasKeepTheMirrorInStep) {
+  DPipe pipe;
+  pipe.SyncFromGL();
+  DCamera plain, mirrored;
+  mirrored.flags = DCamera::FLAG_MIRROR;
+  for (DCamera* c : {&mirrored, &mirrored, &plain}) {
+    c->Apply(&pipe);
+    WarningCapture messages;
+    EXPECT_EQ(pipe.SyncCheck("camera"), 0) << messages.All();
+    GLint mode = 0, front = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    EXPECT_EQ(pipe.GetMatrixMode(), GL_MODELVIEW);
+    EXPECT_EQ(front, c == &mirrored ? GL_CW : GL_CCW);
+  }
+  // One winding change each way, however often the same camera is applied.
+  EXPECT_EQ(CallCount("glFrontFace", GL_CW), 1);
+  EXPECT_EQ(CallCount("glFrontFace", GL_CCW), 1);
+}
+
 TEST_F(PipeGL, PerspectiveSliceGivesTheRightHalf) {
   DPipe pipe;
   glMatrixMode(GL_PROJECTION);
@@ -302,30 +345,6 @@ TEST_F(PipeGL, PerspectiveSliceGivesTheRightHalf) {
   EXPECT_NEAR(m[8], 0.5, 1e-5);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
-}
-
-TEST_F(PipeGL, FrameLockIsNotAvailableButCanBeSimulated) {
-  WarningCapture messages;
-  DFrameLock lock;
-  EXPECT_FALSE(lock.EnableFrameLock());
-  EXPECT_EQ(messages.Count("no framelock API present"), 1);
-  EXPECT_FALSE(lock.IsFrameLockEnabled());
-  EXPECT_FALSE(lock.IsFrameLockMaster());
-  EXPECT_FALSE(lock.JoinSwapGroup(1, 1));
-  EXPECT_EQ(messages.Count("DFrameLock:JoinSwapGroup(1,1): no WGL extension to support this"), 1);
-
-  lock.SetFlags(DFrameLock::SIMULATED);
-  EXPECT_TRUE(lock.EnableFrameLock());
-  EXPECT_TRUE(lock.IsFrameLockEnabled());
-  EXPECT_TRUE(lock.DisableFrameLock());
-  EXPECT_FALSE(lock.IsFrameLockEnabled());
-
-  // The interval is the driver's, as far as it takes it.
-  EXPECT_EQ(lock.GetSwapInterval(), 0);
-  lock.SetSwapInterval(1);
-  EXPECT_EQ(lock.GetSwapInterval(), SDL_GL_GetSwapInterval());
-  lock.SetSwapInterval(0);
-  EXPECT_EQ(lock.GetSwapInterval(), SDL_GL_GetSwapInterval());
 }
 
 }  // namespace
