@@ -82,7 +82,8 @@ void PNewtonGeom::Destroy() {
 }
 
 bool PNewtonGeom::SaveTree(const char* path) {
-  QFile f(path, QFile::WRITE);
+  // Written beside the old cache and renamed over it: never half a tree, never through a link.
+  QFile f(path, QFile::WRITE | QFile::SAFE);
   if (!f.IsOpen()) {
     qwarn("PNewtonGeom:SaveTree(%s); can't open file", path);
     return false;
@@ -93,7 +94,7 @@ bool PNewtonGeom::SaveTree(const char* path) {
     qwarn("PNewtonGeom:SaveTree(%s); no finished tree to save", path);
     ok = false;
   } else if (ok) {
-    ok = collision->SerializeTree(WriteBlock, &f);
+    ok = collision->SerializeTree(WriteBlock, &f) && f.Close();
     if (!ok) qwarn("PNewtonGeom:SaveTree(%s); write failed", path);
   } else {
     qwarn("PNewtonGeom:SaveTree(%s); write failed", path);

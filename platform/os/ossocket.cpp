@@ -109,17 +109,24 @@ long osSocketSend(int fd, const void* data, size_t length) {
   return Checked(static_cast<long>(n));
 }
 
-long osSocketRecvFrom(int fd, void* buffer, size_t size, sockaddr_in* from) {
+long osSocketRecvFrom(int fd, void* buffer, size_t size, sockaddr_in* from, bool* truncated) {
   sockaddr_in sender{};
-  socklen_t senderLength = sizeof sender;
+  iovec part{buffer, size};
+  msghdr message{};
+  message.msg_name = &sender;
+  message.msg_namelen = sizeof sender;
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
   ssize_t n;
   do {
-    n = recvfrom(fd, buffer, size, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
+    n = recvmsg(fd, &message, 0);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     lastError = errno;
     return -1;
   }
+  if (truncated) *truncated = (message.msg_flags & MSG_TRUNC) != 0;
+  const socklen_t senderLength = message.msg_namelen;
   if (from) {
     // A sender of another family (or none, for a stream) leaves an empty address.
     *from = sockaddr_in{};

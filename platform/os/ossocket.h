@@ -39,8 +39,10 @@ int osSocketSetMulticastLoop(int fd, bool on);
 long osSocketSendTo(int fd, const void* data, size_t length, const sockaddr_in& to);
 long osSocketSend(int fd, const void* data, size_t length);
 // Bytes received, or -1 (osSocketLastError() is EAGAIN/EWOULDBLOCK when a
-// non-blocking socket has nothing). `from` may be null.
-long osSocketRecvFrom(int fd, void* buffer, size_t size, sockaddr_in* from);
+// non-blocking socket has nothing). `from` may be null. `truncated` (may be
+// null) tells whether a datagram was longer than the buffer and was cut.
+long osSocketRecvFrom(int fd, void* buffer, size_t size, sockaddr_in* from,
+                      bool* truncated = nullptr);
 // Waits until the socket is readable: 1 readable, 0 time-out, -1 error.
 // timeoutMs -1 waits forever.
 int osSocketWaitReadable(int fd, int timeoutMs);

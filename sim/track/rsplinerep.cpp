@@ -256,7 +256,7 @@ void RSplineRep::SmoothHeights() {
 }
 
 bool RSplineRep::ExportSubdivided(float maxGap, const char* path) const {
-  QFile file(path, QFile::WRITE);
+  QFile file(path, QFile::WRITE | QFile::SAFE);
   if (!file.IsOpen()) {
     qwarn("RSplineRep:ExportSubdivided(); can't write '%s'", path);
     return false;
@@ -278,7 +278,11 @@ bool RSplineRep::ExportSubdivided(float maxGap, const char* path) const {
   }
   snprintf(buf, sizeof buf, "lines\n{\n  count=%d\n}\n", out);
   text += buf;
-  return file.Write(text.data(), int(text.size())) == int(text.size());
+  if (file.Write(text.data(), int(text.size())) != int(text.size()) || !file.Close()) {
+    qwarn("RSplineRep:ExportSubdivided(); can't write '%s'", path);
+    return false;
+  }
+  return true;
 }
 
 void RSplineRep::PaintMap(const QRect* rect, const QColor* colour) const {

@@ -56,13 +56,19 @@ bool RTrack::IsValidID(const char* text) {
 
 void RTrack::SetName(const char* n) {
   folderName = n ? n : "";
+  // A track is one folder of data/tracks: a name such as "../../x" would load and write
+  // elsewhere.
+  badName = !QIsPlainName(folderName.cstr());
+  if (badName)
+    qwarn("RTrack: track name '%s' is not a plain folder name; refused", folderName.cstr());
   char path[1024];
-  snprintf(path, sizeof path, "data/tracks/%s", folderName.cstr());
+  snprintf(path, sizeof path, "data/tracks/%s", badName ? "" : folderName.cstr());
   folder = QExpandFilename(path);
 }
 
 bool RTrack::Load() {
   qmsg("Loading track '%s'\n", folderName.cstr());
+  if (badName) return false;
   qstring path;
   if (FindTrackFile(folder, "track.ar", &path)) {
     archive = std::make_unique<QArchive>(path.cstr(), QArchive::READ);
@@ -104,18 +110,22 @@ bool RTrack::Load() {
 }
 
 bool RTrack::Save() {
+  if (badName) return false;
   char path[1024];
+  bool ok = true;
   snprintf(path, sizeof path, "%s/%s", folder.cstr(), "special.ini");
   {
     QInfo info(path);
     WriteSpecialTables(&info);
+    ok = info.Write() && ok;
   }
   snprintf(path, sizeof path, "%s/%s", folder.cstr(), "spline.ini");
   {
     QInfo info(path);
     splines.Save(&info);
+    ok = info.Write() && ok;
   }
-  return true;
+  return ok;
 }
 
 PTimeLine* RTrack::GetTimeLine(int i) const {

@@ -178,6 +178,8 @@ class RTrack {
   QInfo* mainIni = nullptr;
   int debugFlags = 0;
   bool editor = false;
+  // The name given to SetName is no plain folder name: nothing is loaded or saved.
+  bool badName = false;
   CommandFn commandFn = nullptr;
   void* commandUser = nullptr;
 };

@@ -1,6 +1,9 @@
 // The track's collision: the triangle tree of the wheel rays, the physics collision tree with its
 // cache, the static track body, and the ray cast itself.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -36,7 +39,10 @@ constexpr int kMaxDepth = 1024;
 constexpr float kQueryPad = 0.001f;
 // The fingerprint file beside the cache: what the cached tree was built from.
 constexpr char kKeyMagic[4] = {'T', 'K', 'E', 'Y'};
-constexpr int kKeyVersion = 1;
+constexpr int kKeyVersion = 2;
+// Back faces sit up to kBackFaceOffset beside their front faces, so the bounds of a tree and of
+// its geometry differ by that much.
+constexpr float kBoundsSlack = kBackFaceOffset + 0.01f;
 
 // One triangle into the tree with its caller block; dropped when the block cannot be had.
 void AddTreePoly(DAABBTree* tree, const DVector3* a, const DVector3* b, const DVector3* c,
@@ -57,25 +63,79 @@ void Fnv(std::uint64_t* h, const void* data, size_t n) {
   }
 }
 
-bool ReadKey(const char* path, std::uint64_t* key) {
+// The fingerprint file: the geometry's summary and a digest of the cache file written with it.
+struct CacheKey {
+  std::uint64_t geometry = 0;
+  std::uint64_t digest = 0;
+  std::int32_t faces = 0;
+  float bounds[6] = {};
+};
+
+bool ReadKey(const char* path, CacheKey* key) {
   QFile f(path, QFile::READ);
   if (!f.IsOpen()) return false;
   char magic[4];
   std::int32_t version = 0;
-  std::uint32_t lo = 0, hi = 0;
+  std::uint32_t words[4] = {};
   if (f.Read(magic, 4) != 4 || std::memcmp(magic, kKeyMagic, 4) != 0) return false;
   if (f.ReadInt(&version) != 4 || version != kKeyVersion) return false;
-  if (f.ReadInt(&lo) != 4 || f.ReadInt(&hi) != 4) return false;
-  *key = (std::uint64_t(hi) << 32) | lo;
+  for (std::uint32_t& w : words)
+    if (f.ReadInt(&w) != 4) return false;
+  if (f.ReadInt(&key->faces) != 4) return false;
+  for (float& b : key->bounds)
+    if (f.ReadFloat(&b) != 4) return false;
+  key->geometry = (std::uint64_t(words[1]) << 32) | words[0];
+  key->digest = (std::uint64_t(words[3]) << 32) | words[2];
   return true;
 }
 
-bool WriteKey(const char* path, std::uint64_t key) {
-  QFile f(path, QFile::WRITE);
+bool WriteKey(const char* path, const CacheKey& key) {
+  QFile f(path, QFile::WRITE | QFile::SAFE);
   if (!f.IsOpen()) return false;
-  const std::uint32_t lo = std::uint32_t(key), hi = std::uint32_t(key >> 32);
-  return f.Write(kKeyMagic, 4) == 4 && f.WriteInt(std::int32_t(kKeyVersion)) == 4 &&
-         f.WriteInt(lo) == 4 && f.WriteInt(hi) == 4;
+  bool ok = f.Write(kKeyMagic, 4) == 4 && f.WriteInt(std::int32_t(kKeyVersion)) == 4 &&
+            f.WriteInt(std::uint32_t(key.geometry)) == 4 &&
+            f.WriteInt(std::uint32_t(key.geometry >> 32)) == 4 &&
+            f.WriteInt(std::uint32_t(key.digest)) == 4 &&
+            f.WriteInt(std::uint32_t(key.digest >> 32)) == 4 && f.WriteInt(key.faces) == 4;
+  for (float b : key.bounds)
+    ok = ok && f.WriteFloat(b) == 4;
+  return ok && f.Close();
+}
+
+// A digest of a whole file; false when it cannot be read.
+bool DigestFile(const char* path, std::uint64_t* digest) {
+  QFile f(path, QFile::READ | QFile::MEMORY);
+  if (!f.IsOpen()) return false;
+  *digest = 14695981039346656037ull;
+  char block[16384];
+  for (int n; (n = f.Read(block, sizeof block)) > 0;)
+    Fnv(digest, block, size_t(n));
+  return true;
+}
+
+// A plain file or folder, not a link to one.
+bool IsPlain(const char* path, bool folder) {
+  struct stat st {};
+  if (lstat(path, &st) != 0) return false;
+  return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
+bool Near(float a, float b) {
+  return std::fabs(a - b) <= kBoundsSlack + 1e-5f * std::fabs(b);
+}
+
+struct TreeBounds {
+  DVector3 min{1e30f, 1e30f, 1e30f}, max{-1e30f, -1e30f, -1e30f};
+  bool finite = true;
+};
+
+void MergeFace(void* user, int vertexCount, const float* v, int) {
+  auto* b = static_cast<TreeBounds*>(user);
+  for (int i = 0; i < vertexCount; i++, v += 3) {
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) b->finite = false;
+    b->min = DVector3(std::min(b->min.x, v[0]), std::min(b->min.y, v[1]), std::min(b->min.z, v[2]));
+    b->max = DVector3(std::max(b->max.x, v[0]), std::max(b->max.y, v[1]), std::max(b->max.z, v[2]));
+  }
 }
 
 // The state of one cast, handed to the tree callback.
@@ -253,8 +313,7 @@ void RTrackVRML::BuildCastNodes() {
   }
 }
 
-int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree,
-                         std::uint64_t* fingerprint) {
+int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, TreeSummary* summary) {
   int faces = 0;
   if (toTree) {
     const DBox b = model->GetBoundingBox();
@@ -298,10 +357,17 @@ int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree,
             (*a - *c).SquaredLength() < kMinEdgeSq)
           continue;
         const float face[9] = {a->x, a->y, a->z, b->x, b->y, b->z, c->x, c->y, c->z};
-        if (fingerprint) {
-          Fnv(fingerprint, face, sizeof face);
-          Fnv(fingerprint, &attribute, sizeof attribute);
-          Fnv(fingerprint, &twoSided, sizeof twoSided);
+        if (summary) {
+          Fnv(&summary->key, face, sizeof face);
+          Fnv(&summary->key, &attribute, sizeof attribute);
+          Fnv(&summary->key, &twoSided, sizeof twoSided);
+          summary->faces += twoSided ? 2 : 1;
+          for (const DVector3* p : {a, b, c}) {
+            summary->min = DVector3(std::min(summary->min.x, p->x), std::min(summary->min.y, p->y),
+                                    std::min(summary->min.z, p->z));
+            summary->max = DVector3(std::max(summary->max.x, p->x), std::max(summary->max.y, p->y),
+                                    std::max(summary->max.z, p->z));
+          }
         }
         if (geom) {
           geom->AddFace(3, face, 12, attribute);
@@ -332,6 +398,10 @@ bool RTrackVRML::CreateAABBTree() {
   char cacheDir[1024], cachePath[1100], keyPath[1100];
   snprintf(cacheDir, sizeof cacheDir, "%s/cache", GetFolder().cstr());
   QMakeDir(cacheDir);
+  // A cache folder that is a link could point anywhere: the tree is then built and not kept.
+  const bool cacheUsable = IsPlain(cacheDir, true);
+  if (!cacheUsable)
+    qwarn("RTrackVRML: '%s' is no plain folder; the collision cache is not used", cacheDir);
   snprintf(cachePath, sizeof cachePath, "%s/trackcollision.bin", cacheDir);
   snprintf(keyPath, sizeof keyPath, "%s/trackcollision.key", cacheDir);
 
@@ -340,7 +410,8 @@ bool RTrackVRML::CreateAABBTree() {
   const bool optimize = ini ? ini->GetBool("dev.optimize_newton_tree", true) : true;
 
   // What a tree built now would hold; a cache built from anything else is stale.
-  std::uint64_t key = 14695981039346656037ull;
+  TreeSummary summary{14695981039346656037ull, 0, DVector3(1e30f, 1e30f, 1e30f),
+                      DVector3(-1e30f, -1e30f, -1e30f)};
   int collideNodes = 0;
   if (addGeometry) {
     for (int i = 0; i < nodeCount; i++) {
@@ -348,7 +419,7 @@ bool RTrackVRML::CreateAABBTree() {
       if (!node->model || node->model->GetLODModel(1)) continue;
       if (!(node->flags & (RTrackNode::FLAG_COLLIDE | RTrackNode::FLAG_SURFACE))) continue;
       collideNodes++;
-      AddModel(node->model.get(), nullptr, false, &key);
+      AddModel(node->model.get(), nullptr, false, &summary);
     }
     if (collideNodes == 0 && !IsEditor()) {
       // Without anything to stand on the cars would fall forever: refuse the track.
@@ -364,12 +435,10 @@ bool RTrackVRML::CreateAABBTree() {
   std::unique_ptr<PNewtonGeom> geom;
   if (world) {
     geom = std::make_unique<PNewtonGeom>(world);
-    std::uint64_t stored = 0;
-    if (QFileExists(cachePath) && ReadKey(keyPath, &stored) && stored == key &&
-        geom->LoadTree(cachePath)) {
+    if (cacheUsable && LoadCachedTree(geom.get(), cachePath, keyPath, summary)) {
       qdbg("NT: Track collision tree loaded from file '%s'.\n", cachePath);
       collisionFromCache = true;
-      if (geom->GetCollision()) collisionFaceCount = geom->GetCollision()->GetTreeFaceCount();
+      collisionFaceCount = geom->GetCollision()->GetTreeFaceCount();
     }
     if (!(geom->GetFlags() & PNewtonGeom::FLAG_TREE_FINISHED)) {
       collisionFromCache = false;
@@ -407,9 +476,19 @@ bool RTrackVRML::CreateAABBTree() {
     qdbg("NT: end coll build - optimize tree (optionally)\n");
     building->EndTree(optimize);
     qdbg("NT: save tree\n");
-    // The key goes only with a tree that was written whole.
-    QRemoveFile(keyPath);
-    if (building->SaveTree(cachePath)) WriteKey(keyPath, key);
+    if (cacheUsable) {
+      // The key goes only with a tree that was written whole, and names its digest.
+      QRemoveFile(keyPath);
+      CacheKey stored;
+      stored.geometry = summary.key;
+      stored.faces = summary.faces;
+      const float bounds[6] = {summary.min.x, summary.min.y, summary.min.z,
+                               summary.max.x, summary.max.y, summary.max.z};
+      std::memcpy(stored.bounds, bounds, sizeof bounds);
+      if (building->SaveTree(cachePath) && DigestFile(cachePath, &stored.digest) &&
+          !WriteKey(keyPath, stored))
+        qwarn("RTrackVRML: can't write '%s'; the collision cache is rebuilt next time", keyPath);
+    }
   }
   qdbg("Box (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f) [%s]\n", double(boxMin.x), double(boxMin.y),
        double(boxMin.z), double(boxMax.x), double(boxMax.y), double(boxMax.z), "boxTrack");
@@ -430,6 +509,40 @@ bool RTrackVRML::CreateAABBTree() {
     qdbg("NT: track geom done\n");
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     trackBody->SetMatrix(identity);
+  }
+  return true;
+}
+
+bool RTrackVRML::LoadCachedTree(PNewtonGeom* geom, const char* cachePath, const char* keyPath,
+                                const TreeSummary& summary) {
+  if (!IsPlain(cachePath, false) || !IsPlain(keyPath, false)) return false;
+  CacheKey stored;
+  if (!ReadKey(keyPath, &stored) || stored.geometry != summary.key || stored.faces != summary.faces)
+    return false;
+  std::uint64_t digest = 0;
+  if (!DigestFile(cachePath, &digest) || digest != stored.digest) {
+    qwarn("RTrackVRML: '%s' does not match its key; rebuilding the collision tree", cachePath);
+    return false;
+  }
+  if (!geom->LoadTree(cachePath) || !geom->GetCollision()) return false;
+  // The tree itself must hold what the geometry gives, whatever the key says.
+  TreeBounds bounds;
+  const PkCollision* tree = geom->GetCollision();
+  const int faces = tree->GetTreeFaceCount();
+  if (faces == summary.faces && faces > 0) tree->ForEachPolygon(nullptr, MergeFace, &bounds);
+  const bool agrees =
+      faces == summary.faces &&
+      (faces == 0 ||
+       (bounds.finite && Near(bounds.min.x, summary.min.x) && Near(bounds.min.y, summary.min.y) &&
+        Near(bounds.min.z, summary.min.z) && Near(bounds.max.x, summary.max.x) &&
+        Near(bounds.max.y, summary.max.y) && Near(bounds.max.z, summary.max.z)));
+  if (!agrees) {
+    qwarn(
+        "RTrackVRML: '%s' does not hold the track's geometry (%d faces, expected %d); "
+        "rebuilding the collision tree",
+        cachePath, faces, summary.faces);
+    geom->CreateTree();
+    return false;
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "sim/track/rtrackvrml.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -49,6 +50,18 @@ int CountChildren(QInfo* info, const char* group) {
   while (it.GetNext(&child, false))
     n++;
   return n;
+}
+
+// NaN or infinite vertices would give NaN ray casts and contacts.
+bool HasFiniteVertices(DGeode* model) {
+  for (int g = 0; g < model->GetGeobCount(); g++) {
+    const DGeob* geob = model->GetGeob(g);
+    if (!geob || !geob->GetVertices()) continue;
+    const float* v = geob->GetVertices();
+    for (int i = 0; i < 3 * geob->GetVertexCount(); i++)
+      if (!std::isfinite(v[i])) return false;
+  }
+  return true;
 }
 
 // "pits_lod2" (extension cut): base "pits" and n = 2; false for any other name.
@@ -200,6 +213,10 @@ bool RTrackVRML::LoadObjects(QInfo* info) {
     info->GetString(key, &fileName, "");
     Trim(&fileName);
     bool skip = fileName.IsEmpty();
+    if (!skip && !QIsPathInside(fileName.cstr())) {
+      qwarn("Geometry.ini %s.file (%s) leaves the track folder; not loaded", okey, fileName.cstr());
+      skip = true;
+    }
     if (!skip) {
       fileName.ToLower();
       if (fileName.FindChar(' ') >= 0) {
@@ -243,8 +260,13 @@ bool RTrackVRML::LoadObjects(QInfo* info) {
         if (!member) member.reset(ar->OpenMember(fileName.cstr()));
         ok = member && model->ImportDOF(member.get());
       }
-      if (!ok) {
+      if (ok && !HasFiniteVertices(model.get())) {
+        qwarn("RTrack: %s has vertices that are no finite numbers; not loaded", modelPath);
+        ok = false;
+      } else if (!ok) {
         qwarn("RTrack: can't load %s into scene graph", modelPath);
+      }
+      if (!ok) {
         skip = true;
       } else {
         model->SetLODDistances(0, node->lodDistance[0]);
@@ -332,7 +354,8 @@ void RTrackVRML::RunMotionPlugins() {
 }
 
 bool RTrackVRML::Save() {
-  RTrack::Save();
+  if (!QIsPlainName(GetFolderName().cstr())) return false;
+  const bool tablesSaved = RTrack::Save();
   char path[1024], tempPath[1100];
   snprintf(path, sizeof path, "%s/%s", GetFolder().cstr(), "geometry.ini");
   // The new file is written beside the old one and renamed over it, so a failed write never
@@ -380,7 +403,7 @@ bool RTrackVRML::Save() {
     QRemoveFile(tempPath);
     return false;
   }
-  return true;
+  return tablesSaved;
 }
 
 bool RTrackVRML::GenerateShaderFile(QFile* out) const {

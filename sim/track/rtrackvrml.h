@@ -89,9 +89,20 @@ class RTrackVRML : public RTrack {
   // The node's model into the world scene as a geode node (path names it).
   void ShowInScene(RTrackNode* node, const char* path);
   void LoadMotionPlugin(RTrackNode* node, const char* objectKey, const char* pluginName);
+  // What a collision tree built from the geometry holds: a fingerprint of its faces, their
+  // number and their bounds. A cached tree must agree with it.
+  struct TreeSummary {
+    std::uint64_t key;
+    int faces;
+    DVector3 min, max;
+  };
   // Walks the collide and surface geometry: adds to the triangle tree and, when building, to
-  // the collision geom; with geom null only the fingerprint is summed.
-  int AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, std::uint64_t* fingerprint);
+  // the collision geom; with a summary only that is summed.
+  int AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, TreeSummary* summary);
+  // The cached collision tree, when it exists as plain files in a plain cache folder and agrees
+  // with the summary; null otherwise.
+  bool LoadCachedTree(PNewtonGeom* geom, const char* cachePath, const char* keyPath,
+                      const TreeSummary& summary);
 
   void BuildCastNodes();
 

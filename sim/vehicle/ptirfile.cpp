@@ -1,11 +1,15 @@
 #include "sim/vehicle/ptirfile.h"
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
+#include "naxo/core/qsystem.h"
 
 namespace {
 
@@ -22,13 +26,25 @@ PTirFile::PTirFile(const char* path) : fileName(path) {
 PTirFile::~PTirFile() = default;
 
 bool PTirFile::Load() {
-  QFile file(fileName.cstr(), QFile::READ);
+  // Only a plain file of sensible size: a device or a pipe never ends.
+  struct stat st {};
+  if (stat(QExpandFilename(fileName.cstr()), &st) != 0) {
+    qwarn("PTirFile:Load(%s); can't open file", fileName.cstr());
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+    qwarn("PTirFile:Load(%s); not a tyre file (no plain file of at most %d bytes)", fileName.cstr(),
+          kMaxFileSize);
+    return false;
+  }
+  QFile file(fileName.cstr(), QFile::READ | QFile::MEMORY);
   if (!file.IsOpen()) {
     qwarn("PTirFile:Load(%s); can't open file", fileName.cstr());
     return false;
   }
   char line[1024];
-  while (!file.IsEOF()) {
+  // The file may have grown since it was measured; the memory copy ends where it was read.
+  while (!file.IsEOF() && file.Tell() <= kMaxFileSize) {
     line[0] = 0;
     file.ReadLine(line, sizeof line);
     if (line[0] == '$' || line[0] == '\'') continue;
@@ -58,8 +74,13 @@ bool PTirFile::Load() {
 
 float PTirFile::GetFloat(const char* name, float def) const {
   for (int i = 0; i < count; i++) {
-    if (std::strcmp(key[i]->cstr(), name) == 0)
-      return static_cast<float>(std::atof(value[i]->cstr()));
+    if (std::strcmp(key[i]->cstr(), name) == 0) {
+      const float v = static_cast<float>(std::atof(value[i]->cstr()));
+      if (std::isfinite(v)) return v;
+      qwarn("PTirFile(%s): '%s' (%s) is not a finite number; using %g", fileName.cstr(), name,
+            value[i]->cstr(), static_cast<double>(def));
+      return def;
+    }
   }
   return def;
 }

@@ -47,11 +47,7 @@ RCar::~RCar() {
 }
 
 bool RCar::IsSafeFolderName(const char* name) {
-  if (!name || !*name) return false;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (const char* p = name; *p; p++)
-    if (*p == '/' || *p == '\\' || *p == ':') return false;
-  return true;
+  return QIsPlainName(name);
 }
 
 bool RCar::IsValidID(const char* id) {
@@ -251,13 +247,18 @@ bool RCar::Load() {
     qwarn("RCar: wheels=%d, but max=%d", wheelCount, kMaxWheels);
     wheelCount = kMaxWheels;
   }
-  if (wheelCount < 0) wheelCount = 0;
+  if (wheelCount < 1) {
+    // A car without wheels falls through the world.
+    qwarn("RCar: car.wheels (%d) in '%s' must be at least 1; using 4", wheelCount, in->GetPath());
+    wheelCount = 4;
+  }
   char group[64];
   for (int i = 0; i < wheelCount; i++) {
     std::snprintf(group, sizeof group, "susp%d", i);
     suspension[i]->Load(in, group);
   }
-  const int arbCount = in->GetInt("antirollbar.count", 0);
+  // Each suspension has one anti-roll partner, so more bars than wheels cannot be meant.
+  const int arbCount = in->GetIntInRange("antirollbar.count", 0, 0, kMaxWheels);
   for (int a = 0; a < arbCount; a++) {
     std::snprintf(path, sizeof path, "antirollbar.arb%d.susp_left", a);
     const int left = in->GetInt(path, 0);

@@ -29,7 +29,7 @@ bool RCurve::LoadFile(const char* carDir, const char* name) {
   points.clear();
   if (!name || !*name) return false;
   // The name comes from car.ini: it stays inside the car folder.
-  if (name[0] == '/' || name[0] == '\\' || std::strstr(name, "..") || std::strchr(name, ':')) {
+  if (!QIsPathInside(name)) {
     qwarn("RCurve: curve file name '%s' leaves the car folder; ignored", name);
     return false;
   }

@@ -99,12 +99,13 @@ bool REngine::Load(const QInfo* info, const char* section) {
   position = DVector3(getF("x", 0), getF("y", 0), getF("z", 0));
   size = getF("size", 0.25f);
   mass = getF("mass", 0);
-  maxRpm = getF("max_rpm", 30000);
+  maxRpm = info->GetFloatInRange(key("max_rpm"), 30000, 1, 1e6f);
   idleRpm = getF("idle_rpm", 1000);
   idleMethod = getI("idle_method", 0);
   idleThrottleKey = getF("idle_throttle", 0);
   torqueReaction = getF("torque_reaction", 0);
-  maxTorque = getF("max_torque", 340);
+  // Far beyond any engine: a torque like 1e12 throws the car through the road.
+  maxTorque = info->GetFloatInRange(key("max_torque"), 340, 0, 1e5f);
   inertia = getF("inertia.engine", 0);
   friction = getF("friction", 0);
   brakingCoeff = getF("braking_coeff", 0);
@@ -136,6 +137,11 @@ bool REngine::Load(const QInfo* info, const char* section) {
   jitterFrequencyVar = getI("jitter.frequency_var", 0);
   if (jitterFrequencyVar <= 0) jitterFrequencyVar = 1;
   cylinders = getI("cylinders", 4);
+  if (cylinders > kMaxCylinders) {
+    qwarn("Car engine has %d cylinders (engine.cylinders in car.ini), max %d; using 4", cylinders,
+          kMaxCylinders);
+    cylinders = 4;
+  }
   if (cylinders < 1) {
     qwarn(
         "Car engine needs at least 1 cylinder (engine.cylinders in car.ini); was set to %d, "
@@ -396,8 +402,10 @@ void REngine::CalcAccelerations() {
 void REngine::Integrate() {
   RDriveLineComp::Integrate();
   crankAngle += rotV * 0.001f;
-  while (crankAngle > kFourPi)
-    crankAngle -= kFourPi;
+  // A remainder, not a loop of subtractions: at a huge angle no subtraction changes the float
+  // any more, and a speed that is no number would never leave the loop.
+  if (!std::isfinite(crankAngle)) crankAngle = 0;
+  if (crankAngle > kFourPi) crankAngle = std::fmod(crankAngle, kFourPi);
   if (crankAngle < 0) crankAngle = 0;
   const int now = car ? car->GetHost()->GetSimTime() : 0;
   if ((now & 15) == 0) jitter.Step(10);

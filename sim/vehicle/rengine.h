@@ -29,6 +29,8 @@ class REngine : public RDriveLineComp {
     FIXED_AUTOCLUTCH_RPM = 0x100
   };
   static constexpr int kEngineMaps = 10;
+  // More cylinders than any engine has; each one is visited every step.
+  static constexpr int kMaxCylinders = 64;
 
   explicit REngine(RCar* car);
 

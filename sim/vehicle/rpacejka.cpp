@@ -8,6 +8,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qstring.h"
+#include "naxo/core/qsystem.h"
 #include "sim/vehicle/ptirfile.h"
 
 namespace {
@@ -349,7 +350,9 @@ bool RPacejka::Load(const QInfo* info, const char* prefix, const char* carDir) {
   std::snprintf(path, sizeof path, "%s.import_file", prefix);
   qstring importName;
   info->GetString(path, &importName, "");
-  if (importName.IsNotEmpty()) {
+  if (importName.IsNotEmpty() && !QIsPathInside(importName.cstr())) {
+    qwarn("RPacejka: %s (%s) leaves the car folder; ignored", path, importName.cstr());
+  } else if (importName.IsNotEmpty()) {
     qstring tirPath(carDir ? carDir : ".");
     tirPath += "/";
     tirPath += importName;

@@ -73,7 +73,8 @@ bool RWheel::Load(const QInfo* info, const char* s) {
   offset = DVector3(getF("x", 0), getF("y", 0), getF("z", 0));
   mass = getF("mass", 20);
   inertia = getF("inertia", 2.0f);
-  radius = workingRadius = getF("radius", 0.25f);
+  // A wheel without size lets the car sink through the road.
+  radius = workingRadius = info->GetFloatInRange(key("radius"), 0.25f, 0.01f, 5.0f);
   width = getF("width", 0.3f);
   tireRate = getF("tire_rate", 140000);
   tireDamping = getF("tire_damping", 0);

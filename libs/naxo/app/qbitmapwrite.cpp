@@ -8,6 +8,7 @@
 #include "naxo/app/qjpeg.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qmemory.h"
+#include "naxo/core/qsafefile.h"
 #include "naxo/core/qsystem.h"
 
 namespace {
@@ -30,10 +31,14 @@ void Put32(std::uint8_t* at, std::uint32_t v) {
   Put16(at + 2, v >> 16);
 }
 
-// Closes the file; false when any write or the close failed.
-bool Finish(std::FILE* f, bool written) {
-  const bool closed = std::fclose(f) == 0;
-  return written && closed;
+// Renames the new file over the old one; false (and the old file kept) when any write or the
+// commit failed.
+bool Finish(QSafeFile* f, bool written) {
+  if (!written) {
+    f->Discard();
+    return false;
+  }
+  return f->Commit();
 }
 
 }  // namespace
@@ -71,7 +76,8 @@ bool QBitMap::WriteRGB(const char* fileName) const {
   }
   if (fileName == nullptr) return false;
   const std::string path = Expanded(fileName);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  QSafeFile target(path.c_str());
+  std::FILE* f = target.GetStream();
   if (f == nullptr) return false;
 
   std::uint8_t header[512] = {};
@@ -97,7 +103,7 @@ bool QBitMap::WriteRGB(const char* fileName) const {
       written = std::fwrite(row.data(), 1, row.size(), f) == row.size();
     }
   }
-  return Finish(f, written);
+  return Finish(&target, written);
 }
 
 bool QBitMap::WriteTGA(const char* fileName, int kind) const {
@@ -115,7 +121,8 @@ bool QBitMap::WriteTGA(const char* fileName, int kind) const {
   }
   if (fileName == nullptr) return false;
   const std::string path = Expanded(fileName);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  QSafeFile target(path.c_str());
+  std::FILE* f = target.GetStream();
   if (f == nullptr) return false;
 
   std::uint8_t header[18] = {};
@@ -127,7 +134,7 @@ bool QBitMap::WriteTGA(const char* fileName, int kind) const {
   bool written = std::fwrite(header, 1, sizeof header, f) == sizeof header;
   if (kind != TGA_32 && kind != TGA_GREY) {
     qerr("QBitMap::WriteTGA() unsupported format %d", kind);
-    Finish(f, written);
+    target.Discard();
     return false;
   }
   const int bpp = kind == TGA_GREY ? 1 : 4;
@@ -147,7 +154,7 @@ bool QBitMap::WriteTGA(const char* fileName, int kind) const {
     }
     written = std::fwrite(row.data(), 1, row.size(), f) == row.size();
   }
-  return Finish(f, written);
+  return Finish(&target, written);
 }
 
 bool QBitMap::WriteJPG(const char* fileName, int quality) const {

@@ -8,8 +8,11 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "naxo/core/qsafefile.h"
+
 // Everything between setjmp and the libjpeg calls that may jump back is
-// plain data: no object here has a destructor that a longjmp would skip.
+// plain data: no object there has a destructor that a longjmp would skip (the
+// writer's new file lives in the frame the jump returns to).
 
 namespace {
 
@@ -148,20 +151,17 @@ QJpegResult QJpegWrite(const char* name, const std::uint8_t* rgb, int width, int
   std::memset(&cinfo, 0, sizeof cinfo);
   SetUp(&err);
   cinfo.err = &err.pub;
-  // Set before setjmp and never changed after it, so the jump sees it.
-  std::FILE* volatile f = nullptr;
+  // Opened before setjmp and not changed until the last library call, so the jump sees it as
+  // it is; without a commit the new file goes and the old one stays.
+  QSafeFile out;
+  if (name == nullptr || !out.Open(name)) return QJPEG_CANT_OPEN;
+  std::FILE* const f = out.GetStream();
   if (setjmp(err.jump)) {
     CopyText(err, error, errorSize);
     jpeg_destroy_compress(&cinfo);
-    if (f != nullptr) std::fclose(f);
     return QJPEG_CORRUPT;
   }
   jpeg_create_compress(&cinfo);
-  f = name != nullptr ? std::fopen(name, "wb") : nullptr;
-  if (f == nullptr) {
-    jpeg_destroy_compress(&cinfo);
-    return QJPEG_CANT_OPEN;
-  }
   jpeg_stdio_dest(&cinfo, f);
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
@@ -177,7 +177,5 @@ QJpegResult QJpegWrite(const char* name, const std::uint8_t* rgb, int width, int
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  const bool closed = std::fclose(f) == 0;
-  f = nullptr;
-  return closed ? QJPEG_OK : QJPEG_CANT_OPEN;
+  return out.Commit() ? QJPEG_OK : QJPEG_CANT_OPEN;
 }

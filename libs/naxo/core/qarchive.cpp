@@ -1,5 +1,6 @@
 #include "naxo/core/qarchive.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qmemory.h"
+#include "naxo/core/qsafefile.h"
 #include "naxo/core/qstring.h"
 #include "naxo/core/qsystem.h"
 
@@ -17,8 +19,6 @@ namespace {
 constexpr char kMagic[4] = {'A', 'R', '0', '1'};
 constexpr int kTrailerSize = 4;
 constexpr int kEntryTail = 8;  // offset and size after the name's NUL
-// Tag of the record that marks an old directory as free space.
-constexpr std::uint8_t kFreeTag = 'F';
 constexpr std::uint8_t kDataTag = 'D';
 
 void PutI32(std::uint8_t* p, std::int32_t v) {
@@ -247,49 +247,35 @@ bool QArchive::AddFile(const char* sourcePath, const char* nameInArchive) {
     qerr("QArchive: can't add '%s' to itself", sourcePath);
     return false;
   }
-  const int oldLength = fileLength;
-  const int oldDirectoryOffset = directoryOffset;
-  // The new record and the new directory go behind the old directory, which
-  // stays intact until the new trailer points past it. Only an empty
-  // directory (nothing to lose) is written over.
-  const bool overOldDirectory = directorySize == 0;
-  const int record = overOldDirectory ? oldDirectoryOffset : oldLength;
-  int bytesRead = 0;
-  bool ok = std::fseek(file, record, SEEK_SET) == 0 && WriteAll(&kDataTag, 1) &&
-            CompressFile(source, sourcePath, false, sourceSize, &bytesRead) &&
-            WriteDirectory(memberName, record, bytesRead) && std::fflush(file) == 0;
-  std::fclose(source);
-  if (!ok) {
-    // Back to the file as it was: cut what was appended and restore the
-    // trailer where it was written over. The stream is closed first so that
-    // nothing still buffered lands after the cut.
-    std::fclose(file);
-    std::error_code error;
-    std::filesystem::resize_file(openedPath, static_cast<std::uintmax_t>(oldLength), error);
-    file = std::fopen(openedPath.c_str(), "rb+");
-    if (!file) FreeDirectory();
-    bool restored = !error && file;
-    if (restored && overOldDirectory) {
-      std::uint8_t trailer[4];
-      PutI32(trailer, oldDirectoryOffset);
-      restored = restored && std::fseek(file, oldLength - kTrailerSize, SEEK_SET) == 0 &&
-                 WriteAll(trailer, 4) && std::fflush(file) == 0;
-    }
-    fileLength = oldLength;
-    qerr("QArchive: can't add '%s' to '%s'%s", sourcePath, GetName(),
-         restored ? "" : " (archive left damaged)");
+  // The new archive is written beside the old one: its records, the new member and the new
+  // directory, then it is renamed over the old file. The old archive stays whole and readable
+  // at every moment, whatever happens mid-add.
+  QSafeFile out(openedPath.c_str());
+  if (!out.IsOpen()) {
+    std::fclose(source);
+    qerr("QArchive: can't add '%s' to '%s' (no room for the new archive)", sourcePath, GetName());
     return false;
   }
-  if (!overOldDirectory) {
-    // The old directory and trailer become a record that readers skip.
-    const int freeBytes = oldLength - oldDirectoryOffset;
-    std::uint8_t mark[5];
-    mark[0] = kFreeTag;
-    PutI32(mark + 1, freeBytes - 5);
-    if (freeBytes >= 5 && std::fseek(file, oldDirectoryOffset, SEEK_SET) == 0) {
-      WriteAll(mark, sizeof(mark));
-      std::fflush(file);
-    }
+  const int record = directoryOffset;
+  bool ok = CopyRecords(out.GetStream(), record);
+  std::FILE* const archiveFile = file;
+  file = out.GetStream();
+  int bytesRead = 0;
+  ok = ok && std::fseek(file, record, SEEK_SET) == 0 && WriteAll(&kDataTag, 1) &&
+       CompressFile(source, sourcePath, false, sourceSize, &bytesRead) &&
+       WriteDirectory(memberName, record, bytesRead);
+  file = archiveFile;
+  std::fclose(source);
+  if (!ok || !out.Commit()) {
+    qerr("QArchive: can't add '%s' to '%s'; the archive is unchanged", sourcePath, GetName());
+    return false;
+  }
+  std::fclose(file);
+  file = std::fopen(openedPath.c_str(), "rb+");
+  if (!file) {
+    FreeDirectory();
+    qerr("QArchive: can't reopen '%s'", GetName());
+    return false;
   }
   if (!ReadDirectory()) {
     qerr("QArchive: can't read back the directory of '%s'", GetName());
@@ -340,6 +326,17 @@ bool QArchive::CompressFile(std::FILE* source, const char* label, bool verbose, 
   if (!WriteAll(length, 2)) return false;
   if (verbose) std::printf(" %d%%\n", static_cast<int>(totalOut * 100 / (totalIn ? totalIn : 1)));
   *bytesRead = static_cast<int>(totalIn);
+  return true;
+}
+
+bool QArchive::CopyRecords(std::FILE* to, int length) {
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+  for (int left = length; left > 0;) {
+    const std::size_t n = std::fread(
+        chunkIn, 1, std::min<std::size_t>(sizeof(chunkIn), static_cast<std::size_t>(left)), file);
+    if (n == 0 || std::fwrite(chunkIn, 1, n, to) != n) return false;
+    left -= static_cast<int>(n);
+  }
   return true;
 }
 

@@ -35,7 +35,8 @@ class QArchive : public QObject {
   QArchiveProgressFn SetProgressCallback(QArchiveProgressFn callback, void* user);
 
   // Appends the source file as a member (name null = the source path) and
-  // rewrites the directory. On failure the archive is left as it was.
+  // rewrites the directory. The new archive is written beside the old one and
+  // renamed over it, so a failure or a crash leaves the old archive whole.
   bool AddFile(const char* sourcePath, const char* nameInArchive = nullptr);
 
   // Directory iteration.
@@ -79,6 +80,8 @@ class QArchive : public QObject {
   bool CompressFile(std::FILE* source, const char* label, bool verbose, int sourceSize,
                     int* bytesRead);
   bool WriteDirectory(const char* name, int recordOffset, int memberSize);
+  // Copies the first `length` bytes of the archive (magic and records) to another stream.
+  bool CopyRecords(std::FILE* to, int length);
   // Decodes the member at the file position. With limit (-1 = none) the
   // member must decode to exactly that many bytes; memory has room for them.
   bool Extract(const char* destPath, bool noFile, int* sizeCounter, std::uint8_t* memory,

@@ -7,6 +7,7 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qmemory.h"
+#include "naxo/core/qsafefile.h"
 #include "naxo/core/qstring.h"
 #include "naxo/core/qsystem.h"
 
@@ -87,6 +88,12 @@ QFile::QFile(const char* fileName, int modeArg) {
   }
   const char* streamMode = StreamMode(mode);
   if (fileName == nullptr || streamMode == nullptr) return;
+  if ((modeArg & SAFE) != 0 && (mode == WRITE || mode == WRITE_UPDATE)) {
+    safe = std::make_unique<QSafeFile>(fileName);
+    stream = safe->GetStream();
+    if (stream == nullptr) safe.reset();
+    return;
+  }
   stream = fopen(QExpandFilename(fileName), streamMode);
   if (stream == nullptr) return;
   // A folder opens as a stream here but is no file to read or write.
@@ -114,6 +121,10 @@ QFile::QFile(const char* fileName, char* memBuffer, int memLength) {
 
 QFile::~QFile() {
   if ((flags & F_OWNS_MEMORY) != 0 && buffer != nullptr) qfree(buffer);
+  if (safe != nullptr) {
+    stream = nullptr;
+    safe.reset();
+  }
   if (stream != nullptr) fclose(stream);
   stringWork.Release();
 }
@@ -461,6 +472,20 @@ void QFile::PatchSize(int offset) {
 
 void QFile::Flush() {
   if (stream != nullptr) fflush(stream);
+}
+
+bool QFile::Close() {
+  if (safe != nullptr) {
+    stream = nullptr;
+    const bool ok = safe->Commit();
+    safe.reset();
+    return ok;
+  }
+  if (stream == nullptr) return buffer != nullptr;
+  const bool ok = ferror(stream) == 0;
+  const bool closed = fclose(stream) == 0;
+  stream = nullptr;
+  return ok && closed;
 }
 
 void QFile::ReadLine(char* out, int size) {

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "naxo/core/qobject.h"
 
 class qstring;
+class QSafeFile;
 
 class QFile : public QObject {
  public:
@@ -23,7 +25,10 @@ class QFile : public QObject {
     APPEND_TEXT = 6,       // "a"
     APPEND_READ_TEXT = 7,  // "a+"
     APPEND_BINARY = 8,     // "ab"
-    MEMORY = 0x100         // load the whole file into memory (READ only)
+    MEMORY = 0x100,        // load the whole file into memory (READ only)
+    // WRITE and WRITE_UPDATE: write a temporary file beside the target that replaces it only
+    // when Close succeeds; without Close (or when it fails) the old file stays as it was.
+    SAFE = 0x200
   };
   // Seek origins as the callers pass them.
   enum Whence { S_SET = 0, S_END = 1, S_CUR = 2 };
@@ -86,6 +91,10 @@ class QFile : public QObject {
   // Stream only: writes at `offset` the byte count from there to the end.
   void PatchSize(int offset);
   void Flush();
+  // A SAFE file: checks every write, syncs, closes and renames the new file over the target;
+  // false (and the target untouched) when anything failed. Other files: closes the stream and
+  // reports whether every write and the close succeeded.
+  bool Close();
 
   // Lines and words; every result is terminated within `size`.
   void ReadLine(char* out, int size);
@@ -108,6 +117,7 @@ class QFile : public QObject {
   int WriteRaw(const unsigned char* data, int n);
 
   std::FILE* stream = nullptr;
+  std::unique_ptr<QSafeFile> safe;
   int mode = 0;
   char pushedBack = 0;
   int flags = 0;

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "naxo/core/qfile.h"
 #include "naxo/core/qmemory.h"
 #include "naxo/core/qrect.h"
+#include "naxo/core/qsafefile.h"
 #include "naxo/core/qstring.h"
 
 namespace {
@@ -43,11 +45,6 @@ char* CopyText(const char* text, size_t length) {
   std::memcpy(copy, text, length);
   copy[length] = 0;
   return copy;
-}
-
-bool NameEquals(const QInfoNode* node, const char* part, size_t length) {
-  const char* name = node->GetName();
-  return std::strncmp(name, part, length) == 0 && name[length] == 0;
 }
 
 // One '.'-separated part of a path. Empty parts are skipped.
@@ -82,11 +79,74 @@ bool NextPart(const char*& cursor, PathPart* part) {
 // Looks for a name among the members of a group and then of the groups it inherits from.
 QInfoNode* FindMember(const QInfoNode* group, const char* part, size_t length) {
   for (const QInfoNode* g = group; g; g = g->GetReference()) {
-    for (QInfoNode* member = g->GetFirstChild(); member; member = member->GetNext()) {
-      if (NameEquals(member, part, length)) return member;
-    }
+    if (QInfoNode* member = g->FindChild(part, length)) return member;
   }
   return nullptr;
+}
+
+// Eval wraps numbers that do not fit 32 bits; find such a number among what Eval would read.
+// Decimal numbers may reach 2^31 (for a negated minimum), hexadecimal, octal and binary ones
+// 32 bits.
+bool HasOverflowingNumber(const char* text) {
+  const char* p = text;
+  auto skipBlanks = [&p]() {
+    while (*p == ' ')
+      p++;
+  };
+  auto digitValue = [](char c, int base) {
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    return v >= 0 && v < base ? v : -1;
+  };
+  auto number = [&](int base, unsigned long long limit) {
+    unsigned long long value = 0;
+    bool over = false;
+    for (int d; (d = digitValue(*p, base)) >= 0; p++) {
+      value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+      if (value > limit) over = true;
+      if (over) value = limit + 1;
+    }
+    return over;
+  };
+  while (*p) {
+    const char c = *p;
+    if (c == '#') {
+      p++;
+      skipBlanks();
+      if (number(2, 0xFFFFFFFFull)) return true;
+    } else if (c == '$') {
+      p++;
+      skipBlanks();
+      if (number(16, 0xFFFFFFFFull)) return true;
+    } else if (c == '0') {
+      p++;
+      skipBlanks();
+      if (*p == 'x' || *p == 'X') {
+        p++;
+        skipBlanks();
+        if (number(16, 0xFFFFFFFFull)) return true;
+      } else if (number(8, 0xFFFFFFFFull)) {
+        return true;
+      }
+    } else if (c >= '1' && c <= '9') {
+      if (number(10, 2147483648ull)) return true;
+    } else if (std::strchr(" +-*/%&|^~()x", c)) {
+      p++;
+    } else {
+      break;  // Eval stops here as well
+    }
+  }
+  return false;
+}
+
+// A value atof reads as a float that is no finite number ("nan", "inf", "1e999").
+bool ReadFinite(const char* text, float* out) {
+  const float v = static_cast<float>(std::atof(text));
+  if (!std::isfinite(v)) return false;
+  *out = v;
+  return true;
 }
 
 void Indent(std::string& out, int depth) {
@@ -319,6 +379,19 @@ void QInfo::Read() {
     qerr("QInfo(%s); brackets don't match; still %d closing bracket(s) expected at end of file.",
          filePath, level);
   }
+  IndexGroups(root);
+}
+
+void QInfo::IndexGroups(QInfoNode* top) {
+  std::vector<QInfoNode*> groups{top};
+  while (!groups.empty()) {
+    QInfoNode* group = groups.back();
+    groups.pop_back();
+    group->IndexMembers();
+    for (QInfoNode* node = group->firstChild; node; node = node->next) {
+      if (node->firstChild) groups.push_back(node);
+    }
+  }
 }
 
 bool QInfo::Write(const char* path) {
@@ -329,13 +402,10 @@ bool QInfo::Write(const char* path) {
   }
   std::string text;
   WriteNode(text, root, -1);
-  QFile file(path, QFile::WRITE);
-  if (!file.IsOpen() || text.size() > static_cast<size_t>(INT_MAX)) {
-    qwarn("QInfo:Write(); file (%s) can't be written", path);
-    return false;
-  }
-  const int length = static_cast<int>(text.size());
-  if (length > 0 && file.Write(text.data(), length) != length) {
+  // A new file beside the old one replaces it only once it is whole on the disk: a crash or a
+  // full disk mid-write keeps the old settings.
+  QSafeFile file(path);
+  if (!file.IsOpen() || !file.Write(text.data(), text.size()) || !file.Commit()) {
     qwarn("QInfo:Write(); file (%s) can't be written", path);
     return false;
   }
@@ -498,7 +568,12 @@ const char* QInfo::GetHostStatic(const char* path, const char* def) const {
 
 int QInfo::GetInt(const char* path, int def) const {
   const char* text = LookUp(path);
-  return text ? Eval(text) : def;
+  if (!text) return def;
+  if (HasOverflowingNumber(text)) {
+    qwarn("QInfo(%s): '%s' (%s) does not fit an integer; using %d", filePath, path, text, def);
+    return def;
+  }
+  return Eval(text);
 }
 
 int QInfo::GetInt(const qstring& path, int def) const {
@@ -507,7 +582,13 @@ int QInfo::GetInt(const qstring& path, int def) const {
 
 bool QInfo::GetBool(const char* path, bool def) const {
   const char* text = LookUp(path);
-  return text ? Eval(text) != 0 : def;
+  if (!text) return def;
+  if (HasOverflowingNumber(text)) {
+    qwarn("QInfo(%s): '%s' (%s) does not fit an integer; using %d", filePath, path, text,
+          def ? 1 : 0);
+    return def;
+  }
+  return Eval(text) != 0;
 }
 
 bool QInfo::GetBool(const qstring& path, bool def) const {
@@ -516,7 +597,31 @@ bool QInfo::GetBool(const qstring& path, bool def) const {
 
 float QInfo::GetFloat(const char* path, float def) const {
   const char* text = LookUp(path);
-  return text ? static_cast<float>(std::atof(text)) : def;
+  if (!text) return def;
+  float v = def;
+  if (!ReadFinite(text, &v)) {
+    qwarn("QInfo(%s): '%s' (%s) is not a finite number; using %g", filePath, path, text,
+          static_cast<double>(def));
+    return def;
+  }
+  return v;
+}
+
+float QInfo::GetFloatInRange(const char* path, float def, float min, float max) const {
+  if (!LookUp(path)) return def;
+  const float v = GetFloat(path, def);
+  if (v >= min && v <= max) return v;
+  qwarn("QInfo(%s): '%s' (%g) is outside %g..%g; using %g", filePath, path, static_cast<double>(v),
+        static_cast<double>(min), static_cast<double>(max), static_cast<double>(def));
+  return def;
+}
+
+int QInfo::GetIntInRange(const char* path, int def, int min, int max) const {
+  if (!LookUp(path)) return def;
+  const int v = GetInt(path, def);
+  if (v >= min && v <= max) return v;
+  qwarn("QInfo(%s): '%s' (%d) is outside %d..%d; using %d", filePath, path, v, min, max, def);
+  return def;
 }
 
 float QInfo::GetFloat(const qstring& path, float def) const {
@@ -531,7 +636,15 @@ bool QInfo::GetInts(const char* path, int n, int* out, int missing) const {
       out[i] = 0;
     return false;
   }
-  int count = SplitPieces(text, n, [out](int i, const char* piece) { out[i] = Eval(piece); });
+  int count = SplitPieces(text, n, [&](int i, const char* piece) {
+    if (HasOverflowingNumber(piece)) {
+      qwarn("QInfo(%s): '%s' (%s) does not fit an integer; using %d", filePath, path, piece,
+            missing);
+      out[i] = missing;
+    } else {
+      out[i] = Eval(piece);
+    }
+  });
   for (int i = count; i < n; i++)
     out[i] = missing;
   return true;
@@ -542,8 +655,13 @@ bool QInfo::GetFloats(const char* path, int n, float* out, const float* defaults
   const char* text = LookUp(path);
   int count = 0;
   if (text) {
-    count = SplitPieces(text, n, [out](int i, const char* piece) {
-      out[i] = static_cast<float>(std::atof(piece));
+    count = SplitPieces(text, n, [&](int i, const char* piece) {
+      const float def = defaults ? defaults[i] : 0.0f;
+      if (!ReadFinite(piece, &out[i])) {
+        qwarn("QInfo(%s): '%s' (%s) is not a finite number; using %g", filePath, path, piece,
+              static_cast<double>(def));
+        out[i] = def;
+      }
     });
   }
   for (int i = count; i < n; i++)
@@ -605,21 +723,12 @@ bool QInfo::SetString(const char* path, const char* value) {
   PathPart part;
   while (NextPart(cursor, &part)) {
     // Direct members only: setting an inherited key gives the group its own copy.
-    QInfoNode* last = nullptr;
-    QInfoNode* node = current->firstChild;
-    while (node && !NameEquals(node, part.text, part.length)) {
-      last = node;
-      node = node->next;
-    }
+    QInfoNode* node = current->FindChild(part.text, part.length);
     if (!node) {
       std::string partName(part.text, part.length);
       node = new QInfoNode(current, part.more ? QInfoNode::GROUP : QInfoNode::LEAF,
                            partName.c_str(), nullptr);
-      if (last) {
-        last->next = node;
-      } else {
-        current->firstChild = node;
-      }
+      current->AppendChild(node);
       flags |= MODIFIED;
     }
     if (part.more) {
@@ -706,6 +815,8 @@ void QInfo::Sort() {
     for (size_t i = 0; i < members.size(); i++) {
       members[i]->next = i + 1 < members.size() ? members[i + 1] : nullptr;
     }
+    // The first of two equal names may have changed places.
+    group->IndexMembers();
     for (QInfoNode* node : members) {
       if (node->firstChild) groups.push_back(node);
     }

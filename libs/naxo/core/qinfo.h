@@ -81,6 +81,10 @@ public:
   bool GetBool(const qstring &path, bool def) const;
   float GetFloat(const char *path, float def) const;
   float GetFloat(const qstring &path, float def) const;
+  // A value outside min..max (a physical quantity or a count a file cannot sensibly hold) is
+  // refused with a warning naming the file and key, and the default is used.
+  float GetFloatInRange(const char* path, float def, float min, float max) const;
+  int GetIntInRange(const char* path, int def, int min, int max) const;
   // Up to n pieces split at blanks and commas. Entries without a piece get
   // `missing`; a missing key sets all n entries to 0 and gives false.
   bool GetInts(const char *path, int n, int *out, int missing = 0) const;
@@ -140,6 +144,8 @@ public:
 
 private:
   void Read();
+  // Gives every large group of the subtree its index by name.
+  static void IndexGroups(QInfoNode* top);
   void WriteNode(std::string &out, const QInfoNode *node, int depth);
   // The found key's text (or "?"), searching the fallback chain; null when
   // missing everywhere.

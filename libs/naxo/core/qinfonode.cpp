@@ -36,15 +36,73 @@ void QInfoNode::FreeTree(QInfoNode* first) {
 
 QInfoNode* QInfoNode::AddChild(int nodeType, const char* nodeName, const char* nodeValue) {
   QInfoNode* node = new QInfoNode(this, nodeType, nodeName, nodeValue);
+  AppendChild(node);
+  return node;
+}
+
+void QInfoNode::AppendChild(QInfoNode* node) {
+  node->parent = this;
+  node->next = nullptr;
   if (!firstChild) {
     firstChild = node;
-  } else {
-    QInfoNode* last = firstChild;
+    return;
+  }
+  if (index && index->last) {
+    QInfoNode* last = index->last;
     while (last->next)
       last = last->next;
     last->next = node;
+    IndexFrom(index->last->next);
+    return;
   }
-  return node;
+  QInfoNode* last = firstChild;
+  int count = 1;
+  while (last->next) {
+    last = last->next;
+    count++;
+  }
+  last->next = node;
+  if (count >= kIndexFrom) IndexMembers();
+}
+
+void QInfoNode::IndexFrom(QInfoNode* start) {
+  for (QInfoNode* node = start; node; node = node->next) {
+    index->first.emplace(std::string_view(node->GetName()), node);
+    index->last = node;
+  }
+}
+
+void QInfoNode::IndexMembers() {
+  index.reset();
+  int count = 0;
+  for (const QInfoNode* node = firstChild; node && count <= kIndexFrom; node = node->next)
+    count++;
+  if (count <= kIndexFrom) return;
+  index = std::make_unique<MemberIndex>();
+  IndexFrom(firstChild);
+}
+
+QInfoNode* QInfoNode::FindChild(const char* part, std::size_t length) const {
+  if (index) {
+    // Members appended behind the index's back (the reader links them directly) are not in it
+    // yet; the reader indexes every group once it is done, so this walk stays short.
+    const auto found = index->first.find(std::string_view(part, length));
+    if (found != index->first.end()) return found->second;
+    for (QInfoNode* node = index->last ? index->last->next : nullptr; node; node = node->next) {
+      if (std::string_view(node->GetName()) == std::string_view(part, length)) return node;
+    }
+    return nullptr;
+  }
+  for (QInfoNode* node = firstChild; node; node = node->next) {
+    const char* n = node->GetName();
+    if (std::strncmp(n, part, length) == 0 && n[length] == 0) return node;
+  }
+  return nullptr;
+}
+
+void QInfoNode::SetName(const char* n) {
+  name = n;
+  if (parent && parent->index) parent->IndexMembers();
 }
 
 void QInfoNode::SetValue(const char* v) {

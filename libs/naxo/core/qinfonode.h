@@ -3,6 +3,11 @@
 // which links, frees and writes the nodes.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
 #include "naxo/core/qstring.h"
 
 class QInfo;
@@ -43,7 +48,8 @@ class QInfoNode {
   void SetValue(const char* v);
   // The name's 8-bit view.
   const char* GetName() const { return name.cstr(); }
-  void SetName(const char* n) { name = n; }
+  // Renaming re-indexes the parent's members.
+  void SetName(const char* n);
 
   QInfoNode* GetNext() const { return next; }
   QInfoNode* GetFirstChild() const { return firstChild; }
@@ -52,6 +58,14 @@ class QInfoNode {
   // The next sibling that is not a comment, or null.
   QInfoNode* GetNextNonComment() const;
   int GetChildCount() const;
+  // The first direct member named exactly `part` (of `length` bytes), or null. Large groups
+  // answer through their index by name, so a lookup does not walk the member list.
+  QInfoNode* FindChild(const char* part, std::size_t length) const;
+  // Appends a member node created for this group (cheap at any size).
+  void AppendChild(QInfoNode* node);
+  // Builds the index by name when the group has enough members to need one (and drops a
+  // stale one); called after the member list was built or reordered in place.
+  void IndexMembers();
 
   // The dotted name from the top level down (the top node excluded): at most 10 names, the node
   // and up to 9 ancestors, and at most 1,023 characters.
@@ -60,6 +74,8 @@ class QInfoNode {
   // Longest full name GetFullName gives, and the number of names it joins.
   static constexpr int kMaxFullName = 1023;
   static constexpr int kMaxFullNameParts = 10;
+  // Groups with more members than this get an index by name.
+  static constexpr int kIndexFrom = 16;
 
  private:
   friend class QInfo;
@@ -71,4 +87,12 @@ class QInfoNode {
   QInfoNode* firstChild = nullptr;
   QInfoNode* reference = nullptr;
   QInfoNode* parent;
+
+  // The first member of each name, and the last member the index has seen.
+  struct MemberIndex {
+    std::unordered_map<std::string_view, QInfoNode*> first;
+    QInfoNode* last = nullptr;
+  };
+  std::unique_ptr<MemberIndex> index;
+  void IndexFrom(QInfoNode* start);
 };

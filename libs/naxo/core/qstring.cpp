@@ -13,6 +13,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qeval.h"
 #include "naxo/core/qmemory.h"
+#include "naxo/core/qsafefile.h"
 
 namespace {
 
@@ -970,14 +971,13 @@ bool qstring::ToFile(const char* path) const {
     qerr("qstring:ToFile() NYI for unicode");
     return false;
   }
-  FILE* f = path ? fopen(path, "wb") : nullptr;
-  if (!f) {
+  // The old file stays until the new one is whole on the disk.
+  QSafeFile f;
+  if (!path || !f.Open(path)) {
     qwarn("qstring:ToFile(%s); can't open file for writing", path ? path : "(null)");
     return false;
   }
-  size_t len = strlen(cstr());
-  bool ok = fwrite(cstr(), 1, len, f) == len;
-  if (fclose(f) != 0) ok = false;
+  const bool ok = f.Write(cstr(), strlen(cstr())) && f.Commit();
   if (!ok) qwarn("qstring:ToFile(%s); write failed", path);
   return ok;
 }

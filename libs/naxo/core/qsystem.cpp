@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "naxo/core/qdebug.h"
+#include "naxo/core/qsafefile.h"
 #include "naxo/core/qsplit.h"
 #include "naxo/core/qstring.h"
 #include "naxo/net/qnet.h"
@@ -299,6 +300,26 @@ bool QFileExists(const char* name) {
   return true;
 }
 
+bool QIsPathInside(const char* name) {
+  if (name == nullptr || *name == 0 || *name == '/' || *name == '\\') return false;
+  if (std::strchr(name, ':') != nullptr) return false;
+  const char* part = name;
+  for (;;) {
+    const char* end = part;
+    while (*end != 0 && *end != '/' && *end != '\\')
+      end++;
+    if (end - part == 2 && part[0] == '.' && part[1] == '.') return false;
+    if (*end == 0) return true;
+    part = end + 1;
+  }
+}
+
+bool QIsPlainName(const char* name) {
+  if (name == nullptr || *name == 0) return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  return std::strpbrk(name, "/\\:") == nullptr;
+}
+
 int QFileSize(const char* name) {
   if (name == nullptr || *name == 0) return -1;
   FILE* f = OpenFile(name, "rb");
@@ -321,14 +342,12 @@ bool QReadFile(const char* name, void* buffer, int n) {
 
 bool QWriteFile(const char* name, const void* data, int n) {
   if (name == nullptr || *name == 0) return false;
-  FILE* f = fopen(QExpandFilename(name), "wb");
-  if (f == nullptr) return false;
-  bool ok = true;
-  if (n > 0)
-    ok = data != nullptr && fwrite(data, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n);
-  // A write that did not reach the disk is a failure too.
-  if (fclose(f) != 0) ok = false;
-  return ok;
+  if (n > 0 && data == nullptr) return false;
+  // The old file stays whole until the new one is on the disk.
+  QSafeFile out(name);
+  if (!out.IsOpen()) return false;
+  if (n > 0 && !out.Write(data, static_cast<size_t>(n))) return false;
+  return out.Commit();
 }
 
 bool QCopyFile(const char* from, const char* to) {
@@ -343,16 +362,16 @@ bool QCopyFile(const char* from, const char* to) {
     fclose(in);
     return false;
   }
-  FILE* out = fopen(QExpandFilename(to), "wb");
-  if (out == nullptr) {
+  QSafeFile out(to);
+  if (!out.IsOpen()) {
     fclose(in);
     return false;
   }
   bool ok = true;
-  char block[1024];
+  char block[16384];
   for (;;) {
     const size_t n = fread(block, 1, sizeof(block), in);
-    if (n > 0 && fwrite(block, 1, n, out) != n) {
+    if (n > 0 && !out.Write(block, n)) {
       ok = false;
       break;
     }
@@ -362,8 +381,7 @@ bool QCopyFile(const char* from, const char* to) {
     }
   }
   fclose(in);
-  if (fclose(out) != 0) ok = false;
-  return ok;
+  return ok && out.Commit();
 }
 
 bool QRemoveFile(const char* name) {

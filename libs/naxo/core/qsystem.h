@@ -53,6 +53,11 @@ template <std::size_t N>
 void QJoinPath(const char* dir, const char* name, char (&out)[N]) {
   QJoinPath(dir, name, out, static_cast<int>(N));
 }
+// A name from a data file that stays inside the folder it is relative to: not empty, not
+// absolute, no drive letter, no ".." part ('/' and '\\' both separate parts).
+bool QIsPathInside(const char* name);
+// One plain folder or file name: not empty, no separator, not "." or "..".
+bool QIsPlainName(const char* name);
 void QGetCurrentDir(qstring* out);
 bool QChangeDir(const qstring& dir);
 bool QMakeDir(const char* path);

@@ -81,7 +81,13 @@ bool QNSocket::OpenTCP(const char* host) {
 int QNSocket::Bind(const QNAddress* address) {
   if (!IsOpen() || !address) return -1;
   const int rc = osSocketBind(sock, address->GetSockAddr());
-  if (rc < 0) qnWarn("QNSocket:Bind(); can't bind to address %s", address->ToString());
+  if (rc < 0) {
+    qnWarn("QNSocket:Bind(); can't bind to address %s", address->ToString());
+    return rc;
+  }
+  // The address the socket really has: the one asked for, with the port the system chose.
+  sockaddr_in bound{};
+  if (osSocketGetName(sock, &bound) == 0) local.SetSockAddr(bound);
   return rc;
 }
 
@@ -162,10 +168,17 @@ int QNSocket::Read(char* buffer, int size, QNAddress* from) {
   if (!IsOpen() || !buffer || size <= 0) return -1;
   const int most = size < kMaxRead ? size : kMaxRead;
   sockaddr_in sender{};
-  const long n = osSocketRecvFrom(sock, buffer, static_cast<size_t>(most), &sender);
+  bool truncated = false;
+  const long n = osSocketRecvFrom(sock, buffer, static_cast<size_t>(most), &sender, &truncated);
   if (n < 0) {
     const int error = osSocketLastError();
     return (error == EAGAIN || error == EWOULDBLOCK) ? 0 : -1;
+  }
+  if (truncated) {
+    // Half a datagram is no message: it is dropped, and said so.
+    osSocketSetLastError(EMSGSIZE);
+    qnWarn("QNSocket:Read(); a datagram longer than %d bytes was dropped", most);
+    return -1;
   }
   if (from) from->SetSockAddr(sender);
   return static_cast<int>(n);

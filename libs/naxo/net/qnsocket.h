@@ -52,13 +52,15 @@ class QNSocket {
   int Write(const char* data, int length, const QNAddress* to = nullptr);
   // Receives at most min(size, kMaxRead) bytes; `from` (may be null) gets
   // the sender. The byte count; 0 when nothing waits on a non-blocking
-  // socket; -1 on any other error or bad arguments.
+  // socket; -1 on any other error or bad arguments, and for a datagram
+  // longer than that, which is dropped with a warning rather than cut.
   int Read(char* buffer, int size, QNAddress* from = nullptr);
 
   int GetHandle() const { return sock; }
   int GetType() const { return type; }
   int GetFlags() const { return flags; }
   int GetPort() const { return port; }
+  // After a successful bind, the address and port the socket is bound to.
   const QNAddress& GetLocal() const { return local; }
   const QNAddress& GetRemote() const { return remote; }
 

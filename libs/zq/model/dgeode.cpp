@@ -149,6 +149,20 @@ bool DGeode::ExportDOF(QFile* file) const {
   return w.IsOK();
 }
 
+bool DGeode::ExportDOF(const char* path) const {
+  QFile file(path, QFile::WRITE | QFile::SAFE);
+  if (!file.IsOpen()) {
+    qwarn("DGeode:ExportDOF(%s); can't create the file", path ? path : "");
+    return false;
+  }
+  if (!ExportDOF(&file)) return false;
+  if (!file.Close()) {
+    qwarn("DGeode:ExportDOF(%s); the file could not be written; the old one is kept", path);
+    return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- painting
 
 void DGeode::PaintContent() {

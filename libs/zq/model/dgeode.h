@@ -37,6 +37,9 @@ class DGeode : public DObject {
 
   bool ImportDOF(QFile* file);
   bool ExportDOF(QFile* file) const;
+  // Writes the model to a new file beside `path` that replaces it only when complete; on
+  // failure the old file stays.
+  bool ExportDOF(const char* path) const;
 
   // Every geob, then every geob again in the blended pass.
   void PaintContent() override;

@@ -11,6 +11,7 @@
 #include "naxo/core/qinfo.h"
 #include "physics/ptimeline.h"
 #include "sim/track/rtriggerline.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 #include "tracktestutil.h"
 
@@ -272,6 +273,33 @@ TEST_F(TrackTest, SaveKeepsKeysTheWriterDoesNotSet) {
   EXPECT_EQ(again.GetTimeLine(0)->from, track.GetTimeLine(0)->from);
   EXPECT_EQ(again.GetSplines().GetLineCount(), 2);
   EXPECT_FLOAT_EQ(again.GetTrackLength(), 40);
+}
+
+// A save cut short (by a full disk or a crash, here a file-size limit) reports the failure and
+// keeps the old files whole.
+TEST_F(TrackTest, SaveCutShortKeepsTheOldFiles) {
+  ASSERT_TRUE(LoadTrack(kTrackIni, "tcam.count=1\ngrid.count=1\ngrid.pos0.from.x=4\n"));
+  const std::string special = TempDir::ReadFile("data/tracks/t/special.ini");
+  const std::string spline = TempDir::ReadFile("data/tracks/t/spline.ini");
+  for (FileSizeCut cut : {FileSizeCut::SIGNAL_ENDS_PROCESS, FileSizeCut::WRITE_FAILS}) {
+    EXPECT_NE(RunWithFileSizeLimit(20, cut, [&] { return track.Save(); }), 0);
+    EXPECT_EQ(TempDir::ReadFile("data/tracks/t/special.ini"), special);
+    EXPECT_EQ(TempDir::ReadFile("data/tracks/t/spline.ini"), spline);
+  }
+  EXPECT_TRUE(track.Save());
+}
+
+// Positions that are no numbers are refused with the file and key named; lengths stay finite.
+TEST_F(TrackTest, NonFiniteSplineAndSpecialValuesAreRefused) {
+  TrackMessages log;
+  ASSERT_TRUE(LoadTrack(kTrackIni, "tcam.count=1\ngrid.count=1\ngrid.pos0.from.x=nan\n",
+                        "lines.count=2\nline0.cp0=0 0 0\nline0.cp1=10 nan 0\n"
+                        "line1.cp0=0 0 1e999\nline1.cp1=10 0 20\n"));
+  EXPECT_EQ(log.Count("QInfo(data/tracks/t/special.ini): 'grid.pos0.from.x' (nan)"), 1);
+  EXPECT_EQ(log.Count("QInfo(data/tracks/t/spline.ini): 'line0.cp1' (nan)"), 1);
+  EXPECT_EQ(log.Count("QInfo(data/tracks/t/spline.ini): 'line1.cp0' (1e999)"), 1);
+  EXPECT_TRUE(std::isfinite(track.GetTrackLength()));
+  EXPECT_EQ(track.GetGridPos(0).from.x, 0);
 }
 
 TEST_F(TrackTest, TriggerLinesRunTheirCommandOncePerCrossing) {

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "physics/pnewtonworld.h"
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackground.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 #include "tracktestutil.h"
 #include "zq/model/daabbtree.h"
@@ -241,6 +246,41 @@ TEST_F(GeometryTest, SurfaceKeys) {
   EXPECT_STREQ(RSurfaceType::SurfaceTypeName(10), "unknownsurf");
 }
 
+// The geometry list and the collision cache, written under a file-size limit (the signal
+// ending the writer, or the write failing): the old geometry list stays whole, and the cache
+// is either the old one with its key or no trusted cache at all.
+TEST_F(GeometryTest, WritesCutShortKeepTheOldFiles) {
+  const std::string geometry = folder + "/geometry.ini";
+  const std::string cache = folder + "/cache/trackcollision.bin";
+  const std::string key = folder + "/cache/trackcollision.key";
+  ASSERT_TRUE(Load(kTwoObjects));
+  const std::string oldGeometry = TempDir::ReadFile(geometry);
+  const std::string oldCache = TempDir::ReadFile(cache);
+  ASSERT_FALSE(oldCache.empty());
+  // Another object makes the saved list differ from the file, and the cache stale.
+  ASSERT_TRUE(WriteQuadModel(folder + "/wall.dof", "asphalt01", 0, 0, 1, 1, 5));
+  for (FileSizeCut cut : {FileSizeCut::SIGNAL_ENDS_PROCESS, FileSizeCut::WRITE_FAILS}) {
+    EXPECT_NE(RunWithFileSizeLimit(30, cut, [&] { return track->Save(); }), 0);
+    EXPECT_EQ(TempDir::ReadFile(geometry), oldGeometry);
+    TempDir::WriteFile(geometry,
+                       IniText(std::string(kTwoObjects) + "objects.wall.file=wall.dof\n"));
+    RunWithFileSizeLimit(30, cut, [&] {
+      RTrackVRML again;
+      again.SetName("g");
+      again.SetPhysicsWorld(&world);
+      return again.Load();
+    });
+    EXPECT_EQ(TempDir::ReadFile(cache), oldCache);
+    // The old key went before the new tree was written; without it the cache is not trusted.
+    EXPECT_FALSE(QFileExists(key.c_str()));
+    TempDir::WriteFile(geometry, oldGeometry);
+  }
+  track.reset();
+  ASSERT_TRUE(Load(kTwoObjects));
+  EXPECT_FALSE(track->IsCollisionFromCache());
+  EXPECT_EQ(track->GetCollisionFaceCount(), 4);
+}
+
 TEST_F(GeometryTest, SaveFoldsLevelsOfDetailAndLeavesNoBackup) {
   for (const char* n : {"tree", "tree_lod1", "tree_lod2", "wall"})
     ASSERT_TRUE(WriteQuadModel(folder + "/" + n + ".dof", "m", 0, 0, 1, 1, 0));
@@ -304,6 +344,113 @@ TEST_F(GeometryTest, CollisionTreeIsCachedAndReused) {
   TempDir::WriteFile(cache, "NTRE");
   ASSERT_TRUE(Load("objects.road.file=road.dof\n"));
   EXPECT_FALSE(track->IsCollisionFromCache());
+}
+
+// A track name that is no plain folder name, a model outside the track folder and a model with
+// vertices that are no numbers: each is refused with a warning, and nothing is written outside.
+TEST_F(GeometryTest, HostileNamesAndModelsAreRefused) {
+  MakeDirs("data/outside");
+  TempDir::WriteFile("data/outside/track.ini", IniText(kTrackIni));
+  TempDir::WriteFile("data/outside/geometry.ini", IniText("objects.road.file=road.dof\n"));
+  ASSERT_TRUE(WriteQuadModel("data/outside/road.dof", "asphalt01", -50, -50, 50, 50, 0));
+  {
+    TrackMessages log;
+    RTrackVRML outside;
+    outside.SetName("../../outside");
+    outside.SetMainIni(&mainIni);
+    outside.SetPhysicsWorld(&world);
+    EXPECT_FALSE(outside.Load());
+    EXPECT_EQ(log.Count("RTrack: track name '../../outside' is not a plain folder name; refused"),
+              1);
+    EXPECT_FALSE(outside.Save());
+  }
+  struct stat st {};
+  EXPECT_NE(stat("data/outside/cache", &st), 0);
+
+  ASSERT_TRUE(WriteQuadModel("data/tracks/far.dof", "asphalt01", 0, 0, 1, 1, 0));
+  ASSERT_TRUE(WriteQuadModel(folder + "/nan.dof", "asphalt01", 0, 0, std::nanf(""), 1, 0));
+  TrackMessages log;
+  ASSERT_TRUE(Load(std::string(kTwoObjects) + "objects.far.file=../far.dof\n" +
+                   "objects.back.file=sub\\..\\..\\far.dof\n" + "objects.nan.file=nan.dof\n"));
+  EXPECT_EQ(track->GetNodeCount(), 2);
+  EXPECT_EQ(log.Count("Geometry.ini objects.far.file (../far.dof) leaves the track folder"), 1);
+  EXPECT_EQ(log.Count("Geometry.ini objects.back.file"), 1);
+  EXPECT_EQ(log.Count("/nan.dof has vertices that are no finite numbers; not loaded"), 1);
+}
+
+// A cache file, or the cache folder itself, that is a link to somewhere else is not followed:
+// the file outside stays as it was.
+TEST_F(GeometryTest, CollisionCacheLinksAreNotFollowed) {
+  namespace fs = std::filesystem;
+  TempDir::WriteFile("victim.bin", "precious");
+  MakeDirs(folder + "/cache");
+  fs::create_symlink(fs::absolute("victim.bin"), folder + "/cache/trackcollision.bin");
+  ASSERT_TRUE(Load(kTwoObjects));
+  EXPECT_FALSE(track->IsCollisionFromCache());
+  EXPECT_EQ(TempDir::ReadFile("victim.bin"), "precious");
+  EXPECT_FALSE(fs::is_symlink(folder + "/cache/trackcollision.bin"));
+
+  fs::remove_all(folder + "/cache");
+  MakeDirs("elsewhere");
+  fs::create_directory_symlink(fs::absolute("elsewhere"), folder + "/cache");
+  TrackMessages log;
+  track.reset();
+  ASSERT_TRUE(Load(kTwoObjects));
+  EXPECT_EQ(log.Count("is no plain folder; the collision cache is not used"), 1);
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
+  EXPECT_EQ(track->GetCollisionFaceCount(), 4);
+}
+
+// A cache whose key was forged to match (the right geometry key and a digest of the forged
+// tree) but that holds another tree (the road moved 100 m, more faces) is rebuilt; so is one
+// whose key does not match its contents.
+TEST_F(GeometryTest, ForgedCollisionCacheIsRebuilt) {
+  const std::string cache = folder + "/cache/trackcollision.bin";
+  const std::string key = folder + "/cache/trackcollision.key";
+  ASSERT_TRUE(Load("objects.road.file=road.dof\n"));
+  const std::string realKey = TempDir::ReadFile(key);
+  ASSERT_EQ(realKey.size(), 52u);
+  // Trees built from other geometry, to stand in for the forged ones.
+  ASSERT_TRUE(WriteQuadModel(folder + "/moved.dof", "asphalt01", 50, -50, 150, 50, 0));
+  track.reset();
+  ASSERT_TRUE(Load("objects.road.file=moved.dof\n"));
+  const std::string moved = TempDir::ReadFile(cache);
+  track.reset();
+  ASSERT_TRUE(Load(kTwoObjects));
+  const std::string twice = TempDir::ReadFile(cache);
+  auto forge = [&](const std::string& tree) {
+    std::uint64_t digest = 14695981039346656037ull;
+    for (unsigned char c : tree) {
+      digest ^= c;
+      digest *= 1099511628211ull;
+    }
+    std::string k = realKey;
+    for (int i = 0; i < 8; i++)
+      k[size_t(16 + i)] = char(digest >> (8 * i));
+    return k;
+  };
+  const struct {
+    const char* what;
+    std::string tree, key, message;
+  } cases[] = {
+      {"road moved", moved, forge(moved), "does not hold the track's geometry (2 faces"},
+      {"more faces", twice, forge(twice), "does not hold the track's geometry (4 faces"},
+      {"stale key", moved, realKey, "does not match its key"},
+  };
+  for (const auto& c : cases) {
+    track.reset();
+    TempDir::WriteFile(cache, c.tree);
+    TempDir::WriteFile(key, c.key);
+    TrackMessages log;
+    ASSERT_TRUE(Load("objects.road.file=road.dof\n")) << c.what;
+    EXPECT_FALSE(track->IsCollisionFromCache()) << c.what;
+    EXPECT_EQ(log.Count(c.message), 1) << c.what;
+    EXPECT_EQ(track->GetCollisionFaceCount(), 2) << c.what;
+    // The rebuilt cache is trusted again.
+    track.reset();
+    ASSERT_TRUE(Load("objects.road.file=road.dof\n"));
+    EXPECT_TRUE(track->IsCollisionFromCache()) << c.what;
+  }
 }
 
 TEST_F(GeometryTest, TrackWithoutCollideGeometryIsRefused) {

@@ -220,7 +220,10 @@ TEST_F(RCarLoadTest, Limits) {
     const char* message;
   } cases[] = {
       {"  wheels=9\n", 8, 0, "RCar: wheels=9, but max=8"},
-      {"  wheels=0\n", 0, 0, nullptr},
+      // A car without wheels would fall through the world.
+      {"  wheels=0\n", 4, 0, "car.wheels (0)"},
+      {"  wheels=-5\n", 4, 0, "car.wheels (-5)"},
+      {"  wheels=nan\n", 4, 0, "car.wheels (0)"},
       {"  wheels=4\n}\naero\n{\n  wings=11\n", 4, 10, "RCar: too many wings defined (11, max=10)"},
       {"  wheels=4\n}\naero\n{\n  wings=10\n", 4, 10, nullptr},
   };
@@ -235,6 +238,34 @@ TEST_F(RCarLoadTest, Limits) {
       EXPECT_EQ(m.Count(c.message), 1) << c.extra;
     }
   }
+}
+
+// Counts and sizes a car file cannot sensibly hold are refused with the file and key named: a
+// bar count that would loop for ever, wheels without size.
+TEST_F(RCarLoadTest, HostileCountsAndSizesAreRefused) {
+  const struct {
+    const char* extra;
+    const char* message;
+  } cases[] = {
+      {"antirollbar\n{\n  count=2000000000\n}\n",
+       "QInfo(data/cars/h/car.ini): 'antirollbar.count' (2000000000) is outside 0..8; using 0"},
+      {"antirollbar\n{\n  count=99999999999\n}\n",
+       "'antirollbar.count' (99999999999) does not fit"},
+  };
+  for (const auto& c : cases) {
+    WriteCar("h", FourWheelCar(c.extra));
+    Messages m;
+    RCar car("h", 0, &host);
+    ASSERT_TRUE(car.Load()) << c.extra;
+    EXPECT_EQ(m.Count(c.message), 1) << c.extra;
+  }
+  WriteCar("r", Replace(FourWheelCar(), "radius=0.3", "radius=0"));
+  Messages m;
+  RCar car("r", 0, &host);
+  ASSERT_TRUE(car.Load());
+  EXPECT_EQ(m.Count("'wheel0.radius' (0) is outside 0.01..5; using 0.25"), 1);
+  EXPECT_FLOAT_EQ(car.GetWheel(0)->GetRadius(), 0.25f);
+  EXPECT_FLOAT_EQ(car.GetWheel(1)->GetRadius(), 0.3f);
 }
 
 TEST_F(RCarLoadTest, AntiRollBarWithBadIndicesIsIgnoredWithOneMessage) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "cartestutil.h"
@@ -302,6 +304,41 @@ TEST_F(REngineCarTest, AutomaticClutchBelowTheTargetSpeed) {
       EXPECT_NEAR(dl->GetClutchApplication(), c.application, 1e-3) << c.rpm;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A torque no engine has is refused with the key named; a crank speed so large that no
+// subtraction of a turn changes the angle, or one that is no number, does not stop the step.
+TEST(REngineTest, HugeTorqueIsRefusedAndHugeSpeedsDoNotHang) {
+  const struct {
+    const char* value;
+    const char* message;
+  } cases[] = {{"1e20", "'engine.max_torque' (1e+20) is outside 0..100000; using 340"},
+               {"1e12", "'engine.max_torque' (1e+12) is outside 0..100000; using 340"},
+               {"inf", "'engine.max_torque' (inf) is not a finite number; using 340"},
+               {"-5", "'engine.max_torque' (-5) is outside 0..100000; using 340"}};
+  for (const auto& c : cases) {
+    Loaded l(std::string("  curve_torque=torque.crv\n  max_torque=") + c.value + "\n",
+             Curve({{0, 1}, {9000, 0}}));
+    EXPECT_EQ(l.messages.Count(c.message), 1) << c.value;
+    EXPECT_NEAR(l.engine.GetMaxTorque(), 340, 1) << c.value;
+  }
+  Loaded l(std::string(kFlat) + "  rumble_amplitude=1\n  start_stalled=0\n",
+           Curve({{0, 1}, {9000, 0}}));
+  for (float v : {1e20f, 3e38f, std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN(), 100.0f}) {
+    l.engine.SetRotationalVelocity(v);
+    l.engine.Integrate();
+    l.engine.CalcForces();
+  }
+  EXPECT_TRUE(std::isfinite(l.engine.GetTorque()));
+  // Every cylinder is visited each step: a count no engine has is refused.
+  Loaded cylinders(std::string(kFlat) + "  cylinders=2000000000\n", Curve({{0, 1}, {9000, 0}}));
+  EXPECT_EQ(cylinders.messages.Count("Car engine has 2000000000 cylinders"), 1);
+  EXPECT_EQ(cylinders.engine.GetCylinders(), 4);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -532,6 +533,49 @@ TEST(RPacejkaTest, TirImportThenCarIniKeys) {
   q.Load(&info, "v.pacejka", ".");
   EXPECT_FLOAT_EQ(q.qbz4, 0.25f);
   EXPECT_FLOAT_EQ(q.r0, 0.33f);
+}
+
+// A tyre file that never ends (a device), one too large, one outside the car folder and a
+// coefficient that is no number: each is refused with a warning, and the load finishes.
+TEST(RPacejkaTest, HostileTyreFilesAreRefused) {
+  TempDir dir;
+  std::filesystem::create_directories("cars/c");
+  std::filesystem::create_directories("cars/other");
+  TempDir::WriteFile("cars/other/tyre.tir", kTir);
+  TempDir::WriteFile("cars/c/big.tir", std::string(PTirFile::kMaxFileSize + 1, '$'));
+  TempDir::WriteFile("cars/c/nan.tir", "PCX1 = nan\nPDX1 = 1e999\nPKY1 = 2\n");
+  TempDir::WriteFile("cars/c/good.tir", kTir);
+  const struct {
+    const char* file;
+    const char* message;
+    float pcx1;
+  } cases[] = {
+      {"/dev/zero", "w.pacejka.import_file (/dev/zero) leaves the car folder; ignored", 0},
+      {"../other/tyre.tir", "w.pacejka.import_file (../other/tyre.tir) leaves the car folder", 0},
+      {"sub/..\\..\\other/tyre.tir", "leaves the car folder", 0},
+      {"big.tir", "PTirFile:Load(cars/c/big.tir); not a tyre file", 0},
+      {"nan.tir", "PTirFile(cars/c/nan.tir): 'pcx1' (nan) is not a finite number; using 0", 0},
+      {"good.tir", nullptr, 1.685f},
+  };
+  for (const auto& c : cases) {
+    TempDir::WriteFile(
+        "car.ini", std::string("w\n{\n  pacejka\n  {\n    import_file=") + c.file + "\n  }\n}\n");
+    QInfo info("car.ini");
+    WarningCapture w;
+    RPacejka p;
+    p.Load(&info, "w.pacejka", "cars/c");
+    if (c.message) {
+      EXPECT_EQ(w.Count(c.message), 1) << c.file;
+    }
+    EXPECT_FLOAT_EQ(p.pcx1, c.pcx1) << c.file;
+    EXPECT_TRUE(std::isfinite(p.pdx1)) << c.file;
+  }
+  // A device inside the folder (a link to one, say) is no plain file either.
+  std::filesystem::create_symlink("/dev/zero", "cars/c/zero.tir");
+  WarningCapture w;
+  PTirFile tir("cars/c/zero.tir");
+  EXPECT_EQ(w.Count("not a tyre file"), 1);
+  EXPECT_EQ(tir.GetCount(), 0);
 }
 
 }  // namespace

@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
   geob->SetIndices(idx, k);
   geob->AddBurst(0, k, 0, 1);
   model.AddGeob(geob);
-  QFile file(path, QFile::WRITE);
-  if (!file.IsOpen() || !model.ExportDOF(&file)) {
+  if (!model.ExportDOF(path)) {
     std::fprintf(stderr, "makedemodof: can't write %s\n", path);
     return 1;
   }

@@ -12,6 +12,7 @@
 
 #include "imagetestutil.h"
 #include "naxo/app/qpsd.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -643,5 +644,36 @@ TEST(QImageTest, AFileThatCannotBeOpenedIsNamed) {
     EXPECT_FALSE(image.IsRead());
     EXPECT_EQ(messages.Count(std::string("Can't open ") + name + "\n"), 1) << messages.All();
     EXPECT_EQ(messages.Count(std::string("QImage ctor: can't load '") + name + "'"), 1);
+  }
+}
+
+// Every image writer, cut by a file-size limit (the signal ending the writer, or the write
+// failing): the picture that was there before stays whole.
+TEST(QImageTest, WritersCutShortKeepTheOldPicture) {
+  TempDir dir;
+  QBitMap big(32, 512, 512);
+  unsigned state = 7;
+  for (int y = 0; y < 512; y++)
+    for (int x = 0; x < 512; x++)
+      for (int c = 0; c < 4; c++) {
+        state = state * 1103515245u + 12345u;
+        big.GetPixelAddress(x, y)[c] = static_cast<std::uint8_t>(state >> 16);
+      }
+  const std::string old = "an old picture";
+  const struct {
+    const char* name;
+    int format;
+  } writers[] = {{"old.rgb", QBitMap::FORMAT_RGB},
+                 {"old.tga", QBitMap::FORMAT_TGA},
+                 {"grey.tga", QBitMap::FORMAT_TGA_GREY},
+                 {"old.jpg", QBitMap::FORMAT_JPG}};
+  for (FileSizeCut cut : {FileSizeCut::SIGNAL_ENDS_PROCESS, FileSizeCut::WRITE_FAILS}) {
+    for (const auto& w : writers) {
+      ASSERT_TRUE(TempDir::WriteFile(w.name, old));
+      const int result =
+          RunWithFileSizeLimit(50000, cut, [&] { return big.Write(w.name, w.format, 100); });
+      EXPECT_NE(result, 0) << w.name;
+      EXPECT_EQ(ReadBytes(w.name), old) << w.name;
+    }
   }
 }

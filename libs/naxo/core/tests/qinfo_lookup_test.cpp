@@ -2,6 +2,7 @@
 // setters, deletion and the iterator.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -390,6 +391,111 @@ TEST(QInfoLookupTest, IteratorRefusesAnEleventhLevel) {
   // over, and the walk goes on.
   EXPECT_EQ(count, 11 + 10 + 1);
   EXPECT_EQ(final, "last");
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers that do not fit 32 bits, and values that are no finite number, are a warning naming
+// the file and key, and the default; what fits is read as before.
+TEST(QInfoLookupTest, IntegersThatDoNotFitAndFloatsThatAreNotFiniteGiveTheDefault) {
+  TempDir dir;
+  auto info = ReadText(
+      "big=99999999999\nwrap=4294967297\nhexbig=0x1FFFFFFFF\nmin=-2147483648\nmax=2147483647\n"
+      "hexfull=0xFFFFFFFF\nsize=640x480\nnan=nan\ninf=inf\nhuge=1e999\nfloatbig=1e39\n"
+      "ok=2.5\nv=1 nan 3\nn=7 99999999999 9\n",
+      "car.ini");
+  const struct {
+    const char* key;
+    int integer;  // GetInt with the default -7
+    bool warns;
+  } ints[] = {{"big", -7, true},         {"wrap", -7, true},        {"hexbig", -7, true},
+              {"min", INT32_MIN, false}, {"max", INT32_MAX, false}, {"hexfull", -1, false},
+              {"size", 307200, false}};
+  for (const auto& c : ints) {
+    MessageCapture m;
+    EXPECT_EQ(info->GetInt(c.key, -7), c.integer) << c.key;
+    const std::string named = std::string("QInfo(car.ini): '") + c.key + "'";
+    EXPECT_EQ(m.Count(named), c.warns ? 1 : 0) << c.key;
+  }
+  const struct {
+    const char* key;
+    float real;  // GetFloat with the default 4
+    bool warns;
+  } floats[] = {{"nan", 4, true},
+                {"inf", 4, true},
+                {"huge", 4, true},
+                {"floatbig", 4, true},
+                {"ok", 2.5f, false}};
+  for (const auto& c : floats) {
+    MessageCapture m;
+    EXPECT_EQ(info->GetFloat(c.key, 4), c.real) << c.key;
+    EXPECT_EQ(m.Count(std::string("QInfo(car.ini): '") + c.key + "'"), c.warns ? 1 : 0) << c.key;
+  }
+  MessageCapture m;
+  const float defaults[3] = {10, 20, 30};
+  float v[3];
+  info->GetFloats("v", 3, v, defaults);
+  EXPECT_EQ(v[0], 1);
+  EXPECT_EQ(v[1], 20);  // the bad piece takes its default
+  EXPECT_EQ(v[2], 3);
+  int n[3];
+  info->GetInts("n", 3, n, -1);
+  EXPECT_EQ(n[0], 7);
+  EXPECT_EQ(n[1], -1);
+  EXPECT_EQ(n[2], 9);
+  EXPECT_EQ(m.Count("'v' (nan)"), 1);
+  EXPECT_EQ(m.Count("'n' (99999999999)"), 1);
+}
+
+TEST(QInfoLookupTest, RangedGettersRefuseValuesOutsideTheirRange) {
+  TempDir dir;
+  auto info = ReadText("torque=1e12\nrpm=7500\ncount=2000000000\nbars=2\n", "car.ini");
+  MessageCapture m;
+  EXPECT_EQ(info->GetFloatInRange("torque", 340, 0, 1e5f), 340);
+  EXPECT_EQ(info->GetFloatInRange("rpm", 30000, 1, 1e6f), 7500);
+  EXPECT_EQ(info->GetFloatInRange("missing", 1, 2, 3), 1);  // a missing key is no warning
+  EXPECT_EQ(info->GetIntInRange("count", 0, 0, 8), 0);
+  EXPECT_EQ(info->GetIntInRange("bars", 0, 0, 8), 2);
+  EXPECT_EQ(m.Count("'torque' (1e+12) is outside 0..100000; using 340"), 1);
+  EXPECT_EQ(m.Count("'count' (2000000000) is outside 0..8; using 0"), 1);
+  EXPECT_EQ(m.Count("warn"), 2);
+}
+
+// Large groups answer through an index by name; what a lookup finds must not change: the first
+// of equal names, inherited members, keys added, renamed or sorted afterwards.
+TEST(QInfoLookupTest, LargeGroupsFindTheSameNodesThroughTheirIndex) {
+  TempDir dir;
+  std::string text = "base\n{\n  inherited=b\n}\ngroup~base\n{\n";
+  for (int i = 0; i < 40; i++)
+    text += "  k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "  k7=second\n}\n";
+  auto info = ReadText(text);
+  EXPECT_EQ(info->GetInt("group.k0", -1), 0);
+  EXPECT_EQ(info->GetInt("group.k39", -1), 39);
+  EXPECT_STREQ(info->GetStringStatic("group.k7", ""), "7");  // the first of two
+  EXPECT_STREQ(info->GetStringStatic("group.inherited", ""), "b");
+  EXPECT_FALSE(info->PathExists("group.k40"));
+  // Added through the setters and through a node, after the index was built.
+  ASSERT_TRUE(info->SetInt("group.k40", 40));
+  ASSERT_TRUE(info->SetInt("group.k3", 33));
+  info->FindNode("group")->AddChild(QInfoNode::LEAF, "k41", "41");
+  EXPECT_EQ(info->GetInt("group.k40", -1), 40);
+  EXPECT_EQ(info->GetInt("group.k41", -1), 41);
+  EXPECT_EQ(info->GetInt("group.k3", -1), 33);
+  EXPECT_EQ(info->GetChildCount("group"), 43);
+  // Renamed: the old name is gone, the new one found.
+  info->FindNode("group.k10")->SetName("ten");
+  EXPECT_FALSE(info->PathExists("group.k10"));
+  EXPECT_EQ(info->GetInt("group.ten", -1), 10);
+  // Sorting keeps the first of equal names by file order in the list it makes.
+  info->Sort();
+  QInfoNode* first = info->FindNode("group")->GetFirstChild();
+  while (first && std::string(first->GetName()) != "k7")
+    first = first->GetNext();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(info->FindNode("group.k7"), first);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ TEST_F(QNSocketTest, DatagramToTheDefaultDestinationReachesAPlainListener) {
   EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "destruction closes the socket";
 }
 
-TEST_F(QNSocketTest, BoundSocketReadsAtMost4096BytesAndReportsTheSender) {
+TEST_F(QNSocketTest, BoundSocketReadsWholeDatagramsAndReportsTheSender) {
   QNSocket socket;
   ASSERT_TRUE(socket.Open(0, QNSocket::kTypeUDP));
   ASSERT_EQ(socket.SetNonBlocking(true), 0);
@@ -140,22 +140,51 @@ TEST_F(QNSocketTest, BoundSocketReadsAtMost4096BytesAndReportsTheSender) {
   EXPECT_TRUE(warnings.empty());
 
   PlainSocket sender;
-  sender.SendTo(port, std::string(6000, 'a'));
+  sender.SendTo(port, std::string(QNSocket::kMaxRead, 'a'));
   pollfd p{socket.GetHandle(), POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 2000), 1);
   QNAddress from;
   EXPECT_EQ(socket.Read(buffer, sizeof buffer, &from), QNSocket::kMaxRead);
   EXPECT_STREQ(from.ToString(), "127.0.0.1");
   EXPECT_EQ(from.GetPort(), sender.port);
+  EXPECT_TRUE(warnings.empty());
 
-  sender.SendTo(port, "small");
-  ASSERT_EQ(poll(&p, 1, 2000), 1);
-  EXPECT_EQ(socket.Read(buffer, 3), 3) << "never more than the buffer";
-  EXPECT_EQ(std::string(buffer, 3), "sma");
+  // Longer than a read takes, or than the buffer: half a message is dropped, with a warning,
+  // and the next datagram reads as it is.
+  const struct {
+    std::string datagram;
+    int size;
+    const char* warning;
+  } cut[] = {{std::string(6000, 'a'), sizeof buffer,
+              "QNSocket:Read(); a datagram longer than 4096 bytes was dropped"},
+             {"small", 3, "QNSocket:Read(); a datagram longer than 3 bytes was dropped"}};
+  for (const auto& c : cut) {
+    warnings.clear();
+    sender.SendTo(port, c.datagram);
+    sender.SendTo(port, "next");
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_EQ(socket.Read(buffer, c.size), -1) << c.size;
+    ASSERT_EQ(warnings.size(), 1u) << c.size;
+    EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_EQ(socket.Read(buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(buffer, 4), "next");
+  }
 
   EXPECT_EQ(socket.Read(buffer, 0), -1);
   EXPECT_EQ(socket.Read(buffer, -5), -1);
   EXPECT_EQ(socket.Read(nullptr, 10), -1);
+}
+
+TEST_F(QNSocketTest, GetLocalReportsTheBoundAddressAndPort) {
+  QNSocket socket;
+  ASSERT_TRUE(socket.Open(0, QNSocket::kTypeUDP, QNSocket::kFlagNoBind));
+  QNAddress loopback;
+  loopback.Set(AF_INET, INADDR_LOOPBACK, 0);
+  ASSERT_EQ(socket.Bind(&loopback), 0);
+  EXPECT_STREQ(socket.GetLocal().ToString(), "127.0.0.1");
+  EXPECT_EQ(socket.GetLocal().GetPort(), BoundPort(socket));
+  EXPECT_NE(socket.GetLocal().GetPort(), 0);
 }
 
 TEST_F(QNSocketTest, BroadcastFlagSendsToTheBroadcastAddressOnItsOwnPort) {

@@ -12,6 +12,7 @@
 #include "dofbytes.h"
 #include "modelsamples.h"
 #include "naxo/core/qfile.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
@@ -113,6 +114,21 @@ TEST_F(DofTest, WrittenModelReadsBackTheSame) {
   ASSERT_TRUE(memory.IsMemory());
   ASSERT_TRUE(fromMemory.ImportDOF(&memory));
   ExpectSameModel(back, fromMemory);
+}
+
+// A model written over an old file and cut short (the signal ending the writer, or the write
+// failing) leaves the old file as it was; written whole, it replaces it.
+TEST_F(DofTest, ExportCutShortKeepsTheOldFile) {
+  std::unique_ptr<DGeode> model(MakeSampleModel("sample.dof"));
+  const std::vector<std::uint8_t> whole = Export(*model, "whole.dof");
+  ASSERT_GT(whole.size(), 200u);
+  ASSERT_TRUE(TempDir::WriteFile("sample.dof", "old model"));
+  for (FileSizeCut cut : {FileSizeCut::SIGNAL_ENDS_PROCESS, FileSizeCut::WRITE_FAILS}) {
+    EXPECT_NE(RunWithFileSizeLimit(100, cut, [&] { return model->ExportDOF("sample.dof"); }), 0);
+    EXPECT_EQ(TempDir::ReadFile("sample.dof"), "old model");
+  }
+  ASSERT_TRUE(model->ExportDOF("sample.dof"));
+  EXPECT_EQ(ReadAll("sample.dof"), whole);
 }
 
 // Each table is cut at its size with a message; what lies beyond is skipped.
