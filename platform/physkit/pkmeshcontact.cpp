@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <new>
@@ -19,6 +20,12 @@ constexpr btScalar TREE_CONTACT_REACH = 0.02f;
 // Added to the reach of a contact, so that rounding in the kit's distance query can never make a
 // dropped triangle one that would have given a contact.
 constexpr btScalar REACH_SLACK = 0.001f;
+// How far a body may move (m) or turn (rad, about) against the tree before its contacts are
+// queried afresh; well inside the reach, so that no triangle comes into reach unnoticed.
+constexpr btScalar REQUERY_DISTANCE = 0.0005f;
+constexpr btScalar REQUERY_TURN = 0.0005f;
+// Below this speed (m/s, and rad/s) a body counts as resting.
+constexpr btScalar REST_SPEED = 0.01f;
 
 // Forwards to the kit's triangle callback only the triangles that the convex comes within reach
 // of: a triangle is dropped when its plane, or for a box one of the box's axes, separates the two
@@ -86,10 +93,23 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
     manifold->setBodies(convexWrap->getCollisionObject(), meshWrap->getCollisionObject());
 
-    SeparationFilter filter;
-    filter.inner = &triangles;
     const btTransform local =
         meshWrap->getWorldTransform().inverse() * convexWrap->getWorldTransform();
+    // A body that has not moved against the tree since its last full query keeps that query's
+    // contacts, refreshed to the present poses: a resting car would otherwise run the kit's
+    // distance query on every triangle under it every step.
+    // A contact that the refresh dropped asks for a fresh query at once.
+    if (queried && manifold->getNumContacts() == queriedContacts && queriedContacts > 0 &&
+        AtRest(convexWrap->getCollisionObject()) && Near(local, lastQuery)) {
+      result->refreshContactPoints();
+      queriedContacts = manifold->getNumContacts();
+      triangles.clearWrapperData();
+      return;
+    }
+    lastQuery = local;
+    queried = true;
+    SeparationFilter filter;
+    filter.inner = &triangles;
     filter.centre = local.getOrigin();
     if (convex->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
       const btScalar r = static_cast<const btSphereShape*>(convex)->getRadius();
@@ -104,6 +124,7 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
                    result->m_closestPointDistanceThreshold + REACH_SLACK;
     mesh->processAllTriangles(&filter, triangles.getAabbMin(), triangles.getAabbMax());
     result->refreshContactPoints();
+    queriedContacts = manifold->getNumContacts();
     triangles.clearWrapperData();
   }
 
@@ -118,8 +139,28 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
   }
 
  private:
+  // Only a body at rest keeps its contacts; a moving one, however slowly, queries afresh.
+  static bool AtRest(const btCollisionObject* o) {
+    const btRigidBody* b = btRigidBody::upcast(o);
+    return b && b->getLinearVelocity().length2() < REST_SPEED * REST_SPEED &&
+           b->getAngularVelocity().length2() < REST_SPEED * REST_SPEED;
+  }
+  static bool Near(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > REQUERY_DISTANCE * REQUERY_DISTANCE)
+      return false;
+    for (int i = 0; i < 3; i++) {
+      if ((a.getBasis().getColumn(i) - b.getBasis().getColumn(i)).length2() >
+          REQUERY_TURN * REQUERY_TURN)
+        return false;
+    }
+    return true;
+  }
+
   btConvexTriangleCallback triangles;
   bool isSwapped;
+  bool queried = false;
+  int queriedContacts = 0;
+  btTransform lastQuery;
 };
 
 template <bool Swapped>

@@ -59,7 +59,7 @@ void RScene::ReadSettings() {
   flags &= ~FOCUS_FRONT_CAR;
   if (ini && ini->GetInt("camera.focus_front_car", 0)) flags |= FOCUS_FRONT_CAR;
   reportCarTrackCollision = ini && ini->GetInt("collision.report_car_track_collision", 0) != 0;
-  rolloff = ini ? ini->GetFloat("audio.rolloff_factor", 1.0f) : 1.0f;
+  rolloff = ini ? ini->GetFloat("audio.rolloff_factor", 0.0f) : 0.0f;
 }
 
 void RScene::Reset() {

@@ -165,7 +165,7 @@ class RScene {
   int nextFxTime = 0, fxInterval = 100;
   int nextReplayTime = 0, replayInterval = 100;
   bool reportCarTrackCollision = false;
-  float rolloff = 1.0f;  // the listener's roll-off factor
+  float rolloff = 0.0f;  // the listener's roll-off factor
   int collisionReports = 0;
   int steps = 0;
   int aiTicks = 0;

@@ -178,9 +178,34 @@ void RSplineRep::BuildSplines() {
     line.length = (next.cp0.Distance(line.cp0) + next.cp1.Distance(line.cp1)) / 2;
     distance += line.length;
   }
-  // The ray cast evaluates the curves every step; have their tangents ready.
   for (auto& curve : curves)
     curve->ComputeTangents();
+  // Every wheel ray on the road needs the edges; sampled once here, they cost a lookup.
+  edgeSamples.assign(size_t(lineCount) * (kEdgeSteps + 1), EdgeSample());
+  for (int i = 0; i < lineCount; i++) {
+    const RSplineLine& line = lines[size_t(i)];
+    for (int k = 0; k <= kEdgeSteps; k++) {
+      EdgeSample& e = edgeSamples[size_t(i) * (kEdgeSteps + 1) + size_t(k)];
+      EvaluateEdges(i, line.distance + line.length * float(k) / kEdgeSteps, &e.left, &e.right,
+                    &e.leftTangent);
+    }
+  }
+}
+
+bool RSplineRep::SampleEdges(int n, float v, DVector3* left, DVector3* right,
+                             DVector3* leftTangent) const {
+  if (!curves[0] || n < 0 || n >= lineCount || edgeSamples.empty()) return false;
+  const float f = v * kEdgeSteps;
+  int k = int(std::floor(f));
+  if (k < 0) k = 0;
+  if (k > kEdgeSteps - 1) k = kEdgeSteps - 1;
+  const float t = f - float(k);
+  const EdgeSample& a = edgeSamples[size_t(n) * (kEdgeSteps + 1) + size_t(k)];
+  const EdgeSample& b = edgeSamples[size_t(n) * (kEdgeSteps + 1) + size_t(k) + 1];
+  *left = a.left + (b.left - a.left) * t;
+  *right = a.right + (b.right - a.right) * t;
+  *leftTangent = a.leftTangent + (b.leftTangent - a.leftTangent) * t;
+  return true;
 }
 
 void RSplineRep::Rebuild() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "sim/track/rsplineline.h"
 #include "sim/track/rsplinetri.h"
@@ -64,6 +65,11 @@ class RSplineRep {
   // Left and right edge points, and the left edge's derivative with respect to the track
   // distance, at distance s on line n's curve segment. False before BuildSplines.
   bool EvaluateEdges(int n, float s, DVector3* left, DVector3* right, DVector3* leftTangent) const;
+  // The same at fraction v (0..1) along line n, from samples of the curves taken when they were
+  // built (kEdgeSteps per line, linear between them and beyond the ends): what the wheel rays
+  // use. False before BuildSplines.
+  bool SampleEdges(int n, float v, DVector3* left, DVector3* right, DVector3* leftTangent) const;
+  static constexpr int kEdgeSteps = 16;
 
   int paintStart = 0;
   int paintEnd = 0;
@@ -77,4 +83,8 @@ class RSplineRep {
   int triangleCount = 0;
   int triangleCapacity = 0;
   std::unique_ptr<DNonUniformHermiteSpline> curves[kCurves];
+  struct EdgeSample {
+    DVector3 left, right, leftTangent;
+  };
+  std::vector<EdgeSample> edgeSamples;  // kEdgeSteps + 1 per line
 };

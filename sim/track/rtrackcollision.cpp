@@ -172,9 +172,8 @@ bool Intersect(const DVector3& origin, const DVector3& dir, const DVector3& a, c
 
 void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, DVector3* left,
                   DVector3* lateral, DVector3* tangent, DVector3* position) {
-  const RSplineLine& line = *splines->GetLine(n);
   DVector3 right;
-  splines->EvaluateEdges(n, line.distance + line.length * v, left, &right, tangent);
+  splines->SampleEdges(n, v, left, &right, tangent);
   *lateral = right - *left;
   *position = *left + *lateral * u;
 }

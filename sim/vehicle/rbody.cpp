@@ -177,8 +177,11 @@ void RBody::ApplyForces() {
       const RSuspension* s = car->GetSuspension(i);
       const DVector3 p(s->position.x, w->centre.y - w->GetRadius() - w->GetPenetration(),
                        s->position.z);
-      AddForceAtBodyPos(BodyDirToWorld(w->tyreForceCar), p);
-      AddBodyForceAtBodyPos(DVector3(0, s->wheelForce + s->pitchForce + s->rollForce, 0), p);
+      // The tyre force and the side reaction (world frame), the suspension's push and the
+      // loose surface's drag (body frame) all act at the contact point: one force there.
+      const DVector3 bodyFrame =
+          w->surfaceDrag + DVector3(0, s->wheelForce + s->pitchForce + s->rollForce, 0);
+      AddForceAtBodyPos(w->GetGroundForce() + w->sideReaction + BodyDirToWorld(bodyFrame), p);
     }
   }
   AddForce(gravityForce);

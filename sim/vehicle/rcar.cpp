@@ -175,7 +175,7 @@ bool RCar::Load() {
   }
   const QInfo* mainIni = host->GetMainIni();
   int openFlags = 0;
-  if (mainIni && mainIni->GetBool("dev.report_fallback", false))
+  if (mainIni && mainIni->GetBool("dev.note_ini_fallback", false))
     openFlags |= QInfo::REPORT_FALLBACK;
   auto carIni = std::make_unique<QInfo>(path, openFlags);
   std::snprintf(path, sizeof path, "%s/../default/%s", carDir.cstr(), "car.ini");
@@ -212,7 +212,8 @@ bool RCar::Load() {
     return false;
   }
   in->GetString("car.version", &version, "");
-  if (!(version >= qstring(kMinVersion))) {
+  // Byte order, not the string type's case-folding order: "050B6" is older than "050b6".
+  if (std::strcmp(version.cstr(), kMinVersion) < 0) {
     qwarn("Car '%s' is incompatible with this Tovik version (car=%s, need %s)", carName.cstr(),
           version.cstr(), kMinVersion);
     return false;
@@ -598,6 +599,10 @@ void RCar::Step() {
     driveLine->CalcForces();
     body->CalcForces();
     driveLine->CalcAccelerations();
+    const float rpm = engine->GetRotationalVelocity() / kTwoPi * 60;
+    fuel->Calc(engine->GetTorque(),
+               engine->GetMaxTorque() * engine->GetTorqueFactor() - engine->GetBrakingTorque(rpm),
+               rpm, engine->GetMaxRPM(), speed);
     for (int i = 0; i < wheelCount; i++)
       wheel[i]->CalcAccelerations();
     body->ApplyForces();
@@ -627,8 +632,9 @@ void RCar::PreStep() {
 }
 
 void RCar::PostStep() {
-  // The kit moved the body during the world update; without a world nothing moved.
-  if (body->GetKitBody() && !physicsPlugin) body->Sync(0.001f);
+  // The kit moved the body during the world update (from the plug-in's pose when one drives
+  // the car); without a world nothing moved.
+  if (body->GetKitBody()) body->Sync(0.001f);
   const DVector3& p = body->position;
   const float dx = p.x - lastX, dz = p.z - lastZ;
   odometer += std::sqrt(dx * dx + dz * dz);
@@ -719,13 +725,15 @@ void RCar::SetPhysicsPlugin(std::unique_ptr<RPhysicsPlugin> plugin) {
 
 void RCar::ApplyPhysicsOutput(const RCarPhysicsOutput& out) {
   const DVector3 p(out.pos[0], out.pos[1], out.pos[2]);
-  body->position = warpPosition + WarpDirToWorld(p);
+  // Pose and velocity go to the kit body as well, so that collisions happen where the plug-in
+  // put the car.
+  body->SetPosition(warpPosition + WarpDirToWorld(p));
   engine->SetRotationalVelocity(out.engineRotVel);
   if (out.gear >= 0 && out.gear < RGearBox::kMaxGears) gearbox->SetGear(out.gear);
   acceleration = DVector3(out.acc[0], out.acc[1], out.acc[2]);
   ffFilter.value = out.ffValue;
   ffValue = out.ffValue;
-  body->velocity = DVector3(out.vel[0], out.vel[1], out.vel[2]);
+  SetVelocity(DVector3(out.vel[0], out.vel[1], out.vel[2]));
   DMatrix3 m;
   for (int r = 0; r < 3; r++)
     for (int c = 0; c < 3; c++)
@@ -746,11 +754,4 @@ DVector3 RCar::WarpDirToWorld(const DVector3& d) const {
   const float* w = warpMatrix3.m;
   return DVector3(w[0] * d.x + w[1] * d.y + w[2] * d.z, w[3] * d.x + w[4] * d.y + w[5] * d.z,
                   w[6] * d.x + w[7] * d.y + w[8] * d.z);
-}
-
-void RCar::ApplyWheelForceToBody(int i) {
-  const RWheel* w = wheel[i].get();
-  const RSuspension* s = suspension[i].get();
-  body->AddForceAtBodyPoint(body->BodyDirToWorld(w->tyreForceCar), w->contactCar);
-  body->AddForceAtBodyPoint(body->BodyDirToWorld(DVector3(0, s->wheelForce, 0)), s->position);
 }

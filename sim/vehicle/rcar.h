@@ -108,8 +108,6 @@ class RCar : public QObject {
   // A direction in the frame of the last placement (warp) turned into world coordinates.
   DVector3 WarpDirToWorld(const DVector3& d) const;
   RAmbexInterface* GetPhysicsInterface() const { return physicsInterface.get(); }
-  // The body receives wheel i's force.
-  void ApplyWheelForceToBody(int i);
   // True the first time only; the wheels report an unknown friction-circle method once.
   bool WarnFrictionCircleOnce();
 

@@ -357,9 +357,18 @@ void REngine::CalcForces() {
     const bool starting = ai || starterControl > 0;
     // Engine braking is friction: it opposes the crank's rotation whichever way it turns, and
     // a free engine left alone comes to rest instead of being driven backwards.
-    T = rpm >= 0 ? GetBrakingTorque(rpm) : -GetBrakingTorque(-rpm);
-    if (!starting && inertia > 0 && (!driveLine || !driveLine->IsLocked())) {
-      const float stop = -rotV * inertia / 0.001f;
+    // Coupled to the wheels through a closed clutch in gear, the engine turns as fast as the
+    // gearbox lets it; its friction opposes that turning and stops the whole line at most, or
+    // the car would be pushed back and forth where it stands.
+    const RGearBox* box = driveLine ? driveLine->GetGearBox() : nullptr;
+    const bool coupled =
+        box && driveLine->IsLocked() && !box->IsNeutral() && driveLine->GetClutchTorque() > 0;
+    const float w = coupled ? box->GetRotationalVelocity() * box->GetRatio() : rotV;
+    const float wRpm = w / kTwoPi * 60;
+    T = wRpm >= 0 ? GetBrakingTorque(wRpm) : -GetBrakingTorque(-wRpm);
+    if (!starting && inertia > 0) {
+      const float turning = coupled ? std::fmax(driveLine->GetTotalInertia(), inertia) : inertia;
+      const float stop = -w * turning / 0.001f;
       if (std::fabs(stop) < std::fabs(T)) T = stop;
     }
     if (starting) {

@@ -55,10 +55,16 @@ float Sgn(float v) {
   return v < 0 ? -1.0f : 1.0f;
 }
 
+// The Magic Formula's argument atan(B x - E (B x - atan(B x))); without curvature (E = 0, the
+// usual case of the combined-slip weights) the inner arc tangent drops out.
+float ShapeAngle(float b, float e, float x) {
+  const float bx = b * x;
+  return std::atan(e == 0 ? bx : bx - e * (bx - std::atan(bx)));
+}
+
 // The Magic Formula shape D sin(C atan(B x - E (B x - atan(B x)))).
 float Shape(float b, float c, float d, float e, float x) {
-  const float bx = b * x;
-  return d * std::sin(c * std::atan(bx - e * (bx - std::atan(bx))));
+  return d * std::sin(c * ShapeAngle(b, e, x));
 }
 
 // cos(atan(x)) and sin(2 atan(x)) in closed form: the same values to the float's rounding for
@@ -271,14 +277,11 @@ void RPacejka::CalcMagicFormula() {
   const float exa = rex1 + rex2 * dfz;
   const float shxa = rhx1;
   // Without a horizontal shift the reference cosine is cos(0), exactly 1.
-  const float g0 =
-      shxa == 0
-          ? 1.0f
-          : std::cos(cxa * std::atan(bxa * shxa - exa * (bxa * shxa - std::atan(bxa * shxa))));
+  const float g0 = shxa == 0 ? 1.0f : std::cos(cxa * ShapeAngle(bxa, exa, shxa));
   float gxa = 0;
   if (std::fabs(g0) > 0.00001f) {
     const float as = alpha + shxa;
-    gxa = std::cos(cxa * std::atan(bxa * as - exa * (bxa * as - std::atan(bxa * as)))) / g0;
+    gxa = std::cos(cxa * ShapeAngle(bxa, exa, as)) / g0;
   }
   const float fx = gxa * fx0;
 
@@ -297,12 +300,8 @@ void RPacejka::CalcMagicFormula() {
   const float eyk = rey1 + rey2 * dfz;
   const float shyk = rhy1 + rhy2 * dfz;
   const float ks = kappa + shyk;
-  const float gykRef =
-      shyk == 0
-          ? 1.0f
-          : std::cos(cyk * std::atan(byk * shyk - eyk * (byk * shyk - std::atan(byk * shyk))));
-  const float gyk =
-      std::cos(cyk * std::atan(byk * ks - eyk * (byk * ks - std::atan(byk * ks)))) / gykRef;
+  const float gykRef = shyk == 0 ? 1.0f : std::cos(cyk * ShapeAngle(byk, eyk, shyk));
+  const float gyk = std::cos(cyk * ShapeAngle(byk, eyk, ks)) / gykRef;
   const float fy = fy0 * gyk + svyk;
 
   // Aligning moment, combined slip.
@@ -310,8 +309,7 @@ void RPacejka::CalcMagicFormula() {
   const float kk = kr * kr * kappa * kappa;
   const float ateq = Sgn(at) * std::sqrt(at * at + kk);
   const float areq = Sgn(ar) * std::sqrt(ar * ar + kk);
-  const float t =
-      dt * std::cos(ct * std::atan(bt * ateq - et * (bt * ateq - std::atan(bt * ateq)))) * cosAlpha;
+  const float t = dt * std::cos(ct * ShapeAngle(bt, et, ateq)) * cosAlpha;
   const float cr = v2006 ? zeta[7] : 1.0f;
   const float mzr =
       dr * (cr == 1.0f ? CosAtan(br * areq) : std::cos(cr * std::atan(br * areq))) * cosAlpha;

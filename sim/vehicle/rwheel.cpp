@@ -5,6 +5,7 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "physics/tustinwheelspringdamper.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcardebugsettings.h"
@@ -26,6 +27,8 @@ bool SameAngle(float a, float b) {
 
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kDt = 0.001f;
+// Contact velocities below this (m/s) are a standing tyre's jitter, not a direction of travel.
+constexpr float kStandstillSpeed = 0.1f;
 
 float WrapAngle(float a) {
   if (a >= 0 && a < kTwoPi) return a;  // what fmod would return, without its cost
@@ -40,9 +43,19 @@ float Clamp(float v, float lo, float hi) {
 
 }  // namespace
 
-RWheel::RWheel(RCar* owner) : car(owner) {
+RWheel::RWheel(RCar* owner) : car(owner), tyreFilter(std::make_unique<TustinWheelSpringDamper>()) {
   name = "wheel";
   tanOptimalSlipAngle = std::tan(optimalSlipAngle);
+  // The vertical tyre filter of dbg_car.tustin_tire: a 20 kg wheel on 20 kN/m and 4 kN.s/m over
+  // a 240 kN/m tyre, at rest.
+  tyreFilter->T = kDt;
+  tyreFilter->m = 20;
+  tyreFilter->ks = 20000;
+  tyreFilter->cs = 4000;
+  tyreFilter->kt = 240000;
+  tyreFilter->ct = 0;
+  tyreFilter->Compute();
+  tyreFilter->Init(0, 0);
 }
 
 RWheel::~RWheel() = default;
@@ -257,7 +270,7 @@ void RWheel::CalcOrientation() {
   spinAxis = car->GetBody()->BodyDirToWorld(axisCar);
   forwardAxis.Cross(spinAxis, surfaceHit.normal);
   forwardAxis.Normalize();
-  normalAxis.Cross(surfaceHit.normal, forwardAxis);
+  lateralAxis.Cross(surfaceHit.normal, forwardAxis);
 }
 
 void RWheel::CalcLoad() {
@@ -304,8 +317,13 @@ void RWheel::CalcSlipAngle() {
     tanSlipAngle = std::tan(slipAngle);
     relaxedTanSlip = 0;
   } else {
-    if ((vx > 0 && prevLatVelocity < 0) || (vx < 0 && prevLatVelocity > 0))
-      relaxedTanSlip *= dbg.dampSRReversal;
+    // A standing tyre's lateral velocity jitters about zero while its deflection holds the car;
+    // only a reversal beyond that jitter damps the deflection.
+    if (std::fabs(vx) > kStandstillSpeed) {
+      if ((vx > 0 && prevLatVelocity < 0) || (vx < 0 && prevLatVelocity > 0))
+        relaxedTanSlip *= dbg.dampSRReversal;
+      prevLatVelocity = vx;
+    }
     const float u = std::fabs(vz);
     const float rate = vx / L - u / L * relaxedTanSlip;
     relaxedTanSlip += rate * kDt;
@@ -316,7 +334,6 @@ void RWheel::CalcSlipAngle() {
     if (dbg.frictionCircleMethod == 3 || dbg.frictionCircleMethod == 4)
       tanSlipAngle = std::tan(slipAngle);
   }
-  prevLatVelocity = vx;
 }
 
 void RWheel::CalcSlipRatio() {
@@ -331,16 +348,30 @@ void RWheel::CalcSlipRatio() {
   if (vz * kDt / L > 0.5f) {
     slipRatio = wr / vz - 1;
   } else {
-    if ((vz > 0 && prevLongVelocity < 0) || (vz < 0 && prevLongVelocity > 0))
-      relaxedSlip *= -dbg.dampSRReversal;
-    longDirection = vz < 0 ? -1.0f : 1.0f;
-    if (vz < 0)
-      relaxedSlip += kDt * ((wr - vz) / L + vz / L * relaxedSlip);
-    else
-      relaxedSlip += kDt * ((vz - wr) / L - vz / L * relaxedSlip);
-    slipRatio = -Clamp(relaxedSlip, -1.5f, 1.5f);
+    // The direction of travel changes only beyond the standstill jitter: at rest it would
+    // flip every step, and with it the sign of the tyre's force and its deflection.
+    if (std::fabs(vz) > kStandstillSpeed) {
+      const float direction = vz < 0 ? -1.0f : 1.0f;
+      if (direction != longDirection) relaxedSlip *= -dbg.dampSRReversal;
+      longDirection = direction;
+      prevLongVelocity = vz;
+    }
+    const float u = std::fabs(vz);
+    const float rate = longDirection < 0 ? (wr - vz) / L - u / L * relaxedSlip
+                                         : (vz - wr) / L - u / L * relaxedSlip;
+    relaxedSlip += kDt * rate;
+    float s = relaxedSlip;
+    // At walking pace the deflection alone is an undamped spring between the tyre and the road,
+    // which keeps a braked car rocking and creeping; like the lateral slip it gets a damping
+    // term, kept within what the 1 ms step can integrate against the wheel's own inertia.
+    if (u < 1 && std::fabs(vz - wr) < 1) {
+      const float k = workingRadius * workingRadius * pacejka.GetLongitudinalStiffness() * 100;
+      float tau = dampingPredictLong;
+      if (k > 0) tau = std::fmin(tau, 0.5f * inertia * L / (kDt * k));
+      s += rate * tau;
+    }
+    slipRatio = -Clamp(s, -1.5f, 1.5f);
   }
-  prevLongVelocity = vz;
 }
 
 void RWheel::CalcGroundCamber() {
@@ -554,17 +585,27 @@ void RWheel::CalcAccelerations() {
     rotA = differential->IsBrakeLocked(differentialSide)
                ? 0.0f
                : differential->GetOutputAcceleration(differentialSide);
-  } else if (IsPowered()) {
-    const RDriveLine* dl = car->GetDriveLine();
-    const float drive =
-        dl->IsLocked() ? car->GetEngine()->GetTorque() : dl->GetClutchTorqueApplied();
-    rotA =
-        (car->GetGearBox()->GetRatio() * powerGearing * drive + roadTorque + brakeTorque) / inertia;
   } else {
-    rotA = (roadTorque + brakeTorque) / inertia;
+    float driven = roadTorque;
+    if (IsPowered()) {
+      const RDriveLine* dl = car->GetDriveLine();
+      const float drive =
+          dl->IsLocked() ? car->GetEngine()->GetTorque() : dl->GetClutchTorqueApplied();
+      driven += car->GetGearBox()->GetRatio() * powerGearing * drive;
+    }
+    rotA = (driven + HoldingTorque(driven)) / inertia;
   }
   TyreToCar(tyreForce, &tyreForceCar);
   acceleration = DVector3(0, totalForce.y / mass, 0);
+}
+
+float RWheel::HoldingTorque(float driven) const {
+  // Brake and rolling resistance are friction: they oppose the spin, and a wheel that they can
+  // bring to rest within the step stays at rest instead of being turned the other way.
+  const float capacity = std::fabs(brakeForce * workingRadius) + std::fabs(rollingTorque);
+  const float stop = -spin * inertia / kDt - driven;
+  if (std::fabs(stop) <= capacity) return stop;
+  return brakeTorque;
 }
 
 void RWheel::Integrate() {
@@ -582,9 +623,9 @@ void RWheel::Integrate() {
   const bool reversed = (prev > 0 && spin < 0) || (prev < 0 && spin > 0);
   if (differential) {
     if (reversed) {
+      // The tyre's deflections stay: they are what holds a car that the brake stops.
       differential->SetBrakeLocked(differentialSide);
       spin = 0;
-      relaxedSlip = relaxedTanSlip = 0;
     }
   } else {
     if (prev >= 0 && spin < 0) spin = -0.0001f;
@@ -596,6 +637,10 @@ void RWheel::Integrate() {
 
   // Vertical motion against the suspension.
   const RCarDebugSettings& dbg = car->GetDebugSettings();
+  if (dbg.tustinTire) {
+    IntegrateTustin();
+    return;
+  }
   const float m = mass;
   float F = totalForce.y;
   const float v = verticalVelocity;
@@ -637,6 +682,42 @@ void RWheel::Integrate() {
     verticalAcceleration = 0;
   }
   const float travel = (v + newV) * 0.0005f;
+  verticalVelocity = newV;
+  if (!suspension->Move(travel, newV)) verticalVelocity = 0;
+  centre.y = suspension->position.y + offset.y - suspension->length;
+}
+
+void RWheel::IntegrateTustin() {
+  const RBody* body = car->GetBody();
+  const float reach = suspension->restLength + radius;
+  const float distance = surfaceHit.surface
+                             ? (surfaceHit.point - body->BodyToWorld(suspension->position)).Length()
+                             : reach;  // no ground: the tyre is not pressed
+  const float compression = reach - distance;
+  // Offered the car's values; with no tyre damping given the filter keeps its own.
+  tyreFilter->SetParameters(mass, suspension->GetSpringRate(), tireRate,
+                            suspension->GetDampingCoefficient(), 0);
+  tyreFilter->StepWheel(compression);
+  const float out = static_cast<float>(tyreFilter->position);
+  const float travel = suspension->length - (suspension->restLength - out + penetration * 0.75f);
+  const float oldV = verticalVelocity;
+  float newV = static_cast<float>(tyreFilter->velocity) / kDt;
+  verticalAcceleration = (newV - oldV) / kDt;
+  if (index == 0) {
+    qmsg("d=%f (l %f l2 %f)\n", static_cast<double>(distance), static_cast<double>(reach),
+         static_cast<double>(suspension->length + radius));
+    qmsg("surfDist %.3f, susp %.3f, ratio %f, off %f l %f\n", static_cast<double>(distance),
+         static_cast<double>(suspension->length), static_cast<double>(compression / reach),
+         static_cast<double>(bumpOffset), static_cast<double>(suspension->restLength));
+    qmsg("wh0: tire in %.3f, out %g\n", static_cast<double>(compression), static_cast<double>(out));
+    qmsg("tirePen %f\n", static_cast<double>(penetration));
+    qmsg("translate %.3f, vel %.3f\n", static_cast<double>(travel), static_cast<double>(newV));
+  }
+  if (car->GetDebugSettings().dampVerticalVelocityReversal &&
+      ((oldV > 0 && newV < 0) || (oldV < 0 && newV > 0))) {
+    newV = 0;
+    verticalAcceleration = 0;
+  }
   verticalVelocity = newV;
   if (!suspension->Move(travel, newV)) verticalVelocity = 0;
   centre.y = suspension->position.y + offset.y - suspension->length;

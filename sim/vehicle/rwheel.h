@@ -17,6 +17,7 @@ class RCar;
 class RDifferential;
 class RSpringTyre;
 class RSuspension;
+class TustinWheelSpringDamper;
 
 class RWheel : public RDriveLineComp {
  public:
@@ -75,6 +76,8 @@ class RWheel : public RDriveLineComp {
   RPacejka* GetPacejka() { return &pacejka; }
   const RPacejka* GetPacejka() const { return &pacejka; }
   RSpringTyre* GetSpringTyre() const { return springTyre.get(); }
+  // The tyre force of the step in world coordinates, along the wheel's ground axes.
+  DVector3 GetGroundForce() const { return forwardAxis * tyreForce.z + lateralAxis * tyreForce.x; }
   float GetSpin() const { return spin; }
   void SetSpin(float v) { spin = rotV = v; }
 
@@ -100,12 +103,13 @@ class RWheel : public RDriveLineComp {
   float rotAngle = 0;
   float steerAngle = 0, heading = 0;
   DVector3 centre, contactCar, contactWorld, contactMid;
-  DVector3 spinAxis, forwardAxis, normalAxis;
+  // World axes of the tyre on the ground: spin axis, forward and lateral in the ground plane.
+  DVector3 spinAxis, forwardAxis, lateralAxis;
   RGroundHit surfaceHit;
   float penetration = 1, bumpOffset = 0, prevPenetration = 0, penetrationVelocity = 0;
   int stateFlags = 0;
   float load = 0;
-  DVector3 sideReaction;
+  DVector3 sideReaction;  // world frame: the part of the ground's push off the car's up axis
   DVector3 velocityCar, velocityTyre;
   float slipAngle = 0, tanSlipAngle = 0, relaxedTanSlip = 0;
   float slipRatio = 0, relaxedSlip = 0, prevLongVelocity = 0, longDirection = 1;
@@ -135,6 +139,10 @@ class RWheel : public RDriveLineComp {
   void CalcTyreForces();
   void StepSpringContact();
   void ApplyFrictionCircle();
+  // The brake and rolling torque on a wheel without a differential, given the other torques.
+  float HoldingTorque(float driven) const;
+  // The vertical motion through the tyre filter instead of the suspension's forces.
+  void IntegrateTustin();
   void CarToTyre(const DVector3& in, DVector3* out) const;
   void TyreToCar(const DVector3& in, DVector3* out) const;
   void EvaluateModel(float loadN, float slipAngleDeg, float slipRatioPercent, float camberDeg);
@@ -147,6 +155,7 @@ class RWheel : public RDriveLineComp {
   int differentialSide = 0;
   RPacejka pacejka;
   std::unique_ptr<RSpringTyre> springTyre;
+  std::unique_ptr<TustinWheelSpringDamper> tyreFilter;
   float spin = 0;  // own copy of the spin; the base's rotV is what the drive line reads
   // The heading's cosine and sine and the spin axis in car coordinates, kept while the angles
   // they were made from stay the same (a wheel that is not steered keeps them for good).

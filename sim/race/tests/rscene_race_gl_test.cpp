@@ -29,6 +29,7 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rgearbox.h"
+#include "support/demotrack.h"
 #include "support/splinesteer.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/messagelog.h"
@@ -88,29 +89,19 @@ bool Finite(const DVector3& v) {
 class HeadlessRace : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
     ASSERT_NE(tsOpenShellContext(&app, "racetest", 32, 32), nullptr);
     zqGetDGlobal();
-    const fs::path data = fs::path(TOVIK_SOURCE_DIR) / "data";
-    fs::create_directories("data/cars");
-    fs::create_directories("data/tracks");
-    fs::copy(data / "cars/default", "data/cars/default", fs::copy_options::recursive);
-    fs::copy(data / "cars/tovik_r1", "data/cars/tovik_r1", fs::copy_options::recursive);
-    fs::copy(data / "tracks/tovik_ring", "data/tracks/tovik_ring", fs::copy_options::recursive);
-    world = std::make_unique<PNewtonWorld>();
-    world->SetWorldSize(DVector3(-5000, -500, -5000), DVector3(5000, 500, 5000));
-    track = std::make_unique<RTrackVRML>();
-    track->SetName("tovik_ring");
-    track->SetPhysicsWorld(world.get());
-    ASSERT_TRUE(track->Load());
-    ground = std::make_unique<RTrackGround>(track.get());
+    ASSERT_TRUE(demo.Load());
+    world = demo.world.get();
+    track = demo.track.get();
+    ground = demo.ground.get();
     TempDir::WriteFile("tovik.ini", kMainIni);
     carHost.ini = std::make_unique<QInfo>("tovik.ini");
-    carHost.ground = ground.get();
+    carHost.ground = ground;
     clock = std::make_unique<RTime>(carHost.ini.get());
     carHost.clock = clock.get();
-    scene = std::make_unique<RScene>(world.get(), clock.get(), &race);
-    race.track = track.get();
+    scene = std::make_unique<RScene>(world, clock.get(), &race);
+    race.track = track;
     race.scene = scene.get();
     race.clock = clock.get();
     // The middle of the road every metre, for the steering controller.
@@ -126,9 +117,7 @@ class HeadlessRace : public ::testing::Test {
   }
   void TearDown() override {
     scene.reset();
-    ground.reset();
-    track.reset();
-    world.reset();
+    demo.Reset();
     delete app;
   }
 
@@ -185,9 +174,10 @@ class HeadlessRace : public ::testing::Test {
 
   TempDir dir;
   QApp* app = nullptr;
-  std::unique_ptr<PNewtonWorld> world;
-  std::unique_ptr<RTrackVRML> track;
-  std::unique_ptr<RTrackGround> ground;
+  DemoTrack demo;
+  PNewtonWorld* world = nullptr;
+  RTrackVRML* track = nullptr;
+  RTrackGround* ground = nullptr;
   CarServices carHost;
   std::unique_ptr<RTime> clock;
   Race race;

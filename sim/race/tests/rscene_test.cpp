@@ -301,6 +301,14 @@ TEST_F(SceneFixture, FrameUpdateSetsTheListenerAtTheCamera) {
   EXPECT_EQ(ears.updates, 2);
 }
 
+TEST_F(SceneFixture, ListenerRollOffDefaultsToNone) {
+  Make();
+  Listener ears;
+  host.audio = &ears;
+  scene->Update();
+  EXPECT_FLOAT_EQ(ears.rolloff, 0.0f);
+}
+
 TEST_F(SceneFixture, ResetLeavesCameraModeFourWithoutFocus) {
   Make();
   EXPECT_EQ(scene->GetCamMode(), 4);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "naxo/core/qinfo.h"
@@ -172,6 +173,29 @@ TEST_F(SplineTest, EdgeCurvesWrapOnlyOnClosedTracks) {
     else
       EXPECT_LT(value, 25);
   }
+}
+
+// The wheel rays' edges come from samples taken when the curves are built: on a ring of 40 lines
+// (7.9 m each, radius 95 and 105) they stay within two millimetres of the curves themselves, away
+// from the seam where the closed curves meet (their segments there bend more).
+TEST_F(SplineTest, SampledEdgesFollowTheCurves) {
+  Load(RingIni(40));
+  float worst = 0, worstTangent = 0;
+  for (int n = 1; n + 2 < rep.GetLineCount(); n++) {
+    const RSplineLine& line = *rep.GetLine(n);
+    for (float v = 0; v <= 1.0001f; v += 0.05f) {
+      DVector3 l0, r0, t0, l1, r1, t1;
+      ASSERT_TRUE(rep.EvaluateEdges(n, line.distance + line.length * v, &l0, &r0, &t0));
+      ASSERT_TRUE(rep.SampleEdges(n, v, &l1, &r1, &t1));
+      worst = std::fmax(worst, std::fmax(l0.Distance(l1), r0.Distance(r1)));
+      worstTangent = std::fmax(worstTangent, (t0 - t1).Length());
+    }
+  }
+  EXPECT_LT(worst, 0.002f);
+  EXPECT_LT(worstTangent, 0.002f);  // per metre of track
+  DVector3 l, r, t;
+  EXPECT_FALSE(rep.SampleEdges(rep.GetLineCount(), 0.5f, &l, &r, &t));
+  EXPECT_FALSE(RSplineRep().SampleEdges(0, 0.5f, &l, &r, &t));
 }
 
 TEST_F(SplineTest, ExportSubdividedAddsMidpointsAtLongGaps) {

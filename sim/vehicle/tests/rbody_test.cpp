@@ -149,12 +149,14 @@ TEST_F(RBodyCarTest, AppliesTheWheelsForcesAndGravity) {
   Load("");
   RBody* b = car->GetBody();
   EXPECT_FLOAT_EQ(b->mass, car->GetMass());  // the rigid body carries the wheels too
+  car->ResetWheels();                        // the wheels find the floor and their ground axes
   b->PreStep();
   b->CalcForces();
   float up = 0;
   for (int i = 0; i < 4; i++) {
     RWheel* w = car->GetWheel(i);
-    w->tyreForceCar = DVector3(i == 0 ? 100.0f : 0.0f, 0, 50);
+    w->sideReaction = DVector3();
+    w->tyreForce = DVector3(i == 0 ? 100.0f : 0.0f, 0, 50);
     car->GetSuspension(i)->wheelForce = 2000;
     car->GetSuspension(i)->pitchForce = 10;
     up += 2010;
@@ -168,12 +170,60 @@ TEST_F(RBodyCarTest, AppliesTheWheelsForcesAndGravity) {
   EXPECT_GT(std::fabs(b->torque.z), 1);
 }
 
+// A rolled body on the flat floor: the tyre forces stay in the ground plane, the ground's push
+// reaches the body whole (the suspension's share along the body's up axis, the rest as the side
+// reaction), and a loose surface's drag opposes the wheel's motion.
+TEST_F(RBodyCarTest, TyreForcesFollowTheGroundAndLooseSurfacesDrag) {
+  Load("");
+  host.ground.surface.dragCoefficient = 0.5f;
+  RBody* b = car->GetBody();
+  DQuat roll;
+  roll.FromAxisAngle(DVector3(0, 0, 1), 10.0f / 57.29578f);
+  car->SetRotation(roll);
+  car->SetPosition(DVector3(0, 0.5f, 0));  // the right-hand tyres a few centimetres into the floor
+  car->SetVelocity(DVector3(0, 0, 2));
+  car->ResetWheels();
+  for (int i = 0; i < 4; i++)
+    car->GetWheel(i)->CalcForces();
+  const RWheel* w = car->GetWheel(1);
+  ASSERT_TRUE(w->IsInContact());
+  // Ground axes: horizontal and at right angles, whatever the body's roll.
+  EXPECT_NEAR(w->forwardAxis.y, 0, 1e-5);
+  EXPECT_NEAR(w->lateralAxis.y, 0, 1e-5);
+  EXPECT_NEAR(w->forwardAxis.Dot(w->lateralAxis), 0, 1e-5);
+  // Load along the body's up axis plus the side reaction make the ground's vertical push.
+  const DVector3 up = b->BodyDirToWorld(DVector3(0, 1, 0));
+  const DVector3 normalForce = up * w->GetLoad() + w->sideReaction;
+  EXPECT_NEAR(normalForce.x, 0, 1e-2);
+  EXPECT_NEAR(normalForce.z, 0, 1e-2);
+  EXPECT_GT(w->sideReaction.Length(), 0.1f * w->GetLoad());
+  // Drag: -1000 x coefficient x the contact velocity in car coordinates, or the cap.
+  const float drag = std::fmin(1000 * 0.5f * 2, std::fmax(2 * w->GetLoad(), w->tyreForce.Length()));
+  EXPECT_NEAR(w->surfaceDrag.z, -drag, 0.02f * drag);
+
+  b->PreStep();
+  b->CalcForces();
+  DVector3 expected = b->gravityForce;
+  for (int i = 0; i < 4; i++) {
+    RWheel* wi = car->GetWheel(i);
+    RSuspension* s = car->GetSuspension(i);
+    s->wheelForce = s->pitchForce = s->rollForce = 0;
+    expected += wi->GetGroundForce() + wi->sideReaction + b->BodyDirToWorld(wi->surfaceDrag);
+  }
+  b->ApplyForces();
+  EXPECT_NEAR(b->force.x, expected.x, 0.05f);
+  EXPECT_NEAR(b->force.y, expected.y, 0.05f);
+  EXPECT_NEAR(b->force.z, expected.z, 0.05f);
+  EXPECT_LT(b->force.z, -1000);  // four wheels dragging at 2 m/s
+}
+
 TEST_F(RBodyCarTest, GravityBodySwitchTurnsEverythingOff) {
   Load("  gravity_body=0\n");
   RBody* b = car->GetBody();
+  car->ResetWheels();
   b->PreStep();
   b->CalcForces();
-  car->GetWheel(0)->tyreForceCar = DVector3(100, 0, 50);
+  car->GetWheel(0)->tyreForce = DVector3(100, 0, 50);
   car->GetSuspension(0)->wheelForce = 2000;
   b->ApplyForces();
   EXPECT_EQ(b->force.Length(), 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "cartestutil.h"
@@ -39,8 +40,19 @@ TEST_F(RCarLoadTest, VersionTable) {
   const struct {
     const char* version;
     bool loads;
-  } cases[] = {{"050b6", true},  {"050b7", true}, {"051", true},  {"1", true}, {"050b5", false},
-               {"050a9", false}, {"049", false},  {"050", false}, {"", false}};
+  } cases[] = {{"050b6", true},
+               {"050b7", true},
+               {"051", true},
+               {"1", true},
+               {"050b5", false},
+               {"050a9", false},
+               {"049", false},
+               {"050", false},
+               {"", false},
+               // Bytes, not letters: capitals rank below small letters.
+               {"050B6", false},
+               {"050B9", false},
+               {"050c", true}};
   for (const auto& c : cases) {
     WriteCar("v", Replace(FourWheelCar(), "version=050b6", std::string("version=") + c.version));
     Messages m;
@@ -48,6 +60,21 @@ TEST_F(RCarLoadTest, VersionTable) {
     EXPECT_EQ(car.Load(), c.loads) << c.version;
     EXPECT_EQ(m.Count("is incompatible with this Tovik version (car="), c.loads ? 0 : 1)
         << c.version;
+  }
+}
+
+// The main ini's dev.note_ini_fallback has the car's settings log every key that only the
+// default car gives.
+TEST_F(RCarLoadTest, NoteIniFallbackLogsDefaultedKeys) {
+  WriteCar("f", FourWheelCar());
+  for (const bool on : {false, true}) {
+    host.SetMainIni(on ? "dev\n{\n  note_ini_fallback=1\n}\n" : "dev\n{\n  report_fallback=1\n}\n");
+    std::remove("QLOG.txt");
+    RCar car("f", 0, &host);
+    ASSERT_TRUE(car.Load());
+    const std::string log = TempDir::ReadFile("QLOG.txt");
+    EXPECT_EQ(log.find("'ai.grip_factor' only found in fallback file.") != std::string::npos, on)
+        << log;
   }
 }
 

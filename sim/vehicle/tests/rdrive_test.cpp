@@ -1,6 +1,7 @@
 // The headless drive: the demo car dropped on a flat floor settles, pulls away through the
-// gears to its top speed, brakes to a stop and holds a steady circle; a minute of driving stays
-// finite and quiet, and its log has the expected shape.
+// gears to its top speed, brakes to a stop (with and without ABS), holds a steady circle, stays
+// where it is parked and burns its fuel; a minute of driving stays finite and quiet, and its log
+// has the expected shape.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,8 @@
 
 #include "drivetestutil.h"
 #include "sim/vehicle/rdriveline.h"
+#include "sim/vehicle/rengine.h"
+#include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
 
 namespace {
@@ -155,6 +158,147 @@ TEST_F(RDriveTest, BrakesToAStop) {
   EXPECT_GT(Car()->GetEngine()->GetRPM(), 700);
   // Straight ahead while braking.
   EXPECT_LT(std::fabs(Car()->GetBody()->position.x - start.x), 0.5f);
+}
+
+// Ten minutes parked on the flat, on the brake or in first gear with the engine off: the tyres'
+// deflections hold the car where it settled.
+TEST(RDriveAloneTest, StaysWhereItIsParked) {
+  TempDir dir;
+  drivetest::CopyDemoCar();
+  const char* noAssists = "dbg_car\n{\n  max_force=20000\n}\nini\n{\n  ff_damping=1\n}\n";
+  for (int parking = 0; parking < 2; parking++) {
+    SCOPED_TRACE(parking == 0 ? "on the brake" : "in gear, engine off");
+    drivetest::Drive p;
+    ASSERT_TRUE(p.Load(parking == 0 ? drivetest::kMainIni : noAssists));
+    p.Run(1500);
+    if (parking == 0) {
+      p.controls.brakes = 1;
+    } else {
+      p.controls.clutch = 1;
+      p.Run(200);
+      p.ShiftUp();
+      p.Run(300);
+      p.controls.clutch = 0;  // the engine stalls against the standing car
+      p.Run(3000);
+      ASSERT_TRUE(p.car->GetEngine()->IsStalled());
+      ASSERT_EQ(p.car->GetGearBox()->GetGear(), 2);
+    }
+    p.Run(60000);  // the deflections take up the tyres' own offsets
+    const DVector3 start = p.car->GetBody()->position;
+    float fastest = 0;
+    for (int t = 0; t < 600000; t++) {
+      p.Step();
+      fastest = std::fmax(fastest, p.Speed());
+    }
+    EXPECT_LT((p.car->GetBody()->position - start).Length(), 0.0001f);
+    EXPECT_LT(fastest, 0.001f);
+  }
+}
+
+// From 100 km/h: locked wheels stop later than the best steady pedal, and with ABS the full
+// pedal stops within 10 % of that best.
+TEST(RDriveAloneTest, AbsStopsNearTheBestPedal) {
+  TempDir dir;
+  drivetest::CopyDemoCar();
+  auto stop = [](bool abs, float pedal) {
+    drivetest::Drive b;
+    std::string ini = drivetest::kMainIni;
+    if (abs) ini.replace(ini.find("auto_clutch=1"), 13, "auto_clutch=1\n  abs=1");
+    EXPECT_TRUE(b.Load(ini));
+    b.Run(1500);
+    b.ShiftUp();
+    b.controls.throttle = 1;
+    while (b.Speed() < 100 / 3.6f)
+      b.Step();
+    b.controls.throttle = 0;
+    b.controls.brakes = pedal;
+    const DVector3 start = b.car->GetBody()->position;
+    for (int t = 0; t < 10000 && b.Speed() > 0.05f; t++)
+      b.Step();
+    return (b.car->GetBody()->position - start).Length();
+  };
+  float best = 1e9f;
+  for (float pedal = 0.6f; pedal < 1.01f; pedal += 0.05f)
+    best = std::fmin(best, stop(false, pedal));
+  const float locked = stop(false, 1);
+  const float abs = stop(true, 1);
+  // A road car on road tyres stops from 100 km/h in 33-40 m.
+  EXPECT_GT(best, 30);
+  EXPECT_LT(best, 40);
+  EXPECT_GT(locked, 1.1f * best);
+  EXPECT_LT(abs, 1.1f * best);
+}
+
+// At full throttle the tank empties at the rate the fuel model computes from the engine's
+// torque and speed; once empty the engine gives only its braking torque and stalls.
+TEST(RDriveAloneTest, BurnsItsFuelAndStopsWhenEmpty) {
+  TempDir dir;
+  drivetest::CopyDemoCar();
+  cartest::MakeDirs("data/cars/tovik_r1/setup");
+  TempDir::WriteFile("data/cars/tovik_r1/setup/dry.ini", "fuel\n{\n  max=0.1\n}\n");
+  drivetest::Drive f;
+  f.host.SetMainIni(drivetest::kMainIni);
+  f.car = std::make_unique<RCar>("tovik_r1", 0u, &f.host);
+  f.car->SetSetupName("dry");
+  ASSERT_TRUE(f.car->Load());
+  f.car->SetPosition(DVector3(0, drivetest::kTouchHeight + 0.005f, 0));
+  const RFuelModel& fuel = f.car->GetFuel();
+  EXPECT_NEAR(fuel.capacity, 0.1f * 0.7f, 1e-6);  // kg: the tank's litres at 0.7 kg/l
+  f.Run(1500);
+  f.ShiftUp();
+  f.controls.throttle = 1;
+  f.Run(1000);
+  REngine* e = f.car->GetEngine();
+  // The rate at this step, by hand from the car's fuel settings.
+  const float before = fuel.fuel;
+  f.Step();
+  const float torque = e->GetTorque();
+  const float rpm = e->GetRPM();
+  ASSERT_GT(torque, 100);
+  const float g = torque / (e->GetMaxTorque() - e->GetBrakingTorque(rpm));
+  const float h = rpm / e->GetMaxRPM();
+  const float rate = (1.82f * g * g - 2.81f * g + 2.04f) * 0.00005f * (0.58f * h + 0.76f) *
+                     (torque * rpm / 60 * 2 * 3.1415927f);
+  EXPECT_NEAR(fuel.rate, rate, 0.02f * rate);
+  EXPECT_NEAR(before - fuel.fuel, rate * 1e-6f, 0.05f * rate * 1e-6f);
+  // Grams a second: about 10 near full power, less low in the rev range.
+  EXPECT_GT(rate, 0.3f);
+  EXPECT_LT(rate, 15);
+  int t = 0;
+  while (fuel.fuel > 0 && t < 120000) {
+    f.Step();
+    t++;
+  }
+  ASSERT_EQ(fuel.fuel, 0);
+  f.Step();
+  EXPECT_LE(e->GetTorque(), 0);
+  for (int i = 0; i < 30000 && !e->IsStalled(); i++) {
+    f.controls.throttle = 1;
+    f.controls.brakes = 1;
+    f.Step();
+  }
+  EXPECT_TRUE(e->IsStalled());
+}
+
+// dbg_car.tustin_tire: the wheels' vertical motion comes from the tyre filter. The car still
+// stands on its wheels, and wheel 0 reports its filter to the console, five lines a step.
+TEST(RDriveAloneTest, TustinTyreFilterCarriesTheWheels) {
+  TempDir dir;
+  drivetest::CopyDemoCar();
+  drivetest::Drive t;
+  ASSERT_TRUE(t.Load("dbg_car\n{\n  max_force=20000\n  tustin_tire=1\n}\n"));
+  static int lines;
+  lines = 0;
+  QDbgHandler prev = qmsg_set_handler([](const char*) { lines++; });
+  t.Run(2000);
+  qmsg_set_handler(prev);
+  EXPECT_EQ(lines, 5 * 2000);
+  const RSuspension* s = t.car->GetSuspension(0);
+  EXPECT_TRUE(std::isfinite(t.Height()));
+  EXPECT_GT(s->length, s->minLength);
+  EXPECT_LT(s->length, s->restLength);  // pressed in by the filter's tyre compression
+  EXPECT_NEAR(t.Height(), drivetest::kTouchHeight, 0.15f);
+  EXPECT_LT(t.Speed(), 0.1f);
 }
 
 TEST_F(RDriveTest, HoldsASteadyCircle) {
