@@ -12,6 +12,10 @@ void PRandomSeed(unsigned seed) {
   g_random.Seed(seed);
 }
 
+unsigned PRandomState() {
+  return g_random.GetState();
+}
+
 int PRandom15() {
   return g_random.Next();
 }

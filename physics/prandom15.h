@@ -4,5 +4,7 @@
 #pragma once
 
 void PRandomSeed(unsigned seed);
+// The generator's position; PRandomSeed with it continues from there.
+unsigned PRandomState();
 // The next value, 0 ... 32767.
 int PRandom15();

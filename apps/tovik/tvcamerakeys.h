@@ -3,14 +3,11 @@
 // the field of view. Keys are read from the program's key-down table.
 #pragma once
 
+#include "sim/vehicle/rcamerauser.h"
+
 // What the keypad moves on a car camera; the camera adds rate x 0.001 to each value every
 // simulation millisecond.
-struct TvCameraUser {
-  float angle[3] = {};       // x, y, z, degrees
-  float offset[3] = {};      // x, y, z, metres
-  float angleRate[3] = {};   // degrees per second
-  float offsetRate[3] = {};  // metres per second
-};
+using TvCameraUser = RCameraUser;
 
 // One frame of the keypad on a car camera; Ctrl held moves the offsets in place of the angles.
 void tvCarCameraKeys(TvCameraUser* camera);

@@ -1,5 +1,7 @@
 #include "apps/tovik/tvevents.h"
 
+#include "apps/tovik/tvcamerakeys.h"
+
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
 
@@ -33,6 +36,8 @@ constexpr int kPageDown = 34;
 constexpr int kF5 = 116;
 constexpr int kF6 = 117;
 constexpr int kF12 = 123;
+constexpr int kPadPlus = 107;
+constexpr int kPadMinus = 109;
 constexpr int kProfileSlot = 8;
 // Manager flags the keys switch: 2D dials shown, the F6 view.
 constexpr unsigned kDialsFlag = 0x4000;
@@ -123,6 +128,32 @@ const HotKey kGroup2[] = {
      }},
 };
 
+// The field of view of the car camera on the air.
+bool StepFov(RManager* m, int direction) {
+  RCamera* cam = m->GetScene() ? m->GetScene()->GetCurrentCarCamera() : nullptr;
+  if (!cam) return false;
+  cam->fov = tvStepFov(cam->fov, direction);
+  char text[64];
+  snprintf(text, sizeof text, "FOV modified to %.2f\n", double(cam->fov));
+  Print(m, text);
+  return false;
+}
+
+const HotKey kGroup3[] = {
+    {kPadPlus, [](RManager* m, int) { return StepFov(m, 1); }},
+    {kPadMinus, [](RManager* m, int) { return StepFov(m, -1); }},
+};
+
+// C changes the camera mode when no controller does it (the change_camera control).
+const HotKey kGroup4[] = {
+    {'C',
+     [](RManager* m, int) {
+       const RControllerEngine* e = m->GetControllerEngine();
+       if (m->GetScene() && (!e || e->GetControllerCount() == 0)) m->GetScene()->NextCamMode();
+       return false;
+     }},
+};
+
 // Views, outputs and the race.
 const HotKey kGroup5[] = {
     {kCtrl | 'V',
@@ -178,6 +209,8 @@ void HandleEvent(RManager* m, const QEvent* e) {
   const int code = e->code;
   if (RunGroup(kGroup1, m, code)) return;
   if (RunGroup(kGroup2, m, code)) return;
+  if (RunGroup(kGroup3, m, code)) return;
+  if (RunGroup(kGroup4, m, code)) return;
   if (RunGroup(kGroup5, m, code)) return;
   if (code == 'P') Pause(m, !IsPaused(m));
 }
@@ -191,6 +224,12 @@ bool eventFunc(QEvent* event) {
   HandleEvent(m, event);
   if (m->GetProfile()) m->GetProfile()->Leave(kProfileSlot);
   return false;
+}
+
+void tvEditCameraKeys() {
+  RManager* m = RManager::GetInstance();
+  RCamera* cam = m && m->GetScene() ? m->GetScene()->GetCurrentCarCamera() : nullptr;
+  if (cam) tvCarCameraKeys(&cam->user);
 }
 
 void tvInstallEventFunc(QApp* app) {

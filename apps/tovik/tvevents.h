@@ -11,6 +11,8 @@ bool eventFunc(QEvent* event);
 // Makes eventFunc the application's event callback and its key-down table the one the race's
 // keyboard controller reads.
 void tvInstallEventFunc(QApp* app);
+// Once a race frame: the held keypad keys move the car camera on the air (camera mode 0).
+void tvEditCameraKeys();
 // True while the key (its low 8 bits; modifiers do not count) is held.
 bool tvIsKeyDown(int code);
 // Handles one application event and returns the key pressed during it, or -1.

@@ -924,6 +924,7 @@ bool RManager::Create() {
   carHost = std::make_unique<RManagerCarHost>(this);
   Log("sceneHost");
   scene = std::make_unique<RScene>(physicsWorld.get(), time.get(), sceneHost.get());
+  if (worldScene) scene->SetCameraManager(worldScene->GetCameraManager(), renderAspect);
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
     if (!controlHost) controlHost = std::make_unique<RManagerControlHost>(this);

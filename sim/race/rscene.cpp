@@ -8,12 +8,19 @@
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "physics/pnewtonworld.h"
+#include "sim/present/rdirectorcamera.h"
+#include "sim/present/rdirectorhost.h"
+#include "sim/race/dcameraheli.h"
 #include "sim/race/rsceneaudio.h"
 #include "sim/race/rscenehost.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/rtrack.h"
+#include "sim/track/rtrackcam.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "zq/camera/ddirectorgoodshot.h"
+#include "zq/camera/drail.h"
 
 namespace {
 // Best-lap values at or above this are not real laps.
@@ -35,6 +42,7 @@ RScene::RScene(PNewtonWorld* physicsWorld, RTime* clock, RSceneHost* services)
     : world(physicsWorld), time(clock), host(services), ownHost(nullptr) {
   if (!host) host = ownHost = new RSceneHost();
   ReadSettings();
+  CreateCameras();
   Reset();
 }
 
@@ -60,6 +68,8 @@ void RScene::ReadSettings() {
   if (ini && ini->GetInt("camera.focus_front_car", 0)) flags |= FOCUS_FRONT_CAR;
   reportCarTrackCollision = ini && ini->GetInt("collision.report_car_track_collision", 0) != 0;
   rolloff = ini ? ini->GetFloat("audio.rolloff_factor", 0.0f) : 0.0f;
+  heliHeight = ini ? ini->GetFloat("helicopter.height", 0) : 0.0f;
+  heliFov = ini ? ini->GetFloat("helicopter.fov", 0) : 0.0f;
 }
 
 void RScene::Reset() {
@@ -100,6 +110,7 @@ int RScene::GetSimTime() const {
 
 void RScene::RemoveAllCars() {
   for (int i = 0; i < carCount; i++) {
+    ForgetCameraCar(cars[i]);
     // The host lets go of what it keeps for the car (its scene graphics).
     host->ForgetCar(cars[i]);
     delete cars[i];
@@ -167,6 +178,7 @@ bool RScene::RemoveCar(RCar* car) {
   if (paceCar == car) paceCar = nullptr;
   host->FreeGridSlot(car);
   host->ForgetCar(car);
+  ForgetCameraCar(car);
   delete car;
   UpdateFastestCar();
   host->ClearExpectedCars();
@@ -306,6 +318,9 @@ bool RScene::LoadState(QFile* file) const {
 
 void RScene::SetFocusCar(RCar* car) {
   focusCar = car;
+  if (track)
+    for (int i = 0; i < track->GetTrackCamCount(); i++)
+      track->GetTrackCam(i)->SetCar(car);
 }
 
 RCar* RScene::CarFromFocus(int by) const {

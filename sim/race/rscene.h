@@ -5,10 +5,23 @@
 // whole run; the scene owns its cars.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "physics/rsmd.h"
+#include "zq/math/dvector3.h"
+
+class DCameraManager;
+class DCamera_Heli;
+class DDirector;
+class DDirectorGoodShot;
+class DRail;
 class PNewtonWorld;
+class RCamera;
+class RDirectorCamera;
+class RDirectorHost;
+class RTrack;
 class QFile;
 class RCar;
 class RSceneHost;
@@ -66,10 +79,40 @@ class RScene {
   void FocusPrevCar();
   void FocusLeader();
   bool IsCameraOnCar(const RCar* car) const;
-  void SetCamera(int index) { cameraIndex = index; }
+
+  // Camera modes: 0 the focus car's cameras, 1 the track cameras, 2 the helicopter, 3 the eight
+  // director cameras, 4 none. The mode's director goes into the first frameport of the camera
+  // manager (when one is set).
+  enum { CAM_MODE_CAR, CAM_MODE_TRACK, CAM_MODE_HELI, CAM_MODE_DIRECTOR, CAM_MODE_NONE };
+  static constexpr int kDirectorCameras = 8;
+  // The world scene's camera manager and the render aspect (not owned; null: nothing is put on
+  // a frameport).
+  void SetCameraManager(DCameraManager* manager, float renderAspect);
+  // The track whose cameras mode 1 shows (not owned; may be null).
+  void SetTrack(RTrack* t);
+  RTrack* GetTrack() const { return track; }
+  void SetCamMode(int mode, int arg = -1, float value = 0);
+  void NextCamMode();
+  void PrevCamMode();
+  void SetInitialCamMode();
+  // A camera inside the current mode.
+  void SetCamera(int index);
   int GetCamera() const { return cameraIndex; }
-  void SetCamMode(int mode) { cameraMode = mode; }
   int GetCamMode() const { return cameraMode; }
+  int GetCamModeArg() const { return camModeArg; }
+  int GetSavedCamera(int mode) const { return mode >= 0 && mode < 5 ? savedIndex[mode] : 0; }
+  // The track camera that sees the focus car, unless the car, helicopter or director cameras
+  // are on.
+  void UpdateTrackCamera();
+  void DetectTrackCamera();
+  void UpdateHeliCamera();
+  void GetCameraOrigin(DVector3* out) const;
+  float GetCameraFOV() const;
+  // The focus car's current car camera in mode 0; null otherwise.
+  RCamera* GetCurrentCarCamera() const;
+  RDirectorCamera* GetDirectorCamera(int i) const;
+  DDirector* GetModeDirector(int mode) const;
+  const RSMD& GetHeliSpring() const { return heliSpring; }
   unsigned GetFlags() const { return flags; }
 
   // Per step, inside the manager's 1 ms step.
@@ -138,6 +181,11 @@ class RScene {
   // (with a note) when there is none.
   RCar* CarFromFocus(int by) const;
 
+  void CreateCameras();
+  // No camera keeps following a car that leaves the scene.
+  void ForgetCameraCar(const RCar* car);
+  void ApplySceneState(RCar* car) const;
+
   PNewtonWorld* world;
   RTime* time;
   RSceneHost* host;
@@ -150,6 +198,19 @@ class RScene {
   unsigned flags = 0;
   int cameraMode = 4;
   int cameraIndex = 0;
+  int camModeArg = 4;
+  int savedIndex[5] = {};
+  DCameraManager* cameraManager = nullptr;
+  float renderAspect = 1;
+  RTrack* track = nullptr;
+  RSMD heliSpring{1, 0, 0};
+  float heliHeight = 0, heliFov = 0;
+  std::unique_ptr<DRail> heliRail, goodShotRail;
+  std::unique_ptr<DCamera_Heli> heliCamera;
+  std::unique_ptr<DDirector> heliDirector;
+  std::unique_ptr<DDirectorGoodShot> goodShotDirector;
+  std::unique_ptr<RDirectorHost> directorHost;
+  std::unique_ptr<RDirectorCamera> directorCameras[kDirectorCameras];
 
   // Timing tables, fixed so that a crossing never allocates.
   int nextTimeline[kMaxCars] = {};

@@ -9,7 +9,10 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
 #include "physics/ptimeline.h"
+#include "zq/camera/drail.h"
+#include "sim/track/ddirectortrack.h"
 #include "sim/track/rsurfacetype.h"
+#include "sim/track/rtrackcam.h"
 #include "sim/track/rtriggerline.h"
 #include "zq/model/daabbtree.h"
 

@@ -17,11 +17,14 @@
 #include "zq/math/dvector3.h"
 
 class DAABBTree;
+class DDirector_Track;
+class DRail;
 class DGeode;
 class PTimeLine;
 class QArchive;
 class QInfo;
 class RSurfaceType;
+class RTrackCam;
 class RTriggerLine;
 
 class RTrack {
@@ -91,6 +94,20 @@ class RTrack {
   RSurfaceType* GetSurfaceType(int i) const { return surfaces[i].get(); }
   void CheckTriggerLines(const DVector3& previous, const DVector3& current);
   bool GetSplinePosition(float distance, DVector3 out[2], float lateral) const;
+  // The track cameras (RTrackCam, up to 200) on the track's rail, and their director. Callers
+  // keep i below the count.
+  int GetTrackCamCount() const { return trackCamCount; }
+  RTrackCam* GetTrackCam(int i) const { return trackCams[i].get(); }
+  // Appends and takes the camera; false (with a warning) at 200.
+  bool AddTrackCam(RTrackCam* cam);
+  DRail* GetTrackCamRail() const { return trackCamRail.get(); }
+  DDirector_Track* GetTrackCamDirector() const { return trackCamDirector.get(); }
+  // Every track camera stops following its car.
+  void DetachTrackCams();
+  // The distance along the road (m) of the road point nearest p, and there p's place across the
+  // road (0 left edge, 1 right edge) when lateral is not null; 0 without spline lines.
+  float GetTrackDistance(const DVector3& p, float* lateral = nullptr) const;
+
   // A command may name content paths only inside the data folders (no "..", no absolute path).
   static bool IsCommandSafe(const char* command);
 
@@ -137,6 +154,8 @@ class RTrack {
   void ReadSpecialTables(QInfo* info);
   void WriteSpecialTables(QInfo* info) const;
   void ClearTables();
+  void LoadTrackCams(QInfo* info, int count);
+  void SaveTrackCams(QInfo* info) const;
 
   qstring name, creator, lengthText, type, file, folderName, folder;
   RVersion version;
@@ -158,6 +177,10 @@ class RTrack {
   int pitSide = 1;
   std::unique_ptr<RWayPoint> wayPoints[kMaxWayPoints];
   int wayPointCount = 0;
+  std::unique_ptr<RTrackCam> trackCams[kMaxTrackCams];
+  int trackCamCount = 0;
+  std::unique_ptr<DRail> trackCamRail;
+  std::unique_ptr<DDirector_Track> trackCamDirector;
   RSplineRep splines;
   std::unique_ptr<RSurfaceType> surfaces[kMaxSurfaces];
   int surfaceCount = 0;

@@ -151,6 +151,7 @@ void RTrack::ReadSpecialTables(QInfo* info) {
     cams = 1;
   }
   specialValues.trackCamCount = cams;
+  LoadTrackCams(info, cams);
 
   int wps = info->GetInt("waypoint.count", 0);
   if (wps > kMaxWayPoints) {
@@ -257,6 +258,7 @@ void RTrack::ClearTables() {
 
 void RTrack::WriteSpecialTables(QInfo* info) const {
   char prefix[96], key[160];
+  SaveTrackCams(info);
   info->SetInt("grid.count", gridCount);
   for (int i = 0; i < gridCount; i++) {
     snprintf(prefix, sizeof prefix, "grid.pos%d", i);

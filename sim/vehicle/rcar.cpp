@@ -6,8 +6,11 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qsystem.h"
+#include "zq/camera/ddirector.h"
+#include "zq/camera/drail.h"
 #include "sim/vehicle/rambexinterface.h"
 #include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rcarpartfactory.h"
 #include "sim/vehicle/rdifferential.h"
@@ -131,9 +134,22 @@ void RCar::Setup(unsigned flags) {
     wheel[i]->SetSuspension(suspension[i].get());
     wheel[i]->SetIndex(i);
   }
+  cameraRail = std::make_unique<DRail>();
+  for (int i = 0; i < kMaxCameras; i++) {
+    cameras[i] = std::make_unique<RCamera>(this);
+    cameras[i]->SetIndex(i);
+    cameraRail->AddCamera(cameras[i]->GetZQCamera());
+  }
+  director = std::make_unique<DDirector>();
+  director->AddRail(cameraRail.get());
+  director->SetCamera(cameraRail.get(), 0);
 }
 
 void RCar::Destroy() {
+  director.reset();
+  cameraRail.reset();
+  for (auto& c : cameras)
+    c.reset();
   physicsPlugin.reset();
   for (auto& d : differential)
     d.reset();
@@ -347,7 +363,19 @@ bool RCar::Load() {
   UpdateDriveLineInertias();
   CalcStaticProperties();
   ApplyRaceLevel();
+  for (auto& c : cameras)
+    c->Load(in);
   return true;
+}
+
+RCamera* RCar::GetCamera(int i) const {
+  return i >= 0 && i < kMaxCameras ? cameras[i].get() : nullptr;
+}
+
+RCamera* RCar::GetCurrentCamera() const {
+  if (!director) return nullptr;
+  const int i = director->GetCurrentCameraIndex();
+  return director->GetCurrentCamera() ? GetCamera(i) : nullptr;
 }
 
 std::unique_ptr<RDifferential> RCar::CreateDifferential() {

@@ -23,8 +23,11 @@
 #include "zq/math/dquat.h"
 #include "zq/math/dvector3.h"
 
+class DDirector;
+class DRail;
 class RAmbexInterface;
 class RBody;
+class RCamera;
 class RCarHost;
 class RCarPartFactory;
 class RDifferential;
@@ -42,6 +45,7 @@ class RCar : public QObject {
   static constexpr int kMaxWheels = 8;
   static constexpr int kMaxWings = 10;
   static constexpr int kMaxDifferentials = 3;
+  static constexpr int kMaxCameras = 10;
   static constexpr const char* kMinVersion = "050b6";
 
   enum Flags : unsigned {
@@ -162,6 +166,12 @@ class RCar : public QObject {
   RDriveLine* GetDriveLine() const { return driveLine.get(); }
   RSteeringWheel* GetSteeringWheel() const { return steer.get(); }
   RPhysicsPlugin* GetPhysicsPlugin() const { return physicsPlugin.get(); }
+  // The car's ten cameras (camera0 .. camera9 of car.ini) on their rail, and the director that
+  // holds the current one; null outside 0..9.
+  RCamera* GetCamera(int i) const;
+  DRail* GetCameraRail() const { return cameraRail.get(); }
+  DDirector* GetDirector() const { return director.get(); }
+  RCamera* GetCurrentCamera() const;
   const QInfo* GetInfo() const { return info.get(); }
   const char* GetCarDir() const { return carDir.cstr(); }
   const char* GetCarName() const { return carName.cstr(); }
@@ -299,6 +309,9 @@ class RCar : public QObject {
   std::unique_ptr<RDriveLine> driveLine;
   std::unique_ptr<RPhysicsPlugin> physicsPlugin;
   std::unique_ptr<RAmbexInterface> physicsInterface;
+  std::unique_ptr<RCamera> cameras[kMaxCameras];
+  std::unique_ptr<DRail> cameraRail;
+  std::unique_ptr<DDirector> director;
   RCarPhysicsInput physicsInput{};
   RCarPhysicsOutput physicsOutput{};
   DVector3 acceleration, rotAcceleration;

@@ -24,6 +24,7 @@
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
 #include "testsupport/appwindow.h"
@@ -229,8 +230,58 @@ TEST_F(EventFunc, HotKeyTable) {
   }
   // Outside the car cameras the digits change nothing.
   scene->SetCamMode(1);
+  const int trackCamera = scene->GetCamera();
   Press('5');
-  EXPECT_EQ(scene->GetCamera(), 9);
+  EXPECT_EQ(scene->GetCamera(), trackCamera);
+  EXPECT_EQ(scene->GetSavedCamera(0), 9);
+}
+
+TEST_F(EventFunc, CameraKeys) {
+  RScene* scene = m->GetScene();
+  scene->SetFocusCar(car);
+  scene->SetCamMode(0);
+  RCamera* cam = scene->GetCurrentCarCamera();
+  ASSERT_EQ(cam, car->GetCamera(0));
+  const float fov = cam->fov;
+  Press(107);  // keypad +
+  EXPECT_FLOAT_EQ(cam->fov, fov + 1);
+  Press(109);  // keypad -
+  Press(109);
+  EXPECT_FLOAT_EQ(cam->fov, fov - 1);
+  char line[64];
+  snprintf(line, sizeof line, "FOV modified to %.2f", double(fov - 1));
+  EXPECT_EQ(ConsoleLines(line), 1);
+  // The keypad moves the camera on the air once a frame while the keys are held.
+  Key(SDL_SCANCODE_KP_4, true);
+  tvEditCameraKeys();
+  tvEditCameraKeys();
+  Key(SDL_SCANCODE_KP_4, false);
+  EXPECT_FLOAT_EQ(cam->user.angleRate[1], 3.0f);
+  Steps(100);
+  EXPECT_NEAR(cam->user.angle[1], 0.3f, 1e-4);
+  // C is the change_camera control's while controllers are configured.
+  Press('C');
+  EXPECT_EQ(scene->GetCamMode(), 0);
+  Press(107);
+  scene->SetCamMode(1);
+  Press(107);  // outside the car cameras no camera's field of view changes
+  EXPECT_FLOAT_EQ(cam->fov, fov);
+}
+
+TEST_F(EventFunc, WithoutControllersCChangesTheCameraMode) {
+  m.reset();
+  m = std::make_unique<RManager>(0);
+  m->SetNoControllers(true);
+  ASSERT_TRUE(m->Create());
+  ASSERT_EQ(m->GetControllerEngine(), nullptr);
+  ASSERT_NE(AddCar(), nullptr);
+  m->SetLoadState(RManager::LOAD_LOADED);
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(3);
+  Press('C');
+  EXPECT_EQ(scene->GetCamMode(), 0);  // after the director cameras the car's, never none
+  Press('C');
+  EXPECT_EQ(scene->GetCamMode(), 1);
 }
 
 TEST_F(EventFunc, WithoutARaceOnlyTheLastKeyIsKept) {

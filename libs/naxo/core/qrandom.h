@@ -14,6 +14,8 @@ class QRandom {
 
   // Restarts the sequence; the same seed gives the same draws.
   void Seed(uint32_t seed) { state = seed; }
+  // The position in the sequence; Seed with it continues from here.
+  uint32_t GetState() const { return state; }
   // The next value in 0..32767.
   int Next();
   // The next value in 0..n-1 (the draw reduced modulo n); 0 when n <= 0.

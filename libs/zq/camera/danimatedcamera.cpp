@@ -138,6 +138,13 @@ dfloat DAnimatedCamera::GetEndTime() const {
   return count > 0 ? keys[static_cast<size_t>(count - 1)].t : 0;
 }
 
+bool DAnimatedCamera::ContainsDistance(dfloat d) const {
+  if (count == 0) return false;
+  const dfloat s = GetStartTime(), e = GetEndTime();
+  auto in = [&](dfloat x) { return x >= s && x <= e; };
+  return in(d) || (length > 0 && (in(d + length) || in(d - length)));
+}
+
 dfloat DAnimatedCamera::GetMinTime() const {
   dfloat t = 999999;
   for (int i = 0; i < count; i++)

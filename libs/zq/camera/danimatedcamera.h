@@ -52,6 +52,12 @@ class DAnimatedCamera {
   dfloat TimeDistance(const DCameraKey& a, const DCameraKey& b) const;
   dfloat GetDuration() const;
   bool IsInRange(dfloat t) const;
+  // The length of the course the path runs along (a track's length); 0 when it has none.
+  void SetLength(dfloat len) { length = len; }
+  dfloat GetLength() const { return length; }
+  // Whether the path's time range holds the distance d, or holds it a course length on or back
+  // (a path across the start line). False without keyframes.
+  bool ContainsDistance(dfloat d) const;
 
   void BuildSplines();
   // Null until the splines are built.
@@ -75,5 +81,6 @@ class DAnimatedCamera {
   int count = 0;
   int capacity = 0;
   dfloat loopPeriod = 0;
+  dfloat length = 0;
   std::unique_ptr<DNonUniformHermiteSpline> splines[kSplineCount];
 };
