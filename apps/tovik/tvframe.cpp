@@ -1,9 +1,9 @@
 #include "apps/tovik/tvframe.h"
 
 #include <GL/gl.h>
-#include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvgame.h"
@@ -15,6 +15,7 @@
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "platform/os/ospointer.h"
 #include "sim/console/rconsole.h"
 #include "sim/console/rscriptmanager.h"
 #include "sim/controls/rcontrollerengine.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr int kProfilePaint = 6;
 constexpr int kProfileSwap = 7;
-constexpr int kCamModes = 5;
 
 struct Frame {
   bool pointerShown = true;
@@ -42,6 +42,8 @@ struct Frame {
   int previousPaintTime = 0;
   int swaps = 0;
   bool waitingShown = false;
+  // The race's last message, handed to the info line once.
+  std::string lastInfo;
 };
 
 Frame& TheFrame() {
@@ -86,6 +88,7 @@ void tvResetRaceFrame() {
   f.framesRendered = 0;
   f.previousPaintTime = 0;
   f.waitingShown = false;
+  f.lastInfo.clear();
 }
 
 int tvGetFramesRendered() {
@@ -110,11 +113,11 @@ void tvShowButtons(bool show) {
       shell && shell->GetXWindow() && (shell->GetXWindow()->GetFlags() & QXWindow::FULL_SCREEN);
   if (hide == 1 && !fullScreen) return;
   TheFrame().pointerShown = show;
-  SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  osShowPointer(show);
 }
 
 void tvParkCursor() {
-  // A hidden pointer is already out of sight: SDL does not draw it, so it needs no parking.
+  // A hidden pointer is not drawn over the window at all, so it needs no parking.
 }
 
 void tvPause() {
@@ -138,11 +141,11 @@ void tvCheckCameraControls() {
   if (!engine || !scene) return;
   if (engine->GetControlValue(RControllerEngine::CONTROL_CHANGE_CAMERA) != 0) {
     engine->WaitForRelease(RControllerEngine::CONTROL_CHANGE_CAMERA);
-    scene->SetCamMode((scene->GetCamMode() + 1) % kCamModes);
+    scene->NextCamMode();
   }
   if (engine->GetControlValue(RControllerEngine::CONTROL_PREV_CAMERA) != 0) {
     engine->WaitForRelease(RControllerEngine::CONTROL_PREV_CAMERA);
-    scene->SetCamMode((scene->GetCamMode() + kCamModes - 1) % kCamModes);
+    scene->PrevCamMode();
   }
 }
 
@@ -172,6 +175,10 @@ void tvPaint(int flags) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   if (m->GetScripts()) m->GetScripts()->RunGroup(1);
   if (!m->IsMultiviewSlave()) {
+    if (f.lastInfo != m->GetInfoText().cstr()) {
+      f.lastInfo = m->GetInfoText().cstr();
+      RInfoPaintSet(f.lastInfo.c_str());
+    }
     m->PaintRace();
     tvSplashPaint();
     RInfoPaintPaint(-1);

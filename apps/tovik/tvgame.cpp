@@ -60,21 +60,6 @@ void ConsolePrint(const char* text) {
   if (m && m->GetConsole()) m->GetConsole()->Printf("%s", text);
 }
 
-// Track cameras from the track's special.ini (tcam.count, else the cam<N> entries).
-int CountTrackCams(const char* track) {
-  char path[256];
-  snprintf(path, sizeof path, "data/tracks/%s/special.ini", track);
-  QInfo special(path);
-  int n = special.GetInt("tcam.count", -1);
-  if (n >= 0) return n;
-  char key[32];
-  for (n = 0; n < 200; n++) {
-    snprintf(key, sizeof key, "tcam.cam%d", n);
-    if (!special.PathExists(key)) break;
-  }
-  return n;
-}
-
 // Starts the race once the track is in: clock, event, splash, simulation thread.
 void StartRace(RManager* m, QApp* app) {
   app->SetIdleProc(idleFunc);
@@ -169,11 +154,13 @@ bool tvLoadTrackScreen(const char* name) {
     qerr("Track '%s' must have at least 2 grid positions", name);
     return false;
   }
-  if (CountTrackCams(name) < 1) {
+  if (track->GetTrackCamCount() < 1) {
     qerr("Track '%s' must have at least 1 track camera", name);
     return false;
   }
   if (m->GetWorld()) m->GetWorld()->SortByShader();
+  // Camera mode 1 shows the track's cameras.
+  if (m->GetScene()) m->GetScene()->SetTrack(track);
   return true;
 }
 

@@ -12,7 +12,7 @@
 #include "naxo/core/qstring.h"
 #include "world/worldrenderblock.h"
 #include "zq/math/dmatrix4.h"
-#include "zq/shader/zqbuild.h"
+#include "zq/texture/zqbuild.h"
 #include "zq/texture/denvironmentsource.h"
 
 class DCamera;

@@ -61,8 +61,8 @@ class RScene {
   void SafetyBad();
   void SaveResults();
   void SetView();
-  // Paints one frame of the race through the world scene's frameports; a frameport without a
-  // director of its own gets a chase view of the focus car.
+  // Paints one frame of the race through the world scene's frameports; until a camera mode
+  // has given the first one a director, the first car in sets the initial camera mode.
   void Paint();
   // The scene keeps no part of the state file: both report failure.
   bool LoadState(QFile* file) const;

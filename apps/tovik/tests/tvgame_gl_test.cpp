@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +31,6 @@
 #include "sim/race/tv.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
-#include "sim/vehicle/rengine.h"
-#include "sim/vehicle/rgearbox.h"
 #include "support/demodata.h"
 #include "testsupport/command.h"
 #include "testsupport/readback.h"
@@ -94,13 +93,17 @@ TEST_F(GameLoop, TheUpKeyDrivesTheCarAlongTheTrack) {
   ASSERT_NE(Car(), nullptr);
   const DVector3 start = Car()->GetBody()->position;
   Key(SDL_SCANCODE_UP, true);
-  while (m->GetTime()->GetSimTime() < 5000)
+  float fastest = 0;
+  while (m->GetTime()->GetSimTime() < 5000) {
     Frame();
+    fastest = std::max(fastest, Car()->GetBody()->velocity.Length());
+  }
   Key(SDL_SCANCODE_UP, false);
   Frame();
+  // More than 5 m/s on average over the 5 s.
   const DVector3 moved = Car()->GetBody()->position - start;
-  EXPECT_GT(Car()->GetBody()->velocity.Length(), 5.0f);
-  EXPECT_GT(moved.Length(), 10.0f);
+  EXPECT_GT(moved.Length(), 25.0f);
+  EXPECT_GT(fastest, 5.0f);
   EXPECT_EQ(m->GetRace()->GetState(), RRace::RUNNING);
   EXPECT_GT(tvGetFramesRendered(), 200);
 }
