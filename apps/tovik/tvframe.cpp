@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "apps/tovik/tvevents.h"
@@ -15,6 +16,7 @@
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qtimer.h"
 #include "platform/os/ospointer.h"
 #include "sim/console/rconsole.h"
 #include "sim/console/rscriptmanager.h"
@@ -44,6 +46,9 @@ struct Frame {
   bool waitingShown = false;
   // The race's last message, handed to the info line once.
   std::string lastInfo;
+  // stability.test_inout: the race ends stability.time_to_race seconds after its start.
+  std::unique_ptr<QTimer> stability;
+  int lastStabilitySecond = -1;
 };
 
 Frame& TheFrame() {
@@ -89,6 +94,33 @@ void tvResetRaceFrame() {
   f.previousPaintTime = 0;
   f.waitingShown = false;
   f.lastInfo.clear();
+  RManager* m = RManager::GetInstance();
+  const QInfo* ini = m ? m->GetMainIni() : nullptr;
+  f.stability.reset();
+  f.lastStabilitySecond = -1;
+  if (ini && ini->GetInt("stability.test_inout", 0) != 0) {
+    f.stability = std::make_unique<QTimer>();
+    f.stability->Restart();
+  }
+}
+
+void tvCheckStability() {
+  Frame& f = TheFrame();
+  RManager* m = RManager::GetInstance();
+  if (!f.stability || !m) return;
+  const int s = f.stability->GetSeconds();
+  const int limit = m->GetMainIni()->GetInt("stability.time_to_race", 3);
+  if (s != f.lastStabilitySecond) {
+    char text[64];
+    snprintf(text, sizeof text, "tmrStability %d seconds to go\n", limit - s);
+    Print(m, text);
+    f.lastStabilitySecond = s;
+  }
+  if (s > limit) {
+    Print(m, "Stability time-out; exit game.\n");
+    qlog("Stability time-out; exit game.");
+    tvBreakGame();
+  }
 }
 
 int tvGetFramesRendered() {
@@ -209,6 +241,7 @@ void idleFunc() {
   if (!m || !shell || !shell->IsEnabled()) return;
   tvParkCursor();
   tvCheckCameraControls();
+  tvCheckStability();
   Frame& f = TheFrame();
   // Cars are asked for until one of ours is in.
   RTime* time = m->GetTime();

@@ -16,7 +16,11 @@ void tvParkCursor();
 void tvPause();
 void tvUnpause();
 void tvCheckCameraControls();
-// Resets the per-race frame state (frame count, re-request time, paint time).
+// The stability test's count-down (stability.test_inout): the race ends once
+// stability.time_to_race seconds have gone.
+void tvCheckStability();
+// Resets the per-race frame state (frame count, re-request time, paint time, the stability
+// timer).
 void tvResetRaceFrame();
 // Frames counted while a focus car exists.
 int tvGetFramesRendered();

@@ -102,9 +102,9 @@ bool tvSplash(const char* path) {
   s.fadeMs = ini ? ini->GetInt("splash.fade_time", 0) : 0;
   s.width = (ini ? ini->GetInt("splash.width", 128) : 128) / Monitors();
   s.height = ini ? ini->GetInt("splash.height", 128) : 128;
+  // The time counts from the first frame that shows it.
   s.timer = std::make_unique<QTimer>();
-  s.timer->Restart();
-  s.started = true;
+  s.started = false;
   s.texture.texture = MakeTexture(&image);
   return true;
 }

@@ -22,6 +22,7 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qrect.h"
 #include "platform/os/osevent.h"
+#include "sim/console/rconsole.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rrace.h"
@@ -143,6 +144,19 @@ TEST_F(GameLoop, AStepLimitWithoutExitPausesTheRace) {
   EXPECT_LT(steps, 520);  // one frame's catch-up past the limit at most
   Frame();
   EXPECT_EQ(m->GetSimThread()->GetStepCount(), steps);
+}
+
+TEST_F(GameLoop, TheStabilityTestCountsDownAndEndsTheRace) {
+  Start("stability\n{\n  test_inout=1\n  time_to_race=0\n}\n");
+  while (!m->GetExitRace())
+    Frame();
+  int counted = 0, ended = 0;
+  for (const std::string& line : m->GetConsole()->GetLines()) {
+    if (line.find("tmrStability 0 seconds to go") != std::string::npos) counted++;
+    if (line.find("Stability time-out; exit game.") != std::string::npos) ended++;
+  }
+  EXPECT_EQ(counted, 1);
+  EXPECT_EQ(ended, 1);
 }
 
 TEST_F(GameLoop, ATrackWithOneTimelineIsRefused) {

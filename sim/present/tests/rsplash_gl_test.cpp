@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "naxo/app/qapp.h"
 #include "sim/race/tv.h"
@@ -59,7 +61,8 @@ TEST_F(Screens, TheSplashCoversTheMiddleUntilItsTimeIsOver) {
   // 128 x 128 of 800 x 600, centred: about 10 x 14 pixels in the middle.
   EXPECT_EQ(Pixel(kSize / 2, kSize / 2), (std::array<int, 3>{0, 255, 0}));
   EXPECT_EQ(Pixel(2, 2), (std::array<int, 3>{0, 0, 0}));
-  // Shown for 0 ms with no fade: the next frame frees it.
+  // Shown for 0 ms with no fade: a frame a few milliseconds on frees it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
   tvSplashPaint();
   EXPECT_FALSE(tvSplashActive());
 }
