@@ -46,6 +46,9 @@ constexpr unsigned kF6Flag = 0x8000;
 // One byte per key, written whole, so a reader on another thread sees 0 or 1.
 volatile unsigned char keyDown[256];
 int lastKey = -1;
+// While a race frame runs, F12 asks for the next frame's picture before its swap.
+bool screenshotOnSwap = false;
+bool screenshotRequested = false;
 
 void Print(RManager* m, const char* text) {
   if (m->GetConsole()) m->GetConsole()->Printf("%s", text);
@@ -170,7 +173,10 @@ const HotKey kGroup5[] = {
      }},
     {kF12,
      [](RManager*, int) {
-       tvScreenshot();
+       if (screenshotOnSwap)
+         screenshotRequested = true;
+       else
+         tvScreenshot();
        return false;
      }},
 };
@@ -244,8 +250,7 @@ int tvPollKey() {
 void tvBreakGame() {
   RManager* m = RManager::GetInstance();
   if (!m) return;
-  m->SetExitRace(1);
-  if (m->GetTime()) m->GetTime()->Stop();
+  m->BreakGame();
 }
 
 const char* tvFindDumpName(const char* prefix, char* buffer) {
@@ -265,14 +270,25 @@ bool tvScreenshot() {
   QBitMap bitmap(32, window->GetWidth(), window->GetHeight());
   if (!bitmap.GetBuffer()) return false;
   context->Select(nullptr, nullptr, 0);
-  context->ReadBuffer(GL_FRONT);
+  // The back buffer: the front one is not dependable offscreen.
+  context->ReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, bitmap.GetWidth(), bitmap.GetHeight(), GL_RGBA, GL_UNSIGNED_BYTE,
                bitmap.GetBuffer());
-  context->ReadBuffer(GL_BACK);
   bitmap.SetAlpha(255);
   std::error_code ignored;
   std::filesystem::create_directories("data/dump", ignored);
   char name[256];
   return bitmap.WriteTGA(tvFindDumpName("screenshot", name), QBitMap::TGA_32);
+}
+
+void tvSetScreenshotOnSwap(bool on) {
+  screenshotOnSwap = on;
+  screenshotRequested = false;
+}
+
+bool tvTakeRequestedScreenshot() {
+  if (!screenshotRequested) return false;
+  screenshotRequested = false;
+  return tvScreenshot();
 }

@@ -21,5 +21,10 @@ int tvPollKey();
 void tvBreakGame();
 // The first free "data/dump/<prefix>NNN.tga" (from 1), written into buffer (256 bytes).
 const char* tvFindDumpName(const char* prefix, char* buffer);
-// The main window's picture as a 32-bit TGA under the first free "screenshot" name.
+// The main window's back buffer as a 32-bit TGA under the first free "screenshot" name.
 bool tvScreenshot();
+// While on (a race frame runs), F12 only asks for a screenshot and the frame takes it from the
+// back buffer before its swap; off, F12 writes it at once.
+void tvSetScreenshotOnSwap(bool on);
+// Writes the screenshot F12 asked for; false when none was asked for or it failed.
+bool tvTakeRequestedScreenshot();

@@ -73,6 +73,8 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
     track->SetDebugFlags(static_cast<int>(debugFlags));
     track->SetEditor(editorMode != 0);
     track->SetPhysicsWorld(physicsWorld.get());
+    // The track's models are drawn in the race's scene.
+    track->SetWorldScene(worldScene.get());
     track->SetCommandHandler(&RunTrackCommand, this);
     if (progress) track->SetLoadProgressCallback(progress);
     if (RTrack::IsValidID(name ? name : "") && track->Load()) {

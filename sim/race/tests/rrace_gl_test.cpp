@@ -361,6 +361,7 @@ TEST_F(RaceGL, DrivingLevelChangesGripAndTorqueOnTheCar) {
     }
     const int start = m->GetTime()->GetSimTime();
     // The player's pedal, through the controllers as in a race.
+    // A throttle control held down, as a controller's pedal would be.
     RControl throttle;
     throttle.SetValue(1.0f);
     m->GetControllerEngine()->SetControl(RControllerEngine::CONTROL_THROTTLE, &throttle);

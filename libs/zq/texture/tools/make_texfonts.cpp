@@ -23,6 +23,8 @@ struct ShippedFont {
 constexpr ShippedFont kFonts[] = {
     {"din14", "DejaVu Sans Condensed", 14, 256, 256},
     {"arial24", "DejaVu Sans", 24, 512, 256},
+    // The info line's large font.
+    {"realvirtue40", "DejaVu Sans", 40, 1024, 512},
 };
 
 }  // namespace

@@ -1,0 +1,255 @@
+#include "apps/tovik/tvgame.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "apps/tovik/tvevents.h"
+#include "apps/tovik/tvframe.h"
+#include "naxo/app/qapp.h"
+#include "naxo/app/qbc.h"
+#include "naxo/app/qcanvas.h"
+#include "naxo/app/qshell.h"
+#include "naxo/app/qwindow.h"
+#include "naxo/app/qxwindow.h"
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qinfo.h"
+#include "naxo/core/qrect.h"
+#include "sim/console/rconsole.h"
+#include "sim/controls/rcontrollerengine.h"
+#include "sim/net/rmultiview.h"
+#include "sim/present/rinfopaint.h"
+#include "sim/present/rsplash.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rrace.h"
+#include "sim/race/rscene.h"
+#include "sim/race/rsimthread.h"
+#include "sim/race/rtime.h"
+#include "sim/race/tv.h"
+#include "sim/track/rtrackvrml.h"
+#include "zq/shader/dworld.h"
+
+namespace {
+
+constexpr unsigned kDialsFlag = 0x4000;
+
+struct Game {
+  std::unique_ptr<RManager> manager;
+  std::unique_ptr<RMultiview> multiview;
+  std::unique_ptr<QWindow> progress;
+  int framesLimit = 0;
+  int stepsLimit = 0;
+};
+
+Game& TheGame() {
+  static Game game;
+  return game;
+}
+
+RMultiview* MultiviewHook() {
+  return TheGame().multiview.get();
+}
+
+QInfo* Ini() {
+  return TheGame().manager ? TheGame().manager->GetMainIni() : nullptr;
+}
+
+void ConsolePrint(const char* text) {
+  RManager* m = TheGame().manager.get();
+  if (m && m->GetConsole()) m->GetConsole()->Printf("%s", text);
+}
+
+// Starts the race once the track is in: clock, event, splash, simulation thread.
+void StartRace(RManager* m, QApp* app) {
+  app->SetIdleProc(idleFunc);
+  tvResetRaceFrame();
+  tvSetScreenshotOnSwap(true);
+  m->GetTime()->Reset();
+  m->GetTime()->Start();
+  if (m->GetRace()) m->GetRace()->StartEvent();
+  tvShowButtons(false);
+  char splash[256];
+  Ini()->GetString("splash.image", splash, "");
+  if (splash[0]) tvSplash(splash);
+  if (m->GetSimThread()) m->GetSimThread()->Start();
+}
+
+}  // namespace
+
+int tvGetFramesLimit() {
+  return TheGame().framesLimit;
+}
+
+int tvGetStepsLimit() {
+  return TheGame().stepsLimit;
+}
+
+void tvScaleRectMain(QRect* out, const QRect* in) {
+  out->x = static_cast<int>(tvScalePosX(static_cast<float>(in->x)));
+  out->y = static_cast<int>(tvScaleY(static_cast<float>(in->y)));
+  out->width = static_cast<int>(tvScaleSizeX(static_cast<float>(in->width)));
+  out->height = static_cast<int>(tvScaleY(static_cast<float>(in->height)));
+}
+
+int tvProgressFill(int done, int total, int innerWidth) {
+  if (innerWidth <= 0) return 0;
+  if (total <= 0) return innerWidth;
+  long long d = static_cast<long long>(done) * innerWidth / total;
+  if (d < 0) d = 0;
+  if (d > innerWidth) d = innerWidth;
+  return static_cast<int>(d);
+}
+
+void tvPaintProgressBar(const QRect& r, int done, int total) {
+  QApp* app = QCurrentApp();
+  QShell* shell = app ? app->GetShell() : nullptr;
+  QCanvas* canvas = app && app->GetBC() ? app->GetBC()->GetCanvas()
+                                        : (shell ? shell->GetCanvas() : nullptr);
+  if (!canvas) return;
+  canvas->Set2D();
+  const int d = tvProgressFill(done, total, r.width - 8);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  canvas->Blend(false);
+  canvas->SetColor(255, 255, 255, 128);
+  canvas->Rectfill(r.x + 2, r.y + 2, r.width - 4, r.height - 4);
+  if (d > 0) {
+    canvas->SetColor(0, 0, 0, 255);
+    canvas->Rectfill(r.x + 4, r.y + 4, d, r.height - 8);
+  }
+  glFlush();
+}
+
+bool tvLoadProgress(int remaining, int total, const char* file) {
+  (void)file;
+  Game& g = TheGame();
+  if (!g.progress) return true;
+  tvPaintProgressBar(g.progress->GetRect(), total - remaining, total);
+  RManager* m = g.manager.get();
+  if (m && !m->IsFlagSet(RManager::THREAD_ENGAGE) && m->GetControllerEngine())
+    m->GetControllerEngine()->Output(nullptr);
+  return true;
+}
+
+bool tvLoadTrackScreen(const char* name) {
+  Game& g = TheGame();
+  RManager* m = g.manager.get();
+  QApp* app = QCurrentApp();
+  if (!m || !app || !app->GetShell()) return false;
+  const QRect bar(200, Ini()->GetInt("loading.bar_y", 570), 400, 20);
+  QRect scaled;
+  tvScaleRectMain(&scaled, &bar);
+  g.progress = std::make_unique<QWindow>(app->GetShell(), scaled.x, scaled.y, scaled.width,
+                                         scaled.height);
+  const bool loaded = m->LoadTrack(name, tvLoadProgress);
+  g.progress.reset();
+  if (!loaded) return false;
+  RTrackVRML* track = m->GetTrack();
+  if (track->GetTimeLineCount() < 2) {
+    qerr("Track '%s' must have at least 2 timelines", name);
+    return false;
+  }
+  if (track->GetGridPosCount() < 2) {
+    qerr("Track '%s' must have at least 2 grid positions", name);
+    return false;
+  }
+  if (track->GetTrackCamCount() < 1) {
+    qerr("Track '%s' must have at least 1 track camera", name);
+    return false;
+  }
+  if (m->GetWorld()) m->GetWorld()->SortByShader();
+  // Camera mode 1 shows the track's cameras.
+  if (m->GetScene()) m->GetScene()->SetTrack(track);
+  return true;
+}
+
+bool tvGameStart(bool first) {
+  Game& g = TheGame();
+  QApp* app = QCurrentApp();
+  if (!app) return false;
+  if (first) {
+    g.multiview = std::make_unique<RMultiview>(false);
+    tvSetMultiviewHook(MultiviewHook);
+  }
+  if (app->GetShell() && app->GetShell()->GetCanvas())
+    app->GetShell()->GetCanvas()->SetDoubleBuffer(1);
+  if (!g.manager) g.manager = std::make_unique<RManager>(0);
+  RManager* m = g.manager.get();
+  if (!m->Create()) {
+    qerr("tvGameStart(); the race manager could not be created");
+    return false;
+  }
+  QInfo* ini = Ini();
+  app->SetExitProc(exitFunc);
+  tvInstallEventFunc(app);
+  if (ini->GetInt("app.first_run", 0) != 0) ini->SetInt("app.first_run", 0);
+  if ((ini->GetInt("stats.show_dials_2d", 1) != 0) != m->IsFlagSet(kDialsFlag))
+    m->ToggleFlag(kDialsFlag);
+  g.framesLimit = ini->GetInt("timing.frames_max", 0);
+  g.stepsLimit = ini->GetInt("timing.max_steps", 0);
+  if (RControllerEngine* engine = m->GetControllerEngine()) {
+    if (!engine->LoadControllers()) qwarn("tvGameStart(); the controls could not be loaded");
+    engine->Connect();
+  }
+  // The menus are not part of this program yet: the race starts from the main ini.
+  if (ini->GetInt("gadgets.menu", 0) != 0) qwarn("gadgets.menu: no menus yet; starting the race");
+  if (ini->GetInt("gadgets.game", 0) == 0) {
+    qlog("gadgets.game=0, skipping game");
+    return false;
+  }
+  m->SetLoadState(RManager::LOAD_LOADED);
+  m->EngageControllers();
+  tvShowImage(tvGetLoadingImage(), true, 0);
+  if (m->GetScene()) m->GetScene()->RemoveAllCars();
+  const int expected = ini->GetInt("race.expected_cars", 0);
+  char line[64];
+  snprintf(line, sizeof line, "Set expected cars from ini=%d\n", expected);
+  ConsolePrint(line);
+  if (m->GetRace()) m->GetRace()->SetExpectedCars(expected);
+  char track[128];
+  ini->GetString("race.track", track, "");
+  if (!tvLoadTrackScreen(track)) return false;
+  StartRace(m, app);
+  return true;
+}
+
+bool GameClose() {
+  Game& g = TheGame();
+  RManager* m = g.manager.get();
+  if (!m) return false;
+  if (m->GetSimThread()) m->GetSimThread()->Stop();
+  m->SetLoadState(RManager::LOAD_UNLOADING);
+  m->SetExitRace(0);
+  tvSetScreenshotOnSwap(false);
+  if (m->GetScene()) m->GetScene()->SaveResults();
+  const bool menu = Ini()->GetInt("gadgets.menu", 0) != 0;
+  tvShowButtons(Ini()->GetInt("menu.show_buttons", 0) != 0);
+  if (m->GetScene()) m->GetScene()->RemoveAllCars();
+  if (RControllerEngine* engine = m->GetControllerEngine()) engine->Disengage();
+  ConsolePrint("#race_exit\n");
+  if (QApp* app = QCurrentApp()) app->SetIdleProc(nullptr);
+  tvSplashFree();
+  RInfoPaintFree();
+  g.manager.reset();
+  return menu;
+}
+
+void exitFunc() {
+  Game& g = TheGame();
+  if (g.manager) GameClose();
+  tvSetMultiviewHook(nullptr);
+  g.multiview.reset();
+}
+
+void tvGameLoop() {
+  bool running = tvGameStart(true);
+  for (;;) {
+    QApp* app = QCurrentApp();
+    while (running && app && TheGame().manager && !TheGame().manager->GetExitRace())
+      app->ProcessEvent();
+    // With the menus on, the next race starts (there are no menu screens yet to show first).
+    if (!GameClose() || !running) return;
+    running = tvGameStart(false);
+  }
+}
