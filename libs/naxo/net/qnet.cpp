@@ -68,3 +68,7 @@ void qnWarn(const char* fmt, ...) {
   if (error == EAGAIN || error == EWOULDBLOCK || error == EHOSTUNREACH) return;
   qwarn("[QN] %s (%d)", text, error);
 }
+
+int qnGetTime() {
+  return qnClock ? qnClock->GetMilliSeconds() : 0;
+}
