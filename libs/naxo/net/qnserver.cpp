@@ -180,8 +180,8 @@ bool QNServer::RemoveClient(int clientId) {
     qwarn("QNServer:RemoveClient(); id %d was not found in client list", clientId);
     return false;
   }
-  for (int i = index; i + 1 < clientCount; i++)
-    clients[static_cast<size_t>(i)] = clients[static_cast<size_t>(i + 1)];
+  for (auto i = static_cast<size_t>(index); i + 1 < static_cast<size_t>(clientCount); i++)
+    clients[i] = clients[i + 1];
   clientCount--;
   clients[static_cast<size_t>(clientCount)] = QNServerClient{};
   return true;
