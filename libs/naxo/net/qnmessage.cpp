@@ -6,10 +6,17 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/net/qnet.h"
+#include "platform/os/ossocket.h"
 
 namespace {
 constexpr int kMaxStringLength = 32766;
 const char kBadPointerText[] = "<QNMessage:AddString(badptr)>";
+
+// A message fault is no socket error: an older would-block left by the
+// last poll must neither silence its warning nor appear in it.
+void NotASocketError() {
+  osSocketSetLastError(0);
+}
 }  // namespace
 
 QNMessage::QNMessage() {
@@ -77,6 +84,7 @@ std::uint32_t QNMessage::TakeNumber(int bytes, bool swap) {
 
 void QNMessage::AddChar(char c) {
   if (length > kMaxBuild - 1) {
+    NotASocketError();
     qnWarn("QNMessage:AddChar() overflow");
     return;
   }
@@ -85,6 +93,7 @@ void QNMessage::AddChar(char c) {
 
 void QNMessage::AddBool(bool b) {
   if (length > kMaxBuild - 1) {
+    NotASocketError();
     qnWarn("QNMessage:AddBool() overflow");
     return;
   }
@@ -93,6 +102,7 @@ void QNMessage::AddBool(bool b) {
 
 void QNMessage::AddShort(short s) {
   if (length > kMaxBuild - 2) {
+    NotASocketError();
     qnWarn("QNMessage:AddShort() overflow");
     return;
   }
@@ -101,6 +111,7 @@ void QNMessage::AddShort(short s) {
 
 void QNMessage::AddInt(int i) {
   if (length > kMaxBuild - 4) {
+    NotASocketError();
     qnWarn("QNMessage:AddInt() overflow");
     return;
   }
@@ -136,10 +147,12 @@ void QNMessage::AddString(const char* text) {
   }
   int n = static_cast<int>(strnlen(text, kMaxStringLength + 1));
   if (n >= kMaxStringLength) {
+    NotASocketError();
     qnWarn("QNMessage:AddString() can't add strings of len>32767");
     n = 1;
   }
   if (n > kMaxStringBuild - 2 - length) {
+    NotASocketError();
     qnWarn("QNMessage:AddString() overflow");
     return;
   }
@@ -155,6 +168,7 @@ void QNMessage::AddString(const qstring& text) {
 
 void QNMessage::AddObject(const void* data, int n) {
   if (!data || n < 0 || n > kMaxBuild - length) {
+    NotASocketError();
     qnWarn("QNMessage:AddObject() overflow");
     return;
   }
@@ -190,7 +204,11 @@ bool QNMessage::MakeFrom(const void* data, int n) {
 
 bool QNMessage::CanRead(int n, const char* warning) {
   if (n >= 0 && getIndex >= 0 && n <= length - getIndex) return true;
-  if (warning) qnWarn("%s", warning);
+  if (warning) {
+    NotASocketError();
+    NotASocketError();
+    qnWarn("%s", warning);
+  }
   bad = true;
   return false;
 }
@@ -227,6 +245,7 @@ int QNMessage::GetInt() {
 
 void QNMessage::GetFloats(float* values, int n) {
   if (!values || n < 0 || n > (length - getIndex) / 4) {
+    NotASocketError();
     qnWarn("QNMessage:GetFloats(); get overflow");
     bad = true;
     return;
@@ -267,6 +286,7 @@ int QNMessage::GetString(char* buffer, int size) {
   // Little-endian like the writer, whatever the swap flag says.
   const int slen = static_cast<int>(TakeNumber(2, false) & 0x7fff);
   if (slen > length - getIndex) {
+    NotASocketError();
     qnWarn("QNMessage:GetString(); get overflow (len=%d, slen=%d, getIndex=%d)", length, slen,
            getIndex);
     bad = true;

@@ -65,15 +65,17 @@ TEST_F(QNInteropTest, BareEnetClientTalksToOurServer) {
   }));
   EXPECT_EQ(server.GetClient(0).clientId, 71 + peer->outgoingPeerID);
 
-  // Time 1000, type 'h', int 7, string "ok"; then a packet too long to be a
-  // message, which is dropped.
+  // A packet too long to be a message and one too short for its header are
+  // dropped; then time 1000, type 'h', int 7, string "ok".
   SendBare(peer, Bytes(2500, 0xee));
+  SendBare(peer, {0x01, 0x02});
   SendBare(peer, {0xe8, 0x03, 0x00, 0x00, 'h', 7, 0, 0, 0, 2, 0, 'o', 'k'});
   ASSERT_TRUE(pump.Until([&] {
     ServiceBare(bare, &got, nullptr);
     return !pump.atServer.empty();
   }));
   EXPECT_EQ(capture.Count("QNMessage:MakeFrom() length too big; len=2500, max=2000"), 1);
+  EXPECT_EQ(capture.Count("QNMessage:Rewind(); no header"), 1);
   ASSERT_EQ(pump.atServer.size(), 1u);
   QNMessage& r = pump.atServer[0];
   EXPECT_EQ(r.GetClientId(), server.GetClient(0).clientId);

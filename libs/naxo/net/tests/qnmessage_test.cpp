@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/ossocket.h"
 #include "testsupport/warningcapture.h"
 
 namespace {
@@ -329,6 +330,13 @@ TEST_F(QNMessageTest, ReadsPastTheEndFailAndMarkTheMessageBad) {
       EXPECT_EQ(capture.Count(c.warning), 1) << capture.All();
     }
   }
+}
+
+TEST_F(QNMessageTest, WarningsShowWhateverTheLastSocketErrorWas) {
+  QNMessage m;
+  osSocketSetLastError(EAGAIN);  // what a non-blocking poll leaves behind
+  m.GetInt();
+  EXPECT_EQ(capture.Count("[QN] QNMessage:GetInt(); get overflow (0)"), 1) << capture.All();
 }
 
 TEST_F(QNMessageTest, StringReadsAreBoundedAndTerminated) {
