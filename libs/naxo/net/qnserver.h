@@ -55,6 +55,8 @@ class QNServer {
   int FindClient(int clientId) const;
   int FindClientByAddress(const QNAddress& address) const;
   int GetClientCount() const { return clientCount; }
+  // As given to the constructor; the host always has 100 slots.
+  int GetMaxClients() const { return maxClients; }
   const QNServerClient& GetClient(int index) const { return clients[static_cast<size_t>(index)]; }
   int GetClientRoundTripTime(int clientId) const;
   int NextObjectIDBatch() { return objectIdBatch++; }
