@@ -39,7 +39,10 @@ bool qnInit() {
   qnClock = new QTimer();
   qnClock->Restart();
 
-  if (enet_initialize() != 0) qerr("qnInit: can't initialize enet");
+  // ENet's own allocator and no-memory handler: no hooks of ours.
+  const ENetCallbacks callbacks{};
+  if (enet_initialize_with_callbacks(ENET_VERSION_CREATE(1, 3, 0), &callbacks) != 0)
+    qerr("qnInit: can't initialize enet");
   return true;
 }
 
@@ -67,4 +70,8 @@ void qnWarn(const char* fmt, ...) {
   va_end(args);
   if (error == EAGAIN || error == EWOULDBLOCK || error == EHOSTUNREACH) return;
   qwarn("[QN] %s (%d)", text, error);
+}
+
+int qnGetTime() {
+  return qnClock ? qnClock->GetMilliSeconds() : 0;
 }

@@ -33,3 +33,6 @@ bool qnIsStarted();
 // (EAGAIN/EWOULDBLOCK) or host-unreachable one, which is normal for
 // non-blocking UDP and stays silent.
 void qnWarn(const char* fmt, ...) QDBG_PRINTF(1, 2);
+
+// Network time: milliseconds since qnInit (0 before it).
+int qnGetTime();

@@ -330,4 +330,24 @@ TEST_F(QNSocketTest, MulticastGroupsNeedAnOpenSocketAndAGroupAddress) {
   EXPECT_EQ(socket.SetMulticastLoop(true), 0);
 }
 
+TEST_F(QNSocketTest, JoinedGroupHearsItsOwnDatagramWithLoopBack) {
+  QNSocket socket;
+  ASSERT_TRUE(socket.Open(0, QNSocket::kTypeUDP));
+  ASSERT_EQ(socket.SetNonBlocking(true), 0);
+  ASSERT_TRUE(socket.JoinMulticastGroup("239.7.7.7"));
+  ASSERT_EQ(socket.SetMulticastLoop(true), 0);
+  QNAddress group;
+  ASSERT_TRUE(group.GetByName("239.7.7.7"));
+  group.SetPort(BoundPort(socket));
+  if (socket.Write("grp", 3, &group) != 3) GTEST_SKIP() << "no multicast route on this machine";
+  char buffer[16];
+  int n = 0;
+  for (int tries = 0; tries < 1000 && n == 0; tries++) {
+    n = socket.Read(buffer, sizeof buffer);
+    if (n == 0) usleep(1000);
+  }
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(std::string(buffer, 3), "grp");
+}
+
 }  // namespace
