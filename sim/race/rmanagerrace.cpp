@@ -504,6 +504,7 @@ void RManagerSceneHost::FreeGridSlot(RCar* car) {
   if (race) race->ClearGridPosition(race->GetGridPosition(car));
 }
 void RManagerSceneHost::CarAdded(RCar* car) {
+  AddRobot(car);
   WorldScene* world = manager->GetWorldScene();
   if (!world || FindGraphics(car)) return;
   auto g = std::make_unique<RCarGraphics>(world, car);
@@ -522,6 +523,7 @@ const RCarGraphics* RManagerSceneHost::FindGraphics(const RCar* car) const {
 void RManagerSceneHost::ForgetCar(RCar* car) {
   if (manager->GetRace()) manager->GetRace()->OnCarRemoved(car);
   std::erase_if(graphics, [car](const auto& g) { return g->GetCar() == car; });
+  ForgetRobot(car);
 }
 void RManagerSceneHost::OnLap(RCar* car, int lap) {
   if (manager->GetRace()) manager->GetRace()->OnLap(car, lap);
@@ -571,10 +573,6 @@ void RManagerSceneHost::UpdateCar(RCar* car) {
 void RManagerSceneHost::SetFastestCar(int carIndex, int lapIndex) {
   (void)lapIndex;
   if (manager->GetRace()) manager->GetRace()->SetSplitReference(carIndex);
-}
-
-void RManagerSceneHost::StepRobotLateral(RCar* car) {
-  if (RCarDriver* driver = manager->GetCarDriver()) driver->Drive(car);
 }
 
 // The cars' host.

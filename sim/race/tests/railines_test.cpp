@@ -74,7 +74,8 @@ TEST(RAILines, LoadScalesTheDefaultFileToTheCarsTopSpeedAndOwnFilesBySquaredScal
     std::remove("ai/default.ini");
     std::remove("ai/mycar.ini");
     WriteAIFile(std::string("ai/") + c.file + ".ini", {10, 20, 40}, c.fileScale);
-    TempDir::WriteFile("main.ini", "ai\n{\n  scale_velocity=" + std::to_string(c.iniScale) + "\n}\n");
+    TempDir::WriteFile("main.ini",
+                       "ai\n{\n  scale_velocity=" + std::to_string(c.iniScale) + "\n}\n");
     QInfo main("main.ini");
     RAILines lines;
     Straight(&lines, 3);
