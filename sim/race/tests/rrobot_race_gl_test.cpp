@@ -3,6 +3,7 @@
 // textured, so SDL makes an offscreen GL context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,8 @@
 
 #include "naxo/app/qapp.h"
 #include "naxo/core/qinfo.h"
+#include "sim/console/rconsole.h"
+#include "sim/race/rcardriver.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rrace.h"
@@ -23,11 +26,29 @@
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "support/racefixture.h"
+#include "support/splinesteer.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "zq/texture/dglobal.h"
 
 namespace {
+
+// A good human line: the middle of the road at up to 30 m/s, slower for the bends.
+class MiddleDriver : public RCarDriver {
+ public:
+  explicit MiddleDriver(const RTrack* track) {
+    for (float d = 0; d < track->GetTrackLength(); d += 1.0f) {
+      DVector3 p[2];
+      track->GetSplinePosition(d, p, 0.5f);
+      path.push_back(p[0]);
+    }
+  }
+  void Drive(RCar* car) override { SteerAlong(path, &cursor, car, 30.0f); }
+
+ private:
+  std::vector<DVector3> path;
+  int cursor = -1;
+};
 
 IniKeys AIRaceKeys(int laps, int cars) {
   return {{"dbg_car.max_force", "20000"},
@@ -54,6 +75,7 @@ class RobotRaceGL : public ::testing::Test {
     CopySourceData({"cars/default", "cars/tovik_r1", "tracks/tovik_ring"});
   }
   void TearDown() override {
+    if (m) m->SetCarDriver(nullptr);
     m.reset();
     delete app;
   }
@@ -125,6 +147,42 @@ TEST_F(RobotRaceGL, FiveRobotsRaceThreeLaps) {
   for (int i = 1; i < n; i++) {
     const RStandings::Entry &p = standings.GetEntry(i - 1), &q = standings.GetEntry(i);
     EXPECT_TRUE(p.laps > q.laps || (p.laps == q.laps && p.time <= q.time)) << i;
+  }
+}
+
+TEST_F(RobotRaceGL, ALearnedLapIsSavedOnceAndLoadsBackEqual) {
+  Begin(AIRaceKeys(2, 1), 1);
+  MiddleDriver human(m->GetTrack());
+  m->SetCarDriver(&human);
+  RRobot* robot = Robot(0);
+  ASSERT_GT(robot->GetDriveLines().GetCount(), 100);
+  EXPECT_FALSE(robot->SaveLines());  // nothing learned yet
+  robot->SetLearning(true);
+  while (!robot->GetDriveLines().IsLearned() && m->GetTime()->GetSimTime() < 400000)
+    Frame();
+  ASSERT_TRUE(robot->GetDriveLines().IsLearned()) << m->GetTime()->GetSimTime();
+  const RAILines& learned = robot->GetDriveLines();
+  float vmax = 0;
+  for (int i = 0; i < learned.GetCount(); i++) {
+    EXPECT_GT(learned.GetLine(i)->u_racingline, 0.2f) << i;
+    EXPECT_LT(learned.GetLine(i)->u_racingline, 0.8f) << i;
+    vmax = std::max(vmax, learned.GetLine(i)->velocity);
+  }
+  EXPECT_GT(vmax, 20.0f);
+  const bool found =
+      std::any_of(m->GetConsole()->GetLines().begin(), m->GetConsole()->GetLines().end(),
+                  [](const std::string& l) { return l == "AI: lap completed; Ctrl-F7 to save."; });
+  EXPECT_TRUE(found);
+  ASSERT_TRUE(robot->SaveLines());
+  EXPECT_FALSE(robot->SaveLines());  // saved once
+  RAILines back;
+  back.FromSplines(m->GetTrack()->GetSplines());
+  ASSERT_TRUE(back.Load(m->GetTrack()->GetFolder().cstr(), m->GetScene()->GetCar(0), nullptr));
+  ASSERT_EQ(back.GetCount(), learned.GetCount());
+  for (int i = 0; i < back.GetCount(); i++) {
+    // Six digits, the ini tree's float form.
+    EXPECT_NEAR(back.GetLine(i)->u_racingline, learned.GetLine(i)->u_racingline, 1e-5f) << i;
+    EXPECT_NEAR(back.GetLine(i)->velocity, learned.GetLine(i)->velocity, 1e-4f) << i;
   }
 }
 
