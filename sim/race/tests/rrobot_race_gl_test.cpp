@@ -33,23 +33,6 @@
 
 namespace {
 
-// A good human line: the middle of the road at up to 30 m/s, slower for the bends.
-class MiddleDriver : public RCarDriver {
- public:
-  explicit MiddleDriver(const RTrack* track) {
-    for (float d = 0; d < track->GetTrackLength(); d += 1.0f) {
-      DVector3 p[2];
-      track->GetSplinePosition(d, p, 0.5f);
-      path.push_back(p[0]);
-    }
-  }
-  void Drive(RCar* car) override { SteerAlong(path, &cursor, car, 30.0f); }
-
- private:
-  std::vector<DVector3> path;
-  int cursor = -1;
-};
-
 IniKeys AIRaceKeys(int laps, int cars) {
   return {{"dbg_car.max_force", "20000"},
           {"assist.auto_shift", "1"},

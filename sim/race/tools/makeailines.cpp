@@ -20,27 +20,7 @@
 #include "sim/vehicle/rcar.h"
 #include "testsupport/appwindow.h"
 
-namespace {
-
 namespace fs = std::filesystem;
-
-class MiddleDriver : public RCarDriver {
- public:
-  explicit MiddleDriver(const RTrack* track) {
-    for (float d = 0; d < track->GetTrackLength(); d += 1.0f) {
-      DVector3 p[2];
-      track->GetSplinePosition(d, p, 0.5f);
-      path.push_back(p[0]);
-    }
-  }
-  void Drive(RCar* car) override { SteerAlong(path, &cursor, car, 30.0f); }
-
- private:
-  std::vector<DVector3> path;
-  int cursor = -1;
-};
-
-}  // namespace
 
 int main() {
   const fs::path out = fs::absolute("data/tracks/tovik_ring/ai/default.ini");
