@@ -219,6 +219,7 @@ class RManager {
   // What drives the AI cars each step (not owned; null: nothing does).
   void SetCarDriver(RCarDriver* d) { carDriver = d; }
   RCarDriver* GetCarDriver() const { return carDriver; }
+  float GetPaceCarTurnOffDistance() const { return paceCarTurnOffDistance; }
 
   // Test hook: every object the manager builds or deletes, and every stage of
   // the 1 ms step it runs, is appended to the log by name. Null switches it off.

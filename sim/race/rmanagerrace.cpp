@@ -527,6 +527,7 @@ void RManagerSceneHost::FreeGridSlot(RCar* car) {
   if (race) race->ClearGridPosition(race->GetGridPosition(car));
 }
 void RManagerSceneHost::CarAdded(RCar* car) {
+  AddRobot(car);
   WorldScene* world = manager->GetWorldScene();
   if (!world || FindGraphics(car)) return;
   auto g = std::make_unique<RCarGraphics>(world, car);
@@ -553,6 +554,7 @@ const RCarGraphics* RManagerSceneHost::FindGraphics(const RCar* car) const {
 void RManagerSceneHost::ForgetCar(RCar* car) {
   if (manager->GetRace()) manager->GetRace()->OnCarRemoved(car);
   std::erase_if(graphics, [car](const auto& g) { return g->GetCar() == car; });
+  ForgetRobot(car);
 }
 void RManagerSceneHost::OnLap(RCar* car, int lap) {
   if (manager->GetRace()) manager->GetRace()->OnLap(car, lap);
@@ -602,10 +604,6 @@ void RManagerSceneHost::UpdateCar(RCar* car) {
 void RManagerSceneHost::SetFastestCar(int carIndex, int lapIndex) {
   (void)lapIndex;
   if (manager->GetRace()) manager->GetRace()->SetSplitReference(carIndex);
-}
-
-void RManagerSceneHost::StepRobotLateral(RCar* car) {
-  if (RCarDriver* driver = manager->GetCarDriver()) driver->Drive(car);
 }
 
 // The cars' host.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/race/rcargraphics.h"
+#include "sim/race/rrobot.h"
 #include "sim/race/rscenehost.h"
 
 class RManager;
@@ -52,12 +53,18 @@ class RManagerSceneHost : public RSceneHost {
   void SaveResults() override;
   void BreakGame() override;
   void UpdateCar(RCar* car) override;
+  void UpdateRobot(RCar* car) override;
   void StepRobotLateral(RCar* car) override;
+  // The AI driver of a car of the scene (null for another car).
+  RRobot* GetRobot(const RCar* car) const;
   void SetFastestCar(int carIndex, int lapIndex) override;
 
  private:
   const RCarGraphics* FindGraphics(const RCar* car) const;
+  void AddRobot(RCar* car);
+  void ForgetRobot(const RCar* car);
 
   RManager* manager;
   std::vector<std::unique_ptr<RCarGraphics>> graphics;
+  std::vector<std::unique_ptr<RRobot>> robots;
 };

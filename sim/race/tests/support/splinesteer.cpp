@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/track/rtrack.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarcontrols.h"
@@ -47,4 +48,12 @@ void SteerAlong(const std::vector<DVector3>& path, int* cursor, RCar* car, float
   c.throttle = e > 0 ? std::fmin(1.0f, 0.25f + 0.3f * e) : 0.0f;
   c.brakes = e < -1 ? std::fmin(1.0f, -0.2f * e) : 0.0f;
   car->SetControls(c);
+}
+
+MiddleDriver::MiddleDriver(const RTrack* track) {
+  for (float d = 0; d < track->GetTrackLength(); d += 1.0f) {
+    DVector3 p[2];
+    track->GetSplinePosition(d, p, 0.5f);
+    path.push_back(p[0]);
+  }
 }

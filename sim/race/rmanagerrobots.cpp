@@ -1,0 +1,43 @@
+// The scene host's AI drivers: one robot per car of the scene, made when the car joins and
+// gone with it. A test controller set on the manager drives the AI cars in their place.
+#include <algorithm>
+
+#include "sim/race/rcardriver.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rmanagerscenehost.h"
+#include "sim/vehicle/rcar.h"
+
+void RManagerSceneHost::AddRobot(RCar* car) {
+  if (!car || GetRobot(car)) return;
+  robots.push_back(std::make_unique<RRobot>(car, manager));
+}
+
+void RManagerSceneHost::ForgetRobot(const RCar* car) {
+  std::erase_if(robots, [car](const auto& r) { return r->GetCar() == car; });
+}
+
+RRobot* RManagerSceneHost::GetRobot(const RCar* car) const {
+  for (const auto& r : robots)
+    if (r->GetCar() == car) return r.get();
+  return nullptr;
+}
+
+void RManagerSceneHost::UpdateRobot(RCar* car) {
+  RRobot* robot = GetRobot(car);
+  if (!robot) return;
+  if (robot->GetState() == RRobot::STATE_LEARN) {
+    robot->Learn();
+    return;
+  }
+  if (manager->GetCarDriver()) return;
+  robot->Update();
+  robot->ApplyControls();
+}
+
+void RManagerSceneHost::StepRobotLateral(RCar* car) {
+  if (RCarDriver* driver = manager->GetCarDriver()) {
+    driver->Drive(car);
+    return;
+  }
+  if (RRobot* robot = GetRobot(car)) robot->StepLateral();
+}

@@ -1,0 +1,172 @@
+// AI drivers in whole races on the demo track: the robots drive every car from their AI lines
+// (the track's shipped default file), the race rules start and end the race. The track is
+// textured, so SDL makes an offscreen GL context.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "naxo/app/qapp.h"
+#include "naxo/core/qinfo.h"
+#include "sim/console/rconsole.h"
+#include "sim/race/rcardriver.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rmanagerscenehost.h"
+#include "sim/race/rrace.h"
+#include "sim/race/rrobot.h"
+#include "sim/race/rscene.h"
+#include "sim/race/rsimthread.h"
+#include "sim/race/rstandings.h"
+#include "sim/race/rtime.h"
+#include "sim/track/rtrackvrml.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcar.h"
+#include "support/racefixture.h"
+#include "support/splinesteer.h"
+#include "testsupport/appwindow.h"
+#include "testsupport/tempdir.h"
+#include "zq/texture/dglobal.h"
+
+namespace {
+
+IniKeys AIRaceKeys(int laps, int cars) {
+  return {{"dbg_car.max_force", "20000"},
+          {"assist.auto_shift", "1"},
+          {"assist.auto_clutch", "1"},
+          {"ini.ff_damping", "1"},
+          {"limits.max_sim_time_per_frame", "50"},
+          {"race.laps", std::to_string(laps)},
+          {"race.quickstart", "1"},
+          {"race.car", "tovik_r1"},
+          {"race.ai_car", "tovik_r1"},
+          {"race.ai_cars", std::to_string(cars - 1)},
+          {"race.driver", "Ann"},
+          {"race.cid", "c1"},
+          {"dbg_car.start_ai", "1"},
+          {"console.maxline", "2000"}};
+}
+
+class RobotRaceGL : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(tsOpenShellContext(&app, "robotgl", 64, 64), nullptr);
+    zqGetDGlobal();
+    CopySourceData({"cars/default", "cars/tovik_r1", "tracks/tovik_ring"});
+  }
+  void TearDown() override {
+    if (m) m->SetCarDriver(nullptr);
+    m.reset();
+    delete app;
+  }
+  void Begin(const IniKeys& keys, int cars) {
+    WriteIni("tovik.ini", keys);
+    m = std::make_unique<RManager>(0);
+    ASSERT_TRUE(m->Create());
+    ASSERT_TRUE(m->LoadTrack("tovik_ring"));
+    race = m->GetRace();
+    race->SetExpectedCars(cars);
+    race->StartEvent();
+    ASSERT_TRUE(m->EngageControllers());
+    ASSERT_TRUE(race->RequestAllCarsToEnter());
+    ASSERT_EQ(m->GetScene()->GetCarCount(), cars);
+    auto sw = std::make_unique<ManualStopwatch>();
+    stopwatch = sw.get();
+    m->GetTime()->SetStopwatch(std::move(sw));
+    m->Pause(false);
+    m->GetSimThread()->Start();
+  }
+  // One frame of 20 ms.
+  void Frame() {
+    stopwatch->Advance(20);
+    m->Update();
+    m->PaintRace();
+  }
+  RRobot* Robot(int i) const {
+    auto* host = static_cast<RManagerSceneHost*>(m->GetSceneHost());
+    return host->GetRobot(m->GetScene()->GetCar(i));
+  }
+
+  TempDir dir;
+  QApp* app = nullptr;
+  std::unique_ptr<RManager> m;
+  RRace* race = nullptr;
+  ManualStopwatch* stopwatch = nullptr;
+};
+
+TEST_F(RobotRaceGL, FiveRobotsRaceThreeLaps) {
+  Begin(AIRaceKeys(3, 5), 5);
+  RScene* scene = m->GetScene();
+  const int n = 5;
+  std::vector<int> contactMs(n * n, 0), worstContact(n * n, 0);
+  std::vector<int> worstOffRoad(n, 0);
+  while (race->GetState() < RRace::ALL_FINISHED && m->GetTime()->GetSimTime() < 1200000) {
+    Frame();
+    const int now = m->GetTime()->GetSimTime();
+    for (int i = 0; i < n; i++) {
+      const RCar* a = scene->GetCar(i);
+      worstOffRoad[i] = std::max(worstOffRoad[i], a->GetOffRoadTimer().GetElapsed(now));
+      for (int j = i + 1; j < n; j++) {
+        const RCar* b = scene->GetCar(j);
+        const bool touch = a->GetBody()->position.Distance(b->GetBody()->position) < 2.2f;
+        int& c = contactMs[i * n + j];
+        c = touch ? c + 20 : 0;
+        worstContact[i * n + j] = std::max(worstContact[i * n + j], c);
+      }
+    }
+  }
+  ASSERT_EQ(race->GetState(), RRace::ALL_FINISHED) << m->GetTime()->GetSimTime();
+  for (int i = 0; i < n; i++) {
+    EXPECT_EQ(scene->GetCurLapOf(i), 3) << i;
+    EXPECT_LT(worstOffRoad[i], RRobot::kRecoverMs) << i;
+    for (int j = i + 1; j < n; j++)
+      EXPECT_LE(worstContact[i * n + j], 2000) << i << "-" << j;
+  }
+  const RStandings& standings = race->GetStandings(RRace::SESSION_RACE);
+  ASSERT_EQ(standings.GetCount(), n);
+  for (int i = 1; i < n; i++) {
+    const RStandings::Entry &p = standings.GetEntry(i - 1), &q = standings.GetEntry(i);
+    EXPECT_TRUE(p.laps > q.laps || (p.laps == q.laps && p.time <= q.time)) << i;
+  }
+}
+
+TEST_F(RobotRaceGL, ALearnedLapIsSavedOnceAndLoadsBackEqual) {
+  Begin(AIRaceKeys(2, 1), 1);
+  MiddleDriver human(m->GetTrack());
+  m->SetCarDriver(&human);
+  RRobot* robot = Robot(0);
+  ASSERT_GT(robot->GetDriveLines().GetCount(), 100);
+  EXPECT_FALSE(robot->SaveLines());  // nothing learned yet
+  robot->SetLearning(true);
+  while (!robot->GetDriveLines().IsLearned() && m->GetTime()->GetSimTime() < 400000)
+    Frame();
+  ASSERT_TRUE(robot->GetDriveLines().IsLearned()) << m->GetTime()->GetSimTime();
+  const RAILines& learned = robot->GetDriveLines();
+  float vmax = 0;
+  for (int i = 0; i < learned.GetCount(); i++) {
+    EXPECT_GT(learned.GetLine(i)->u_racingline, 0.2f) << i;
+    EXPECT_LT(learned.GetLine(i)->u_racingline, 0.8f) << i;
+    vmax = std::max(vmax, learned.GetLine(i)->velocity);
+  }
+  EXPECT_GT(vmax, 20.0f);
+  const bool found =
+      std::any_of(m->GetConsole()->GetLines().begin(), m->GetConsole()->GetLines().end(),
+                  [](const std::string& l) { return l == "AI: lap completed; Ctrl-F7 to save."; });
+  EXPECT_TRUE(found);
+  ASSERT_TRUE(robot->SaveLines());
+  EXPECT_FALSE(robot->SaveLines());  // saved once
+  RAILines back;
+  back.FromSplines(m->GetTrack()->GetSplines());
+  ASSERT_TRUE(back.Load(m->GetTrack()->GetFolder().cstr(), m->GetScene()->GetCar(0), nullptr));
+  ASSERT_EQ(back.GetCount(), learned.GetCount());
+  for (int i = 0; i < back.GetCount(); i++) {
+    // Six digits, the ini tree's float form.
+    EXPECT_NEAR(back.GetLine(i)->u_racingline, learned.GetLine(i)->u_racingline, 1e-5f) << i;
+    EXPECT_NEAR(back.GetLine(i)->velocity, learned.GetLine(i)->velocity, 1e-4f) << i;
+  }
+}
+
+}  // namespace
