@@ -37,19 +37,18 @@ function(tovik_library name)
   endif()
 endfunction()
 
-# tovik_tests(<library> [DEPS <targets>...] [LOCK <resource>] [SERIAL <test names>...])
+# tovik_tests(<library> [DEPS <targets>...] [LOCK <resource>])
 # Every tests/*_test.cpp becomes one program. The label comes from the name:
 # *_gl_test.cpp needs a display, *_net_test.cpp loopback sockets,
 # *_audio_test.cpp a sound device; everything else is "unit". Tests run in the
 # folder's tests/ directory of the build tree, so fixtures written there stay
 # apart from the sources. Tests that name the same LOCK never run at the same
-# time (devices that every process on the machine sees). SERIAL names test programs
-# (file names without .cpp) that run alone, with nothing else loading the machine.
+# time (devices that every process on the machine sees).
 function(tovik_tests lib)
   if(NOT TOVIK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LOCK" "DEPS;SERIAL" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "DEPS" ${ARGN})
   set(lock "")
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
@@ -74,14 +73,10 @@ function(tovik_tests lib)
       TOVIK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       TOVIK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
     target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} tovik_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
-    set(serial "")
-    if(base IN_LIST ARG_SERIAL)
-      set(serial RUN_SERIAL TRUE)
-    endif()
     set(workdir ${CMAKE_CURRENT_BINARY_DIR}/tests/${base})
     file(MAKE_DIRECTORY ${workdir})
     gtest_discover_tests(${exe} WORKING_DIRECTORY ${workdir}
       TEST_PREFIX "${exe}." DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label} ENVIRONMENT "TOVIK_NO_MESSAGEBOX=1" ${lock} ${serial})
+      PROPERTIES LABELS ${label} ENVIRONMENT "TOVIK_NO_MESSAGEBOX=1" ${lock})
   endforeach()
 endfunction()

@@ -6,11 +6,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TOVIK_BUILD:-$root/build}
-if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null; then
-  bash "$root/scripts/deps.sh"
-fi
+bash "$root/scripts/deps.sh"
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja || { bash "$root/scripts/deps.sh"; cmake -S "$root" -B "$build" -G Ninja; }
+  cmake -S "$root" -B "$build" -G Ninja
 fi
 cmake --build "$build" --target tovik
 cd "$root"
