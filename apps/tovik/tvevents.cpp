@@ -19,6 +19,7 @@
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rprofile.h"
+#include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
@@ -33,6 +34,8 @@ constexpr int kCtrl = QKEY_CTRL;
 constexpr int kEsc = 27;
 constexpr int kPageUp = 33;
 constexpr int kPageDown = 34;
+constexpr int kF1 = 112;
+constexpr int kF4 = 115;
 constexpr int kF5 = 116;
 constexpr int kF6 = 117;
 constexpr int kF12 = 123;
@@ -58,14 +61,9 @@ bool IsPaused(const RManager* m) {
   return m->GetTime() && !m->GetTime()->IsRunning();
 }
 
-// Stops or restarts the race clock: with it stands the simulation.
+// Stops or restarts the race: its clock, the simulation thread, and the results so far.
 void Pause(RManager* m, bool on) {
-  RTime* t = m->GetTime();
-  if (!t) return;
-  if (on)
-    t->Stop();
-  else
-    t->Start();
+  m->Pause(on);
 }
 
 RCar* FirstLocalCar(const RManager* m) {
@@ -140,6 +138,16 @@ bool StepFov(RManager* m, int direction) {
 }
 
 const HotKey kGroup3[] = {
+    {kShift | 'A',
+     [](RManager* m, int) {
+       RCar* car = m->GetScene() ? m->GetScene()->GetFocusCar() : nullptr;
+       if (!car) return false;
+       if (car->GetFlags() & RCar::AI_DRIVEN)
+         car->DisableAI();
+       else
+         car->EnableAI();
+       return false;
+     }},
     {kPadPlus, [](RManager* m, int) { return StepFov(m, 1); }},
     {kPadMinus, [](RManager* m, int) { return StepFov(m, -1); }},
 };
@@ -161,6 +169,11 @@ const HotKey kGroup5[] = {
        m->ToggleFlag(kDialsFlag);
        return false;
      }},
+    {kF4,
+     [](RManager* m, int) {
+       m->NextMirrorMode();
+       return false;
+     }},
     {kF5,
      [](RManager* m, int) {
        ToggleDrivingAids(m);
@@ -171,12 +184,38 @@ const HotKey kGroup5[] = {
        m->ToggleFlag(kF6Flag);
        return false;
      }},
+    {kF1,
+     [](RManager* m, int) {
+       if (m->GetRace()) m->GetRace()->NextRaceView();
+       return false;
+     }},
     {kF12,
      [](RManager*, int) {
        if (screenshotOnSwap)
          screenshotRequested = true;
        else
          tvScreenshot();
+       return false;
+     }},
+    {kShift | 'R',
+     [](RManager* m, int) {
+       m->ResetRace();
+       return false;
+     }},
+    {kCtrl | kShift | 'R',
+     [](RManager* m, int) {
+       m->ResetRaceEvent();
+       return false;
+     }},
+    // The focus car back on the road: where it left it, or at least 20 m further on.
+    {kShift | 'F',
+     [](RManager* m, int) {
+       m->PlaceCarOnTrack(nullptr, -1, true);
+       return false;
+     }},
+    {kCtrl | kShift | 'F',
+     [](RManager* m, int) {
+       m->PlaceCarOnTrack(nullptr, -1, false);
        return false;
      }},
 };

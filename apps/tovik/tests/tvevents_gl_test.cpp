@@ -20,6 +20,7 @@
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/controls/rgearboxc2.h"
 #include "sim/race/rmanager.h"
+#include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
@@ -195,6 +196,8 @@ TEST_F(EventFunc, HotKeyTable) {
   RScene* scene = m->GetScene();
   scene->SetFocusCar(car);
   scene->SetCamMode(0);
+  ASSERT_NE(m->GetRace(), nullptr);
+  const int firstView = m->GetRace()->GetRaceView();
   struct Case {
     const char* name;
     int code;
@@ -221,6 +224,16 @@ TEST_F(EventFunc, HotKeyTable) {
                 (car->GetEngine()->GetEngineFlags() & REngine::TRACTION_CONTROL) == 0 &&
                 ConsoleLines("Driving aids disabled (TC/ABS/ASL).") == 1;
        }},
+      {"Shift+A hands the focus car to the computer", QKEY_SHIFT | 'A',
+       [&] { return (car->GetFlags() & RCar::AI_DRIVEN) != 0; }},
+      {"Shift+A takes it back", QKEY_SHIFT | 'A',
+       [&] { return (car->GetFlags() & RCar::AI_DRIVEN) == 0; }},
+      {"F1 shows the next race view", 112,
+       [&] { return !m->GetRace() || m->GetRace()->GetRaceView() == firstView + 1 ||
+                    m->GetRace()->GetRaceView() == 0; }},
+      {"F4 cycles the mirror mode", 115, [&] { return ConsoleLines("Mirror set to ") == 1; }},
+      {"Ctrl+Shift+R starts the race event again", QKEY_CTRL | QKEY_SHIFT | 'R',
+       [&] { return ConsoleLines("Reset race event") == 1; }},
   };
   ASSERT_TRUE(m->IsFlagSet(0x4000));  // dials start shown
   ASSERT_TRUE(m->IsFlagSet(0x8000));  // the minimap starts on
