@@ -14,7 +14,8 @@ cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 
 # The leak checker skips what system libraries lose on their own (as the
 # sanitizer tests do).
-export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Quoted, so that a checkout path with spaces stays one value.
+export LSAN_OPTIONS="suppressions='$top/scripts/lsan.supp'${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 case "$mode" in
   seeds)

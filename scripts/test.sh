@@ -19,13 +19,14 @@ extra=()
 if [ "${TOVIK_SANITIZE:-0}" = 1 ]; then
   build=build-asan
   extra+=(-DTOVIK_SANITIZE=ON -DTOVIK_BENCH=OFF)
-  export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  # Quoted, so that a checkout path with spaces stays one value.
+  export LSAN_OPTIONS="suppressions='$top/scripts/lsan.supp'${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 
 if [ "${TOVIK_SANITIZE:-0}" = thread ]; then
   build=build-tsan
   extra+=(-DTOVIK_SANITIZE_THREAD=ON -DTOVIK_BENCH=OFF)
-  export TSAN_OPTIONS="suppressions=$top/scripts/tsan.supp halt_on_error=1${TSAN_OPTIONS:+ $TSAN_OPTIONS}"
+  export TSAN_OPTIONS="suppressions='$top/scripts/tsan.supp' halt_on_error=1${TSAN_OPTIONS:+ $TSAN_OPTIONS}"
 fi
 
 cmake -S . -B "$build" -G Ninja "${extra[@]}"
@@ -76,4 +77,6 @@ if { [ "${CI:-}" = true ] || [ "${TOVIK_RELEASE_CHECK:-0}" = 1 ]; } &&
   ctest_args=(--test-dir "$tree/build" -j "$jobs" --output-on-failure --timeout 300)
   [ -n "${TOVIK_LABELS:-}" ] && ctest_args+=(-L "$TOVIK_LABELS")
   run_ctest
+  # The fuzz targets' seeds too: their sanitizer options carry the path.
+  bash "$tree/scripts/fuzz.sh" seeds
 fi
