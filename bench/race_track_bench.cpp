@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchworkfolder.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
@@ -54,38 +55,20 @@ struct Host : RCarHost {
 
 // The program, the GL context and the copied data: made once for all runs.
 struct Program {
+  BenchWorkFolder folder{"race_track_bench",
+                         {"data/cars/default", "data/cars/tovik_r1", "data/tracks/tovik_ring"}};
   QApp* app = nullptr;
-  std::string work;
   bool ok = false;
 
   Program() {
     qdbg_set_handler(Quiet);
-    char tmpl[] = "/tmp/race_track_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    work = tmpl;
-    namespace fs = std::filesystem;
-    // This file lies in bench/ of the source tree; the data is copied so that the track's
-    // collision cache is not written into it.
-    const fs::path data = fs::path(__FILE__).parent_path().parent_path() / "data";
-    std::error_code ec;
-    for (const char* d : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring"}) {
-      fs::create_directories(fs::path(work) / "data" / d, ec);
-      fs::copy(data / d, fs::path(work) / "data" / d, fs::copy_options::recursive, ec);
-      if (ec) return;
-    }
-    if (chdir(work.c_str()) != 0) return;
+    if (!folder.IsReady()) return;
     std::ofstream("tovik.ini") << kMainIni;
     if (!tsOpenShellContext(&app, "race_track_bench", 32, 32)) return;
     zqGetDGlobal();
     ok = true;
   }
-  ~Program() {
-    delete app;
-    if (!work.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(work, ec);
-    }
-  }
+  ~Program() { delete app; }
 };
 
 Program& GetProgram() {

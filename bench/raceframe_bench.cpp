@@ -14,6 +14,7 @@
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvgame.h"
 #include "apps/tovik/tvstartup.h"
+#include "bench/benchworkfolder.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
@@ -28,24 +29,16 @@ namespace {
 void Quiet(const char*) {}
 
 struct Program {
+  BenchWorkFolder folder{"raceframe_bench",
+                         {"data/cars/default", "data/cars/tovik_r1", "data/tracks/tovik_ring",
+                          "data/fonts", "data/controls", "data/images", "tovik.ini"}};
   QApp* app = nullptr;
   bool ok = false;
 
   Program() {
     qdbg_set_handler(Quiet);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    char tmpl[] = "/tmp/raceframe_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    namespace fs = std::filesystem;
-    const fs::path top(TOVIK_SOURCE_DIR);
-    std::error_code ec;
-    for (const char* d : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts", "controls",
-                          "images"}) {
-      fs::create_directories(fs::path(tmpl) / "data" / d, ec);
-      fs::copy(top / "data" / d, fs::path(tmpl) / "data" / d, fs::copy_options::recursive, ec);
-    }
-    fs::copy_file(top / "tovik.ini", fs::path(tmpl) / "tovik.ini", ec);
-    if (ec || chdir(tmpl) != 0) return;
+    if (!folder.IsReady()) return;
     std::unique_ptr<QInfo> ini(tvOpenMainIni());
     app = tvCreateApp(ini.get());
     if (!app->GetShell() || !tvGameStart(true)) return;
@@ -78,8 +71,8 @@ void BM_RaceFrame(benchmark::State& state) {
     swap += std::chrono::duration<double>(t3 - t2).count();
   }
   const double total = sim + paint + swap;
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                             benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   if (total > 0) {
     state.counters["sim_%"] = 100 * sim / total;
     state.counters["paint_%"] = 100 * paint / total;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/benchworkfolder.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
@@ -30,25 +31,15 @@ constexpr float kSpeed = 60;  // m/s
 void Quiet(const char*) {}
 
 struct Field {
+  BenchWorkFolder folder{"track_bench", {"data/tracks/tovik_ring"}};
   QApp* app = nullptr;
-  std::string work;
   std::unique_ptr<PNewtonWorld> world;
   std::unique_ptr<RTrackVRML> track;
   bool ok = false;
 
   Field() {
     qdbg_set_handler(Quiet);
-    // Work on a copy so that the collision cache is not written into the source tree.
-    char tmpl[] = "/tmp/track_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    work = tmpl;
-    std::filesystem::create_directories(work + "/data/tracks");
-    std::error_code ec;
-    // This file lies in bench/ of the source tree.
-    const auto source = std::filesystem::path(__FILE__).parent_path().parent_path();
-    std::filesystem::copy(source / "data/tracks/tovik_ring", work + "/data/tracks/tovik_ring",
-                          std::filesystem::copy_options::recursive, ec);
-    if (ec || chdir(work.c_str()) != 0) return;
+    if (!folder.IsReady()) return;
     if (!tsOpenShellContext(&app, "track_bench", 32, 32)) return;
     zqGetDGlobal();
     world = std::make_unique<PNewtonWorld>();
@@ -61,10 +52,6 @@ struct Field {
     track.reset();
     world.reset();
     delete app;
-    if (!work.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(work, ec);
-    }
   }
 };
 

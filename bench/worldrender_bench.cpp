@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchworkfolder.h"
 #include "naxo/app/qapp.h"
 #include "naxo/core/qdebug.h"
 #include "physics/pnewtonworld.h"
@@ -35,35 +36,18 @@ constexpr int kWidth = 800, kHeight = 600;
 void Quiet(const char*) {}
 
 struct Program {
+  BenchWorkFolder folder{"worldrender_bench", {"data/cars/tovik_r1", "data/tracks/tovik_ring"}};
   QApp* app = nullptr;
-  std::string work;
   bool ok = false;
 
   Program() {
     qdbg_set_handler(Quiet);
-    char tmpl[] = "/tmp/worldrender_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) return;
-    work = tmpl;
-    namespace fs = std::filesystem;
-    const fs::path data = fs::path(__FILE__).parent_path().parent_path() / "data";
-    std::error_code ec;
-    for (const char* d : {"cars/tovik_r1", "tracks/tovik_ring"}) {
-      fs::create_directories(fs::path(work) / "data" / d, ec);
-      fs::copy(data / d, fs::path(work) / "data" / d, fs::copy_options::recursive, ec);
-      if (ec) return;
-    }
-    if (chdir(work.c_str()) != 0) return;
+    if (!folder.IsReady()) return;
     if (!tsOpenShellContext(&app, "worldrender_bench", kWidth, kHeight)) return;
     zqGetDGlobal();
     ok = true;
   }
-  ~Program() {
-    delete app;
-    if (!work.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(work, ec);
-    }
-  }
+  ~Program() { delete app; }
 };
 
 Program& GetProgram() {

@@ -158,11 +158,12 @@ void RManager::ResetRaceEvent() {
 // The state file.
 
 bool RManager::SaveState(const char* name) {
-  QFile file(name ? name : "tovik.sav", QFile::WRITE);
+  // Written beside the old file and renamed over it, so a failed save leaves the old state.
+  QFile file(name ? name : "tovik.sav", QFile::WRITE | QFile::SAFE);
   if (!file.IsOpen() || !time) return false;
   if (!time->SaveState(&file) || !scene || !scene->SaveState(&file)) return false;
   qdbg("RManager:SaveState(); file length=%d\n", file.Tell());
-  return true;
+  return file.Close();
 }
 
 bool RManager::LoadState(const char* name) {
