@@ -259,9 +259,9 @@ void HandleEvent(RManager* m, const QEvent* e) {
 bool eventFunc(QEvent* event) {
   RManager* m = RManager::GetInstance();
   if (!m || !event) return false;
-  if (m->GetProfile()) m->GetProfile()->Enter(kProfileSlot);
+  if (m->GetProfile()) m->GetProfile()->Push(kProfileSlot);
   HandleEvent(m, event);
-  if (m->GetProfile()) m->GetProfile()->Leave(kProfileSlot);
+  if (m->GetProfile()) m->GetProfile()->Pop();
   return false;
 }
 

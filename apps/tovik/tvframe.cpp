@@ -188,7 +188,7 @@ void tvPaint(int flags) {
   RManager* m = RManager::GetInstance();
   if (!m) return;
   RProfile* profile = m->GetProfile();
-  if (profile) profile->Enter(kProfilePaint);
+  if (profile) profile->Push(kProfilePaint);
   QCanvas* canvas = tvGetCanvas();
   if (canvas && QCurrentApp() && QCurrentApp()->GetUIFont())
     canvas->SetFont(m->GetFontDefault() ? m->GetFontDefault() : QCurrentApp()->GetUIFont());
@@ -225,7 +225,7 @@ void tvPaint(int flags) {
   }
   if (QCurrentApp() && QCurrentApp()->GetWindowManager())
     QCurrentApp()->GetWindowManager()->PaintWindows();
-  if (profile) profile->Leave(kProfilePaint);
+  if (profile) profile->Pop();
 }
 
 void tvSwapBuffers() {
@@ -234,9 +234,9 @@ void tvSwapBuffers() {
   TheFrame().swaps++;
   if (m) {
     RProfile* profile = m->GetProfile();
-    if (profile) profile->Enter(kProfileSwap);
+    if (profile) profile->Push(kProfileSwap);
     m->SwapBuffers();
-    if (profile) profile->Leave(kProfileSwap);
+    if (profile) profile->Pop();
     return;
   }
   if (QShell* shell = Shell())

@@ -21,6 +21,7 @@
 #include "sim/net/rmultiview.h"
 #include "sim/present/rinfopaint.h"
 #include "sim/present/rsplash.h"
+#include "sim/race/rglobalinfo.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
@@ -37,6 +38,7 @@ constexpr unsigned kDialsFlag = 0x4000;
 struct Game {
   std::unique_ptr<RManager> manager;
   std::unique_ptr<RMultiview> multiview;
+  std::unique_ptr<RGlobalInfo> globalInfo;
   std::unique_ptr<QWindow> progress;
   int framesLimit = 0;
   int stepsLimit = 0;
@@ -46,6 +48,13 @@ Game& TheGame() {
   static Game game;
   return game;
 }
+}  // namespace
+
+RGlobalInfo* tvGetGlobalInfo() {
+  return TheGame().globalInfo.get();
+}
+
+namespace {
 
 RMultiview* MultiviewHook() {
   return TheGame().multiview.get();
@@ -169,6 +178,7 @@ bool tvGameStart(bool first) {
   QApp* app = QCurrentApp();
   if (!app) return false;
   if (first) {
+    g.globalInfo = std::make_unique<RGlobalInfo>();
     g.multiview = std::make_unique<RMultiview>(false);
     tvSetMultiviewHook(MultiviewHook);
   }
@@ -181,6 +191,8 @@ bool tvGameStart(bool first) {
     return false;
   }
   QInfo* ini = Ini();
+  // Only the program's own start (never a command from the network) starts the slaves.
+  if (first && ini->GetInt("slaves.auto_start", 0) != 0) m->StartSlaves();
   app->SetExitProc(exitFunc);
   tvInstallEventFunc(app);
   if (ini->GetInt("app.first_run", 0) != 0) ini->SetInt("app.first_run", 0);
@@ -224,6 +236,7 @@ bool GameClose() {
   tvSetScreenshotOnSwap(false);
   if (m->GetScene()) m->GetScene()->SaveResults();
   const bool menu = Ini()->GetInt("gadgets.menu", 0) != 0;
+  if (!menu) m->KillSlaves();
   tvShowButtons(Ini()->GetInt("menu.show_buttons", 0) != 0);
   if (m->GetScene()) m->GetScene()->RemoveAllCars();
   if (RControllerEngine* engine = m->GetControllerEngine()) engine->Disengage();
@@ -237,9 +250,13 @@ bool GameClose() {
 
 void exitFunc() {
   Game& g = TheGame();
-  if (g.manager) GameClose();
+  if (g.manager) {
+    g.manager->KillSlaves();
+    GameClose();
+  }
   tvSetMultiviewHook(nullptr);
   g.multiview.reset();
+  g.globalInfo.reset();
 }
 
 void tvGameLoop() {

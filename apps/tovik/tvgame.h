@@ -5,7 +5,10 @@
 #pragma once
 
 class QRect;
+class RGlobalInfo;
 
+// The installed cars and tracks, from the first game start to the program's exit.
+RGlobalInfo* tvGetGlobalInfo();
 // Returns when the program is to end.
 void tvGameLoop();
 // Prepares and starts one race; false when it could not start (the program then ends).

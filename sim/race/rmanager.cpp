@@ -529,7 +529,7 @@ bool RManager::Create() {
   Log("graphs");
   time = std::make_unique<RTime>(ini);
   Log("time");
-  dataLog = std::make_unique<RLog>(ini);
+  dataLog = std::make_unique<RLog>(ini, this);
   Log("dataLog");
   statsLog = std::make_unique<RLogStats>();
   Log("statsLog");
@@ -543,7 +543,7 @@ bool RManager::Create() {
       qwarn("physics.async is set to 1, but this should be 0 for multiview slaves. Forcing to 0.");
     } else {
       qlog("Profiling disabled in async physics mode.");
-      profile->Disable();
+      profile->Enable(false);
       threadFlags = RSimThread::ASYNC;
     }
   }
@@ -833,7 +833,7 @@ bool RManager::Create() {
   network = std::make_unique<RNetwork>(ini);
   Log("network");
   if (network->IsEnabled()) network->Create();
-  telemetryRT = std::make_unique<RTelemetryRT>();
+  telemetryRT = std::make_unique<RTelemetryRT>(ini);
   Log("telemetryRT");
   telemetryRT->Open("test.run");
   autoJoin = std::make_unique<RAutoJoin>(ini);
@@ -986,7 +986,7 @@ void RManager::CreateMirror(const QInfo* ini, bool gl) {
 }
 
 void RManager::Update() {
-  if (profile) profile->Enter(0);
+  if (profile) profile->Push(0);
   if (time && time->IsRunning()) {
     Simulate();
   } else {
@@ -994,7 +994,7 @@ void RManager::Update() {
     if (console) console->PollNetwork();
     QSleep(10);
   }
-  if (profile) profile->Leave(0);
+  if (profile) profile->Pop();
 }
 
 int RManager::Simulate() {
@@ -1038,9 +1038,9 @@ int RManager::Simulate() {
 
 void RManager::StepControls() {
   UpdateControls();
-  if (profile) profile->Enter(9);
+  if (profile) profile->Push(9);
   if (controllerEngine) controllerEngine->OutputIfDue();
-  if (profile) profile->Leave(9);
+  if (profile) profile->Pop();
 }
 
 void RManager::UpdateControls() {

@@ -245,6 +245,14 @@ class RManager {
   RMusicManager* GetMusic() const { return music.get(); }
   RProfile* GetProfile() const { return profile.get(); }
   RLog* GetDataLog() const { return dataLog.get(); }
+  RLogStats* GetStatsLog() const { return statsLog.get(); }
+  RQuickLog* GetQuickLog() const { return quickLogs.get(); }
+  RTelemetryRT* GetTelemetryRT() const { return telemetryRT.get(); }
+  RAutoJoin* GetAutoJoin() const { return autoJoin.get(); }
+  // Remote slave control: tells every configured slave machine's spawner to change to its
+  // folder and run its command, or to end the simulator and the dashboard program.
+  void StartSlaves();
+  void KillSlaves();
   RNetwork* GetNetwork() const { return network.get(); }
   RScriptManager* GetScripts() const { return scripts.get(); }
   RSimThread* GetSimThread() const { return simThread.get(); }

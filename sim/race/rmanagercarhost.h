@@ -19,6 +19,8 @@ class RManagerCarHost : public RCarHost {
   bool IsTrackEditor() const override;
   int GetSimTime() const override;
   int GetCarCount() const override;
+  void PushProfile(int slot) override;
+  void PopProfile() override;
 
   int GetPlaceCount(int kind) const override;
   bool GetPlace(int kind, int slot, DVector3* from, DVector3* to) const override;

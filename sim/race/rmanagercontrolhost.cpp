@@ -57,11 +57,12 @@ int RManagerControlHost::GetScreenHeight() const {
 }
 
 void RManagerControlHost::EnterProfile(int slot) {
-  if (manager->GetProfile()) manager->GetProfile()->Enter(slot);
+  if (manager->GetProfile()) manager->GetProfile()->Push(slot);
 }
 
 void RManagerControlHost::LeaveProfile(int slot) {
-  if (manager->GetProfile()) manager->GetProfile()->Leave(slot);
+  (void)slot;  // the profile returns to the slot it came from
+  if (manager->GetProfile()) manager->GetProfile()->Pop();
 }
 
 QComm* RManagerControlHost::GetComm() const {

@@ -23,12 +23,16 @@
 #include "sim/present/rmusicmanager.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
+#include "sim/race/rdriverprofile.h"
 #include "sim/race/rlevel.h"
 #include "sim/race/rlevels.h"
+#include "sim/race/rlog.h"
+#include "sim/race/rlogstats.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagercarhost.h"
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rmotionlink.h"
+#include "sim/race/rprofile.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
@@ -358,6 +362,17 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
     return nullptr;
   }
   race->SetGridPosition(slot, c->GetIndex(), objectId);
+  if (RDriverProfile* driverProfile = GetDriverProfile(slot)) {
+    // The grid slot's profile records this driver's laps and distance on this track.
+    // The track's own entries are read before any lap is offered, so that the first save
+    // does not replace the stored records with this race's laps alone.
+    if (track) driverProfile->SetTrackName(track->GetName().cstr());
+    driverProfile->Load();
+    driverProfile->SetDisplayName(driver);
+    driverProfile->SetCar(c);
+    c->SetDriverProfile(driverProfile);
+  }
+  if (statsLog) statsLog->Join(driver ? driver : "", "Team X", "The Netherlands", c->GetCarName());
   const bool qualify = race->GetSessionType() == RRace::SESSION_QUALIFY;
   if (!qualify)
     c->WarpToSlot(RCar::PLACE_GRID, race->GetRacingClass() == 1 ? 0 : slot);
@@ -412,21 +427,7 @@ void RManager::AddRaceResult(const RStatsResult& result) {
 }
 
 void RManager::WriteLastRace() const {
-  if (!scene || scene->GetCarCount() == 0) return;
-  QInfo ini("short_term.ini", QInfo::QUIET);
-  ini.SetInt("lastrace.cars", scene->GetCarCount());
-  char key[64];
-  for (int i = 0; i < scene->GetCarCount(); i++) {
-    const RCar* car = scene->GetCar(i);
-    const bool driven = car->GetDriverName()[0] != 0;
-    std::snprintf(key, sizeof key, "lastrace.car%d.cid", i);
-    ini.SetString(key, driven ? car->GetCustomerId() : "-");
-    if (driven) {
-      std::snprintf(key, sizeof key, "lastrace.car%d.name", i);
-      ini.SetString(key, car->GetDriverName());
-    }
-  }
-  ini.Write();
+  if (dataLog) dataLog->WriteLastRace();
 }
 
 void RManager::ShowStartLightModels(int n) {
@@ -586,13 +587,20 @@ int RManagerSceneHost::GetRacingClass() const {
 void RManagerSceneHost::UpdateRace() {
   if (manager->GetRace()) manager->GetRace()->Update();
 }
+RProfile* RManagerSceneHost::GetProfile() const {
+  return manager->GetProfile();
+}
 void RManagerSceneHost::OfferLapRecords(RCar* car, int lapTimeMs) {
+  if (car && car->GetDriverProfile()) car->GetDriverProfile()->GetResults().Insert(lapTimeMs, car);
   if (manager->GetTrackBestLaps()) manager->GetTrackBestLaps()->Insert(lapTimeMs, car);
 }
 void RManagerSceneHost::SaveResults() {
   RTrack* track = manager->GetTrack();
   if (track && manager->GetTrackBestLaps())
     manager->GetTrackBestLaps()->SaveIfModified(track->GetBestLapsInfo(), "results");
+  if (RScene* scene = manager->GetScene())
+    for (int i = 0; i < scene->GetCarCount(); i++)
+      if (RDriverProfile* p = scene->GetCar(i)->GetDriverProfile()) p->SaveAll(track);
 }
 void RManagerSceneHost::BreakGame() {
   manager->BreakGame();
@@ -629,6 +637,12 @@ bool RManagerCarHost::IsTrackEditor() const {
 }
 int RManagerCarHost::GetSimTime() const {
   return manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
+}
+void RManagerCarHost::PushProfile(int slot) {
+  if (manager->GetProfile()) manager->GetProfile()->Push(slot);
+}
+void RManagerCarHost::PopProfile() {
+  if (manager->GetProfile()) manager->GetProfile()->Pop();
 }
 int RManagerCarHost::GetCarCount() const {
   return manager->GetScene() ? manager->GetScene()->GetCarCount() : 0;

@@ -19,6 +19,7 @@ class RManagerSceneHost : public RSceneHost {
   const QInfo* GetMainIni() const override;
   const QInfo* GetServerIni() const override;
   void Print(const char* text) override;
+  RProfile* GetProfile() const override;
   void PollConsole() override;
   bool HasNetwork() const override;
   void ResetNetwork() override;

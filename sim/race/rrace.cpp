@@ -13,6 +13,8 @@
 #include "naxo/core/qlanguage.h"
 #include "naxo/core/qsystem.h"
 #include "sim/console/rconsole.h"
+#include "sim/race/rlog.h"
+#include "sim/race/rlogstats.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rstopwatch.h"
@@ -69,6 +71,12 @@ RRace::RRace(const QInfo* ini) {
 }
 
 RRace::~RRace() {
+  if (RManager* m = Manager()) {
+    if (m->GetStatsLog()) {
+      m->GetStatsLog()->SessionEnd();
+      m->GetStatsLog()->EventEnd();
+    }
+  }
   ReleaseImages();
 }
 
@@ -264,9 +272,17 @@ void RRace::Reset() {
     raceViews = 1;
   }
   ClearInfo();
+  char line[64];
+  std::snprintf(line, sizeof line, "--- Session started (%s) ---", GetSessionName(sessionType));
+  tvLapLog(line);
 }
 
 void RRace::StartEvent() {
+  if (RManager* m = Manager())
+    if (m->GetStatsLog())
+      m->GetStatsLog()->EventStart("Tovik_server",
+                                   m->GetTrack() ? m->GetTrack()->GetName().cstr() : "",
+                                   "Grand_Prix", 1);
   SetSession((qualifyLaps != 0 || qualifyTime != 0) ? SESSION_QUALIFY : SESSION_RACE);
 }
 
@@ -280,6 +296,9 @@ void RRace::SetSession(int type) {
     timeLimit = raceMaxTime * 1000;
     if (qualifyStandings.GetCount() > 0) ShuffleGrid();
   }
+  if (RManager* m = Manager())
+    if (m->GetStatsLog())
+      m->GetStatsLog()->SessionStart(type == SESSION_QUALIFY ? "QUALIFY" : "RACE", 10000, 0);
   if (RManager* m = Manager())
     m->ResetRace();
   else
@@ -457,6 +476,13 @@ void RRace::AllCarsFinished() {
   stopTime = now + (sessionType == SESSION_QUALIFY ? qualifyCooldown : raceCooldown);
   RManager* m = Manager();
   if (m && m->GetForegroundNode()) m->GetForegroundNode()->FadeTo(1.0f);
+  if (m && m->GetStatsLog()) {
+    m->GetStatsLog()->SessionEnd();
+    m->GetStatsLog()->EventEnd();
+  }
+  if (m && m->GetDataLog() && Scene())
+    for (int i = 0; i < Scene()->GetCarCount(); i++)
+      m->GetDataLog()->RaceEnd(Scene()->GetCar(i));
   if (m) m->WriteLastRace();
   OutRaceResults();
 }
@@ -503,6 +529,12 @@ void RRace::OnLap(RCar* car, int lap) {
   if (!car || !scene) return;
   const int b = car->GetIndex();
   if (b < 0 || b >= kMaxCars) return;
+  if (RManager* m = Manager()) {
+    if (m->GetDataLog()) m->GetDataLog()->OnLap(car);
+    const int done = lap;
+    if (!m->IsMultiviewSlave() && m->GetStatsLog() && done > 0 && car->GetDriverName()[0])
+      m->GetStatsLog()->Lap(car->GetDriverName(), GetLastLapTime(car), 0, done);
+  }
   const int raceTime = Now() - raceStart;
   if (runningOrder[0] == b) {
     lapOrder[0] = b;
@@ -545,6 +577,8 @@ void RRace::OnLap(RCar* car, int lap) {
 }
 
 void RRace::OnTimeline(RCar* car, int timeline, int t) {
+  if (RManager* m = Manager())
+    if (m->GetDataLog() && car) m->GetDataLog()->OnTimeline(car);
   RScene* scene = Scene();
   if (!car || !scene || car != scene->GetFocusCar()) return;
   if (t == -1) t = Now();

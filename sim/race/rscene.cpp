@@ -11,6 +11,7 @@
 #include "sim/present/rdirectorcamera.h"
 #include "sim/present/rdirectorhost.h"
 #include "sim/race/dcameraheli.h"
+#include "sim/race/rprofile.h"
 #include "sim/race/rsceneaudio.h"
 #include "sim/race/rscenehost.h"
 #include "sim/race/rtime.h"
@@ -410,6 +411,9 @@ void RScene::StepCars(int stepFlags) {
     Trace("step", i);
   }
   if (world) {
+    // The kit resolves car-track, car-car and car-object contacts in one world step; its
+    // time goes to the car-track slot.
+    RProfileScope collisions(host->GetProfile(), RProfile::SLOT_CAR_TRACK);
     world->Update(0.001f);
     Trace("world");
     if (reportCarTrackCollision && world->GetContactCount() > 0) {
@@ -436,6 +440,7 @@ void RScene::UpdateEffectsAndAI() {
     Trace("fx");
   }
   if (time && time->AITickDue()) {
+    RProfileScope ai(host->GetProfile(), RProfile::SLOT_AI);
     aiTicks++;
     for (int i = 0; i < carCount; i++)
       if (cars[i]->GetFlags() & RCar::AI_DRIVEN) host->UpdateRobot(cars[i]);

@@ -8,6 +8,8 @@ class QInfo;
 class RCar;
 class RSceneAudio;
 
+class RProfile;
+
 class RSceneHost {
  public:
   virtual ~RSceneHost() = default;
@@ -15,6 +17,8 @@ class RSceneHost {
   // Null means every key takes its default.
   virtual const QInfo* GetMainIni() const { return nullptr; }
   virtual const QInfo* GetServerIni() const { return nullptr; }
+  // The race's time profile (null: none).
+  virtual RProfile* GetProfile() const { return nullptr; }
   // Text for the on-screen console.
   virtual void Print(const char* text) { (void)text; }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <GL/gl.h>
 
@@ -473,4 +475,12 @@ void tvSetKeyDownHook(RKeyDownHook hook) {
 
 bool tvHookIsKeyDown(int code) {
   return keyDownHook ? keyDownHook(code & 0xff) : false;
+}
+
+bool tvMakeDataFolder(const char* name) {
+  std::error_code e;
+  if (!name || !std::filesystem::is_directory("data", e)) return false;
+  const std::filesystem::path folder = std::filesystem::path("data") / name;
+  std::filesystem::create_directories(folder, e);
+  return std::filesystem::is_directory(folder, e);
 }

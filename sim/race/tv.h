@@ -51,6 +51,9 @@ void tvError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void tvFatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void tvPrintFloats(const float* values, int count, const char* label);
 void tvPrintMatrix(const DMatrix4& m, const char* label);
+// Makes the folder data/<name> (and the folders on the way inside it) when the program runs
+// beside a data folder; never a data folder of its own. True when the folder exists after.
+bool tvMakeDataFolder(const char* name);
 // Appends the text and a line end to the file; nothing when it cannot be opened.
 void tvLogToFile(const char* fileName, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // Runs the restart helper and, when it started, exits the application.

@@ -40,6 +40,8 @@ class RSuspension;
 class RWheel;
 struct RStatsResult;
 
+class RDriverProfile;
+
 class RCar : public QObject {
  public:
   static constexpr int kMaxWheels = 8;
@@ -270,6 +272,9 @@ class RCar : public QObject {
   }
   const char* GetDriverName() const { return driverName.cstr(); }
   const char* GetCustomerId() const { return customerId.cstr(); }
+  // The driver profile the race attached (not owned); kept across reloads.
+  void SetDriverProfile(RDriverProfile* p) { driverProfile = p; }
+  RDriverProfile* GetDriverProfile() const { return driverProfile; }
 
   // Identity and network.
   int clientId = -1;
@@ -354,6 +359,7 @@ class RCar : public QObject {
   int nextSendTime = 0;
   int raceLevel = 0;
   qstring driverName, customerId;
+  RDriverProfile* driverProfile = nullptr;
   float aiPerformance = 1.0f;
   float lapDistance = 0, raceDistance = 0, prevRaceDistance = 0, trackLength = 0;
   bool raceDistanceKnown = false;  // raceDistance holds the last step's value

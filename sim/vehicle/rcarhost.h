@@ -36,6 +36,9 @@ class RCarHost {
   // Index for a newly built car: the scene's current car count.
   virtual int GetCarCount() const { return 0; }
   virtual void SendCarState(RCar* car) { (void)car; }
+  // The race's time profile: work enters a numbered slot and leaves it again (no profile: no-ops).
+  virtual void PushProfile(int slot) { (void)slot; }
+  virtual void PopProfile() {}
   // Grip factor of the weather (rain, snow); 1 for dry.
   virtual float GetWeatherGrip() const { return 1.0f; }
 

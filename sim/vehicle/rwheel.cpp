@@ -26,6 +26,8 @@ bool SameAngle(float a, float b) {
 }
 
 constexpr float kTwoPi = 6.28318530718f;
+// The race profile's slot for wheel contact queries against the track.
+constexpr int kProfileWheelRays = 1;
 constexpr float kDt = 0.001f;
 // Contact velocities below this (m/s) are a standing tyre's jitter, not a direction of travel.
 constexpr float kStandstillSpeed = 0.1f;
@@ -220,9 +222,13 @@ void RWheel::PreStep() {
   contactWorld = body->BodyToWorld(contactCar);
   const DVector3 up = body->BodyDirToWorld(DVector3(0, 1, 0));
   const DVector3 down = -up;
-  const RGround* ground = car->GetHost()->GetGround();
+  RCarHost* host = car->GetHost();
+  const RGround* ground = host->GetGround();
   surfaceHit.surface = nullptr;
-  if (ground && ground->CastRay(contactWorld + up, down, 2.0f, &surfaceHit)) {
+  host->PushProfile(kProfileWheelRays);
+  const bool hit = ground && ground->CastRay(contactWorld + up, down, 2.0f, &surfaceHit);
+  host->PopProfile();
+  if (hit) {
     penetration = (surfaceHit.point - contactWorld).Dot(down);
   } else {
     surfaceHit.surface = nullptr;

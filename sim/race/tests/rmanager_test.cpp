@@ -453,7 +453,8 @@ TEST(RManager, FastStartBuildsOneDriverProfile) {
   Race fast(IniKeys{{"dev.fast_start", "1"}});
   EXPECT_NE(fast.m->GetDriverProfile(0), nullptr);
   EXPECT_STREQ(fast.m->GetDriverProfile(0)->GetName().cstr(), "default");
-  EXPECT_EQ(fast.m->GetDriverProfile(0)->GetLoadCount(), 1);
+  // Loaded without a track: the profile's file stays open for the race's track.
+  EXPECT_TRUE(fast.m->GetDriverProfile(0)->IsIniOpen());
   for (int i = 1; i < RManager::kMaxDriverProfiles; i++)
     EXPECT_EQ(fast.m->GetDriverProfile(i), nullptr) << i;
   fast.m.reset();  // skips the empty slots
