@@ -10,8 +10,24 @@
 
 namespace {
 
+// Under a display the edit runs on X11, so that copy and paste go through the
+// real clipboard.
 class EditGL : public WidgetFixture {
  protected:
+  void SetUp() override {
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    hadDriver = driver != nullptr;
+    oldDriver = driver ? driver : "";
+    if (getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "x11", 1);
+    WidgetFixture::SetUp();
+  }
+  void TearDown() override {
+    WidgetFixture::TearDown();
+    if (hadDriver)
+      setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
+    else
+      unsetenv("SDL_VIDEODRIVER");
+  }
   std::unique_ptr<QEdit> Make(int capacity, const char* text, int style, int height = 30) {
     const QRect r(20, 20, 300, height);
     auto edit = std::make_unique<QEdit>(shell, &r, capacity, text, style);
@@ -20,6 +36,9 @@ class EditGL : public WidgetFixture {
     seen().clear();
     return edit;
   }
+
+  bool hadDriver = false;
+  std::string oldDriver;
 };
 
 TEST_F(EditGL, TypingStopsAtCapacity) {
@@ -118,7 +137,7 @@ TEST_F(EditGL, CopyAndPasteThroughTheClipboard) {
   ModKey(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_C);
   Drain();
   const std::string clip = osClipboardGetText();
-  if (clip != "hello") GTEST_SKIP() << "no system clipboard under this video driver";
+  EXPECT_EQ(clip, "hello");
   Key(SDL_SCANCODE_END);
   ModKey(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_V);
   Drain();
