@@ -68,6 +68,7 @@ class QApp : public QObject {
 
   void SetIdleProc(IdleProc proc) { idleProc = proc; }
   void SetEventProc(EventProc proc) { eventProc = proc; }
+  EventProc GetEventProc() const { return eventProc; }
   void SetExitProc(ExitProc proc) { exitProc = proc; }
   bool AddKeyboardHandler(KeyboardHandler handler);
   bool RemoveKeyboardHandler(KeyboardHandler handler);

@@ -365,6 +365,57 @@ void QWindow::PaintTexture() {
   glDisable(GL_TEXTURE_2D);
 }
 
+void QWindow::PaintTexture(DTexture* tex, const QRect* source) {
+  if (!tex) {
+    qwarn("QWindow:PaintTexture(); no texture");
+    return;
+  }
+  QCanvas* canvas = GetCanvas();
+  if (!canvas || !source) return;
+  canvas->Blend(true);
+  canvas->Set3D();
+  canvas->Set2D();
+  if (textureHooks.select) textureHooks.select(tex);
+  glEnable(GL_TEXTURE_2D);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const float tw = textureHooks.width ? static_cast<float>(textureHooks.width(tex)) : 0.0f;
+  const float th = textureHooks.height ? static_cast<float>(textureHooks.height(tex)) : 0.0f;
+  const float u0 = tw > 0 ? static_cast<float>(source->x) / tw : 0.0f;
+  const float u1 = tw > 0 ? static_cast<float>(source->x + source->width) / tw : 0.0f;
+  const float v0 = th > 0 ? static_cast<float>(source->y) / th : 0.0f;
+  const float v1 = th > 0 ? static_cast<float>(source->y + source->height) / th : 0.0f;
+  const float x = static_cast<float>(canvas->GetOriginX());
+  const float y = static_cast<float>(canvas->GetOriginY());
+  const float w = static_cast<float>(rect.width);
+  const float h = static_cast<float>(rect.height);
+  const float hc = static_cast<float>(canvas->GetHeight());
+  glBegin(GL_QUADS);
+  glTexCoord2f(u1, v0);
+  glVertex2f(x + w, hc - y - h);
+  glTexCoord2f(u0, v0);
+  glVertex2f(x, hc - y - h);
+  glTexCoord2f(u0, v1);
+  glVertex2f(x, hc - y);
+  glTexCoord2f(u1, v1);
+  glVertex2f(x + w, hc - y);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+}
+
+void QWindow::Enable() {
+  flags &= ~DISABLED;
+  Invalidate();
+}
+
+void QWindow::Disable() {
+  flags |= DISABLED;
+  Invalidate();
+}
+
 void QWindow::PaintBackground() {
   if (flags & NO_BACKGROUND) return;
   QCanvas* canvas = GetCanvas();

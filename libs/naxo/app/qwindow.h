@@ -124,6 +124,11 @@ class QWindow : public QDrawable {
     texOffsetY = y;
   }
   void PaintTexture();
+  // A region of a texture (in texels, v upwards) over the whole window.
+  void PaintTexture(DTexture* tex, const QRect* source);
+  // Clear or set the disabled flag, and repaint.
+  void Enable();
+  void Disable();
   void PaintBackground();
 
   void Invalidate(const QRect* r = nullptr);

@@ -184,10 +184,12 @@ bool QWindowManager::ProcessEvent(QEvent* event) {
           w->KeyPress(event->code, event->x, event->y))
         return true;
   }
+  // The focus window was offered the key above; it does not see it twice.
+  QWindow* const offered = key ? focusWindow : nullptr;
   QWindow* w = event->target;
   while (w && (type == QEVENT_EXPOSE || w->IsEnabled())) {
     if (modalDialog && w->GetOwner() != modalDialog) break;
-    if (w->ProcessEvent(event)) return true;
+    if (w != offered && w->ProcessEvent(event)) return true;
     const bool bubbles = key || pointer || type == QEVENT_DOUBLE_CLICK || type == QEVENT_CLICK;
     if (!bubbles) break;
     w = w->GetParent();
