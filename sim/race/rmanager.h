@@ -160,6 +160,8 @@ class RManager {
   // Loads data/tracks/<name> (again only when another track is loaded); false with an error.
   using LoadProgressFn = bool (*)(int remaining, int total, const char* file);
   bool LoadTrack(const char* name, LoadProgressFn progress = nullptr);
+  // Drops the loaded track (the editor loads its track again from disk).
+  void UnloadTrack();
   RTrackVRML* GetTrack() const { return track.get(); }
   RTrackGround* GetTrackGround() const { return trackGround.get(); }
   RBestLaps* GetTrackBestLaps() const { return trackBestLaps.get(); }

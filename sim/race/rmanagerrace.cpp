@@ -102,6 +102,14 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
   return ok;
 }
 
+void RManager::UnloadTrack() {
+  if (!track) return;
+  if (scene) scene->SetTrack(nullptr);
+  trackGround.reset();
+  trackBestLaps.reset();
+  track.reset();
+}
+
 // Pausing and breaking off.
 
 void RManager::Pause(bool on) {

@@ -246,3 +246,45 @@ RSurfaceType* RTrack::FindBoundSurface(const void* material) const {
     if (b.material == material) return b.surface;
   return nullptr;
 }
+
+// The editor's changes.
+
+namespace {
+bool SetPlace(RGridPos* table, int* count, int max, int i, const DVector3& from,
+              const DVector3& to) {
+  if (i < 0 || i > *count || i >= max) return false;
+  table[i].from = from;
+  table[i].to = to;
+  if (i == *count) (*count)++;
+  return true;
+}
+}  // namespace
+
+bool RTrack::SetGridPos(int i, const DVector3& from, const DVector3& to) {
+  return SetPlace(grid, &gridCount, kMaxGridPos, i, from, to);
+}
+
+bool RTrack::SetPitPos(int i, const DVector3& from, const DVector3& to) {
+  return SetPlace(pit, &pitCount, kMaxGridPos, i, from, to);
+}
+
+bool RTrack::SetTimeLine(int i, const DVector3& from, const DVector3& to) {
+  if (i < 0 || i > timeLineCount || i >= kMaxTimeLines) return false;
+  timeLines[i] = std::make_unique<PTimeLine>(from, to);
+  if (i == timeLineCount) timeLineCount++;
+  return true;
+}
+
+bool RTrack::SetPitLine(int k, const DVector3& from, const DVector3& to) {
+  if (k < 0 || k >= kMaxPitLines) return false;
+  pitLines[k] = std::make_unique<PTimeLine>(from, to);
+  return true;
+}
+
+bool RTrack::AddTriggerLine(const DVector3& from, const DVector3& to, const char* command) {
+  if (triggerLineCount >= kMaxTriggerLines || !command || !IsCommandSafe(command)) return false;
+  auto line = std::make_unique<RTriggerLine>(from, to);
+  line->command = command;
+  triggerLines[triggerLineCount++] = std::move(line);
+  return true;
+}

@@ -86,6 +86,14 @@ class RTrack {
   const RGridPos& GetGridPos(int i) const { return grid[i]; }
   const RGridPos& GetPitPos(int i) const { return pit[i]; }
   int GetGridPosCount() const { return gridCount; }
+  // The editor's changes. A place or line at index count is appended; other indices outside
+  // the table are refused (false).
+  bool SetGridPos(int i, const DVector3& from, const DVector3& to);
+  bool SetPitPos(int i, const DVector3& from, const DVector3& to);
+  bool SetTimeLine(int i, const DVector3& from, const DVector3& to);
+  bool SetPitLine(int k, const DVector3& from, const DVector3& to);
+  // Appends a trigger line with its console command (checked by IsCommandSafe).
+  bool AddTriggerLine(const DVector3& from, const DVector3& to, const char* command);
   int GetPitPosCount() const { return pitCount; }
   int GetPitSide() const { return pitSide; }
   bool AddWayPoint(RWayPoint* wp);

@@ -402,7 +402,16 @@ int main(int argc, char** argv) {
   sp += "}\ntimeline\n{\n  count=3\n  point_to_point=0\n";
   for (int t = 0; t < 3; t++) {
     const int at = t * n / 3;
-    sp += lineText(Fmt("line%d", t), point(at, -9, 0), point(at, 9, 0)) +
+    std::vector<double> a = point(at, -9, 0), b = point(at, 9, 0);
+    if (t == 0) {
+      // The loader lays the finish line over the first spline line, twice the road's width
+      // beyond each edge; stored that way, loading and saving the track leave it as it is.
+      const Edge& e = edges[0];
+      const double dx = double(e.x1) - e.x0, dz = double(e.z1) - e.z0;
+      a = {e.x0 - 2 * dx, double(e.y), e.z0 - 2 * dz};
+      b = {e.x1 + 2 * dx, double(e.y), e.z1 + 2 * dz};
+    }
+    sp += lineText(Fmt("line%d", t), a, b) +
           Fmt("    name=%s\n  }\n", t == 0 ? "finish" : (t == 1 ? "split1" : "split2"));
   }
   sp += "}\ntriggerline\n{\n  count=1\n";

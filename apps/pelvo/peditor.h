@@ -1,0 +1,170 @@
+// The track editor's program shell: start-up from pelvo.ini, the editor's state, the window
+// and its widgets, the idle loop that renders the view and its text overlay, loading and
+// saving the track, the exit path, and the mode framework through which the seven editing
+// modes (F1 to F7) plug in. One editor per process, main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "zq/math/dvector3.h"
+
+class CameraController;
+class DFPS;
+class DTexFont;
+class QApp;
+class QButton;
+class QCheck;
+class QEvent;
+class QInfo;
+class QLabel;
+class QProgressDialog;
+class QRadio;
+class QTitleBar;
+class QWindow;
+class RCar;
+class RManager;
+class RTrackVRML;
+
+constexpr const char* kEditorTitle = "Tovik Pelvo v5.0";
+constexpr int kEditorModes = 7;
+constexpr int kToolButtons = 13;
+constexpr int kModeButtons = 12;
+
+struct PViewRect {
+  int x = 15, y = 32, width = 512, height = 512;
+};
+
+// Everything the editor keeps for the run.
+struct PEditor {
+  QInfo* settings = nullptr;  // pelvo.ini
+  QApp* app = nullptr;
+  std::unique_ptr<QTitleBar> titleBar;
+  std::unique_ptr<DTexFont> font;
+  std::unique_ptr<CameraController> camera;
+  RManager* manager = nullptr;
+  std::unique_ptr<RCar> defaultCar;
+  std::unique_ptr<DFPS> fps;
+  bool fog = false;
+  bool textOverlay = true;
+  int mode = 0;
+  PViewRect view;
+  int overlayX = 0, overlayY = 0;
+  unsigned char keyDown[256] = {};
+  // Orbit ("object mode") camera.
+  float distanceFactor = 2.0f;
+  float orbitRadius = 0;
+  DVector3 focus;
+  // The pick line.
+  DVector3 pickStart, pickEnd;
+  // Mouse.
+  int lastX = 0, lastY = 0;
+  int buttons = 0;
+  int pressModifiers = 0;
+  int currentSpline = -1;
+  // The renderer's stencil shadow mode as F9 cycles it (0..4).
+  int shadowMode = 0;
+  // Widgets.
+  std::unique_ptr<QButton> tools[kToolButtons];
+  std::unique_ptr<QCheck> objectMode;
+  std::unique_ptr<QRadio> radios[kEditorModes];
+  std::unique_ptr<QLabel> operations;
+  std::unique_ptr<QButton> modeButtons[kModeButtons];
+  // The name of the selected track (a folder under data/tracks).
+  std::string trackName;
+  // Mode F2/F3: the current track camera.
+  int currentCamera = -1;
+  // Guards the track load against being started again from the progress dialog's events.
+  bool loading = false;
+  QProgressDialog* progress = nullptr;
+  // A camera preview (PaintScene flag 2): the point looked at and the track camera's eye.
+  bool previewing = false;
+  DVector3 previewPoint, previewEye;
+};
+
+PEditor& Editor();
+// Forgets everything of the last run (tests run several editors in one process).
+void ResetEditor();
+// The loaded track (null without one).
+RTrackVRML* EditorTrack();
+
+// Program entry: start-up from pelvo.ini, then the application loop. Returns the exit code.
+int PelvoMain(int argc, char** argv);
+// Builds the application from pelvo.ini (the editor's window); null when it cannot.
+QApp* CreateEditorApp(QInfo* settings);
+// Builds the editor inside an application that exists.
+void InitEditor();
+void BuildGUI();
+void idleFunc();
+bool eventFunc(QEvent* event);
+void exitFunc();
+
+// Track operations.
+void SelectTrack(const char* name);
+bool SelectTrackDialog(const char* name);
+void LoadLastTrack();
+bool LoadModels();
+bool SaveTrack();
+void ResetCamera();
+void SetCameraPosition(const DVector3& p);
+void GotoPickPoint();
+
+// Mode framework.
+void SetMode(int m);
+// captions: a null-terminated list; the buttons after the last one are hidden.
+void SetModeButtons(const char* const* captions);
+int AskIndex(const char* prompt, int count, int current);
+bool AskString(const char* title, const char* prompt, const char* def, char* out, int outSize);
+bool AskIntValue(const char* title, const char* prompt, int value, int* out);
+// Shows the modal message dialog (title "Error", "Notice", ...).
+void EditorMessage(const char* title, const char* text);
+bool ProgressCallback(int current, int total, const char* text);
+void BeginOverlay();
+void OverlayLine(const char* text);
+
+// Rendering.
+void RenderFrame();
+void PaintScene(int flags);
+void SetPerspective(int width, int height, float fov);
+
+// The dialogs of the modes go through these hooks, so that tests can answer them.
+using PStringDialogHook = int (*)(const char* title, const char* prompt, char* buffer, int size);
+using PMessageHook = void (*)(const char* title, const char* text);
+void SetEditorDialogHooks(PStringDialogHook ask, PMessageHook message);
+
+// The modes (F1 .. F7): enter, key and button handlers, and their overlays.
+void GridModeEnter();
+bool GridModeKey(int code);
+void GridModeButton(int i);
+void GridModePaint2D();
+void DeclareGridPos();
+void DeclarePitsPos();
+void DeclareTimeline();
+void DeclarePitline(int k);
+void DeclareTriggerline();
+
+void TrackCamModeEnter();
+bool TrackCamModeKey(int code);
+void TrackCamModeButton(int i);
+void TrackCamModePaint3D(int flags);
+void TrackCamModePaint2D();
+void DeclareCamera(bool ask);
+void SelectCamera();
+void EditCamRadius();
+void EditCamGroup();
+void DefineDolly();
+void DefineCube(int k);
+void GotoCameraStart();
+void EditCamAngles();
+void PreviewCamMotion();
+void NextCamera();
+void PrevCamera();
+void MarkCurrentCamera();
+void DrawCube(const DVector3& centre, float half);
+
+// Modes F3 to F7 and the tools are added by their own files.
+void KeyframeModeEnter();
+void PropsModeEnter();
+void SplineModeEnter();
+void AudioModeEnter();
+void AnimModeEnter();

@@ -1,0 +1,296 @@
+// The editor in process on the demo track: its start from pelvo.ini, the mode framework driven
+// by key events through the application's queue, the index and value dialogs (answered by the
+// test), modes F1 and F2 changing the track, the transform kept across runs, and a save that
+// cannot be written.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/pelvo/pecamera.h"
+#include "apps/pelvo/peditor.h"
+#include "naxo/app/qapp.h"
+#include "naxo/app/qevent.h"
+#include "naxo/app/qglcontext.h"
+#include "naxo/app/qradio.h"
+#include "naxo/app/qshell.h"
+#include "naxo/app/qxwindow.h"
+#include "naxo/core/qinfo.h"
+#include "physics/ptimeline.h"
+#include "sim/track/rtrackcam.h"
+#include "sim/track/rtriggerline.h"
+#include "sim/track/rtrackvrml.h"
+#include "testsupport/dglobalstate.h"
+#include "testsupport/tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string>& Answers() {
+  static std::vector<std::string> answers;
+  return answers;
+}
+std::vector<std::string>& Prompts() {
+  static std::vector<std::string> prompts;
+  return prompts;
+}
+std::vector<std::string>& Messages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+// Answers the next dialog from the list; "<cancel>" cancels, an empty list cancels too.
+int Answer(const char* title, const char* prompt, char* buffer, int size) {
+  Prompts().push_back(std::string(title) + "|" + prompt + "|" + buffer);
+  if (Answers().empty()) return 0;
+  const std::string a = Answers().front();
+  Answers().erase(Answers().begin());
+  if (a == "<cancel>") return 0;
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", a.c_str());
+  return 1;
+}
+void Message(const char* title, const char* text) {
+  Messages().push_back(std::string(title) + "/" + text);
+}
+
+// Files of this process may not grow past the limit while it lives (a full disk); writes past
+// it fail instead of raising the signal. The old limit and signal action come back after.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old);
+    previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+  }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit old{};
+  void (*previous)(int) = SIG_DFL;
+};
+
+class EditorGL : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* d : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts", "images"}) {
+      fs::create_directories(fs::path("data") / d);
+      fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / d, fs::path("data") / d,
+               fs::copy_options::recursive);
+    }
+    Answers().clear();
+    Prompts().clear();
+    Messages().clear();
+    SetEditorDialogHooks(Answer, Message);
+  }
+  void Start(const std::string& pelvoIni) {
+    TempDir::WriteFile("pelvo.ini", pelvoIni);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    app = CreateEditorApp(new QInfo("pelvo.ini", QInfo::QUIET));
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->GetShell(), nullptr);
+    app->GetShell()->GetXWindow()->GetGLContext()->Select(nullptr, nullptr, 0);
+    InitEditor();
+  }
+  void TearDown() override {
+    if (app) {
+      exitFunc();
+      delete app;
+    }
+    ResetEditor();
+    SetEditorDialogHooks(nullptr, nullptr);
+  }
+  void Press(int code, bool down) {
+    QEvent e;
+    e.type = down ? QEVENT_KEY_PRESS : QEVENT_KEY_RELEASE;
+    e.code = code;
+    QEventPush(&e);
+    while (QEventPending())
+      app->ProcessEvent();
+  }
+  void Key(int code) {
+    Press(code, true);
+    Press(code, false);
+  }
+  int RadiosOn() const {
+    int on = 0;
+    for (const auto& r : Editor().radios)
+      on += r && r->IsOn();
+    return on;
+  }
+
+  DGlobalState global;
+  TempDir dir;
+  QApp* app = nullptr;
+};
+
+const char* const kAutoLoad =
+    "resolution\n{\n  width=1000\n  height=660\n}\ntrack\n{\n  lasttrack=tovik_ring\n}\n"
+    "settings\n{\n  auto_load=1\n  transform=489 30 -2.5 90 0 0 50\n}\n";
+
+}  // namespace
+
+TEST_F(EditorGL, ModeKeysSetExactlyOneModeAndTheTransformIsKeptAtExit) {
+  Start(kAutoLoad);
+  ASSERT_NE(EditorTrack(), nullptr);
+  EXPECT_EQ(EditorTrack()->GetGridPosCount(), 10);
+  EXPECT_EQ(Editor().camera->transform[0], 489.0f);
+  EXPECT_EQ(Editor().camera->fov, 50.0f);
+  for (int m = 6; m >= 0; m--) {
+    Key(0x70 + m);
+    EXPECT_EQ(Editor().mode, m);
+    EXPECT_EQ(RadiosOn(), 1);
+    EXPECT_TRUE(Editor().radios[m]->IsOn());
+  }
+  Key(0x4D);
+  EXPECT_EQ(Editor().mode, 1);
+  Key(0x76);
+  Key(0x4D);  // from F7 round to F1
+  EXPECT_EQ(Editor().mode, 0);
+  Press(16, true);  // Shift: with a modifier it is not the mode key
+  Key(0x4D);
+  Press(16, false);
+  EXPECT_EQ(Editor().mode, 0);
+  Key(0x71);
+  Editor().camera->transform[1] = 42.5f;
+  exitFunc();
+  delete app;
+  app = nullptr;
+  QInfo kept("pelvo.ini");
+  qstring transform;
+  kept.GetString("settings.transform", &transform, "");
+  EXPECT_STREQ(transform.cstr(), "489.000000 42.500000 -2.500000 90.000000 0.000000 0.000000 50.000000");
+  EXPECT_EQ(kept.GetInt("settings.mode", -1), 1);
+}
+
+TEST_F(EditorGL, IndexDialogAndTheGridModeTables) {
+  Start(kAutoLoad);
+  RTrackVRML* t = EditorTrack();
+  ASSERT_NE(t, nullptr);
+  PEditor& e = Editor();
+  e.pickStart = DVector3(1, 2, 3);
+  e.pickEnd = DVector3(4, 5, 6);
+  // An out-of-range answer is refused with its message and asked again; 10 is "new".
+  Answers() = {"12", "", "<cancel>"};
+  DeclareGridPos();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Error/Value out of range."});
+  EXPECT_EQ(Prompts()[0], "Enter an index|Select grid position index (0..9) (empty=new)|");
+  EXPECT_EQ(t->GetGridPosCount(), 11);
+  EXPECT_EQ(t->GetGridPos(10).to.z, 6.0f);
+  DeclareGridPos();  // cancelled
+  EXPECT_EQ(t->GetGridPosCount(), 11);
+  // Timelines: an existing index is replaced, the count stays.
+  const int lines = t->GetTimeLineCount();
+  Answers() = {"1"};
+  DeclareTimeline();
+  EXPECT_EQ(t->GetTimeLineCount(), lines);
+  EXPECT_EQ(t->GetTimeLine(1)->from.x, 1.0f);
+  // Pit lines by number; a trigger needs a command that the track would run.
+  DeclarePitline(3);
+  EXPECT_EQ(t->GetPitLine(3)->to.y, 5.0f);
+  Messages().clear();
+  const int triggers = t->GetTriggerLineCount();
+  Answers() = {"", "run ../../etc/passwd", "show tovik_ring"};
+  DeclareTriggerline();
+  DeclareTriggerline();
+  DeclareTriggerline();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Error/Empty trigger not allowed",
+                            "Error/The command names a path outside the data folders."}));
+  ASSERT_EQ(t->GetTriggerLineCount(), triggers + 1);
+  EXPECT_STREQ(t->GetTriggerLine(triggers)->command.cstr(), "show tovik_ring");
+  // With no places at all the prompt says so and an empty answer makes place 0.
+  Prompts().clear();
+  EXPECT_EQ(AskIndex("Select pit position index", 0, -1), -1);
+  EXPECT_EQ(Prompts()[0], "Enter an index|Select pit position index (none existing yet)|");
+}
+
+TEST_F(EditorGL, TrackCamerasTakeTheCameraTheRadiusExpressionAndClampedAngles) {
+  Start(kAutoLoad);
+  RTrackVRML* t = EditorTrack();
+  ASSERT_NE(t, nullptr);
+  SetMode(1);
+  const int cams = t->GetTrackCamCount();
+  Editor().pickStart = DVector3(7, 8, 9);
+  Answers() = {""};
+  DeclareCamera(true);
+  ASSERT_EQ(t->GetTrackCamCount(), cams + 1);
+  RTrackCam* c = t->GetTrackCam(cams);
+  EXPECT_EQ(Editor().currentCamera, cams);
+  EXPECT_EQ(c->pos.x, 489.0f);
+  EXPECT_EQ(c->pos2.z, 9.0f);
+  EXPECT_TRUE(c->flags & RTrackCam::FLAG_SELECTED);
+  Answers() = {"2*7"};
+  EditCamRadius();
+  EXPECT_EQ(c->radius, 14.0f);
+  Answers() = {"500", "0", "-3"};
+  EditCamAngles();
+  EXPECT_EQ(c->zoomEdge, 180.0f);
+  EXPECT_EQ(c->zoomClose, 1.0f);
+  EXPECT_EQ(c->zoomFar, 1.0f);
+  Answers() = {"45", "<cancel>"};
+  EditCamAngles();
+  EXPECT_EQ(c->zoomEdge, 45.0f);
+  EXPECT_EQ(c->zoomClose, 1.0f);
+  // PgUp and PgDn walk the cameras; the mark follows.
+  Key(0x21);
+  EXPECT_EQ(Editor().currentCamera, cams - 1);
+  EXPECT_FALSE(c->flags & RTrackCam::FLAG_SELECTED);
+  Editor().currentCamera = -1;
+  Messages().clear();
+  DefineDolly();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Error/No camera selected"});
+}
+
+TEST_F(EditorGL, ASaveThatCannotBeWrittenIsReportedAndTheOldFileStays) {
+  Start(kAutoLoad);
+  ASSERT_NE(EditorTrack(), nullptr);
+  const std::string special = dir.File("data/tracks/tovik_ring/special.ini");
+  const std::string before = TempDir::ReadFile(special);
+  Editor().pickStart = DVector3(1, 2, 3);
+  Answers() = {"3"};
+  DeclareGridPos();
+  bool saved = true;
+  {
+    ScopedFileSizeLimit limit(100);
+    saved = SaveTrack();
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(Messages().back(), "Error/Can't save track!");
+  EXPECT_EQ(TempDir::ReadFile(special), before);
+  EXPECT_TRUE(SaveTrack());
+  EXPECT_EQ(Messages().back(), "Notice/Track saved");
+  QInfo after(special.c_str());
+  EXPECT_EQ(after.GetFloat("grid.pos3.from.x", 0), 1.0f);
+}
+
+TEST_F(EditorGL, WithoutATrackTheViewIsRedAndOnlyWidgetsAct) {
+  Start("track\n{\n  lasttrack=no_such_track\n}\nsettings\n{\n  auto_load=1\n}\n");
+  EXPECT_EQ(EditorTrack(), nullptr);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Error/Can't load track!"});
+  QEvent e;
+  e.type = QEVENT_KEY_PRESS;
+  e.code = 0x4D;
+  EXPECT_FALSE(eventFunc(&e));
+  EXPECT_EQ(Editor().mode, 0);
+  RenderFrame();
+  // A name that is not one folder is refused before it reaches pelvo.ini.
+  Messages().clear();
+  EXPECT_FALSE(SelectTrackDialog("../tovik_ring"));
+  QInfo kept("pelvo.ini");
+  qstring last;
+  kept.GetString("track.lasttrack", &last, "");
+  EXPECT_STREQ(last.cstr(), "no_such_track");
+}

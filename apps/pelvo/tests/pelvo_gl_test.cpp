@@ -1,0 +1,155 @@
+// The built editor under an X display, driven like a person drives it with xdotool: a pick line
+// dragged over the road, a grid place declared from it and saved, a track camera with a radius
+// typed as an expression and an angle beyond the limit. The saved special.ini is then read by
+// the simulator's own track loader and compared with the file before, key by key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "naxo/app/qapp.h"
+#include "naxo/core/qinfo.h"
+#include "physics/pnewtonworld.h"
+#include "sim/track/rtrackhit.h"
+#include "sim/track/rtrackvrml.h"
+#include "testsupport/appwindow.h"
+#include "testsupport/dglobalstate.h"
+#include "testsupport/tempdir.h"
+#include "zq/texture/dglobal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Buttons of the right-hand panel with the shipped 512 x 512 view: two columns of six from
+// (537, 199), 165 x 30, 36 apart; the centre of button i.
+std::string Button(int i) {
+  const int x = 537 + (i / 6) * 170 + 82, y = 199 + (i % 6) * 36 + 15;
+  return std::to_string(x) + " " + std::to_string(y);
+}
+
+// The height of the track's surface under (x, z), cast from above.
+float Surface(RTrackVRML* track, float x, float z) {
+  RTrackHit hit;
+  track->RayCast(DVector3(x, 50, z), DVector3(0, -100, 0), &hit);
+  return hit.position.y;
+}
+
+}  // namespace
+
+TEST(PelvoProgram, APickLineBecomesAGridPlaceAndACameraKeepsItsTypedValues) {
+  if (!std::getenv("DISPLAY") || !Have("xdotool"))
+    GTEST_SKIP() << "needs an X display and xdotool (scripts/deps.sh installs it)";
+  TempDir dir;
+  for (const char* d : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts", "images"}) {
+    fs::create_directories(fs::path("data") / d);
+    fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / d, fs::path("data") / d,
+             fs::copy_options::recursive);
+  }
+  // Straight above the start straight, looking down.
+  TempDir::WriteFile("pelvo.ini",
+                     "resolution\n{\n  x=260\n  y=360\n  width=1000\n  height=660\n}\n"
+                     "track\n{\n  lasttrack=tovik_ring\n}\n"
+                     "settings\n{\n  auto_load=1\n  transform=489 30 -2.5 90 0 0 50\n}\n");
+  fs::copy_file("data/tracks/tovik_ring/special.ini", "special.before");
+  const std::string script = std::string(R"SH(
+set -e
+env -u SDL_VIDEODRIVER ")SH") + PELVO_PROGRAM + R"SH(" > pelvo.log 2>&1 &
+pid=$!
+W=$(timeout 60 xdotool search --sync --name '^Pelvo$' | head -1)
+# The track loads after the window shows.
+for i in $(seq 1 300); do grep -q "Track 'tovik_ring' loaded" pelvo.log && break; sleep 0.2; done
+sleep 2
+xdotool windowfocus $W || true
+xdotool mousemove --window $W 100 330; sleep 0.3
+xdotool keydown shift mousedown 1; sleep 0.2
+for x in 150 200 300 400 450; do xdotool mousemove --window $W $x 330; sleep 0.1; done
+xdotool mouseup 1 keyup shift; sleep 2
+xdotool mousemove --window $W )SH" + Button(1) + R"SH( click 1; sleep 2
+xdotool type --delay 60 "3"; xdotool key Return; sleep 2
+xdotool key F2; sleep 2
+xdotool mousemove --window $W )SH" + Button(1) + R"SH( click 1; sleep 2
+xdotool key Return; sleep 2
+xdotool mousemove --window $W )SH" + Button(2) + R"SH( click 1; sleep 2
+xdotool type --delay 60 "2*7"; xdotool key Return; sleep 2
+xdotool mousemove --window $W )SH" + Button(10) + R"SH( click 1; sleep 2
+xdotool type --delay 60 "500"; xdotool key Return; sleep 2
+xdotool key Escape; sleep 2
+xdotool key shift+s; sleep 2
+xdotool key Return; sleep 2
+xdotool key shift+q
+for i in $(seq 1 150); do kill -0 $pid 2> /dev/null || break; sleep 0.2; done
+wait $pid
+)SH";
+  TempDir::WriteFile("drive.sh", script);
+  ASSERT_EQ(std::system("timeout 180 bash drive.sh > drive.log 2>&1"), 0)
+      << TempDir::ReadFile("drive.log") << TempDir::ReadFile("pelvo.log");
+
+  // Every key of the old file keeps its value, but the fourth grid place; keys the save adds
+  // hold zeros. Numbers are compared as numbers (the save writes six decimals).
+  TempDir::WriteFile("compare.py", R"PY(
+import re, sys
+def flatten(path):
+    out, stack = {}, []
+    for raw in open(path):
+        line = raw.strip()
+        if not line: continue
+        if line == "{": continue
+        if line == "}": stack.pop(); continue
+        if "=" in line:
+            k, v = line.split("=", 1)
+            out[".".join(stack + [k.strip()])] = v.strip()
+        else:
+            stack.append(line)
+    return out
+def same(a, b):
+    try:
+        x = [float(t) for t in a.split()]; y = [float(t) for t in b.split()]
+        return len(x) == len(y) and all(abs(p - q) <= 1e-4 * max(1, abs(p)) for p, q in zip(x, y))
+    except ValueError:
+        return a == b
+old, new = flatten("special.before"), flatten("data/tracks/tovik_ring/special.ini")
+bad = [k for k in old if not k.startswith("grid.pos3.") and not k.startswith("tcam.")
+       and (k not in new or not same(old[k], new[k]))]
+added = [k for k in new if k not in old and not k.startswith("tcam.")
+         and not all(float(t) == 0 for t in new[k].split())]
+assert not bad, [(k, old[k], new.get(k)) for k in bad]
+assert not added, added
+print("ok")
+)PY");
+  EXPECT_EQ(std::system("python3 compare.py > compare.log 2>&1"), 0)
+      << TempDir::ReadFile("compare.log");
+
+  QInfo saved("data/tracks/tovik_ring/special.ini");
+  EXPECT_EQ(saved.GetInt("tcam.count", 0), 4);
+  EXPECT_FLOAT_EQ(saved.GetFloat("tcam.cam3.radius", 0), 14.0f);
+  EXPECT_FLOAT_EQ(saved.GetFloat("tcam.cam3.zoom_edge", 0), 180.0f);
+  EXPECT_FLOAT_EQ(saved.GetFloat("tcam.cam3.zoom_close", 0), 30.0f);
+
+  // The simulator's track loader reads the place back; both ends lie on the road surface.
+  DGlobalState global;
+  QApp* app = nullptr;
+  ASSERT_NE(tsOpenShellContext(&app, "pelvoread", 64, 64), nullptr);
+  zqGetDGlobal();
+  {
+    PNewtonWorld world;
+    world.SetWorldSize(DVector3(-5000, -500, -5000), DVector3(5000, 500, 5000));
+    RTrackVRML track;
+    track.SetName("tovik_ring");
+    track.SetPhysicsWorld(&world);
+    ASSERT_TRUE(track.Load());
+    ASSERT_EQ(track.GetGridPosCount(), 10);
+    const RGridPos& p = track.GetGridPos(3);
+    EXPECT_FLOAT_EQ(p.from.x, saved.GetFloat("grid.pos3.from.x", 0));
+    EXPECT_GT(p.from.Distance(p.to), 5.0f);  // dragged across most of the view
+    EXPECT_NEAR(p.from.y, Surface(&track, p.from.x, p.from.z), 0.01f);
+    EXPECT_NEAR(p.to.y, Surface(&track, p.to.x, p.to.z), 0.01f);
+  }
+  delete app;
+}
