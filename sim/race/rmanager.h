@@ -32,6 +32,7 @@ class RBestLaps;
 class RCar;
 class RCarDriver;
 class RCarHost;
+class RSun;
 class RTrack;
 class RTrackGround;
 class RTrackVRML;
@@ -160,6 +161,8 @@ class RManager {
   // Loads data/tracks/<name> (again only when another track is loaded); false with an error.
   using LoadProgressFn = bool (*)(int remaining, int total, const char* file);
   bool LoadTrack(const char* name, LoadProgressFn progress = nullptr);
+  // What the sun's time of day changes outside the track: sky, fog, night, car lights.
+  void ApplyTimeOfDay(const RSun& sun);
   RTrackVRML* GetTrack() const { return track.get(); }
   RTrackGround* GetTrackGround() const { return trackGround.get(); }
   RBestLaps* GetTrackBestLaps() const { return trackBestLaps.get(); }
@@ -323,6 +326,9 @@ class RManager {
   int GetDamperCorrectMethod() const { return damperCorrectMethod; }
 
  private:
+  // The loaded track's weather goes to the scene's environment; its sun's time of day to the
+  // scene.
+  void ApplyTrackWeather();
   friend class RSimThread;
 
   void Log(const char* what) const;

@@ -24,6 +24,7 @@ class RManagerSceneHost : public RSceneHost {
   void ResetNetwork() override;
   RSceneAudio* GetAudio() const override;
   void UpdateFrameServices() override;
+  float GetForegroundFade() const override;
   void GetCameraOrigin(float out[3]) const override;
 
   int GetTimeLineCount() const override;

@@ -15,10 +15,12 @@
 #include "sim/race/rscenehost.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/renvironment.h"
 #include "sim/track/rtrack.h"
 #include "sim/track/rtrackcam.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "world/worldscene.h"
 #include "zq/camera/ddirectorgoodshot.h"
 #include "zq/camera/drail.h"
 
@@ -42,6 +44,7 @@ RScene::RScene(PNewtonWorld* physicsWorld, RTime* clock, RSceneHost* services)
     : world(physicsWorld), time(clock), host(services), ownHost(nullptr) {
   if (!host) host = ownHost = new RSceneHost();
   ReadSettings();
+  environment = std::make_unique<REnvironment>(host->GetMainIni(), nullptr);
   CreateCameras();
   Reset();
 }
@@ -58,6 +61,8 @@ void RScene::SetHost(RSceneHost* services) {
   }
   host = services;
   ReadSettings();
+  environment = std::make_unique<REnvironment>(host->GetMainIni(),
+                                               worldScene ? &worldScene->GetAtmosphere() : nullptr);
 }
 
 void RScene::ReadSettings() {

@@ -23,6 +23,8 @@ class RSceneHost {
   virtual bool IsPointToPoint() const { return false; }
   virtual void UpdatePaceNotes(float distance) { (void)distance; }
   virtual void ResetMovableBodies() {}
+  // The full-screen fade's level (0 clear, 1 black).
+  virtual float GetForegroundFade() const { return 0; }
 
   // The car's own 1 ms step and its post-step (RCar::Step, RCar::PostStep); a race that
   // detects its timing lines after the post-step extends PostStepCar.

@@ -12,6 +12,9 @@
 #include "sim/race/rscene.h"
 #include "sim/race/rscenehost.h"
 #include "sim/race/tv.h"
+#include "sim/track/renvironment.h"
+#include "sim/track/rsun.h"
+#include "sim/track/rtrack.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
@@ -74,6 +77,7 @@ void RScene::SetupLighting() {
 
 void RScene::SetWorldScene(WorldScene* scene, float aspect) {
   worldScene = scene;
+  if (environment) environment->SetAtmosphere(scene ? &scene->GetAtmosphere() : nullptr);
   SetCameraManager(scene ? scene->GetCameraManager() : nullptr, aspect);
 }
 
@@ -115,6 +119,10 @@ void RScene::Paint() {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   PaintDebug();
+  RSun* sun = track ? track->GetSun() : nullptr;
+  if (sun) sun->CheckVisibility(*main, main->viewportWidth, main->viewportHeight);
+  const int viewport[4] = {main->viewportX, main->viewportY, main->viewportWidth, main->viewportHeight};
+  if (environment) environment->PaintFlash(viewport);
 
   // 2D on the window's pixels.
   const DFrameport* port = cameraManager ? cameraManager->GetFrameport(0) : nullptr;
@@ -131,6 +139,7 @@ void RScene::Paint() {
   glDisable(GL_TEXTURE_2D);
   glColor4f(1, 1, 1, 1);
   glViewport(0, 0, w, h);
+  if (sun) sun->PaintFlare(viewport, host->GetForegroundFade());
   if (Setting(ini, "mirrors.simple.enable", 0)) PaintSimpleMirror();
   if (Setting(ini, "gfx.check_opengl_errors", 0)) {
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())

@@ -11,6 +11,7 @@
 #include "physics/ptimeline.h"
 #include "sim/track/ddirectortrack.h"
 #include "sim/track/rsurfacetype.h"
+#include "sim/track/rsun.h"
 #include "sim/track/rtrackaudio.h"
 #include "sim/track/rtrackcam.h"
 #include "sim/track/rtriggerline.h"

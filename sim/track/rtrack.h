@@ -23,6 +23,7 @@ class DGeode;
 class PTimeLine;
 class QArchive;
 class QInfo;
+class RSun;
 class RSurfaceType;
 class RTrackAudio;
 class RTrackCam;
@@ -142,6 +143,11 @@ class RTrack {
   const RSplineRep& GetSplines() const { return splines; }
   const RTrackSpecial& GetSpecialValues() const { return specialValues; }
   bool GetShowBestLine() const { return showBestLine; }
+  // The track's sun, made while the special settings load; null before.
+  RSun* GetSun() const { return sun.get(); }
+  void SetSkyColor(const float rgb[3]) {
+    for (int i = 0; i < 3; i++) sky[i] = rgb[i];
+  }
 
  protected:
   // The models whose materials surface patterns bind (RTrackVRML's nodes).
@@ -161,6 +167,7 @@ class RTrack {
   void ReadSpecialTables(QInfo* info);
   void WriteSpecialTables(QInfo* info) const;
   void ClearTables();
+  void MakeSun();
   void LoadTrackCams(QInfo* info, int count);
   void SaveTrackCams(QInfo* info) const;
 
@@ -206,6 +213,7 @@ class RTrack {
   float shadowIntensity = 1.0f;
   bool showBestLine = false;
   RTrackSpecial specialValues;
+  std::unique_ptr<RSun> sun;
 
   QInfo* mainIni = nullptr;
   int debugFlags = 0;
