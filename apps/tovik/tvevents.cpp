@@ -23,6 +23,8 @@
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/rpacenotes.h"
+#include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
@@ -243,6 +245,12 @@ void HandleEvent(RManager* m, const QEvent* e) {
   if (m->GetLoadState() == 0) {
     if (e->type == QEVENT_KEY_PRESS) lastKey = e->code;
     return;
+  }
+  // The pace notes' edit keys come first.
+  RTrack* track = m->GetTrack();
+  if (track && track->GetPaceNotes() && m->GetScene()) {
+    const RCar* car = m->GetScene()->GetFirstLocalCar();
+    if (track->GetPaceNotes()->HandleKey(*e, car != nullptr, car ? car->GetLapDistance() : 0)) return;
   }
   if (e->type != QEVENT_KEY_PRESS) return;
   const int code = e->code;

@@ -207,6 +207,8 @@ class RManager {
   // Runs one race command ("trigger lights", "race end", "racestats <n>", "echo <text>",
   // "penalty <n>", "pause", "reset race"); anything else is refused with a warning.
   bool RunRaceCommand(const char* line);
+  // "pacenotes edit", "pacenotes exit" and "pacenotes save" for the loaded track's notes.
+  bool RunPaceNotesCommand(const char* line);
   // The info line's text (shown over the race).
   void SetInfoText(const char* text);
   const qstring& GetInfoText() const { return infoText; }

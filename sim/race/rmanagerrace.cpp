@@ -35,6 +35,7 @@
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
 #include "sim/track/renvironment.h"
+#include "sim/track/rpacenotes.h"
 #include "sim/track/rsun.h"
 #include "sim/track/rtrackground.h"
 #include "sim/track/rtrackvrml.h"
@@ -62,6 +63,12 @@ void RManager::ApplyTrackWeather() {
   if (scene && scene->GetEnvironment())
     scene->GetEnvironment()->ApplyTrack(track->GetSpecialValues(), track->GetFolder().cstr(),
                                         track->GetSpecialInfo());
+  if (RPaceNotes* notes = track->GetPaceNotes()) {
+    notes->print = [this](const char* text) {
+      if (console) console->Printf("%s", text);
+    };
+    notes->runCommand = [this](const char* command) { RunPaceNotesCommand(command); };
+  }
   RSun* sun = track->GetSun();
   if (!sun) return;
   sun->onTimeOfDay = [this](const RSun& s) { ApplyTimeOfDay(s); };
@@ -398,6 +405,21 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
 
 // Commands.
 
+bool RManager::RunPaceNotesCommand(const char* line) {
+  RPaceNotes* notes = track ? track->GetPaceNotes() : nullptr;
+  if (!notes || !line) return false;
+  if (std::strcmp(line, "pacenotes edit") == 0) {
+    notes->SetEditMode(true);
+  } else if (std::strcmp(line, "pacenotes exit") == 0) {
+    notes->SetEditMode(false);
+  } else if (std::strcmp(line, "pacenotes save") == 0) {
+    track->SavePaceNotes();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool RManager::RunRaceCommand(const char* line) {
   if (!line) return false;
   while (*line == ' ')
@@ -499,6 +521,13 @@ void RManagerSceneHost::GetCameraOrigin(float out[3]) const {
   out[0] = static_cast<float>(o.x);
   out[1] = static_cast<float>(o.y);
   out[2] = static_cast<float>(o.z);
+}
+unsigned RManagerSceneHost::GetManagerFlags() const {
+  return manager->GetFlags();
+}
+void RManagerSceneHost::UpdatePaceNotes(float distance) {
+  if (manager->GetTrack() && manager->GetTrack()->GetPaceNotes())
+    manager->GetTrack()->GetPaceNotes()->Update(distance);
 }
 float RManagerSceneHost::GetForegroundFade() const {
   return manager->GetForegroundNode() ? manager->GetForegroundNode()->GetLevel() : 0;

@@ -427,7 +427,7 @@ void RScene::StepCars(int stepFlags) {
     Trace("post", i);
   }
   if (focusCar) {
-    host->UpdatePaceNotes(host->GetCarDistance(focusCar));
+    host->UpdatePaceNotes(focusCar->GetLapDistance());
     Trace("paceNotes");
   }
 }

@@ -109,6 +109,8 @@ class RScene {
   int GetEnvFacesRendered() const { return envFacesRendered; }
   // Light 0 and the renderer's light record, from the track's sun or the default light.
   void SetupLighting();
+  // The track's racing-line overlay around the first local car.
+  void PaintRacingLine() const;
   // The texture mirror's pass; with clear the mirror turns grey instead.
   void PaintMirror(bool clear);
   int GetMirrorRenders() const { return mirrorRenders; }

@@ -4,9 +4,11 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qsystem.h"
 #include "physics/ptimeline.h"
 #include "sim/race/tv.h"
 #include "sim/track/rtrack.h"
+#include "sim/track/rpacenotes.h"
 #include "sim/track/rsun.h"
 #include "zq/texture/dtexture.h"
 #include "sim/track/rtrackaudio.h"
@@ -59,7 +61,26 @@ bool RTrack::LoadSpecial() {
   char path[1024];
   snprintf(path, sizeof path, "%s/%s", folder.cstr(), "special.ini");
   special = std::make_unique<QInfo>(path);
+  LoadPaceNotes();
   ReadSpecialTables(special.get());
+  return true;
+}
+
+void RTrack::LoadPaceNotes() {
+  paceNotes = std::make_unique<RPaceNotes>(mainIni, zqIsGLCurrent());
+  char path[1024];
+  snprintf(path, sizeof path, "%s/pacenotes.ini", folder.cstr());
+  if (!QFileExists(path)) return;
+  QInfo info(path);
+  paceNotes->Load(&info);
+}
+
+bool RTrack::SavePaceNotes() {
+  if (!paceNotes) return false;
+  char path[1024];
+  snprintf(path, sizeof path, "%s/pacenotes.ini", folder.cstr());
+  QInfo info(path, QInfo::QUIET);
+  paceNotes->Save(&info);
   return true;
 }
 
