@@ -12,9 +12,11 @@
 #include "naxo/app/qapp.h"
 #include "naxo/app/qevent.h"
 #include "naxo/core/qinfo.h"
+#include "physics/plightning.h"
 #include "physics/pnewtonworld.h"
 #include "physics/ptimeline.h"
 #include "sim/race/tv.h"
+#include "sim/track/renvironment.h"
 #include "sim/track/rpacenotes.h"
 #include "sim/track/rracingline.h"
 #include "sim/track/rsun.h"
@@ -244,4 +246,15 @@ TEST_F(TrackDrawTest, SunFlareAndWhiteOutPaintWhileTheSunIsOnScreen) {
   sun.PaintFlare(small, 0);
   EXPECT_EQ(sun.GetFlareElementsDrawn(), 0);
   EXPECT_EQ(CountPixels(0, 0, 0, 0), kSize * kSize);
+}
+
+TEST_F(TrackDrawTest, LightningFlashCoversTheView) {
+  REnvironment env(nullptr, nullptr);
+  const int viewport[4] = {0, 0, kSize, kSize};
+  Clear();
+  env.PaintFlash(viewport);
+  EXPECT_EQ(CountPixels(0, 0, 0, 0), kSize * kSize);  // no flash
+  env.GetLightning()->SetFlashOverride(0.5f);
+  env.PaintFlash(viewport);
+  EXPECT_EQ(CountPixels(128, 128, 128, 2), kSize * kSize);
 }
