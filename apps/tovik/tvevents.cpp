@@ -21,8 +21,11 @@
 #include "sim/race/rprofile.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
+#include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/rpacenotes.h"
+#include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
@@ -243,6 +246,14 @@ void HandleEvent(RManager* m, const QEvent* e) {
   if (m->GetLoadState() == 0) {
     if (e->type == QEVENT_KEY_PRESS) lastKey = e->code;
     return;
+  }
+  // The pace notes' edit keys come first, under the simulation's lock: the step updates the
+  // notes' active list.
+  RTrack* track = m->GetTrack();
+  if (track && track->GetPaceNotes() && m->GetScene()) {
+    RSimThread::Lock lock(m->GetSimThread());
+    const RCar* car = m->GetScene()->GetFirstLocalCar();
+    if (track->GetPaceNotes()->HandleKey(*e, car != nullptr, car ? car->GetLapDistance() : 0)) return;
   }
   if (e->type != QEVENT_KEY_PRESS) return;
   const int code = e->code;

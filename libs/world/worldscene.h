@@ -30,6 +30,7 @@ class QDraw;
 class QInfo;
 class WorldNode;
 class WorldRenderer;
+class WorldWind;
 struct WorldCullInfo;
 struct WorldRenderBlock;
 struct WorldRenderLight;
@@ -46,6 +47,7 @@ struct WorldAtmosphere {
   float cloudHeight = 20000.0f;
   float cloudSpeed[2] = {0.1f, 0.1f};
   float night = 0.0f;
+  WorldWind* wind = nullptr;  // written by the environment; not owned
 };
 
 struct WorldFog {

@@ -7,6 +7,7 @@
 
 class QComm;
 class QInfo;
+struct RChairState;
 struct RControlCar;
 
 class RControlHost {
@@ -50,6 +51,11 @@ class RControlHost {
   virtual void UpdateForceFeedback() {}
   // The first local car; false when there is none.
   virtual bool GetLocalCar(RControlCar* out) const {
+    (void)out;
+    return false;
+  }
+  // The first local car for the motion-seat outputs; false when there is none.
+  virtual bool GetChairCar(RChairState* out) const {
     (void)out;
     return false;
   }

@@ -13,6 +13,7 @@
 #include "sim/controls/rcontrol.h"
 #include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rcontroller.h"
+#include "sim/controls/rchaircontroller.h"
 #include "sim/controls/rdboxcontroller.h"
 #include "sim/controls/rdelaycontroller.h"
 #include "sim/controls/rforcefeedback.h"
@@ -113,10 +114,7 @@ std::unique_ptr<RController> RControllerEngine::Create(const char* key) const {
     case 3:
       return std::make_unique<RJoystickController>(host, forceFeedback.get());
     case 4:
-      // Motion chairs have no device layer in this build: the controller keeps its place and
-      // its bindings, and reads nothing.
-      qwarn("RControllerEngine: no %s device in this build; '%s' reads nothing", kWords[type], key);
-      return std::make_unique<RController>(host);
+      return std::make_unique<RChairController>(host);
     case 5:
       return std::make_unique<RDBoxController>(host);
     default:

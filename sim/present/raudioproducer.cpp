@@ -12,7 +12,7 @@
 #include "zq/math/dvector3.h"
 
 RAudioProducer::RAudioProducer(const char* path) : channel(std::make_unique<QSampleChannel>()) {
-  RAudio* audio = RAudio::Instance();
+  audio = RAudio::Instance();
   if (!audio) return;
   sample = audio->GetSample(path);
   if (sample) sample->AddRef();
@@ -23,7 +23,7 @@ RAudioProducer::~RAudioProducer() {
   // The channel's sound would go on without an owner.
   channel->Stop();
   if (sample) sample->Release();
-  if (RAudio* audio = RAudio::Instance()) audio->RemoveProducer(this);
+  if (audio) audio->RemoveProducer(this);
 }
 
 bool RAudioProducer::Load(const QInfo* info, const char* prefix) {
@@ -79,8 +79,8 @@ void RAudioProducer::SetVolume(float v) {
 
 void RAudioProducer::SetPitch(float value) {
   if (!sample) return;
-  const RAudio* audio = RAudio::Instance();
-  const float base = audio ? static_cast<float>(audio->GetFrequency()) : 0.0f;
+  const RAudio* sound = RAudio::Instance();
+  const float base = sound ? static_cast<float>(sound->GetFrequency()) : 0.0f;
   int hz = 1000;
   if (natural != 0) {
     hz = static_cast<int>(base * value / natural);

@@ -9,6 +9,7 @@
 class DVector3;
 class QInfo;
 class QSampleChannel;
+class RAudio;
 class RAudioSample;
 class RCar;
 
@@ -38,7 +39,11 @@ class RAudioProducer {
   bool IsSampleLoaded() const;
   bool IsSample3D() const;
   // Called by RAudio when the sample goes before the producer.
-  void DetachSample() { sample = nullptr; }
+  // The sound system goes before its producer: the producer lets go of both.
+  void DetachSample() {
+    sample = nullptr;
+    audio = nullptr;
+  }
   QSampleChannel* GetChannel() const { return channel.get(); }
   float GetVolume() const { return volume; }
   float GetMin() const { return min; }
@@ -49,6 +54,8 @@ class RAudioProducer {
 
  private:
   RAudioSample* sample = nullptr;
+  // The sound system this producer registered with (another may have replaced it since).
+  RAudio* audio = nullptr;
   std::unique_ptr<QSampleChannel> channel;
   float volume = 1.0f;
   float min = 0.0f;

@@ -32,6 +32,7 @@ class RBestLaps;
 class RCar;
 class RCarDriver;
 class RCarHost;
+class RSun;
 class RTrack;
 class RTrackGround;
 class RTrackVRML;
@@ -162,6 +163,8 @@ class RManager {
   bool LoadTrack(const char* name, LoadProgressFn progress = nullptr);
   // Drops the loaded track (the editor loads its track again from disk).
   void UnloadTrack();
+  // What the sun's time of day changes outside the track: sky, fog, night, car lights.
+  void ApplyTimeOfDay(const RSun& sun);
   RTrackVRML* GetTrack() const { return track.get(); }
   RTrackGround* GetTrackGround() const { return trackGround.get(); }
   RBestLaps* GetTrackBestLaps() const { return trackBestLaps.get(); }
@@ -206,6 +209,8 @@ class RManager {
   // Runs one race command ("trigger lights", "race end", "racestats <n>", "echo <text>",
   // "penalty <n>", "pause", "reset race"); anything else is refused with a warning.
   bool RunRaceCommand(const char* line);
+  // "pacenotes edit", "pacenotes exit" and "pacenotes save" for the loaded track's notes.
+  bool RunPaceNotesCommand(const char* line);
   // The info line's text (shown over the race).
   void SetInfoText(const char* text);
   const qstring& GetInfoText() const { return infoText; }
@@ -333,6 +338,9 @@ class RManager {
   int GetDamperCorrectMethod() const { return damperCorrectMethod; }
 
  private:
+  // The loaded track's weather goes to the scene's environment; its sun's time of day to the
+  // scene.
+  void ApplyTrackWeather();
   friend class RSimThread;
 
   void Log(const char* what) const;

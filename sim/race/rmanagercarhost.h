@@ -13,6 +13,11 @@ class RManagerCarHost : public RCarHost {
 
   const QInfo* GetMainIni() const override;
   const RGround* GetGround() const override;
+  // The scene's environment: gravity, air, temperature and the weather's grip.
+  float GetGravity() const override;
+  float GetAirDensity() const override;
+  float GetAmbientTemperature() const override;
+  float GetWeatherGrip() const override;
   bool IsRaceRunning() const override;
   bool IsRaceActive() const override;
   bool IsMultiviewSlave() const override;

@@ -6,6 +6,10 @@
 #include "sim/controls/rcontrolcar.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/race/rmanager.h"
+#include "sim/track/rtrackvrml.h"
+#include "sim/vehicle/rgearbox.h"
+#include "sim/vehicle/rsuspension.h"
+#include "sim/controls/rchairstate.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
@@ -75,6 +79,60 @@ bool RManagerControlHost::GetLocalCar(RControlCar* out) const {
   out->computerDriven = (car->GetFlags() & RCar::AI_DRIVEN) != 0;
   out->rpmWarning = car->GetEngine() ? car->GetEngine()->GetNormalizedRPMWarning() : 0.0f;
   out->speed = car->GetSpeed();
+  return true;
+}
+
+bool RManagerControlHost::GetChairCar(RChairState* out) const {
+  RScene* scene = manager->GetScene();
+  const RCar* car = scene ? scene->GetFirstLocalCar() : nullptr;
+  const RBody* body = car ? car->GetBody() : nullptr;
+  if (!body) return false;
+  out->timeMs = scene->GetSimTime();
+  const DVector3& a = car->GetAcceleration();
+  const DVector3& pa = car->GetPrevAcceleration();
+  const float acc[3] = {a.x, a.y, a.z}, prev[3] = {pa.x, pa.y, pa.z};
+  const float pos[3] = {body->position.x, body->position.y, body->position.z};
+  const float vel[3] = {body->velocity.x, body->velocity.y, body->velocity.z};
+  for (int i = 0; i < 3; i++) {
+    out->acceleration[i] = acc[i];
+    out->prevAcceleration[i] = prev[i];
+    out->position[i] = pos[i];
+    out->velocity[i] = vel[i];
+  }
+  for (int i = 0; i < 9; i++) out->orientation[i] = body->orientation.m[i];
+  out->speed = body->velocity.Length();
+  out->aligningTorqueSum = 0;
+  out->wheelCount = car->GetWheelCount() < 4 ? car->GetWheelCount() : 4;
+  for (int i = 0; i < car->GetWheelCount(); i++) {
+    const RWheel* w = car->GetWheel(i);
+    if (w->IsInContact()) out->aligningTorqueSum += w->aligningTorque;
+    if (i < 4) out->wheelSpeed[i] = w->GetRotationalVelocity();
+  }
+  out->suspensionCount = 0;
+  for (int i = 0; i < 4 && car->GetSuspension(i); i++) {
+    const RSuspension* s = car->GetSuspension(i);
+    out->springTravel[i] = s->restLength - s->length;
+    out->suspensionCount = i + 1;
+  }
+  if (const REngine* e = car->GetEngine()) {
+    out->engineRadS = e->GetRotationalVelocity();
+    out->engineTorque = e->GetTorque();
+  }
+  out->gear = car->GetGearBox() ? car->GetGearBox()->GetGear() : 0;
+  out->steerAngle = car->GetWheelCount() > 0 ? car->GetWheel(0)->steerAngle : 0;
+  out->odometer = car->GetOdometer();
+  const RCarControls& c = car->GetControls();
+  out->throttle = c.throttle;
+  out->brakes = c.brakes;
+  out->handbrake = c.handbrake;
+  out->indicatorLeft = c.indicatorLeft != 0;
+  out->indicatorRight = c.indicatorRight != 0;
+  out->lights = car->GetLights();
+  out->pitch = car->GetPitch();
+  out->roll = car->GetRoll();
+  out->gravity = car->GetGravity();
+  out->bestLapMs = scene->GetBestLapTime(car);
+  if (const RTrack* track = manager->GetTrack()) out->trackPreview = track->GetPreview();
   return true;
 }
 

@@ -25,6 +25,7 @@ class RManagerControlHost : public RControlHost {
   void LeaveProfile(int slot) override;
   QComm* GetComm() const override;
   bool GetLocalCar(RControlCar* out) const override;
+  bool GetChairCar(RChairState* out) const override;
   void UpdateForceFeedback() override;
 
  private:

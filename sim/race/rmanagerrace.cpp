@@ -38,6 +38,9 @@
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/renvironment.h"
+#include "sim/track/rpacenotes.h"
+#include "sim/track/rsun.h"
 #include "sim/track/rtrackground.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/track/rtriggerline.h"
@@ -59,6 +62,36 @@ void RunTrackCommand(const char* command, void* user) {
 }  // namespace
 
 // The track.
+
+void RManager::ApplyTrackWeather() {
+  if (scene && scene->GetEnvironment())
+    scene->GetEnvironment()->ApplyTrack(track->GetSpecialValues(), track->GetFolder().cstr(),
+                                        track->GetSpecialInfo());
+  if (RPaceNotes* notes = track->GetPaceNotes()) {
+    notes->print = [this](const char* text) {
+      if (console) console->Printf("%s", text);
+    };
+    notes->runCommand = [this](const char* command) { RunPaceNotesCommand(command); };
+  }
+  RSun* sun = track->GetSun();
+  if (!sun) return;
+  sun->onTimeOfDay = [this](const RSun& s) { ApplyTimeOfDay(s); };
+  ApplyTimeOfDay(*sun);
+}
+
+void RManager::ApplyTimeOfDay(const RSun& sun) {
+  const float* ambient = sun.GetAmbient();
+  if (track) track->SetSkyColor(ambient);
+  if (worldScene) {
+    for (int i = 0; i < 3; i++) worldScene->GetFog().colour[i] = ambient[i];
+    worldScene->GetAtmosphere().night = sun.GetNightFactor();
+  }
+  if (IsFlagSet(AUTO_LIGHTS) && scene) {
+    for (int i = 0; i < scene->GetCarCount(); i++) scene->GetCar(i)->SetLights(sun.GetNightFactor() > 0);
+  }
+  // A live environment map drawn once is drawn again in the new light.
+  envFlags &= ~2;
+}
 
 bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
   bool ok = true;
@@ -85,6 +118,7 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
       track->SetLoadProgressCallback(nullptr);
       trackGround = std::make_unique<RTrackGround>(track.get());
       if (scene) scene->SetTrack(track.get());
+      ApplyTrackWeather();
       trackBestLaps = std::make_unique<RBestLaps>();
       trackBestLaps->Load(track->GetBestLapsInfo(), "results");
       if (race) race->SetLights(0);
@@ -394,6 +428,21 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
 
 // Commands.
 
+bool RManager::RunPaceNotesCommand(const char* line) {
+  RPaceNotes* notes = track ? track->GetPaceNotes() : nullptr;
+  if (!notes || !line) return false;
+  if (std::strcmp(line, "pacenotes edit") == 0) {
+    notes->SetEditMode(true);
+  } else if (std::strcmp(line, "pacenotes exit") == 0) {
+    notes->SetEditMode(false);
+  } else if (std::strcmp(line, "pacenotes save") == 0) {
+    track->SavePaceNotes();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool RManager::RunRaceCommand(const char* line) {
   if (!line) return false;
   while (*line == ' ')
@@ -482,9 +531,30 @@ void RManagerSceneHost::GetCameraOrigin(float out[3]) const {
   out[1] = static_cast<float>(o.y);
   out[2] = static_cast<float>(o.z);
 }
+unsigned RManagerSceneHost::GetManagerFlags() const {
+  return manager->GetFlags();
+}
+void RManagerSceneHost::UpdatePaceNotes(float distance) {
+  if (manager->GetTrack() && manager->GetTrack()->GetPaceNotes())
+    manager->GetTrack()->GetPaceNotes()->Update(distance);
+}
+float RManagerSceneHost::GetForegroundFade() const {
+  return manager->GetForegroundNode() ? manager->GetForegroundNode()->GetLevel() : 0;
+}
 void RManagerSceneHost::UpdateFrameServices() {
+  RScene* scene = manager->GetScene();
+  RTrack* track = manager->GetTrack();
+  if (track && track->GetSun()) {
+    const RRace* race = manager->GetRace();
+    const bool running = race && race->GetSessionType() == RRace::SESSION_RACE &&
+                         race->GetState() == RRace::RUNNING;
+    track->GetSun()->HandleTimeOfDay(running, race ? race->GetRaceTime() : 0,
+                                     race ? race->GetTimeLimit() : 0);
+  }
+  if (scene && scene->GetEnvironment())
+    scene->GetEnvironment()->Update(scene->GetSimTime(), scene->GetCar(0));
   // Track sound sources follow the listener, which stands at the camera origin.
-  if (!manager->GetTrack()) return;
+  if (!track) return;
   float origin[3];
   GetCameraOrigin(origin);
   manager->GetTrack()->UpdateTrackAudio(DVector3(origin[0], origin[1], origin[2]));
@@ -744,6 +814,27 @@ int RManagerCarHost::GetBestLapTime(const RCar* car) const {
 }
 int RManagerCarHost::GetCarLaps(const RCar* car) const {
   return manager->GetRace() ? manager->GetRace()->GetCarLaps(car) : 0;
+}
+namespace {
+const REnvironment* SceneEnvironment(const RManager* m) {
+  return m->GetScene() ? m->GetScene()->GetEnvironment() : nullptr;
+}
+}  // namespace
+float RManagerCarHost::GetGravity() const {
+  const REnvironment* e = SceneEnvironment(manager);
+  return e ? e->GetGravity() : RCarHost::GetGravity();
+}
+float RManagerCarHost::GetAirDensity() const {
+  const REnvironment* e = SceneEnvironment(manager);
+  return e ? e->GetAirDensity() : RCarHost::GetAirDensity();
+}
+float RManagerCarHost::GetAmbientTemperature() const {
+  const REnvironment* e = SceneEnvironment(manager);
+  return e ? e->GetTemperature() : RCarHost::GetAmbientTemperature();
+}
+float RManagerCarHost::GetWeatherGrip() const {
+  const REnvironment* e = SceneEnvironment(manager);
+  return e ? e->GetWeatherGrip() : RCarHost::GetWeatherGrip();
 }
 int RManagerCarHost::GetRaceTime() const {
   return manager->GetRace() ? manager->GetRace()->GetRaceTime() : 0;

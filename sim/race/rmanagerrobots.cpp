@@ -22,6 +22,11 @@ RRobot* RManagerSceneHost::GetRobot(const RCar* car) const {
   return nullptr;
 }
 
+const RAILines* RManagerSceneHost::GetAILines(const RCar* car) const {
+  RRobot* robot = GetRobot(car);
+  return robot ? &robot->GetDriveLines() : nullptr;
+}
+
 void RManagerSceneHost::UpdateRobot(RCar* car) {
   RRobot* robot = GetRobot(car);
   if (!robot) return;

@@ -25,6 +25,10 @@ class RManagerSceneHost : public RSceneHost {
   void ResetNetwork() override;
   RSceneAudio* GetAudio() const override;
   void UpdateFrameServices() override;
+  float GetForegroundFade() const override;
+  unsigned GetManagerFlags() const override;
+  const RAILines* GetAILines(const RCar* car) const override;
+  void UpdatePaceNotes(float distance) override;
   void GetCameraOrigin(float out[3]) const override;
 
   int GetTimeLineCount() const override;

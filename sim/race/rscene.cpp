@@ -16,10 +16,12 @@
 #include "sim/race/rscenehost.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/renvironment.h"
 #include "sim/track/rtrack.h"
 #include "sim/track/rtrackcam.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "world/worldscene.h"
 #include "zq/camera/ddirectorgoodshot.h"
 #include "zq/camera/drail.h"
 
@@ -43,6 +45,7 @@ RScene::RScene(PNewtonWorld* physicsWorld, RTime* clock, RSceneHost* services)
     : world(physicsWorld), time(clock), host(services), ownHost(nullptr) {
   if (!host) host = ownHost = new RSceneHost();
   ReadSettings();
+  environment = std::make_unique<REnvironment>(host->GetMainIni(), nullptr);
   CreateCameras();
   Reset();
 }
@@ -59,6 +62,8 @@ void RScene::SetHost(RSceneHost* services) {
   }
   host = services;
   ReadSettings();
+  environment = std::make_unique<REnvironment>(host->GetMainIni(),
+                                               worldScene ? &worldScene->GetAtmosphere() : nullptr);
 }
 
 void RScene::ReadSettings() {
@@ -426,7 +431,7 @@ void RScene::StepCars(int stepFlags) {
     Trace("post", i);
   }
   if (focusCar) {
-    host->UpdatePaceNotes(host->GetCarDistance(focusCar));
+    host->UpdatePaceNotes(focusCar->GetLapDistance());
     Trace("paceNotes");
   }
 }

@@ -26,6 +26,7 @@ class PNewtonWorld;
 class RCamera;
 class RDirectorCamera;
 class RDirectorHost;
+class REnvironment;
 class RTrack;
 class QFile;
 class RCar;
@@ -108,12 +109,16 @@ class RScene {
   int GetEnvFacesRendered() const { return envFacesRendered; }
   // Light 0 and the renderer's light record, from the track's sun or the default light.
   void SetupLighting();
+  // The track's racing-line overlay around the first local car.
+  void PaintRacingLine() const;
   // The texture mirror's pass; with clear the mirror turns grey instead.
   void PaintMirror(bool clear);
   int GetMirrorRenders() const { return mirrorRenders; }
   // The track whose cameras mode 1 shows (not owned; may be null).
   void SetTrack(RTrack* t);
   RTrack* GetTrack() const { return track; }
+  // The weather and physical constants (owned; made with the scene and remade with a new host).
+  REnvironment* GetEnvironment() const { return environment.get(); }
   void SetCamMode(int mode, int arg = -1, float value = 0);
   void NextCamMode();
   void PrevCamMode();
@@ -237,6 +242,7 @@ class RScene {
   int mirrorRenders = 0;
   float renderAspect = 1;
   RTrack* track = nullptr;
+  std::unique_ptr<REnvironment> environment;
   RSMD heliSpring{1, 0, 0};
   float heliHeight = 0, heliFov = 0;
   std::unique_ptr<DRail> heliRail, goodShotRail;

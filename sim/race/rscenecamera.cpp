@@ -12,6 +12,7 @@
 #include "sim/race/rscene.h"
 #include "sim/race/rscenehost.h"
 #include "sim/track/ddirectortrack.h"
+#include "sim/track/rsun.h"
 #include "sim/track/rtrack.h"
 #include "sim/track/rtrackcam.h"
 #include "sim/vehicle/rbody.h"
@@ -211,6 +212,8 @@ void RScene::SetInitialCamMode() {
 }
 
 void RScene::SetCamera(int index) {
+  // Another camera: the sun's flare fades in again from nothing.
+  if (track && track->GetSun()) track->GetSun()->GetFade().output = 0;
   switch (cameraMode) {
     case CAM_MODE_TRACK: {
       const int n = track ? track->GetTrackCamCount() : 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 class QInfo;
+class RAILines;
 class RCar;
 class RSceneAudio;
 
@@ -27,6 +28,15 @@ class RSceneHost {
   virtual bool IsPointToPoint() const { return false; }
   virtual void UpdatePaceNotes(float distance) { (void)distance; }
   virtual void ResetMovableBodies() {}
+  // The AI lines the car's driver follows; null when it has none.
+  virtual const RAILines* GetAILines(const RCar* car) const {
+    (void)car;
+    return nullptr;
+  }
+  // The race manager's switches (RManager flags).
+  virtual unsigned GetManagerFlags() const { return 0; }
+  // The full-screen fade's level (0 clear, 1 black).
+  virtual float GetForegroundFade() const { return 0; }
 
   // The car's own 1 ms step and its post-step (RCar::Step, RCar::PostStep); a race that
   // detects its timing lines after the post-step extends PostStepCar.

@@ -4,14 +4,22 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <vector>
 
 #include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
+#include "sim/race/railines.h"
 #include "sim/race/rscenehost.h"
 #include "sim/race/tv.h"
+#include "sim/track/renvironment.h"
+#include "sim/track/rpacenotes.h"
+#include "sim/track/rracingline.h"
+#include "sim/track/rsun.h"
+#include "sim/track/rtrack.h"
+#include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
@@ -74,6 +82,7 @@ void RScene::SetupLighting() {
 
 void RScene::SetWorldScene(WorldScene* scene, float aspect) {
   worldScene = scene;
+  if (environment) environment->SetAtmosphere(scene ? &scene->GetAtmosphere() : nullptr);
   SetCameraManager(scene ? scene->GetCameraManager() : nullptr, aspect);
 }
 
@@ -115,6 +124,11 @@ void RScene::Paint() {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   PaintDebug();
+  PaintRacingLine();
+  RSun* sun = track ? track->GetSun() : nullptr;
+  if (sun) sun->CheckVisibility(*main, main->viewportWidth, main->viewportHeight);
+  const int viewport[4] = {main->viewportX, main->viewportY, main->viewportWidth, main->viewportHeight};
+  if (environment) environment->PaintFlash(viewport);
 
   // 2D on the window's pixels.
   const DFrameport* port = cameraManager ? cameraManager->GetFrameport(0) : nullptr;
@@ -131,6 +145,8 @@ void RScene::Paint() {
   glDisable(GL_TEXTURE_2D);
   glColor4f(1, 1, 1, 1);
   glViewport(0, 0, w, h);
+  if (sun) sun->PaintFlare(viewport, host->GetForegroundFade());
+  if (track && track->GetPaceNotes()) track->GetPaceNotes()->Paint(host->GetManagerFlags(), h);
   if (Setting(ini, "mirrors.simple.enable", 0)) PaintSimpleMirror();
   if (Setting(ini, "gfx.check_opengl_errors", 0)) {
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
@@ -305,8 +321,33 @@ void RScene::PaintSimpleMirror() const {
   glDisable(GL_TEXTURE_2D);
 }
 
+void RScene::PaintRacingLine() const {
+  RRacingLine* line = track ? track->GetRacingLine() : nullptr;
+  if (!line || !(line->GetFlags() & RRacingLine::SHOW)) return;
+  const RCar* car = GetFirstLocalCar();
+  const RSplineRep& splines = track->GetSplines();
+  if (!car || splines.GetLineCount() == 0) return;
+  if (!line->IsBuilt()) {
+    const RAILines* ai = host->GetAILines(car);
+    if (!ai || ai->GetCount() < splines.GetLineCount()) return;
+    std::vector<RRacingLine::LineSample> samples(static_cast<size_t>(ai->GetCount()));
+    for (int i = 0; i < ai->GetCount(); i++)
+      samples[static_cast<size_t>(i)] = {ai->GetLine(i)->velocity, ai->GetLine(i)->u_racingline};
+    line->Build(splines, samples.data(), static_cast<int>(samples.size()));
+  }
+  const RGroundSurface* ground = car->GetWheelCount() > 0 ? car->GetWheel(0)->GetSurface().surface : nullptr;
+  line->Paint(ground ? ground->roadNode : -1, false);
+}
+
 void RScene::PaintDebug() const {
   const QInfo* ini = host->GetMainIni();
+  if (const auto* vrml = dynamic_cast<const RTrackVRML*>(track)) {
+    if (Setting(ini, "gfx.show_spline_tris", 0)) vrml->PaintSplines(-1);
+    if (Setting(ini, "gfx.wire_physics", 0)) vrml->PaintCollision();
+  }
+  if (track && Setting(ini, "gfx.show_timelines", 0)) track->PaintTimeLines();
+  if (track && (Setting(ini, "gfx.show_triggerlines", 0) || Setting(ini, "gfx.show_movables_bbox", 0)))
+    track->PaintTriggerLines();
   if (!Setting(ini, "gfx.show_car_points", 0)) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);

@@ -12,6 +12,9 @@
 #include "sim/race/rmotionlink.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
+#include "sim/track/renvironment.h"
+#include "sim/track/rsun.h"
+#include "sim/track/rtrackvrml.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
 
@@ -131,6 +134,14 @@ void RSimThread::Step() {
   if (m->worldScene) {
     m->worldScene->Update(0.001f);
     m->Log("worldScene");
+  }
+  if (m->scene && m->scene->GetEnvironment()) {
+    m->scene->GetEnvironment()->StepThunder();
+    m->Log("thunder");
+  }
+  if (m->track && m->track->GetSun()) {
+    m->track->GetSun()->UpdateFade(0.001f);
+    m->Log("sunFade");
   }
   if (m->motionLink && m->motionLink->IsActive()) {
     m->motionLink->PreStep();

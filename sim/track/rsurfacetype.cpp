@@ -33,4 +33,14 @@ void RSurfaceType::UpdateGroundSurface() {
   ground.steerNoise = steerNoise;
   ground.type = type;
   ground.roadNode = -1;
+  noise = std::make_unique<RPerlin2D>(RPerlin2D::SIMPLEX);
+  if (noiseOctaves > 0) {
+    noise->SetOctaves(noiseOctaves);
+    for (int i = 0; i < noiseOctaves && i < kMaxOctaves; i++) {
+      noise->SetFrequency(i, noiseFrequency[i]);
+      if (noiseAmplitude[i] != 0) noise->SetAmplitude(i, noiseAmplitude[i]);
+    }
+    for (int i = 0; i < kMaxOctaves; i++) noise->SetThreshold(i, noiseThreshold[i]);
+  }
+  ground.noise = noise.get();
 }

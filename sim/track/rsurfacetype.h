@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sim/vehicle/rgroundsurface.h"
+#include "sim/vehicle/rperlin2d.h"
 
 class RSurfaceType {
  public:
@@ -17,7 +19,7 @@ class RSurfaceType {
   // The kind whose name equals the lower-case text; -1 when none does.
   static int FindType(const char* lowerName);
 
-  // The record a wheel reads; filled from the fields above by UpdateGroundSurface.
+  // The record a wheel reads and the road-noise generator, built from the fields above.
   void UpdateGroundSurface();
 
   std::uint8_t type = ROAD;
@@ -36,4 +38,7 @@ class RSurfaceType {
   float noiseAmplitude[kMaxOctaves] = {};
   float noiseThreshold[kMaxOctaves] = {};
   RGroundSurface ground;
+  // A simplex generator; octaves read from the file replace its defaults (an amplitude of 0
+  // was not read and keeps the default).
+  std::unique_ptr<RPerlin2D> noise = std::make_unique<RPerlin2D>(RPerlin2D::SIMPLEX);
 };

@@ -11,6 +11,9 @@
 #include "physics/ptimeline.h"
 #include "sim/track/ddirectortrack.h"
 #include "sim/track/rsurfacetype.h"
+#include "sim/track/rpacenotes.h"
+#include "sim/track/rracingline.h"
+#include "sim/track/rsun.h"
 #include "sim/track/rtrackaudio.h"
 #include "sim/track/rtrackcam.h"
 #include "sim/track/rtriggerline.h"
@@ -110,6 +113,8 @@ bool RTrack::Load() {
   snprintf(bestPath, sizeof bestPath, "%s/%s", folder.cstr(), "bestlaps.ini");
   bestLapsInfo = std::make_unique<QInfo>(bestPath, QInfo::QUIET);
   showBestLine = mainIni && mainIni->GetBool("gfx.show_bestline", false);
+  racingLine.reset();
+  if (showBestLine) racingLine = std::make_unique<RRacingLine>();
   return LoadSpecial();
 }
 

@@ -23,6 +23,9 @@ class DGeode;
 class PTimeLine;
 class QArchive;
 class QInfo;
+class RPaceNotes;
+class RRacingLine;
+class RSun;
 class RSurfaceType;
 class RTrackAudio;
 class RTrackCam;
@@ -150,6 +153,28 @@ class RTrack {
   const RSplineRep& GetSplines() const { return splines; }
   const RTrackSpecial& GetSpecialValues() const { return specialValues; }
   bool GetShowBestLine() const { return showBestLine; }
+  // The track's sun, made while the special settings load; null before.
+  RSun* GetSun() const { return sun.get(); }
+  // The pace notes, made (and loaded from pacenotes.ini when there is one) with the special
+  // settings; null before.
+  RPaceNotes* GetPaceNotes() const { return paceNotes.get(); }
+  // The racing-line overlay; made at load when gfx.show_bestline is on, else null.
+  RRacingLine* GetRacingLine() const { return racingLine.get(); }
+
+  // Debug drawings in world coordinates with the current camera (timelines yellow, trigger
+  // lines red, as two-colour fences; cameras with their ranges; waypoints).
+  void PaintTimeLines() const;
+  void PaintTriggerLines() const;
+  void PaintTrackCams() const;
+  // The three cube points of one camera, or of all with -1.
+  void PaintCameraCubes(int camera) const;
+  void PaintWayPoints() const;
+  void LoadPaceNotes();
+  // Writes pacenotes.ini of the track folder; false without pace notes.
+  bool SavePaceNotes();
+  void SetSkyColor(const float rgb[3]) {
+    for (int i = 0; i < 3; i++) sky[i] = rgb[i];
+  }
 
  protected:
   // The models whose materials surface patterns bind (RTrackVRML's nodes).
@@ -169,6 +194,7 @@ class RTrack {
   void ReadSpecialTables(QInfo* info);
   void WriteSpecialTables(QInfo* info) const;
   void ClearTables();
+  void MakeSun();
   void LoadTrackCams(QInfo* info, int count);
   void SaveTrackCams(QInfo* info) const;
 
@@ -214,6 +240,9 @@ class RTrack {
   float shadowIntensity = 1.0f;
   bool showBestLine = false;
   RTrackSpecial specialValues;
+  std::unique_ptr<RSun> sun;
+  std::unique_ptr<RPaceNotes> paceNotes;
+  std::unique_ptr<RRacingLine> racingLine;
 
   QInfo* mainIni = nullptr;
   int debugFlags = 0;

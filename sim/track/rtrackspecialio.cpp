@@ -4,9 +4,13 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qsystem.h"
 #include "physics/ptimeline.h"
 #include "sim/race/tv.h"
 #include "sim/track/rtrack.h"
+#include "sim/track/rpacenotes.h"
+#include "sim/track/rsun.h"
+#include "zq/texture/dtexture.h"
 #include "sim/track/rtrackaudio.h"
 #include "sim/track/rtriggerline.h"
 
@@ -57,7 +61,26 @@ bool RTrack::LoadSpecial() {
   char path[1024];
   snprintf(path, sizeof path, "%s/%s", folder.cstr(), "special.ini");
   special = std::make_unique<QInfo>(path);
+  LoadPaceNotes();
   ReadSpecialTables(special.get());
+  return true;
+}
+
+void RTrack::LoadPaceNotes() {
+  paceNotes = std::make_unique<RPaceNotes>(mainIni, zqIsGLCurrent());
+  char path[1024];
+  snprintf(path, sizeof path, "%s/pacenotes.ini", folder.cstr());
+  if (!QFileExists(path)) return;
+  QInfo info(path);
+  paceNotes->Load(&info);
+}
+
+bool RTrack::SavePaceNotes() {
+  if (!paceNotes) return false;
+  char path[1024];
+  snprintf(path, sizeof path, "%s/pacenotes.ini", folder.cstr());
+  QInfo info(path, QInfo::QUIET);
+  paceNotes->Save(&info);
   return true;
 }
 
@@ -253,10 +276,27 @@ void RTrack::ReadSpecialTables(QInfo* info) {
     }
   }
   info->GetString("gfx.time", &sv.timeOfDay, "");
+  MakeSun();
   shadowIntensity = info->GetFloat("gfx.shadows.intensity_projected", 0.3f);
   const int laps = mainIni ? mainIni->GetInt("race.pace_car.laps", 1) : 1;
   sv.paceCarTurnOffDistance =
       float(laps) * trackLength - info->GetFloat("pacecar.turn_off_distance", 200);
+}
+
+void RTrack::MakeSun() {
+  const RTrackSpecial& sv = specialValues;
+  sun = std::make_unique<RSun>(mainIni, zqIsGLCurrent());
+  if (!sv.sunEnabled) sun->SetFlags(sun->GetFlags() & ~RSun::ENABLED);
+  sun->SetPosition(sv.sunPosition);
+  sun->SetIntensity(sv.sunIntensity);
+  if (sv.sunColorsRead) {
+    sun->SetAmbient(sv.sunAmbient);
+    sun->SetDiffuse(sv.sunDiffuse);
+    sun->SetSpecular(sv.sunSpecular);
+  }
+  if (!(sun->GetFlags() & RSun::AUTO_TIME_OF_DAY) && sv.timeOfDay.IsNotEmpty())
+    sun->SetTimeOfDayHHMM(sv.timeOfDay.cstr());
+  sun->SetWhiteout(mainIni ? mainIni->GetFloat("fx.sun.whiteout", 0) : 0);
 }
 
 void RTrack::ClearTables() {

@@ -48,7 +48,16 @@ class RTrackVRML : public RTrack {
   bool CollisionOBB() override;
   bool Load() override;
   bool Save() override;
-  void Paint() override {}
+  void Paint() override { PaintLines(); }
+  // Debug drawings: every line and place of special.ini, sound-source ranges, spline corners,
+  // spline edges (selected line highlighted, -1 none), model vertices, the physics world's
+  // collision polygons.
+  void PaintLines() const;
+  void PaintAudio() const;
+  void PaintSplinePoints() const;
+  void PaintSplines(int selected) const;
+  void PaintNodeVertices() const;
+  void PaintCollision() const;
 
   // The physics world the track body goes into; the process's world when not set.
   void SetPhysicsWorld(PNewtonWorld* w) { physicsWorld = w; }

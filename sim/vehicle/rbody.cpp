@@ -135,7 +135,8 @@ void RBody::CalcForces() {
   gravityBody = WorldDirToBody(gravityForce);
 
   const float v = WorldDirToBody(velocity).z;
-  const float s = -(kAirDensity * 0.5f * area) * v * std::fabs(v) * (1 - GetDraftFactor());
+  const float rho = car ? car->GetHost()->GetAirDensity() : kAirDensity;
+  const float s = -(rho * 0.5f * area) * v * std::fabs(v) * (1 - GetDraftFactor());
   aeroForce = DVector3(cy * s, cz * s, cx * s);
 
   if (!car || !(car->GetFlags() & RCar::HOVER)) return;

@@ -135,6 +135,7 @@ class RCar : public QObject {
   void SetHover(bool on) { SetFlag(HOVER, on); }
   void SetWheelVisibility(bool on) { SetFlag(WHEEL_VISIBILITY, on); }
   void SetLights(bool on) { headlights = on ? 1 : 0; }
+  bool GetLights() const { return headlights != 0; }
   void ResetWheels();
   void Refuel() { fuel->Refill(); }
   const RFuelModel& GetFuel() const { return *fuel; }
@@ -203,6 +204,7 @@ class RCar : public QObject {
   float GetFFFactor() const { return ffFactor; }
   float GetAccFactor() const { return accFactor; }
   const DVector3& GetAcceleration() const { return acceleration; }
+  const DVector3& GetPrevAcceleration() const { return prevAcceleration; }
   float GetLoadFront() const { return loadFront; }
   float GetLoadRear() const { return loadRear; }
   float GetLoadLeft() const { return loadLeft; }

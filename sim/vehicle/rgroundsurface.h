@@ -3,6 +3,8 @@
 // types; a flat test ground hands out one fixed record.
 #pragma once
 
+class RPerlin2D;
+
 struct RGroundSurface {
   float frictionFactor = 1.0f;           // multiplies the tyre forces
   float rollingResistanceFactor = 1.0f;  // multiplies the rolling torque
@@ -13,4 +15,5 @@ struct RGroundSurface {
   int roadNode = -1;                     // road node number, -1 when off the road
   float roadLateral = 0.5f;              // on a road node: 0 at the left edge, 1 at the right
   float roadAlong = 0.0f;                // on a road node: fraction of the node's length
+  const RPerlin2D* noise = nullptr;      // road roughness by position; null for none
 };

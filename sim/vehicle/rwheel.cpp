@@ -14,6 +14,7 @@
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rgearbox.h"
+#include "sim/vehicle/rperlin2d.h"
 #include "sim/vehicle/rspringtyre.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rsuspension.h"
@@ -281,8 +282,18 @@ void RWheel::CalcOrientation() {
 
 void RWheel::CalcLoad() {
   const RCarDebugSettings& dbg = car->GetDebugSettings();
-  // Road bumps come from the track's surfaces and noise; without them the offset stays 0.
+  // Road bumps: the surface's noise at the contact, for cars driven here (AI and network cars
+  // skip it), fading in with the tyre's speed. Globally bumped surfaces (type 5) take the
+  // track's bump value, which no track sets: they stay flat.
   bumpOffset = 0;
+  const RGroundSurface* ground = surfaceHit.surface;
+  if (ground && ground->noise && ground->bumpAmplitude > 0 && ground->type != 5 &&
+      !(car->GetFlags() & (RCar::AI_DRIVEN | RCar::NETWORK_CAR))) {
+    float bump = ground->bumpAmplitude * ground->noise->Evaluate(contactWorld.x, contactWorld.z);
+    const float s = velocityTyre.Length() * 0.3f * dbg.roadNoiseFactor;
+    if (s < 1) bump *= s;
+    bumpOffset = bump;
+  }
   penetration += bumpOffset;
   if (penetration < -dbg.maxTirePenetration) penetration = -dbg.maxTirePenetration;
   if (!dbg.wheelRoad) penetration = 0.1f;

@@ -575,9 +575,9 @@ TEST(RManager, StepRunsInTheFixedOrder) {
   r.m->SetBuildLog(&log);
   r.m->GetSimThread()->Step();  // t = 0: every 128 ms group too
   r.m->GetSimThread()->Step();
-  Log want = {"graphs",    "controls", "tireAnalysis", "cars",     "worldScene",
+  Log want = {"graphs",    "controls", "tireAnalysis", "cars",     "worldScene", "thunder",
               "effectsAI", "dataLog",  "scripts0",     "scripts2", "clock",
-              "graphs",    "controls", "tireAnalysis", "cars",     "worldScene",
+              "graphs",    "controls", "tireAnalysis", "cars",     "worldScene", "thunder",
               "effectsAI", "dataLog",  "scripts2",     "clock"};
   EXPECT_EQ(log, want);
 }
@@ -590,7 +590,7 @@ TEST(RManager, MultiviewSlaveStepHasNoControlsTyresOrDataLog) {
   Log& log = r.log;
   r.m->SetBuildLog(&log);
   r.m->GetSimThread()->Step();
-  EXPECT_EQ(log, (Log{"cars", "worldScene", "effectsAI", "scripts0", "scripts2", "clock"}));
+  EXPECT_EQ(log, (Log{"cars", "worldScene", "thunder", "effectsAI", "scripts0", "scripts2", "clock"}));
   r.sw->Advance(10);
   r.m->Simulate();
   EXPECT_EQ(r.Steps(), 10);

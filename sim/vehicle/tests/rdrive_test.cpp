@@ -14,6 +14,7 @@
 #include "drivetestutil.h"
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rengine.h"
+#include "sim/vehicle/rperlin2d.h"
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
 
@@ -395,3 +396,32 @@ TEST_F(RDriveTest, AMinuteOfDrivingIsFiniteQuietAndLogged) {
 }
 
 }  // namespace
+
+TEST_F(RDriveTest, RoadNoiseShakesTheWheelsOfADrivenCarOnly) {
+  RPerlin2D noise(RPerlin2D::SIMPLEX);
+  d.host.ground.surface.noise = &noise;
+  d.host.ground.surface.bumpAmplitude = 0.005f;
+  SettleAndEngage();
+  float low = 1, high = -1;
+  for (int i = 0; i < 3000; i++) {
+    HoldSpeed(15);
+    d.Step();
+    const RWheel* w = Car()->GetWheel(0);
+    // The bump fades in with speed: at the default noise factor 0.1 it is full above 33 m/s.
+    const float fadeIn = std::fmin(1.0f, w->velocityTyre.Length() * 0.3f * 0.1f);
+    const float expected = 0.005f * fadeIn * noise.Evaluate(w->contactWorld.x, w->contactWorld.z);
+    low = std::fmin(low, w->bumpOffset);
+    high = std::fmax(high, w->bumpOffset);
+    if (d.Speed() > 10) {
+      EXPECT_NEAR(w->bumpOffset, expected, 0.0002f) << i;
+    }
+  }
+  EXPECT_LT(low, -0.0002f);
+  EXPECT_GT(high, 0.0002f);
+  EXPECT_TRUE(Finite(Car()->GetBody()->position));
+
+  // Cars driven elsewhere ride without it.
+  Car()->SetNetworkCar(true);
+  d.Step();
+  EXPECT_EQ(Car()->GetWheel(0)->bumpOffset, 0);
+}

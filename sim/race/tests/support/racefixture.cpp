@@ -59,9 +59,15 @@ void CopySourceData(std::initializer_list<const char*> folders) {
 }
 
 void WriteIni(const std::string& path, const IniKeys& keys) {
-  if (path == "tovik.ini") InstallRaceImages();
+  IniKeys all = keys;
+  if (path == "tovik.ini") {
+    InstallRaceImages();
+    // As the demo's main ini: without them gravity and air density would be 0.
+    all.insert({"environment.gravity", "9.80665"});
+    all.insert({"environment.air_density", "1.225"});
+  }
   Node root;
-  for (const auto& [key, value] : keys) {
+  for (const auto& [key, value] : all) {
     Node* n = &root;
     size_t start = 0;
     while (true) {
