@@ -12,6 +12,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qtimer.h"
 #include "sim/race/rmanager.h"
+#include "sim/track/rsplinerep.h"
 #include "sim/track/rtracknode.h"
 #include "sim/track/rtrackvrml.h"
 #include "world/worldscene.h"
@@ -35,6 +36,28 @@ void EulerRows(float yawDeg, float pitchDeg, DVector3* first, DVector3* third) {
   if (first) *first = DVector3(r.Get(0, 0), r.Get(0, 1), r.Get(0, 2));
   if (third) *third = DVector3(r.Get(2, 0), r.Get(2, 1), r.Get(2, 2));
 }
+// In the keyframe and spline modes a pick lands on the nearest corner of the triangle hit, and
+// the spline line that starts or ends there becomes current.
+void SnapToVertex(const DVector3& a, const DVector3& b, const DVector3& c, DVector3* hit) {
+  const float da = hit->SquaredDistance(a), db = hit->SquaredDistance(b),
+              dc = hit->SquaredDistance(c);
+  DVector3 v = da <= db ? a : b;
+  const float dv = da <= db ? da : db;
+  if (dc < dv) v = c;
+  *hit = v;
+  PEditor& e = Editor();
+  e.currentSpline = -1;
+  RTrackVRML* track = EditorTrack();
+  if (!track) return;
+  const RSplineRep& s = track->GetSplines();
+  for (int i = 0; i < s.GetLineCount(); i++)
+    if (s.GetLine(i)->cp0 == v || s.GetLine(i)->cp1 == v) {
+      e.currentSpline = i;
+      break;
+    }
+  if (e.mode == 2) KeyframePicked();
+}
+
 }  // namespace
 
 CameraController::CameraController() : timer(std::make_unique<QTimer>()) {
@@ -189,6 +212,8 @@ bool PickModel(const DVector3& d, DVector3* hit, const DVector3& origin, const D
       *hit = origin + d * s;
       best = s;
       any = true;
+      const int mode = Editor().mode;
+      if (mode == 2 || mode == 4) SnapToVertex(a, b, c, hit);
     }
   }
   return any;
@@ -237,6 +262,7 @@ void Pick(int x, int y, const DVector3& origin, DVector3* out) {
     if (PickModel(d, &h, origin, node->model.get(), &t) && t > 0 && t < best) {
       *out = h;
       best = t;
+      if (Editor().mode == 3) SelectNodeByIndex(i);
     }
   }
 }

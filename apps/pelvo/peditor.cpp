@@ -12,8 +12,10 @@
 #include "naxo/app/qbutton.h"
 #include "naxo/app/qcanvas.h"
 #include "naxo/app/qcheck.h"
+#include "naxo/app/qdialog.h"
 #include "naxo/app/qevent.h"
 #include "naxo/app/qlabel.h"
+#include "naxo/app/qlistbox.h"
 #include "naxo/app/qprogressdialog.h"
 #include "naxo/app/qradio.h"
 #include "naxo/app/qshell.h"
@@ -34,6 +36,7 @@
 #include "sim/track/rtracknode.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcar.h"
+#include "world/worldgeodenode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
@@ -62,6 +65,7 @@ int ShellWidth() {
 
 int RunStringDialog(const char* title, const char* prompt, char* buffer, int size,
                     const QRect* rect = nullptr) {
+  qdbg("Asking: %s\n", title);
   if (stringDialogHook) return stringDialogHook(title, prompt, buffer, size);
   return QRunStringDialog(title, prompt, buffer, size, 1, rect);
 }
@@ -232,6 +236,9 @@ void LoadLastTrack() {
   PEditor& e = Editor();
   if (e.manager) e.manager->UnloadTrack();
   e.currentCamera = -1;
+  e.selectedNode = -1;
+  e.currentAudio = -1;
+  e.selectedKeyframe = -1;
   qstring last;
   if (e.settings) e.settings->GetString("track.lasttrack", &last, "");
   SelectTrack(last.cstr());
@@ -354,6 +361,12 @@ void GotoPickPoint() {
 void SetMode(int m) {
   PEditor& e = Editor();
   if (m < 0 || m >= kEditorModes) m = 0;
+  // A model hidden by the F4 blink is shown again when the mode changes.
+  RTrackVRML* track = EditorTrack();
+  if (track && e.selectedNode >= 0 && e.selectedNode < track->GetNodeCount()) {
+    RTrackNode* node = track->GetNode(e.selectedNode);
+    if (node && node->geodeNode) node->geodeNode->Show();
+  }
   e.mode = m;
   switch (m) {
     case 0: GridModeEnter(); break;
@@ -419,6 +432,18 @@ bool AskIntValue(const char* title, const char* prompt, int value, int* out) {
   if (RunStringDialog(title, prompt, answer, sizeof answer, &r) != 1) return false;
   if (out) *out = Eval(answer);
   return true;
+}
+
+bool PreviewCancelled() {
+  QEventPump();
+  bool cancelled = false;
+  // Input during a preview is not kept: only Escape counts, and ends it.
+  while (QEventPending()) {
+    QEvent ev;
+    QEventNext(&ev);
+    if (ev.type == QEVENT_KEY_PRESS && (ev.code & 0xFFFF) == 27) cancelled = true;
+  }
+  return cancelled;
 }
 
 // Rendering.
@@ -495,8 +520,15 @@ void PaintScene(int flags) {
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_CULL_FACE);
-  if (e.mode == 0) track->Paint();
-  if (e.mode == 1) TrackCamModePaint3D(flags);
+  switch (e.mode) {
+    case 0: track->Paint(); break;
+    case 1: TrackCamModePaint3D(flags); break;
+    case 2: KeyframeModePaint3D(); break;
+    case 3: PropsModePaint3D(); break;
+    case 4: SplineModePaint3D(); break;
+    case 5: AudioModePaint3D(); break;
+    default: break;
+  }
   // The pick line: white and yellow posts, pale yellow between them.
   const DVector3 s = e.pickStart, d = e.pickEnd;
   glBegin(GL_LINES);
@@ -539,8 +571,15 @@ void PaintScene(int flags) {
                   static_cast<double>(delta.z));
     OverlayLine(line);
     OverlayLine("");
-    if (e.mode == 0) GridModePaint2D();
-    if (e.mode == 1) TrackCamModePaint2D();
+    switch (e.mode) {
+      case 0: GridModePaint2D(); break;
+      case 1: TrackCamModePaint2D(); break;
+      case 2: KeyframeModePaint2D(); break;
+      case 3: PropsModePaint2D(); break;
+      case 4: SplineModePaint2D(); break;
+      case 5: AudioModePaint2D(); break;
+      default: break;
+    }
   }
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
@@ -597,6 +636,7 @@ void idleFunc() {
   glFlush();
   RTrackVRML* track = EditorTrack();
   if (!track) return;
+  SplineSearchStep();
   e.camera->Step();
   const float* t = e.camera->transform;
   track->UpdateTrackAudio(DVector3(t[0], t[1], t[2]));

@@ -15,6 +15,8 @@ class DTexFont;
 class QApp;
 class QButton;
 class QCheck;
+class QDialog;
+class QListBox;
 class QEvent;
 class QInfo;
 class QLabel;
@@ -80,6 +82,24 @@ struct PEditor {
   // A camera preview (PaintScene flag 2): the point looked at and the track camera's eye.
   bool previewing = false;
   DVector3 previewPoint, previewEye;
+  // Mode F3: the selected keyframe and the keyframe preview.
+  int selectedKeyframe = -1;
+  bool keyframePreview = false;
+  float previewDistance = 0, previewStart = 0;
+  // Mode F4: the selected track node (-1 none) and the node list dialog while it is open.
+  int selectedNode = -1;
+  int blinkStart = 0;
+  std::unique_ptr<QDialog> propDialog;
+  std::unique_ptr<QListBox> propList;
+  std::unique_ptr<QButton> propOk, propCancel;
+  // Mode F5: the semi-automatic search and the display values.
+  bool semiAuto = false;
+  int axis = 3;
+  float zoom = 5;
+  int base = 0;
+  float minValue = 0, maxValue = 0;
+  // Mode F6: the current sound source (-1 none).
+  int currentAudio = -1;
 };
 
 PEditor& Editor();
@@ -161,10 +181,78 @@ void NextCamera();
 void PrevCamera();
 void MarkCurrentCamera();
 void DrawCube(const DVector3& centre, float half);
+// A horizontal circle of GL lines in the current colour.
+void DrawCircle(const DVector3& centre, float radius);
 
-// Modes F3 to F7 and the tools are added by their own files.
+// Mode F3: keyframe cameras.
 void KeyframeModeEnter();
+bool KeyframeModeKey(int code);
+void KeyframeModeButton(int i);
+void KeyframeModePaint3D();
+void KeyframeModePaint2D();
+void KeyframePicked();
+bool CheckKeyframeEdit();
+int SplineOfKey(float t);
+void SelectKeyframe(int i);
+void SetKeyframe();
+void CloneKeyframe();
+void DeleteKeyframe();
+void ShiftKeyframePrev();
+void ShiftKeyframeNext();
+void GotoKeyframe();
+void PrevKeyframe();
+void NextKeyframe();
+void PreviewKeyframes();
+// The keyframe preview's length in ms for a path range in metres (travelled at 80 km/h).
+int KeyframePreviewDuration(float range);
+
+// Mode F4: model properties and flags.
 void PropsModeEnter();
+bool PropsModeKey(int code);
+void PropsModeButton(int i);
+bool PropsModeFilter(QEvent* event);
+void PropsModePaint3D();
+void PropsModePaint2D();
+void SelectNodeByIndex(int i);
+void ToggleNodeFlag(int bit);
+int CopyFlagsToGroup();
+void SelectPropDialog();
+bool WriteModelReport(const char* path = "report.txt");
+
+// Mode F5: road splines.
 void SplineModeEnter();
+bool SplineModeKey(int code);
+void SplineModeButton(int i);
+void SplineModePaint3D();
+void SplineModePaint2D();
+void SplineSearchStep();
+void AddSplineLine();
+void RemoveLastSpline();
+bool FindNextCrossSection(bool stopTest);
+void RollSplines(int n, bool withModifiers);
+bool FullAutoSplines();
+// The nearest vertex ahead of x (away from the reference) within 60 degrees of square to the
+// line; false when none qualifies.
+bool NextRoadVertex(const DVector3& x, const DVector3& reference, DVector3* out);
+
+// Mode F6: ambient sounds.
 void AudioModeEnter();
+bool AudioModeKey(int code);
+void AudioModeButton(int i);
+void AudioModePaint3D();
+void AudioModePaint2D();
+void CreateAudioSource(int where);
+void MoveAudioTo(int index, int where);
+void SelectSample();
+void EditAudioRadius();
+void GotoAudioSource();
+void NextAudioSource();
+void PrevAudioSource();
+void MarkCurrentAudio();
+
+// Mode F7 (its operations come with their own files).
 void AnimModeEnter();
+
+// A blocking preview asks this between frames: it pumps the window's events and is true once
+// Escape was pressed.
+bool PreviewCancelled();

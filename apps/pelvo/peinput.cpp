@@ -57,6 +57,10 @@ void ModeButton(int i) {
   switch (Editor().mode) {
     case 0: GridModeButton(i); break;
     case 1: TrackCamModeButton(i); break;
+    case 2: KeyframeModeButton(i); break;
+    case 3: PropsModeButton(i); break;
+    case 4: SplineModeButton(i); break;
+    case 5: AudioModeButton(i); break;
     default: break;
   }
 }
@@ -65,6 +69,10 @@ void ModeKey(int code) {
   switch (Editor().mode) {
     case 0: GridModeKey(code); break;
     case 1: TrackCamModeKey(code); break;
+    case 2: KeyframeModeKey(code); break;
+    case 3: PropsModeKey(code); break;
+    case 4: SplineModeKey(code); break;
+    case 5: AudioModeKey(code); break;
     default: break;
   }
 }
@@ -149,6 +157,7 @@ bool eventFunc(QEvent* event) {
   const int mods = e.app ? e.app->GetKeyModifiers() : 0;
   if (event->type == QEVENT_KEY_PRESS) e.keyDown[event->code & 0xFF] = 1;
   if (event->type == QEVENT_KEY_RELEASE) e.keyDown[event->code & 0xFF] = 0;
+  if (e.mode == 3 && PropsModeFilter(event)) return true;
   if (event->type == QEVENT_CLICK) {
     QWindow* w = event->target;
     if (w && w == e.objectMode.get()) {

@@ -1,26 +1,8 @@
-// Modes F3 to F7 as the mode framework knows them. Their operations come with their own
-// files; until then entering one shows no per-mode buttons.
+// Mode F7 as the mode framework knows it. Its operations come with their own files; until then
+// entering it shows no per-mode buttons.
 #include "apps/pelvo/peditor.h"
 
-namespace {
-void NoButtons() {
+void AnimModeEnter() {
   static const char* const none[] = {nullptr};
   SetModeButtons(none);
-}
-}  // namespace
-
-void KeyframeModeEnter() {
-  NoButtons();
-}
-void PropsModeEnter() {
-  NoButtons();
-}
-void SplineModeEnter() {
-  NoButtons();
-}
-void AudioModeEnter() {
-  NoButtons();
-}
-void AnimModeEnter() {
-  NoButtons();
 }

@@ -33,7 +33,9 @@ void Fence(const DVector3& a, const DVector3& b) {
   glVertex3f(b.x, b.y, b.z);
 }
 
-void Circle(const DVector3& c, float r) {
+}  // namespace
+
+void DrawCircle(const DVector3& c, float r) {
   glBegin(GL_LINE_LOOP);
   for (int i = 0; i < 32; i++) {
     const float a = static_cast<float>(i) * 6.2831853f / 32;
@@ -41,8 +43,6 @@ void Circle(const DVector3& c, float r) {
   }
   glEnd();
 }
-
-}  // namespace
 
 void TrackCamModeEnter() {
   static const char* const captions[] = {
@@ -93,7 +93,7 @@ void TrackCamModePaint3D(int flags) {
     glBegin(GL_LINES);
     Fence(c->pos, c->pos2);
     glEnd();
-    Circle(c->pos, c->radius);
+    DrawCircle(c->pos, c->radius);
     if (c->flags & RTrackCam::FLAG_DOLLY) {
       selected ? glColor3ub(180, 255, 180) : glColor3ub(0, 255, 0);
       glBegin(GL_LINES);
@@ -287,8 +287,9 @@ void PreviewCamMotion() {
       c->SetCar(nullptr);
     }
     e.previewEye = c->eye;
-    // The preview frames are drawn and shown through the track camera.
+    // The preview frames are drawn and shown through the track camera; Escape ends it.
     RenderFrame();
+    if (PreviewCancelled()) break;
   }
   e.previewing = false;
 }

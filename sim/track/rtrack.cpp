@@ -293,3 +293,12 @@ bool RTrack::AddTriggerLine(const DVector3& from, const DVector3& to, const char
   triggerLines[triggerLineCount++] = std::move(line);
   return true;
 }
+
+bool RTrack::ReplaceTrackAudio(int i, RTrackAudio* ta) {
+  if (!ta || i < 0 || i >= trackAudioCount) {
+    delete ta;
+    return false;
+  }
+  trackAudio[i].reset(ta);
+  return true;
+}

@@ -103,6 +103,8 @@ class RTrack {
   // Sound sources (owned); at 100 the source is refused with a warning.
   bool AddTrackAudio(RTrackAudio* ta);
   int GetTrackAudioCount() const { return trackAudioCount; }
+  // Puts a new source (owned) in the place of source i; the old one is deleted.
+  bool ReplaceTrackAudio(int i, RTrackAudio* ta);
   RTrackAudio* GetTrackAudio(int i) const { return trackAudio[i].get(); }
   // Per frame: each source's volume for a listener at the camera origin.
   void UpdateTrackAudio(const DVector3& listener);

@@ -1,6 +1,7 @@
 // special.ini: the reader (the last step of the track load) and the writer of the editor.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
@@ -207,7 +208,19 @@ void RTrack::ReadSpecialTables(QInfo* info) {
     char sampleFile[256];
     snprintf(key, sizeof key, "audio.source%d.sample", i);
     info->GetString(key, sampleFile, "");
-    auto ta = std::make_unique<RTrackAudio>(tvFindFile(sampleFile, folder.cstr(), "data/audio"));
+    // The sample is found in the track's folder or the shared audio folder; a name that points
+    // out of them (absolute, or with "..") is not followed.
+    for (char* c = sampleFile; *c; c++)
+      if (*c == '\\') *c = '/';
+    if (sampleFile[0] && !QIsPathInside(sampleFile)) {
+      qwarn("RTrack: audio source %d names '%s' outside the track's folders; skipped", i,
+            sampleFile);
+      continue;
+    }
+    std::string samplePath = std::string(folder.cstr()) + "/" + sampleFile;
+    if (!QFileExists(samplePath.c_str()) && QFileExists((std::string("data/audio/") + sampleFile).c_str()))
+      samplePath = std::string("data/audio/") + sampleFile;
+    auto ta = std::make_unique<RTrackAudio>(samplePath.c_str());
     snprintf(key, sizeof key, "audio.source%d.pos", i);
     ta->position = GetVector(info, key);
     snprintf(key, sizeof key, "audio.source%d.radius", i);

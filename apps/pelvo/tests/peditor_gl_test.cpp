@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,11 +23,18 @@
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qinfo.h"
 #include "physics/ptimeline.h"
+#include "sim/track/rsplinerep.h"
+#include "sim/track/rtrackaudio.h"
 #include "sim/track/rtrackcam.h"
+#include "sim/track/rtracknode.h"
 #include "sim/track/rtriggerline.h"
 #include "sim/track/rtrackvrml.h"
 #include "testsupport/dglobalstate.h"
 #include "testsupport/tempdir.h"
+#include "zq/camera/danimatedcamera.h"
+#include "zq/camera/dcamerakey.h"
+#include "zq/model/dgeob.h"
+#include "zq/model/dgeode.h"
 
 namespace fs = std::filesystem;
 
@@ -293,4 +301,229 @@ TEST_F(EditorGL, WithoutATrackTheViewIsRedAndOnlyWidgetsAct) {
   qstring last;
   kept.GetString("track.lasttrack", &last, "");
   EXPECT_STREQ(last.cstr(), "no_such_track");
+}
+
+// Modes F3 to F6.
+
+namespace {
+
+// Every corner of every mesh of every node of the loaded track.
+bool IsMeshVertex(const DVector3& p) {
+  RTrackVRML* t = EditorTrack();
+  for (int i = 0; i < t->GetNodeCount(); i++) {
+    const RTrackNode* n = t->GetNode(i);
+    if (!n || !n->model) continue;
+    for (int g = 0; g < n->model->GetGeobCount(); g++) {
+      const DGeob* geob = n->model->GetGeob(g);
+      const float* v = geob->GetVertices();
+      for (int k = 0; v && k < geob->GetVertexCount(); k++)
+        if (DVector3(v[k * 3], v[k * 3 + 1], v[k * 3 + 2]) == p) return true;
+    }
+  }
+  return false;
+}
+
+// The corner of the first node's first mesh nearest p: where a snapped pick near p lands.
+DVector3 NearestRoadVertex(const DVector3& p) {
+  const DGeob* geob = EditorTrack()->GetNode(0)->model->GetGeob(0);
+  const float* v = geob->GetVertices();
+  DVector3 best = p;
+  float bestD = 1e30f;
+  for (int k = 0; k < geob->GetVertexCount(); k++) {
+    const DVector3 q(v[k * 3], v[k * 3 + 1], v[k * 3 + 2]);
+    if (q.SquaredDistance(p) < bestD) {
+      bestD = q.SquaredDistance(p);
+      best = q;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+TEST_F(EditorGL, TheSplineSearchFollowsTheRoadRoundTheRingAndTheSaveLoadsBack) {
+  Start(kAutoLoad);
+  RTrackVRML* t = EditorTrack();
+  ASSERT_NE(t, nullptr);
+  RSplineRep& s = t->GetSplines();
+  const float demoLength = s.GetTrackLength();
+  const RSplineLine demo = *s.GetLine(0);
+  while (s.GetLineCount() > 0)
+    s.RemoveLastLine();
+  SetMode(4);
+  // The pick line across line 0, its ends on the road's corners there.
+  Editor().pickStart = NearestRoadVertex(demo.cp0);
+  Editor().pickEnd = NearestRoadVertex(demo.cp1);
+  const DVector3 start = Editor().pickStart;
+  EXPECT_LT(start.Distance(demo.cp0), 1.0f);
+  ASSERT_TRUE(FullAutoSplines());
+  ASSERT_GT(s.GetLineCount(), 100);
+  s.Rebuild();
+  float worstGap = 0;
+  for (int i = 0; i < s.GetLineCount(); i++) {
+    const RSplineLine* l = s.GetLine(i);
+    EXPECT_TRUE(IsMeshVertex(l->cp0) && IsMeshVertex(l->cp1)) << i;
+    if (i > 0) worstGap = std::max(worstGap, l->cp0.Distance(s.GetLine(i - 1)->cp0));
+  }
+  EXPECT_LT(worstGap, 20.0f);
+  // Closed: the last line is back beside the first.
+  EXPECT_LT(s.GetLine(s.GetLineCount() - 1)->cp0.Distance(start), 20.0f);
+  EXPECT_NEAR(s.GetTrackLength(), demoLength, demoLength * 0.02f);
+  const int lines = s.GetLineCount();
+  ASSERT_TRUE(SaveTrack());
+  QInfo saved(dir.File("data/tracks/tovik_ring/spline.ini").c_str());
+  RSplineRep back;
+  ASSERT_TRUE(back.Load(&saved));
+  EXPECT_EQ(back.GetLineCount(), lines);
+  // A pick line that cannot move any more ends a search instead of repeating its line.
+  Editor().pickStart = Editor().pickEnd = DVector3(1e6f, 0, 1e6f);
+  EXPECT_FALSE(FindNextCrossSection(true));
+  // Rolling by one twice on three lines makes the old third line the first.
+  while (s.GetLineCount() > 3)
+    s.RemoveLastLine();
+  const DVector3 third = s.GetLine(2)->cp0;
+  RollSplines(1, false);
+  RollSplines(1, false);
+  EXPECT_EQ(s.GetLine(0)->cp0, third);
+}
+
+TEST_F(EditorGL, KeyframesReplaceShiftWrapRefuseTheLastDeleteAndRoundTrip) {
+  Start(kAutoLoad);
+  RTrackVRML* t = EditorTrack();
+  ASSERT_NE(t, nullptr);
+  SetMode(2);
+  RSplineRep& s = t->GetSplines();
+  const int n = s.GetLineCount();
+  ASSERT_GT(n, 10);
+  // Without a spline line the edit is refused with its message.
+  Editor().currentSpline = -1;
+  SetKeyframe();
+  EXPECT_EQ(Messages().back(), "Error/Please select a spline first");
+  DAnimatedCamera* path = t->GetTrackCam(Editor().currentCamera)->GetPath();
+  const int keys = path->GetKeyFrameCount();
+  Editor().currentSpline = 5;
+  SetKeyframe();
+  Editor().camera->transform[0] = 123;
+  SetKeyframe();  // the same line: replaced
+  ASSERT_EQ(path->GetKeyFrameCount(), keys + 1);
+  const int k = path->FindKeyFrame(s.GetLine(5)->distance);
+  ASSERT_GE(k, 0);
+  EXPECT_EQ(path->GetKeyFrame(k)->x, 123.0f);
+  // Shifting wraps at both ends of the line list.
+  Editor().currentSpline = 0;
+  SetKeyframe();
+  Editor().selectedKeyframe = path->FindKeyFrame(s.GetLine(0)->distance);
+  ShiftKeyframePrev();
+  EXPECT_EQ(Editor().currentSpline, n - 1);
+  Editor().selectedKeyframe = path->FindKeyFrame(s.GetLine(n - 1)->distance);
+  ASSERT_GE(Editor().selectedKeyframe, 0);
+  ShiftKeyframeNext();
+  EXPECT_EQ(Editor().currentSpline, 0);
+  EXPECT_GE(path->FindKeyFrame(s.GetLine(0)->distance), 0);
+  // Deleting down to one keyframe, then the last one is refused.
+  while (path->GetKeyFrameCount() > 1) {
+    Editor().selectedKeyframe = 0;
+    DeleteKeyframe();
+  }
+  Messages().clear();
+  DeleteKeyframe();
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "Error/No keyframes would be left; delete the camera instead."});
+  Editor().currentSpline = 7;
+  SetKeyframe();
+  const int cam = Editor().currentCamera;
+  ASSERT_TRUE(SaveTrack());
+  LoadModels();
+  ASSERT_NE(EditorTrack(), nullptr);
+  DAnimatedCamera* back = EditorTrack()->GetTrackCam(cam)->GetPath();
+  ASSERT_EQ(back->GetKeyFrameCount(), 2);
+  EXPECT_EQ(back->GetKeyFrame(1)->t, EditorTrack()->GetSplines().GetLine(7)->distance);
+  // A path of 222.22 m is shown in 10 s (80 km/h).
+  EXPECT_NEAR(KeyframePreviewDuration(222.22f), 10000, 1);
+}
+
+TEST_F(EditorGL, ModelFlagsToggleCopyPersistAndTheReportDescribesTheModel) {
+  Start(kAutoLoad);
+  RTrackVRML* t = EditorTrack();
+  ASSERT_NE(t, nullptr);
+  SetMode(3);
+  // A pick straight down on the start straight selects the road's node.
+  Editor().camera->transform[1] = 30;
+  RenderFrame();
+  DVector3 hit;
+  const float* c = Editor().camera->transform;
+  Pick(15 + 256, 660 - 32 - 256, DVector3(c[0], c[1], c[2]), &hit);
+  ASSERT_GE(Editor().selectedNode, 0);
+  RTrackNode* node = t->GetNode(Editor().selectedNode);
+  EXPECT_STREQ(node->name.cstr(), "road");
+  const int flags = node->flags;
+  const std::uint32_t mesh = node->model->GetGeob(0)->GetFlags();
+  ToggleNodeFlag(256);
+  EXPECT_TRUE(node->model->GetGeob(0)->GetFlags() & 4);
+  ToggleNodeFlag(256);
+  EXPECT_EQ(node->flags, flags);
+  EXPECT_EQ(node->model->GetGeob(0)->GetFlags(), mesh);
+  Key(0x59);  // Y: Sky
+  EXPECT_EQ(node->flags, flags ^ 1);
+  Answers() = {"*"};
+  EXPECT_EQ(CopyFlagsToGroup(), t->GetNodeCount());
+  EXPECT_EQ(Messages().back(), "Notice/" + std::to_string(t->GetNodeCount()) + " objects matched.");
+  ASSERT_TRUE(SaveTrack());
+  QInfo geometry(dir.File("data/tracks/tovik_ring/geometry.ini").c_str());
+  EXPECT_EQ(geometry.GetInt("objects.verges.flags", 0), flags ^ 1);
+  // PgUp at node 0 stays, End goes to the last node.
+  Key(0x24);
+  Key(0x21);
+  EXPECT_EQ(Editor().selectedNode, 0);
+  Key(0x23);
+  EXPECT_EQ(Editor().selectedNode, t->GetNodeCount() - 1);
+  Key(0x24);
+  ASSERT_TRUE(WriteModelReport(dir.File("report.txt").c_str()));
+  const std::string report = TempDir::ReadFile(dir.File("report.txt"));
+  const DGeob* g = t->GetNode(0)->model->GetGeob(0);
+  EXPECT_EQ(report.rfind("Number of triangles/polygons: " + std::to_string(g->GetIndexCount() / 3) +
+                             "\nSize              : X ",
+                         0),
+            0u)
+      << report;
+  EXPECT_NE(report.find("========== 1 geobs =============\n\nGeob 0 ("), std::string::npos);
+  EXPECT_NE(report.find("  Normals present      : YES\n"), std::string::npos);
+  EXPECT_NE(report.find(" materials =============\n\nMaterial 0 ('asphalt')\n"), std::string::npos)
+      << report;
+}
+
+TEST_F(EditorGL, ASoundSourceIsSavedWithItsPlainNameAndHeardOnlyInsideItsRadius) {
+  Start(kAutoLoad);
+  RTrackVRML* t = EditorTrack();
+  ASSERT_NE(t, nullptr);
+  SetMode(5);
+  const int sources = t->GetTrackAudioCount();
+  Editor().pickStart = DVector3(489, 2, -2.5f);
+  Answers() = {"../../secret.wav"};
+  CreateAudioSource(1);
+  EXPECT_EQ(t->GetTrackAudioCount(), sources);
+  Answers() = {"birds.wav", ""};
+  CreateAudioSource(1);
+  ASSERT_EQ(t->GetTrackAudioCount(), sources + 1);
+  RTrackAudio* a = t->GetTrackAudio(sources);
+  EXPECT_EQ(a->position.x, 489.0f);
+  EXPECT_EQ(a->radius, 30.0f);
+  EXPECT_TRUE(a->flags & RTrackAudio::SELECTED);
+  Answers() = {"12"};
+  EditAudioRadius();
+  ASSERT_TRUE(SaveTrack());
+  QInfo special(dir.File("data/tracks/tovik_ring/special.ini").c_str());
+  qstring sample;
+  special.GetString(("audio.source" + std::to_string(sources) + ".sample").c_str(), &sample, "");
+  EXPECT_STREQ(sample.cstr(), "birds.wav");
+  EXPECT_FLOAT_EQ(special.GetFloat(("audio.source" + std::to_string(sources) + ".radius").c_str(), 0),
+                  12.0f);
+  EXPECT_GT(a->VolumeAt(DVector3(489, 2, 5)), 0.0f);
+  EXPECT_EQ(a->VolumeAt(DVector3(489, 2, 20)), 0.0f);
+  // A stored name that points out of the track's folders is not followed at load.
+  special.SetString(("audio.source" + std::to_string(sources) + ".sample").c_str(), "../x.wav");
+  special.Write();
+  LoadModels();
+  ASSERT_NE(EditorTrack(), nullptr);
+  EXPECT_EQ(EditorTrack()->GetTrackAudioCount(), sources);
 }

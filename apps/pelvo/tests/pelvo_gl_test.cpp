@@ -1,4 +1,4 @@
-// The built editor under an X display, driven like a person drives it with xdotool: a pick line
+// The built editor on an X server of its own, driven like a person drives it with xdotool: a pick line
 // dragged over the road, a grid place declared from it and saved, a track camera with a radius
 // typed as an expression and an angle beyond the limit. The saved special.ini is then read by
 // the simulator's own track loader and compared with the file before, key by key.
@@ -44,8 +44,8 @@ float Surface(RTrackVRML* track, float x, float z) {
 }  // namespace
 
 TEST(PelvoProgram, APickLineBecomesAGridPlaceAndACameraKeepsItsTypedValues) {
-  if (!std::getenv("DISPLAY") || !Have("xdotool"))
-    GTEST_SKIP() << "needs an X display and xdotool (scripts/deps.sh installs it)";
+  if (!Have("Xvfb") || !Have("xdotool"))
+    GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh installs them)";
   TempDir dir;
   for (const char* d : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts", "images"}) {
     fs::create_directories(fs::path("data") / d);
@@ -58,33 +58,56 @@ TEST(PelvoProgram, APickLineBecomesAGridPlaceAndACameraKeepsItsTypedValues) {
                      "track\n{\n  lasttrack=tovik_ring\n}\n"
                      "settings\n{\n  auto_load=1\n  transform=489 30 -2.5 90 0 0 50\n}\n");
   fs::copy_file("data/tracks/tovik_ring/special.ini", "special.before");
+  // Each step waits for the editor to show what it asks (its log names every dialog) before
+  // it types, so a slow machine only makes the run longer.
   const std::string script = std::string(R"SH(
 set -e
+# A display of its own, so that no other test's window lies over the editor's.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2> /dev/null || true' EXIT
+for i in $(seq 1 100); do [ -s display.txt ] && break; sleep 0.1; done
+export DISPLAY=":$(cat display.txt)"
 env -u SDL_VIDEODRIVER ")SH") + PELVO_PROGRAM + R"SH(" > pelvo.log 2>&1 &
 pid=$!
+wait_for() {  # pattern count
+  for i in $(seq 1 600); do
+    [ "$(grep -c "$1" pelvo.log || true)" -ge "$2" ] && return 0
+    kill -0 $pid 2> /dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+fail() { import -window root drive.png || true; kill $pid 2> /dev/null || true; echo "step: $1"; exit 1; }
 W=$(timeout 60 xdotool search --sync --name '^Pelvo$' | head -1)
-# The track loads after the window shows.
-for i in $(seq 1 300); do grep -q "Track 'tovik_ring' loaded" pelvo.log && break; sleep 0.2; done
-sleep 2
+wait_for "Track 'tovik_ring' loaded" 1 || fail load
+sleep 1
 xdotool windowfocus $W || true
 xdotool mousemove --window $W 100 330; sleep 0.3
-xdotool keydown shift mousedown 1; sleep 0.2
-for x in 150 200 300 400 450; do xdotool mousemove --window $W $x 330; sleep 0.1; done
-xdotool mouseup 1 keyup shift; sleep 2
-xdotool mousemove --window $W )SH" + Button(1) + R"SH( click 1; sleep 2
-xdotool type --delay 60 "3"; xdotool key Return; sleep 2
-xdotool key F2; sleep 2
-xdotool mousemove --window $W )SH" + Button(1) + R"SH( click 1; sleep 2
-xdotool key Return; sleep 2
-xdotool mousemove --window $W )SH" + Button(2) + R"SH( click 1; sleep 2
-xdotool type --delay 60 "2*7"; xdotool key Return; sleep 2
-xdotool mousemove --window $W )SH" + Button(10) + R"SH( click 1; sleep 2
-xdotool type --delay 60 "500"; xdotool key Return; sleep 2
-xdotool key Escape; sleep 2
-xdotool key shift+s; sleep 2
-xdotool key Return; sleep 2
+xdotool keydown shift mousedown 1; sleep 0.3
+for x in 150 200 300 400 450; do xdotool mousemove --window $W $x 330; sleep 0.2; done
+xdotool mouseup 1 keyup shift; sleep 1
+xdotool mousemove --window $W )SH" + Button(1) + R"SH( click 1
+wait_for "Asking: Enter an index" 1 || fail grid; sleep 0.5
+xdotool type --delay 80 "3"; xdotool key Return; sleep 1
+xdotool key F2; sleep 1
+xdotool mousemove --window $W )SH" + Button(1) + R"SH( click 1
+wait_for "Asking: Enter an index" 2 || fail camera; sleep 0.5
+xdotool key Return; sleep 1
+xdotool mousemove --window $W )SH" + Button(2) + R"SH( click 1
+wait_for "Asking: Edit radius" 1 || fail radius; sleep 0.5
+xdotool type --delay 80 "2*7"; xdotool key Return; sleep 1
+xdotool mousemove --window $W )SH" + Button(10) + R"SH( click 1
+wait_for "Asking: Camera FOV angles" 1 || fail angles; sleep 0.5
+xdotool type --delay 80 "500"; xdotool key Return
+wait_for "Asking: Camera FOV angles" 2 || fail angles2; sleep 0.5
+xdotool key Escape; sleep 1
+xdotool key shift+s
+wait_for "Notice: Track saved" 1 || fail save; sleep 0.5
+xdotool key Return; sleep 1
 xdotool key shift+q
-for i in $(seq 1 150); do kill -0 $pid 2> /dev/null || break; sleep 0.2; done
+for i in $(seq 1 300); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+kill -0 $pid 2> /dev/null && fail quit
 wait $pid
 )SH";
   TempDir::WriteFile("drive.sh", script);

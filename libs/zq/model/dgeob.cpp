@@ -895,20 +895,29 @@ void DGeob::GenerateTangents() {
 
 bool DGeob::CheckIndexRanges() const {
   const char* mname = ModelName(model);
+  bool ok = true;
   for (int i = 0; i < indexCount; i++) {
     const int index = indices[i];
-    if (index >= vertexCount)
+    if (index >= vertexCount) {
       qerr("DGeob (geode %s); index %d is out of vertex range 0..%d.", mname, index, vertexCount);
-    if (normals && index >= normalCount)
+      ok = false;
+    }
+    if (normals && index >= normalCount) {
       qerr("DGeob (geode %s); index %d is out of normals range 0..%d.", mname, index, normalCount);
-    if (texCoords && index >= texCoordCount)
+      ok = false;
+    }
+    if (texCoords && index >= texCoordCount) {
       qerr("DGeob (geode %s); index %d is out of texCoord range 0..%d.", mname, index,
            texCoordCount);
-    if (vertexColors && index >= vertexColorCount)
+      ok = false;
+    }
+    if (vertexColors && index >= vertexColorCount) {
       qerr("DGeob (geode %s); index %d is out of vcolor range 0..%d.", mname, index,
            vertexColorCount);
+      ok = false;
+    }
   }
-  return true;
+  return ok;
 }
 
 int DGeob::CheckDegenerate() const {

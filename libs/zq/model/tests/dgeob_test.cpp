@@ -194,7 +194,7 @@ TEST(DGeob, ChecksReportIndicesAndDegenerateTriangles) {
   const float n[3] = {0, 1, 0};
   g->SetNormals(n, 1);
   Messages messages;
-  EXPECT_TRUE(model.CheckIndices());
+  EXPECT_FALSE(model.CheckIndices());  // indices past the normals make the mesh bad
   EXPECT_EQ(messages.Count("DGeob (geode check.dof); index 1 is out of normals range 0..1."), 2);
   EXPECT_EQ(messages.Count("index 3 is out of normals range"), 1);
   EXPECT_EQ(messages.Count("out of vertex range"), 0);
