@@ -98,6 +98,20 @@ class RobotRaceGL : public ::testing::Test {
 };
 
 TEST_F(RobotRaceGL, FiveRobotsRaceThreeLaps) {
+  // The reference: the best lap of the tests' steering along the middle of the road, the line
+  // the shipped AI file was learned from.
+  Begin(AIRaceKeys(2, 1), 1);
+  MiddleDriver human(m->GetTrack());
+  m->SetCarDriver(&human);
+  while (race->GetState() < RRace::ALL_FINISHED && m->GetTime()->GetSimTime() < 600000)
+    Frame();
+  ASSERT_EQ(race->GetState(), RRace::ALL_FINISHED);
+  const int reference = race->GetStandings(RRace::SESSION_RACE).GetEntry(0).bestLap;
+  ASSERT_GT(reference, 0);
+  RecordProperty("reference_lap_ms", reference);
+  m->SetCarDriver(nullptr);
+  m.reset();
+
   Begin(AIRaceKeys(3, 5), 5);
   RScene* scene = m->GetScene();
   const int n = 5;
@@ -111,7 +125,10 @@ TEST_F(RobotRaceGL, FiveRobotsRaceThreeLaps) {
       worstOffRoad[i] = std::max(worstOffRoad[i], a->GetOffRoadTimer().GetElapsed(now));
       for (int j = i + 1; j < n; j++) {
         const RCar* b = scene->GetCar(j);
-        const bool touch = a->GetBody()->position.Distance(b->GetBody()->position) < 2.2f;
+        // Cars that have finished stop in a queue past the line; only racing counts.
+        const bool racing = race->GetCarLaps(a) < 3 && race->GetCarLaps(b) < 3;
+        const bool touch =
+            racing && a->GetBody()->position.Distance(b->GetBody()->position) < 2.2f;
         int& c = contactMs[i * n + j];
         c = touch ? c + 20 : 0;
         worstContact[i * n + j] = std::max(worstContact[i * n + j], c);
@@ -131,6 +148,38 @@ TEST_F(RobotRaceGL, FiveRobotsRaceThreeLaps) {
     const RStandings::Entry &p = standings.GetEntry(i - 1), &q = standings.GetEntry(i);
     EXPECT_TRUE(p.laps > q.laps || (p.laps == q.laps && p.time <= q.time)) << i;
   }
+  for (int i = 0; i < n; i++) {
+    const int best = standings.GetEntry(i).bestLap;
+    EXPECT_GT(best, 0) << i;
+    RecordProperty("best_lap_ms_car" + std::to_string(i), best);
+    EXPECT_LT(best, reference * 11 / 10) << i << " reference " << reference;
+  }
+}
+
+// Stuck on the grass a robot car would spin its wheels for the rest of the race: after the
+// recovery time it is put back on the road where it left it.
+TEST_F(RobotRaceGL, ACarLeftOffTheRoadIsPutBack) {
+  Begin(AIRaceKeys(2, 1), 1);
+  RCar* car = m->GetScene()->GetCar(0);
+  while (m->GetTime()->GetSimTime() < 8000)
+    Frame();
+  ASSERT_FALSE(car->GetOffRoadTimer().IsRunning());
+  ASSERT_GT(car->GetSpeed(), 10.0f);
+  // Across the verge, facing back the way it came.
+  DVector3 p[2];
+  ASSERT_TRUE(m->GetTrack()->GetSplinePosition(car->GetLapDistance(), p, -0.6f));
+  car->Warp(p[0] + DVector3(0, 0.3f, 0), p[0] - (p[1] - p[0]));
+  int putBack = -1;
+  const int from = m->GetTime()->GetSimTime();
+  while (m->GetTime()->GetSimTime() < from + 12000) {
+    Frame();
+    if (putBack < 0 && !car->GetOffRoadTimer().IsRunning())
+      putBack = m->GetTime()->GetSimTime() - from;
+  }
+  ASSERT_GE(putBack, 0) << "still off the road";
+  EXPECT_LE(putBack, RRobot::kRecoverMs + 100);
+  EXPECT_FALSE(car->GetOffRoadTimer().IsRunning());
+  EXPECT_EQ(Robot(0)->GetState(), RRobot::STATE_DRIVING);
 }
 
 TEST_F(RobotRaceGL, ALearnedLapIsSavedOnceAndLoadsBackEqual) {
