@@ -23,6 +23,8 @@ constexpr float kPi = 3.14159265f;
 // many seconds of its speed (s).
 constexpr float kMinTargetDistance = 15.0f;
 constexpr float kTargetTime = 1.0f;
+// Slower than this (m/s) a car is no danger to one put back on the road beside it.
+constexpr float kStandingSpeed = 2.0f;
 // The wheels turn this share of the angle to the target point; the whole angle asks more grip
 // than the tyres have at speed, and the car swings from side to side until it spins.
 constexpr float kSteerShare = 0.7f;
@@ -183,12 +185,15 @@ void RRobot::CheckRecovery() {
   }
   const int now = manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
   if (now - recoverStart <= kRecoverMs) return;
+  // Only traffic can run into the car put back: cars standing still or stranded themselves
+  // do not count, or two cars stuck side by side would wait for each other for ever.
   float nearest = 999.999f;
   if (RScene* scene = manager->GetScene())
     for (int i = 0; i < scene->GetCarCount(); i++) {
       const RCar* o = scene->GetCar(i);
-      if (o && o != car)
-        nearest = std::fmin(nearest, o->GetBody()->position.Distance(car->GetBody()->position));
+      if (!o || o == car || o->GetSpeed() < kStandingSpeed || o->GetOffRoadTimer().IsRunning())
+        continue;
+      nearest = std::fmin(nearest, o->GetBody()->position.Distance(car->GetBody()->position));
     }
   if (nearest > 50.0f) {
     // Off the road the lap distance reads 0: the car goes back where it left the road.

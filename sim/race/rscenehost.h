@@ -5,6 +5,7 @@
 #pragma once
 
 class QInfo;
+class RAILines;
 class RCar;
 class RSceneAudio;
 
@@ -119,6 +120,11 @@ class RSceneHost {
   // Robots of the AI cars.
   virtual void UpdateRobot(RCar* car) { (void)car; }
   virtual void StepRobotLateral(RCar* car) { (void)car; }
+  // The AI lines the car's robot drives by, for the debug drawing; null without a robot.
+  virtual const RAILines* GetAILines(const RCar* car) const {
+    (void)car;
+    return nullptr;
+  }
 
   // Replay frames.
   virtual void AddReplayCar(RCar* car) { (void)car; }

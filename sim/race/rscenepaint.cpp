@@ -8,6 +8,7 @@
 #include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/railines.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rscenehost.h"
@@ -307,6 +308,13 @@ void RScene::PaintSimpleMirror() const {
 
 void RScene::PaintDebug() const {
   const QInfo* ini = host->GetMainIni();
+  if (Setting(ini, "gfx.show_ai_lines", 0) && carCount > 0) {
+    if (const RAILines* lines = host->GetAILines(cars[0])) {
+      glDisable(GL_LIGHTING);
+      glDisable(GL_TEXTURE_2D);
+      lines->PaintDebug();
+    }
+  }
   if (!Setting(ini, "gfx.show_car_points", 0)) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);

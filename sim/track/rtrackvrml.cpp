@@ -193,7 +193,8 @@ void RTrackVRML::ApplySpecialToScene() const {
   if (!worldScene) return;
   const RTrackSpecial& sv = GetSpecialValues();
   WorldFog& fog = worldScene->GetFog();
-  for (int i = 0; i < 4; i++) fog.colour[i] = sv.fogColor[i];
+  for (int i = 0; i < 4; i++)
+    fog.colour[i] = sv.fogColor[i];
   fog.mode = sv.fogMode;
   fog.density = sv.fogDensity;
   fog.start = sv.fogStart;

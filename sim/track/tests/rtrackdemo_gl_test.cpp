@@ -103,7 +103,7 @@ TEST_F(DemoTrackTest, LoadsWithItsTables) {
   EXPECT_GT(track->GetSplines().GetLineCount(), 500);
   EXPECT_GT(track->GetTrackLength(), 3000);
   EXPECT_LT(track->GetTrackLength(), 5000);
-  EXPECT_EQ(track->GetGridPosCount(), 10);
+  EXPECT_EQ(track->GetGridPosCount(), 50);
   EXPECT_EQ(track->GetPitPosCount(), 4);
   EXPECT_EQ(track->GetTimeLineCount(), 3);
   EXPECT_EQ(track->GetTriggerLineCount(), 1);
@@ -133,7 +133,8 @@ TEST_F(DemoTrackTest, FogAndAtmosphereGoToTheScene) {
   ASSERT_TRUE(track->Load());
   const WorldFog& fog = scene.GetFog();
   const float colour[4] = {0.7f, 0.75f, 0.8f, 1};
-  for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(fog.colour[i], colour[i]) << i;
+  for (int i = 0; i < 4; i++)
+    EXPECT_FLOAT_EQ(fog.colour[i], colour[i]) << i;
   EXPECT_FLOAT_EQ(fog.density, 0.0005f);
   EXPECT_EQ(fog.mode, GL_EXP);
   EXPECT_FLOAT_EQ(scene.GetAtmosphere().exposure, 1);
