@@ -196,11 +196,10 @@ void RRobot::CheckRecovery() {
       nearest = std::fmin(nearest, o->GetBody()->position.Distance(car->GetBody()->position));
     }
   if (nearest > 50.0f) {
-    // Off the road the lap distance reads 0: the car goes back where it left the road.
-    if (car->GetOffRoadTimer().IsRunning())
-      manager->PlaceCarOnTrack(car, -1, true);
-    else
-      manager->PlaceCarOnTrack(car, car->GetLapDistance(), false);
+    // Off the road the lap distance reads 0: the car goes back where it left the road. A car
+    // off the ground is often lying on another; put back at its own distance it would land on
+    // that car again, so it goes a little further on from its last place on the road.
+    manager->PlaceCarOnTrack(car, -1, AnyWheelOnGround());
     state = STATE_DRIVING;
   }
 }

@@ -159,11 +159,10 @@ TEST_F(RobotRaceGL, FiveRobotsRaceThreeLaps) {
   }
 }
 
-// A full grid: 50 robots start from the demo track's 50 places and go round without any
-// body ending up at a non-finite place. In the crowd a few cars can end up stuck against each
-// other off the road (each keeps the other from being put back), so most, not all, are round
-// within the time.
-TEST_F(RobotRaceGL, FiftyRobotsStartFromTheGridAndGoRound) {
+// A full grid: 50 robots start from the demo track's 50 places and all complete a lap without
+// any body ending up at a non-finite place. In the crowd at the start a car can end up lying
+// on another; it is put back further on, and the queue behind it moves again.
+TEST_F(RobotRaceGL, FiftyRobotsStartFromTheGridAndCompleteALap) {
   const int n = 50;
   Begin(AIRaceKeys(1, n), n);
   RScene* scene = m->GetScene();
@@ -188,7 +187,7 @@ TEST_F(RobotRaceGL, FiftyRobotsStartFromTheGridAndGoRound) {
     }
   }
   RecordProperty("cars_round", round());
-  EXPECT_GE(round(), 40);
+  EXPECT_EQ(round(), n);
 }
 
 // The debug drawing of the first car's AI lines: the racing line in green, seen from above.
