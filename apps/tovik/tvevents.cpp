@@ -18,6 +18,7 @@
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/race/rmanager.h"
+#include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
@@ -41,6 +42,7 @@ constexpr int kF1 = 112;
 constexpr int kF4 = 115;
 constexpr int kF5 = 116;
 constexpr int kF6 = 117;
+constexpr int kF7 = 118;
 constexpr int kF12 = 123;
 constexpr int kPadPlus = 107;
 constexpr int kPadMinus = 109;
@@ -165,6 +167,15 @@ const HotKey kGroup4[] = {
      }},
 };
 
+// Runs one of the scene host's robot operations on the focus car; never ends the handling.
+template <typename Operation>
+bool OnFocusRobot(RManager* m, Operation operation) {
+  auto* host = static_cast<RManagerSceneHost*>(m->GetSceneHost());
+  RCar* car = m->GetScene() ? m->GetScene()->GetFocusCar() : nullptr;
+  if (host && car) (host->*operation)(car);
+  return false;
+}
+
 // Views, outputs and the race.
 const HotKey kGroup5[] = {
     {kCtrl | 'V',
@@ -187,6 +198,11 @@ const HotKey kGroup5[] = {
        m->ToggleFlag(kF6Flag);
        return false;
      }},
+    // The focus car's robot learns the line it is driven along, and stores the lap it learned.
+    {kCtrl | kF6,
+     [](RManager* m, int) { return OnFocusRobot(m, &RManagerSceneHost::ToggleAILearning); }},
+    {kCtrl | kF7,
+     [](RManager* m, int) { return OnFocusRobot(m, &RManagerSceneHost::StoreLastLapAsLine); }},
     {kF1,
      [](RManager* m, int) {
        if (m->GetRace()) m->GetRace()->NextRaceView();

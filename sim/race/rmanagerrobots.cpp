@@ -2,6 +2,7 @@
 // gone with it. A test controller set on the manager drives the AI cars in their place.
 #include <algorithm>
 
+#include "sim/console/rconsole.h"
 #include "sim/race/rcardriver.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagerscenehost.h"
@@ -34,7 +35,7 @@ void RManagerSceneHost::UpdateRobot(RCar* car) {
     robot->Learn();
     return;
   }
-  if (manager->GetCarDriver()) return;
+  if (!(car->GetFlags() & RCar::AI_DRIVEN) || manager->GetCarDriver()) return;
   robot->Update();
   robot->ApplyControls();
 }
@@ -45,4 +46,30 @@ void RManagerSceneHost::StepRobotLateral(RCar* car) {
     return;
   }
   if (RRobot* robot = GetRobot(car)) robot->StepLateral();
+}
+
+void RManagerSceneHost::ToggleAILearning(RCar* car) {
+  RRobot* robot = GetRobot(car);
+  RConsole* console = manager->GetConsole();
+  auto say = [console](const char* text) {
+    if (console) console->Printf("%s\n", text);
+  };
+  if (robot && robot->GetState() == RRobot::STATE_LEARN) {
+    say("AI: stopped learning");
+    robot->SetLearning(false);
+  } else if (robot && robot->GetDriveLines().GetCount() > 0) {
+    say("AI: started learning");
+    robot->SetLearning(true);
+  } else {
+    say("AI: can't learn; the track has no AI line");
+  }
+}
+
+bool RManagerSceneHost::StoreLastLapAsLine(RCar* car) {
+  RConsole* console = manager->GetConsole();
+  if (console) console->Printf("AI: Storing last lap as racing line\n");
+  RRobot* robot = GetRobot(car);
+  if (robot && robot->SaveLines()) return true;
+  if (console) console->Printf("AI: line not saved; no useful information (yet?)\n");
+  return false;
 }

@@ -62,6 +62,9 @@ class RManagerSceneHost : public RSceneHost {
   void StepRobotLateral(RCar* car) override;
   // The AI driver of a car of the scene (null for another car).
   RRobot* GetRobot(const RCar* car) const;
+  // The hot keys' learning switch and its save, on the car's robot, with their console lines.
+  void ToggleAILearning(RCar* car);
+  bool StoreLastLapAsLine(RCar* car);
   void SetFastestCar(int carIndex, int lapIndex) override;
 
  private:

@@ -19,6 +19,15 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
+// The target line lies at least this far ahead of the car's own line (m), and at least this
+// many seconds of its speed (s).
+constexpr float kMinTargetDistance = 15.0f;
+constexpr float kTargetTime = 1.0f;
+// Slower than this (m/s) a car is no danger to one put back on the road beside it.
+constexpr float kStandingSpeed = 2.0f;
+// The wheels turn this share of the angle to the target point; the whole angle asks more grip
+// than the tyres have at speed, and the car swings from side to side until it spins.
+constexpr float kSteerShare = 0.7f;
 
 float Clamp(float v, float lo, float hi) {
   return v < lo ? lo : v > hi ? hi : v;
@@ -149,10 +158,17 @@ void RRobot::Update() {
   }
 }
 
+bool RRobot::IsStranded() const {
+  return !AnyWheelOnGround() || car->GetOffRoadTimer().IsRunning();
+}
+
 void RRobot::CheckAirborne() {
-  if (!AnyWheelOnGround()) {
+  // A car off the road is recovered like one off the ground: on the grass it can spin its
+  // wheels at a walking pace for the rest of the race, and the race would never end.
+  if (IsStranded()) {
     state = STATE_RECOVER;
-    recoverStart = manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
+    const int now = manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
+    recoverStart = AnyWheelOnGround() ? now - car->GetOffRoadTimer().GetElapsed(now) : now;
   }
   ScanOpponents();
 }
@@ -162,22 +178,28 @@ void RRobot::CheckRecovery() {
     qwarn("RRobot:CheckRecovery(); not in state RECOVER");
     return;
   }
-  if (AnyWheelOnGround()) {
+  if (!IsStranded()) {
     state = STATE_DRIVING;
     recoverStart = 0;
     return;
   }
   const int now = manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
   if (now - recoverStart <= kRecoverMs) return;
+  // Only traffic can run into the car put back: cars standing still or stranded themselves
+  // do not count, or two cars stuck side by side would wait for each other for ever.
   float nearest = 999.999f;
   if (RScene* scene = manager->GetScene())
     for (int i = 0; i < scene->GetCarCount(); i++) {
       const RCar* o = scene->GetCar(i);
-      if (o && o != car)
-        nearest = std::fmin(nearest, o->GetBody()->position.Distance(car->GetBody()->position));
+      if (!o || o == car || o->GetSpeed() < kStandingSpeed || o->GetOffRoadTimer().IsRunning())
+        continue;
+      nearest = std::fmin(nearest, o->GetBody()->position.Distance(car->GetBody()->position));
     }
   if (nearest > 50.0f) {
-    manager->PlaceCarOnTrack(car, car->GetLapDistance(), false);
+    // Off the road the lap distance reads 0: the car goes back where it left the road. A car
+    // off the ground is often lying on another; put back at its own distance it would land on
+    // that car again, so it goes a little further on from its last place on the road.
+    manager->PlaceCarOnTrack(car, -1, AnyWheelOnGround());
     state = STATE_DRIVING;
   }
 }
@@ -283,7 +305,18 @@ void RRobot::UpdateTarget() {
   }
   const int count = driveLines.GetCount();
   if (count == 0) return;
-  const int t = (a + 2) % std::min(splineCount, count);
+  const int lines = std::min(splineCount, count);
+  // Two lines ahead, and far enough ahead for the steering to stay calm where the lines lie
+  // close together: a target a few metres ahead makes a fast car weave off the road.
+  int t = (a + 2) % lines;
+  if (a >= 0 && a < lines) {
+    const RAILine& own = *driveLines.GetLine(a);
+    const float ahead = std::fmax(kMinTargetDistance, kTargetTime * car->GetSpeed());
+    for (int k = 2; k < lines / 2; k++) {
+      t = (a + k) % lines;
+      if (driveLines.GetLine(t)->PointAt(0.5f).Distance(own.PointAt(0.5f)) >= ahead) break;
+    }
+  }
   QInfo* ini = manager->GetMainIni();
   float adjust = ini ? ini->GetFloat("ai.line_adjust_distance", 20.0f) : 20.0f;
   if (adjust == 0) adjust = -5000;
@@ -425,7 +458,7 @@ void RRobot::Steer() {
     const float s = fwd.z * dir.x - fwd.x * dir.z;
     const float behind = fwd.Dot(dir) < 0 ? (s < 0 ? -1.0f : 1.0f) : s;
     const float lock = car->GetWheelCount() > 0 ? car->GetWheel(0)->GetLock() : 0.7f;
-    steerTarget = Clamp(behind * (kPi / 2) / (lock > 0.01f ? lock : 0.7f) / (kPi / 2), -1, 1);
+    steerTarget = Clamp(kSteerShare * behind / (lock > 0.01f ? lock : 0.7f), -1, 1);
   }
   const float u = Clamp(car->CalcUndersteer(), -1, 1);
   targetSpeed -= targetSpeed * std::fmin(0.5f * std::fabs(u), 0.9f);

@@ -69,6 +69,8 @@ class RRobot {
   void Steer();
   void UpdateOutputs();
   bool AnyWheelOnGround() const;
+  // No wheel on the ground, or off the road.
+  bool IsStranded() const;
   float MeanWheelU() const;
   float BoundingRadius() const;
   float LateralTarget(const RAILine& l) const;

@@ -447,8 +447,9 @@ void RScene::UpdateEffectsAndAI() {
   if (time && time->AITickDue()) {
     RProfileScope ai(host->GetProfile(), RProfile::SLOT_AI);
     aiTicks++;
+    // Every car: a robot can learn the line of a car that a person drives.
     for (int i = 0; i < carCount; i++)
-      if (cars[i]->GetFlags() & RCar::AI_DRIVEN) host->UpdateRobot(cars[i]);
+      host->UpdateRobot(cars[i]);
     Trace("ai");
   }
   for (int i = 0; i < carCount; i++)

@@ -102,6 +102,8 @@ class RScene {
   // One frame of the simulator: the mirror, the 3D scene through the camera manager, the debug
   // drawings, then the 2D set-up with the simple mirror. A current GL context is required.
   void Paint();
+  // The debug drawings the main ini switches on, in the current 3D view.
+  void PaintDebug() const;
   // The live environment map's target (not owned; may be null).
   void SetLiveEnvMap(DFBOCubeMap* cube) { liveEnvMap = cube; }
   // Renders the live environment map's faces of this frame from the first local car.
@@ -211,7 +213,6 @@ class RScene {
 
   void CreateCameras();
   void PaintSimpleMirror() const;
-  void PaintDebug() const;
   // No camera keeps following a car that leaves the scene.
   void ForgetCameraCar(const RCar* car);
   void ApplySceneState(RCar* car) const;

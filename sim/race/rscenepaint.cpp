@@ -9,9 +9,9 @@
 #include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/railines.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
-#include "sim/race/railines.h"
 #include "sim/race/rscenehost.h"
 #include "sim/race/tv.h"
 #include "sim/track/renvironment.h"
@@ -348,6 +348,13 @@ void RScene::PaintDebug() const {
   if (track && Setting(ini, "gfx.show_timelines", 0)) track->PaintTimeLines();
   if (track && (Setting(ini, "gfx.show_triggerlines", 0) || Setting(ini, "gfx.show_movables_bbox", 0)))
     track->PaintTriggerLines();
+  if (Setting(ini, "gfx.show_ai_lines", 0) && carCount > 0) {
+    if (const RAILines* lines = host->GetAILines(cars[0])) {
+      glDisable(GL_LIGHTING);
+      glDisable(GL_TEXTURE_2D);
+      lines->PaintDebug();
+    }
+  }
   if (!Setting(ini, "gfx.show_car_points", 0)) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);

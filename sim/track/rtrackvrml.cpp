@@ -165,6 +165,7 @@ bool RTrackVRML::Load() {
     qdbg("RTrack:Load() failed\n");
     return false;
   }
+  ApplySpecialToScene();
   PNewtonWorld* world = physicsWorld ? physicsWorld : PNewtonWorld::GetInstance();
   if (world)
     world->SetWorldSize(DVector3(-100000, -10000, -100000), DVector3(100000, 10000, 100000));
@@ -186,6 +187,24 @@ bool RTrackVRML::Load() {
 
   if (!LoadSurfaceTypes()) return false;
   return CreateAABBTree();
+}
+
+void RTrackVRML::ApplySpecialToScene() const {
+  if (!worldScene) return;
+  const RTrackSpecial& sv = GetSpecialValues();
+  WorldFog& fog = worldScene->GetFog();
+  for (int i = 0; i < 4; i++)
+    fog.colour[i] = sv.fogColor[i];
+  fog.mode = sv.fogMode;
+  fog.density = sv.fogDensity;
+  fog.start = sv.fogStart;
+  fog.end = sv.fogEnd;
+  WorldAtmosphere& air = worldScene->GetAtmosphere();
+  air.rayleigh = sv.rayleigh;
+  air.mie = sv.mie;
+  air.sunIntensity = sv.atmosphereSunIntensity;
+  air.exposure = sv.exposure;
+  air.extinction = sv.extinctionFactor;
 }
 
 bool RTrackVRML::LoadObjects(QInfo* info) {

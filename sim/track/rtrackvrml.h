@@ -95,6 +95,9 @@ class RTrackVRML : public RTrack {
 
  private:
   bool LoadObjects(QInfo* info);
+  // The fog and atmosphere of special.ini go to the scene that draws them (the clouds belong
+  // to the environment).
+  void ApplySpecialToScene() const;
   // The node's model into the world scene as a geode node (path names it).
   void ShowInScene(RTrackNode* node, const char* path);
   void LoadMotionPlugin(RTrackNode* node, const char* objectKey, const char* pluginName);

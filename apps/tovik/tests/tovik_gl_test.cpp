@@ -4,10 +4,16 @@
 // The lock lives in a runtime folder of the test's own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <sys/wait.h>
 
 #include "apps/tovik/tvstartup.h"
 #include "platform/os/osinstance.h"
@@ -61,9 +67,51 @@ class Program : public ::testing::Test {
 const char* kSteps =
     "timing\n{\n  max_steps=4000\n  exit_after_max_steps=1\n}\nrace\n{\n  quickstart=1\n}\n";
 
+// An X server of the test's own, so that no other test's window covers the program's while its
+// picture is read from the screen.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    const char* previous = getenv("DISPLAY");
+    if (previous) saved = previous;
+    hadDisplay = previous != nullptr;
+    pid = std::atoi(tsRunCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "
+                                 "3>display.txt >/dev/null 2>&1 & echo $!")
+                        .c_str());
+    for (int i = 0; i < 200 && number.empty(); i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      std::istringstream(TempDir::ReadFile("display.txt")) >> number;
+    }
+    if (number.empty()) return;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    // The program draws on this server, not offscreen.
+    if (const char* driver = getenv("SDL_VIDEODRIVER")) savedDriver = driver;
+    hadDriver = getenv("SDL_VIDEODRIVER") != nullptr;
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  ~PrivateDisplay() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (hadDisplay)
+      setenv("DISPLAY", saved.c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+    if (hadDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+  }
+  bool Ready() const { return !number.empty(); }
+
+ private:
+  int pid = 0;
+  std::string number, saved, savedDriver;
+  bool hadDisplay = false, hadDriver = false;
+};
+
 TEST_F(Program, RunsAFixedNumberOfStepsAndShowsTheRace) {
+  PrivateDisplay screen;
+  const bool display = screen.Ready();
   const int pid = Spawn(kSteps);
-  const bool display = getenv("DISPLAY") != nullptr;
   if (display) {
     // Once the car is in, the window shows the race.
     for (int i = 0; i < 200 && Log().find("Loading car 'tovik_r1'") == std::string::npos; i++)
@@ -75,11 +123,31 @@ TEST_F(Program, RunsAFixedNumberOfStepsAndShowsTheRace) {
   const std::string log = Log();
   EXPECT_NE(log.find("Frames rendered: "), std::string::npos) << log;
   EXPECT_NE(log.find("Loading car 'tovik_r1'"), std::string::npos);
-  if (!display) GTEST_SKIP() << "no X server to read the window from";
+  if (!display) GTEST_SKIP() << "no Xvfb to read the window from";
   ASSERT_TRUE(fs::exists("screen.png"));
   const double deviation =
       std::stod(tsRunCommand("identify -format '%[fx:standard_deviation]' screen.png"));
   EXPECT_GT(deviation, 0.02);
+  // The window stands at the screen's corner. Its bottom rows are textured grey asphalt, its top
+  // the track's sky (the fog colour of its special.ini), not flat colours on black.
+  auto strip = [](const char* area) {
+    const std::string fx = tsRunCommand(std::string("convert screen.png -crop ") + area +
+                                        " -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b] "
+                                        "%[fx:standard_deviation]' info:");
+    std::array<double, 4> v{};
+    std::istringstream(fx) >> v[0] >> v[1] >> v[2] >> v[3];
+    return v;
+  };
+  const auto road = strip("800x20+0+575");
+  EXPECT_NEAR(road[0], road[1], 0.03);
+  EXPECT_NEAR(road[1], road[2], 0.03);
+  EXPECT_GT(road[0], 0.08);
+  EXPECT_LT(road[0], 0.55);
+  EXPECT_GT(road[3], 0.004) << "the road has no texture";
+  const auto sky = strip("300x20+450+5");
+  EXPECT_NEAR(sky[0], 0.7, 0.03);
+  EXPECT_NEAR(sky[1], 0.75, 0.03);
+  EXPECT_NEAR(sky[2], 0.8, 0.03);
 }
 
 TEST_F(Program, ASecondCopyStopsUnlessRunTwiceAllowsIt) {

@@ -229,9 +229,15 @@ TEST_F(EventFunc, HotKeyTable) {
       {"Shift+A takes it back", QKEY_SHIFT | 'A',
        [&] { return (car->GetFlags() & RCar::AI_DRIVEN) == 0; }},
       {"F1 shows the next race view", 112,
-       [&] { return !m->GetRace() || m->GetRace()->GetRaceView() == firstView + 1 ||
-                    m->GetRace()->GetRaceView() == 0; }},
+       [&] {
+         return !m->GetRace() || m->GetRace()->GetRaceView() == firstView + 1 ||
+                m->GetRace()->GetRaceView() == 0;
+       }},
       {"F4 cycles the mirror mode", 115, [&] { return ConsoleLines("Mirror set to ") == 1; }},
+      {"Ctrl+F6 cannot learn without a robot", QKEY_CTRL | 117,
+       [&] { return ConsoleLines("AI: can't learn; the track has no AI line") == 1; }},
+      {"Ctrl+F7 has no learned lap to store", QKEY_CTRL | 118,
+       [&] { return ConsoleLines("AI: line not saved; no useful information (yet?)") == 1; }},
       {"Ctrl+Shift+R starts the race event again", QKEY_CTRL | QKEY_SHIFT | 'R',
        [&] { return ConsoleLines("Reset race event") == 1; }},
   };

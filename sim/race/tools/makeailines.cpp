@@ -67,11 +67,15 @@ int main() {
       m->GetSimThread()->Start();
       RCar* car = m->GetScene()->GetCar(0);
       RRobot* robot = static_cast<RManagerSceneHost*>(m->GetSceneHost())->GetRobot(car);
-      // A flying lap: learning starts once the car is under way on its first lap.
-      bool learning = false;
+      // A flying lap: learning starts near the end of the first lap, so the first line is
+      // recorded at speed. Before the start line the lap distance also reads near the track's
+      // length, so the car must first have been half way round.
+      bool learning = false, halfWay = false;
       while (robot && race->GetState() < RRace::ALL_FINISHED &&
              !robot->GetDriveLines().IsLearned() && m->GetTime()->GetSimTime() < 900000) {
-        if (!learning && car->GetRaceDistance() > car->GetTrackLength() - 200) {
+        const float lap = car->GetLapDistance(), length = car->GetTrackLength();
+        if (lap > 0.4f * length && lap < 0.6f * length) halfWay = true;
+        if (!learning && halfWay && lap > length - 200) {
           robot->SetLearning(true);
           learning = true;
         }

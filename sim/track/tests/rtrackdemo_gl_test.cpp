@@ -1,6 +1,7 @@
 // The demo track as the simulator loads it (textured models need a GL context): its tables, the
 // collision cache, and ground height, normal and surface under the whole road agreeing with the
 // road model itself.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "tracktestutil.h"
+#include "world/worldscene.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
 #include "zq/texture/dglobal.h"
@@ -101,7 +103,7 @@ TEST_F(DemoTrackTest, LoadsWithItsTables) {
   EXPECT_GT(track->GetSplines().GetLineCount(), 500);
   EXPECT_GT(track->GetTrackLength(), 3000);
   EXPECT_LT(track->GetTrackLength(), 5000);
-  EXPECT_EQ(track->GetGridPosCount(), 10);
+  EXPECT_EQ(track->GetGridPosCount(), 50);
   EXPECT_EQ(track->GetPitPosCount(), 4);
   EXPECT_EQ(track->GetTimeLineCount(), 3);
   EXPECT_EQ(track->GetTriggerLineCount(), 1);
@@ -119,6 +121,25 @@ TEST_F(DemoTrackTest, LoadsWithItsTables) {
   RTrackHit mid;
   track->RayCast(middle[0] + DVector3(0, 2, 0), DVector3(0, -6, 0), &mid);
   EXPECT_NEAR(mid.u, 0.5f, 0.01f);
+}
+
+// Without the hand-off the scene kept its black default fog, which is also the sky's colour.
+TEST_F(DemoTrackTest, FogAndAtmosphereGoToTheScene) {
+  WorldScene scene;
+  track = std::make_unique<RTrackVRML>();
+  track->SetName("tovik_ring");
+  track->SetPhysicsWorld(&world);
+  track->SetWorldScene(&scene);
+  ASSERT_TRUE(track->Load());
+  const WorldFog& fog = scene.GetFog();
+  const float colour[4] = {0.7f, 0.75f, 0.8f, 1};
+  for (int i = 0; i < 4; i++)
+    EXPECT_FLOAT_EQ(fog.colour[i], colour[i]) << i;
+  EXPECT_FLOAT_EQ(fog.density, 0.0005f);
+  EXPECT_EQ(fog.mode, GL_EXP);
+  EXPECT_FLOAT_EQ(scene.GetAtmosphere().exposure, 1);
+  EXPECT_FLOAT_EQ(scene.GetAtmosphere().sunIntensity, 1);
+  track.reset();
 }
 
 TEST_F(DemoTrackTest, CollisionCacheIsWrittenOnceThenRead) {

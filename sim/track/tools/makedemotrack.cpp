@@ -381,11 +381,21 @@ int main(int argc, char** argv) {
       "gfx\n{\n  lights=sun\n  sky=0.5 0.6 0.8 1\n  sun=1000 450 400\n"
       "  exposure=1\n  fog\n  {\n    density=0.0005\n    mode=0\n    color=0.7 0.75 0.8 1\n  "
       "}\n}\n";
-  sp += "grid\n{\n  count=10\n";
-  for (int g = 0; g < 10; g++) {
+  // Fifty places, the most a track holds, two abreast down the straight before the line; each
+  // takes its height from the spline line it stands on, since the straight falls towards its
+  // start.
+  const int gridCount = 50;
+  sp += Fmt("grid\n{\n  count=%d\n", gridCount);
+  const double spacing =
+      std::hypot(line[0].p.x - line[size_t(n - 1)].p.x, line[0].p.z - line[size_t(n - 1)].p.z);
+  auto onRoad = [&](float lateral, double back) {
+    const int k = static_cast<int>(back / spacing);
+    return point(-k, lateral, back - k * spacing);
+  };
+  for (int g = 0; g < gridCount; g++) {
     const float lateral = g % 2 ? 2.5f : -2.5f;
     // The car's front stands at `from`; `to` lies 1 m behind it.
-    const auto from = point(0, lateral, 10.0 + 8.0 * g), to = point(0, lateral, 11.0 + 8.0 * g);
+    const auto from = onRoad(lateral, 10.0 + 8.0 * g), to = onRoad(lateral, 11.0 + 8.0 * g);
     sp += lineText(Fmt("pos%d", g), from, to) + "  }\n";
   }
   sp += "}\npit\n{\n  count=4\n  side=1\n";
