@@ -153,7 +153,7 @@ const char* const kAutoLoad =
 TEST_F(EditorGL, ModeKeysSetExactlyOneModeAndTheTransformIsKeptAtExit) {
   Start(kAutoLoad);
   ASSERT_NE(EditorTrack(), nullptr);
-  EXPECT_EQ(EditorTrack()->GetGridPosCount(), 10);
+  EXPECT_EQ(EditorTrack()->GetGridPosCount(), 50);
   EXPECT_EQ(Editor().camera->transform[0], 489.0f);
   EXPECT_EQ(Editor().camera->fov, 50.0f);
   for (int m = 6; m >= 0; m--) {
@@ -190,15 +190,16 @@ TEST_F(EditorGL, IndexDialogAndTheGridModeTables) {
   PEditor& e = Editor();
   e.pickStart = DVector3(1, 2, 3);
   e.pickEnd = DVector3(4, 5, 6);
-  // An out-of-range answer is refused with its message and asked again; 10 is "new".
-  Answers() = {"12", "", "<cancel>"};
+  // An out-of-range answer is refused with its message and asked again. With all 50 places
+  // taken the index is offered as 49, so "new" overwrites place 49.
+  Answers() = {"60", "", "<cancel>"};
   DeclareGridPos();
   EXPECT_EQ(Messages(), std::vector<std::string>{"Error/Value out of range."});
-  EXPECT_EQ(Prompts()[0], "Enter an index|Select grid position index (0..9) (empty=new)|");
-  EXPECT_EQ(t->GetGridPosCount(), 11);
-  EXPECT_EQ(t->GetGridPos(10).to.z, 6.0f);
+  EXPECT_EQ(Prompts()[0], "Enter an index|Select grid position index (0..48) (empty=new)|");
+  EXPECT_EQ(t->GetGridPosCount(), 50);
+  EXPECT_EQ(t->GetGridPos(49).to.z, 6.0f);
   DeclareGridPos();  // cancelled
-  EXPECT_EQ(t->GetGridPosCount(), 11);
+  EXPECT_EQ(t->GetGridPosCount(), 50);
   // Timelines: an existing index is replaced, the count stays.
   const int lines = t->GetTimeLineCount();
   Answers() = {"1"};

@@ -167,7 +167,7 @@ print("ok")
     track.SetName("tovik_ring");
     track.SetPhysicsWorld(&world);
     ASSERT_TRUE(track.Load());
-    ASSERT_EQ(track.GetGridPosCount(), 10);
+    ASSERT_EQ(track.GetGridPosCount(), 50);
     const RGridPos& p = track.GetGridPos(3);
     EXPECT_FLOAT_EQ(p.from.x, saved.GetFloat("grid.pos3.from.x", 0));
     EXPECT_GT(p.from.Distance(p.to), 5.0f);  // dragged across most of the view
