@@ -21,6 +21,8 @@ class RCarHost {
   virtual const RGround* GetGround() const { return nullptr; }
   virtual float GetGravity() const { return 9.80665f; }
   virtual float GetAmbientTemperature() const { return 20.0f; }
+  // kg/m^3; sea level at 15 degrees C unless the environment says otherwise.
+  virtual float GetAirDensity() const { return 1.225f; }
   virtual bool IsRaceRunning() const { return true; }
   virtual bool IsRaceActive() const { return true; }
   virtual float GetPreStartThrottleLimit() const { return 1.0f; }

@@ -213,16 +213,18 @@ void DSkin::DbgPrint() const {
 }
 
 bool zqSkinGeob(const DSkin& skin, DGeob* geob) {
-  if (!geob || skin.GetCount() == 0 || geob->GetVertexCount() != skin.GetCount()) return false;
+  if (!geob || skin.GetCount() == 0 || geob->GetVertexCount() != skin.GetCount() ||
+      !geob->GetVertices())
+    return false;
   std::vector<DVector3> out(static_cast<size_t>(skin.GetCount()));
   skin.ComputeSkinnedPositions(out.data());
-  std::vector<float> xyz(out.size() * 3);
+  // In place: the scene's paint records keep pointing at the mesh's own array.
+  auto* xyz = const_cast<float*>(geob->GetVertices());
   for (size_t i = 0; i < out.size(); i++) {
     xyz[3 * i] = out[i].x;
     xyz[3 * i + 1] = out[i].y;
     xyz[3 * i + 2] = out[i].z;
   }
-  if (!geob->SetVertices(xyz.data(), skin.GetCount())) return false;
   if (geob->IsVBOEnabled()) geob->RefreshVBO();
   return true;
 }
