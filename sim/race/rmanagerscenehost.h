@@ -58,9 +58,10 @@ class RManagerSceneHost : public RSceneHost {
   // The AI driver of a car of the scene (null for another car).
   RRobot* GetRobot(const RCar* car) const;
   void SetFastestCar(int carIndex, int lapIndex) override;
+  // What the scene draws of a car (null for a car it does not hold).
+  const RCarGraphics* FindGraphics(const RCar* car) const;
 
  private:
-  const RCarGraphics* FindGraphics(const RCar* car) const;
   void AddRobot(RCar* car);
   void ForgetRobot(const RCar* car);
 

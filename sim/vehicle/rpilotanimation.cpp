@@ -29,8 +29,10 @@ bool RPilotAnimation::Load(RCar* c, DAnimObject* m, const QInfo* info) {
     steerFactor = duration / (range / 57.29577951308232f);
     // A clip of no length or a zero range cannot be steered through.
     if (steerFactor > 0 && steerFactor < 1e30f) {
+      // The wheel held straight shows the clip's middle when the steering range is the
+      // wheel's lock: half the lock in clip seconds.
       const float lock = steeringWheel ? steeringWheel->GetLock() : 0;
-      steerBase = 0.5f * lock / steerFactor;
+      steerBase = 0.5f * lock * steerFactor;
       steerEntry = mixer->Add(clips->GetSequence(s), new DAnimLayerTimeConstraint(steerBase), -1);
       flags |= STEER_CLIP;
     }

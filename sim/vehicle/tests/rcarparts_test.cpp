@@ -231,10 +231,19 @@ TEST_F(RCarPartsTest, DriverSteersWithTheWheel) {
     car->GetSteeringWheel()->SetInput(input);
     host.time += 16;
     pilot.Update();
-    const float clock = 0.5f * lock / pilot.GetSteerFactor() +
+    const float clock = 0.5f * lock * pilot.GetSteerFactor() +
                         car->GetSteeringWheel()->GetModelAngle() * pilot.GetSteerFactor();
     EXPECT_NEAR(pilot.GetSteerEntry()->clock, std::fmin(2.0f, std::fmax(0.0f, clock)), 1e-5)
         << input;
+  }
+  // Steering range = lock: straight ahead is the clip's middle, full lock its ends.
+  auto matched = Load(FigureKeys("        steer_seq=0\n        steer_range=540\n"));
+  RPilotAnimation even;
+  ASSERT_TRUE(even.Load(matched.get(), &figure, matched->GetInfo()));
+  for (const auto& [input, clock] : {std::pair{0, 1.0f}, {1000, 2.0f}, {-1000, 0.0f}}) {
+    matched->GetSteeringWheel()->SetInput(input);
+    even.Update();
+    EXPECT_NEAR(even.GetSteerEntry()->clock, clock, 1e-4) << input;
   }
   // A figure without skin is refused.
   DAnimObject bare = MakeFigure();
