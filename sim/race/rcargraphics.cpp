@@ -5,6 +5,7 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/rcareffects.h"
 #include "sim/race/rmodel.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
@@ -42,6 +43,7 @@ RCarGraphics::RCarGraphics(WorldScene* s, RCar* c) : scene(s), car(c) {}
 
 RCarGraphics::~RCarGraphics() {
   // Leaves first: the parts' nodes hang under the car's transformation.
+  effects.reset();
   pilot.reset();
   pilotBody.reset();
   helmet.reset();
@@ -101,6 +103,13 @@ void RCarGraphics::Update() {
   m.m[13] = body->position.y;
   m.m[14] = body->position.z;
   UpdateParts();
+}
+
+void RCarGraphics::SetEffects(RParticleManager* particles, WorldSkidmarkNode* skids,
+                              RWheelEffectsRecorder* recorder) {
+  effects = std::make_unique<RCarEffects>(car, particles, skids);
+  effects->CreateParticles();
+  effects->SetRecorder(recorder);
 }
 
 void RCarGraphics::LoadParts() {
@@ -249,4 +258,5 @@ void RCarGraphics::UpdateParts() {
     pilot->Update();
     pilotBody->Skin();
   }
+  if (effects) effects->Step();
 }

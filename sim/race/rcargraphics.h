@@ -13,7 +13,11 @@
 #include "zq/math/dmatrix4.h"
 
 class RCar;
+class RCarEffects;
 class RModel;
+class RParticleManager;
+class RWheelEffectsRecorder;
+class WorldSkidmarkNode;
 class RPilotAnimation;
 class WorldGeodeNode;
 class WorldScene;
@@ -32,6 +36,11 @@ class RCarGraphics {
   // False (with a warning) when there is no body model or it cannot be read.
   bool Load();
   bool IsLoaded() const { return loaded; }
+  // The race's particle systems and skid marks for the wheels' effects (either may be null),
+  // and what the strips and smoke are reported to.
+  void SetEffects(RParticleManager* particles, WorldSkidmarkNode* skids,
+                  RWheelEffectsRecorder* recorder = nullptr);
+  RCarEffects* GetEffects() const { return effects.get(); }
   // The body's transformation, then every part's model.
   void Update();
 
@@ -74,4 +83,5 @@ class RCarGraphics {
   std::unique_ptr<RModel> helmet;
   std::unique_ptr<RModel> pilotBody;
   std::unique_ptr<RPilotAnimation> pilot;
+  std::unique_ptr<RCarEffects> effects;
 };

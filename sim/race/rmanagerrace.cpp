@@ -552,6 +552,7 @@ void RManagerSceneHost::CarAdded(RCar* car) {
   if (!world || FindGraphics(car)) return;
   auto g = std::make_unique<RCarGraphics>(world, car);
   g->Load();
+  g->SetEffects(manager->GetParticleManager(), manager->GetSkidNode());
   graphics.push_back(std::move(g));
 }
 bool RManagerSceneHost::HasBodyModel(const RCar* car) const {
