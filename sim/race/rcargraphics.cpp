@@ -5,6 +5,7 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "sim/present/rcaraudio.h"
 #include "sim/race/rcareffects.h"
 #include "sim/race/rmodel.h"
 #include "sim/vehicle/rbody.h"
@@ -43,6 +44,7 @@ RCarGraphics::RCarGraphics(WorldScene* s, RCar* c) : scene(s), car(c) {}
 
 RCarGraphics::~RCarGraphics() {
   // Leaves first: the parts' nodes hang under the car's transformation.
+  audio.reset();
   effects.reset();
   pilot.reset();
   pilotBody.reset();
@@ -110,6 +112,15 @@ void RCarGraphics::SetEffects(RParticleManager* particles, WorldSkidmarkNode* sk
   effects = std::make_unique<RCarEffects>(car, particles, skids);
   effects->CreateParticles();
   effects->SetRecorder(recorder);
+}
+
+void RCarGraphics::EnableAudio(bool hook) {
+  audio = std::make_unique<RCarAudio>(car);
+  audio->Load(car->GetInfo(), hook);
+}
+
+void RCarGraphics::UpdateAudio(bool cockpit, bool localCarSilent) {
+  if (audio) audio->Update(cockpit, localCarSilent);
 }
 
 void RCarGraphics::LoadParts() {

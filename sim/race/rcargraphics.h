@@ -13,6 +13,7 @@
 #include "zq/math/dmatrix4.h"
 
 class RCar;
+class RCarAudio;
 class RCarEffects;
 class RModel;
 class RParticleManager;
@@ -41,6 +42,11 @@ class RCarGraphics {
   void SetEffects(RParticleManager* particles, WorldSkidmarkNode* skids,
                   RWheelEffectsRecorder* recorder = nullptr);
   RCarEffects* GetEffects() const { return effects.get(); }
+  // The car's 17 audio sets from its car.ini (only with the sound system running).
+  void EnableAudio(bool hookInCarToCamera);
+  // Per frame: the sets' levels; cockpit when the focus car is seen from a cockpit camera.
+  void UpdateAudio(bool cockpit, bool localCarSilent);
+  RCarAudio* GetAudio() const { return audio.get(); }
   // The body's transformation, then every part's model.
   void Update();
 
@@ -84,4 +90,5 @@ class RCarGraphics {
   std::unique_ptr<RModel> pilotBody;
   std::unique_ptr<RPilotAnimation> pilot;
   std::unique_ptr<RCarEffects> effects;
+  std::unique_ptr<RCarAudio> audio;
 };

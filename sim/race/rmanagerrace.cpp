@@ -38,6 +38,7 @@
 #include "sim/track/rtrackvrml.h"
 #include "sim/track/rtriggerline.h"
 #include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rstatsresult.h"
 #include "world/rparticlemanager.h"
@@ -553,6 +554,7 @@ void RManagerSceneHost::CarAdded(RCar* car) {
   auto g = std::make_unique<RCarGraphics>(world, car);
   g->Load();
   g->SetEffects(manager->GetParticleManager(), manager->GetSkidNode());
+  if (manager->GetAudio()) g->EnableAudio((manager->GetFlags() & RManager::INCAR_SOUND_CAMERA) != 0);
   graphics.push_back(std::move(g));
 }
 bool RManagerSceneHost::HasBodyModel(const RCar* car) const {
@@ -620,6 +622,15 @@ void RManagerSceneHost::BreakGame() {
 void RManagerSceneHost::UpdateCar(RCar* car) {
   car->UpdateRaceState((manager->GetStepFlags() & RManager::STEP_16) != 0 ||
                        manager->GetTime() == nullptr);
+  const RCarGraphics* g = FindGraphics(car);
+  if (!g || !g->GetAudio()) return;
+  // The in-car pair sounds while the focus car is seen from its cockpit.
+  const RCar* focus = manager->GetScene() ? manager->GetScene()->GetFocusCar() : nullptr;
+  const RCamera* view = focus ? focus->GetCurrentCamera() : nullptr;
+  const bool cockpit = view && (view->flags & RCamera::MODEL_1);
+  const bool silent = (manager->GetDebugFlags2() & 0x4) && !(car->GetFlags() & RCar::AI_DRIVEN) &&
+                      !(car->GetFlags() & RCar::NETWORK_CAR);
+  const_cast<RCarGraphics*>(g)->UpdateAudio(cockpit, silent);
 }
 
 void RManagerSceneHost::SetFastestCar(int carIndex, int lapIndex) {
