@@ -7,6 +7,8 @@
 #include "naxo/core/qinfo.h"
 #include "sim/present/rcaraudio.h"
 #include "sim/race/rcareffects.h"
+#include "sim/race/rexhaust.h"
+#include "sim/vehicle/rengine.h"
 #include "sim/race/rmodel.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
@@ -44,6 +46,7 @@ RCarGraphics::RCarGraphics(WorldScene* s, RCar* c) : scene(s), car(c) {}
 
 RCarGraphics::~RCarGraphics() {
   // Leaves first: the parts' nodes hang under the car's transformation.
+  exhausts.clear();
   audio.reset();
   effects.reset();
   pilot.reset();
@@ -112,6 +115,30 @@ void RCarGraphics::SetEffects(RParticleManager* particles, WorldSkidmarkNode* sk
   effects = std::make_unique<RCarEffects>(car, particles, skids);
   effects->CreateParticles();
   effects->SetRecorder(recorder);
+  const QInfo* info = car->GetInfo();
+  if (!info) return;
+  qstring type;
+  info->GetString("particles.backfire.type", &type, "backfire");
+  backfire.time = info->GetInt("particles.backfire.time", 400);
+  backfire.timeVariance = info->GetInt("particles.backfire.time_variance", 100);
+  backfire.timeout = info->GetInt("particles.backfire.timeout", 400);
+  backfire.minRpm = info->GetInt("particles.backfire.min_rpm", 5500);
+  backfire.maxRpm = info->GetInt("particles.backfire.max_rpm", 100000);
+  backfire.likeliness = info->GetInt("particles.backfire.likeliness_percentage", 100);
+  exhausts.clear();
+  for (int e = 0;; e++) {
+    char group[64], key[96];
+    snprintf(group, sizeof(group), "particles.backfire.exhaust%d", e);
+    if (!info->PathExists(group)) break;
+    float p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+    snprintf(key, sizeof(key), "%s.pos", group);
+    info->GetFloats(key, 3, p, 0);
+    snprintf(key, sizeof(key), "%s.normal", group);
+    info->GetFloats(key, 3, n, 0);
+    exhausts.push_back(std::make_unique<RExhaust>(e, DVector3(p[0], p[1], p[2]),
+                                                  DVector3(n[0], n[1], n[2]), type.cstr(), car,
+                                                  particles));
+  }
 }
 
 void RCarGraphics::EnableAudio(bool hook) {
@@ -119,8 +146,21 @@ void RCarGraphics::EnableAudio(bool hook) {
   audio->Load(car->GetInfo(), hook);
 }
 
-void RCarGraphics::UpdateAudio(bool cockpit, bool localCarSilent) {
+void RCarGraphics::UpdateFrame(bool cockpit, bool localCarSilent) {
   if (audio) audio->Update(cockpit, localCarSilent);
+  if (car->GetFlags() & RCar::HIDDEN) return;
+  const float throttle = car->GetControls().throttle;
+  if (throttle > 0.2f) {
+    backfireArmed = true;
+  } else if (throttle < 0.2f && backfireArmed) {
+    const float rpm = car->GetEngine()->GetRotationalVelocity() / 6.2831853f * 60;
+    if (rpm > static_cast<float>(backfire.minRpm) && rpm < static_cast<float>(backfire.maxRpm)) {
+      const int now = car->GetHost() ? car->GetHost()->GetSimTime() : 0;
+      for (auto& e : exhausts)
+        e->UpdateBackfire(now, backfire.time, backfire.timeout);
+    }
+    backfireArmed = false;
+  }
 }
 
 void RCarGraphics::LoadParts() {

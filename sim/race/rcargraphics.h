@@ -15,6 +15,7 @@
 class RCar;
 class RCarAudio;
 class RCarEffects;
+class RExhaust;
 class RModel;
 class RParticleManager;
 class RWheelEffectsRecorder;
@@ -44,8 +45,12 @@ class RCarGraphics {
   RCarEffects* GetEffects() const { return effects.get(); }
   // The car's 17 audio sets from its car.ini (only with the sound system running).
   void EnableAudio(bool hookInCarToCamera);
-  // Per frame: the sets' levels; cockpit when the focus car is seen from a cockpit camera.
-  void UpdateAudio(bool cockpit, bool localCarSilent);
+  // Per frame: the sets' levels (cockpit when the focus car is seen from a cockpit camera)
+  // and the exhausts' backfire when the throttle is lifted at high revs.
+  void UpdateFrame(bool cockpit, bool localCarSilent);
+  int GetExhaustCount() const { return static_cast<int>(exhausts.size()); }
+  RExhaust* GetExhaust(int i) const { return exhausts[static_cast<size_t>(i)].get(); }
+  bool IsBackfireArmed() const { return backfireArmed; }
   RCarAudio* GetAudio() const { return audio.get(); }
   // The body's transformation, then every part's model.
   void Update();
@@ -91,4 +96,10 @@ class RCarGraphics {
   std::unique_ptr<RPilotAnimation> pilot;
   std::unique_ptr<RCarEffects> effects;
   std::unique_ptr<RCarAudio> audio;
+  std::vector<std::unique_ptr<RExhaust>> exhausts;
+  struct Backfire {
+    int time = 400, timeVariance = 100, timeout = 400, minRpm = 5500, maxRpm = 100000;
+    int likeliness = 100;
+  } backfire;
+  bool backfireArmed = false;
 };

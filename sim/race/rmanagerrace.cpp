@@ -623,14 +623,14 @@ void RManagerSceneHost::UpdateCar(RCar* car) {
   car->UpdateRaceState((manager->GetStepFlags() & RManager::STEP_16) != 0 ||
                        manager->GetTime() == nullptr);
   const RCarGraphics* g = FindGraphics(car);
-  if (!g || !g->GetAudio()) return;
+  if (!g) return;
   // The in-car pair sounds while the focus car is seen from its cockpit.
   const RCar* focus = manager->GetScene() ? manager->GetScene()->GetFocusCar() : nullptr;
   const RCamera* view = focus ? focus->GetCurrentCamera() : nullptr;
   const bool cockpit = view && (view->flags & RCamera::MODEL_1);
   const bool silent = (manager->GetDebugFlags2() & 0x4) && !(car->GetFlags() & RCar::AI_DRIVEN) &&
                       !(car->GetFlags() & RCar::NETWORK_CAR);
-  const_cast<RCarGraphics*>(g)->UpdateAudio(cockpit, silent);
+  const_cast<RCarGraphics*>(g)->UpdateFrame(cockpit, silent);
 }
 
 void RManagerSceneHost::SetFastestCar(int carIndex, int lapIndex) {

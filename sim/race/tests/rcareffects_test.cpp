@@ -9,6 +9,7 @@
 
 #include "naxo/core/qinfo.h"
 #include "sim/race/rcareffects.h"
+#include "sim/race/rexhaust.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rgroundsurface.h"
@@ -54,6 +55,7 @@ class CarEffects : public ::testing::Test {
     TempDir::WriteFile("fx.ini", "fx\n{\n  skid_mark_buffer=16\n  skid_mark_enable=1\n}\n");
     TempDir::WriteFile("particles.ini",
                        "smoke\n{\n  max=50\n  texture=none.tga\n}\ngrass\n{\n  max=50\n"
+                       "  texture=none.tga\n}\nbackfire\n{\n  max=50\n  startvelocity=0 0 4\n"
                        "  texture=none.tga\n}\n");
     fxIni = std::make_unique<QInfo>("fx.ini");
     particleIni = std::make_unique<QInfo>("particles.ini");
@@ -150,4 +152,23 @@ TEST_F(CarEffects, SkidIntensities) {
   wheel->stateFlags = 0;
   wheel->CalcSkidIntensity(false);
   EXPECT_EQ(wheel->skidIntensityLat, 0);
+}
+
+TEST_F(CarEffects, BackfireFlamesComeAndPause) {
+  RExhaust exhaust(0, DVector3(0, 0, -2), DVector3(0, 0, -1), "flames", car.get(),
+                   particles.get());
+  // An unknown type falls back to "backfire".
+  ASSERT_NE(exhaust.GetBackfireSystem(), nullptr);
+  EXPECT_STREQ(exhaust.GetBackfireSystem()->GetType().cstr(), "backfire");
+  struct Call {
+    int t;
+    bool flames;
+  } calls[] = {{0, true}, {200, true}, {450, false}, {700, false}, {900, true}, {1000, true}};
+  for (const Call& c : calls)
+    EXPECT_EQ(exhaust.UpdateBackfire(c.t, 400, 400), c.flames) << c.t;
+  // The flames leave along the exhaust: the type's +z start turned to the car's -z.
+  const DMatrix4& o = exhaust.GetBackfireSystem()->orientation;
+  DVector3 v;
+  o.TransformVector(DVector3(0, 0, 1), v);
+  EXPECT_NEAR(v.z, -1, 1e-5);
 }
