@@ -11,6 +11,7 @@
 #include "sim/vehicle/rengine.h"
 #include "sim/race/rmodel.h"
 #include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rpilotanimation.h"
@@ -250,6 +251,34 @@ void RCarGraphics::UpdateParts() {
   auto place = [](RModel* model, const DMatrix4& m) {
     if (model && model->GetTransform()) model->GetTransform()->matrix = m;
   };
+  auto show = [](RModel* model, bool on) {
+    if (!model) return;
+    if (on)
+      model->Show();
+    else
+      model->Hide();
+  };
+  // The focus car seen from its cockpit shows no shell, lamps or driver, only the steering
+  // wheel; a view that hides the car hides all of them; every other view shows them.
+  enum { OUTSIDE, COCKPIT, NOTHING } set = OUTSIDE;
+  const RCamera* view = car->GetCurrentCamera();
+  if (car->GetHost() && car->GetHost()->IsFocusCar(car) && view) {
+    if (view->flags & RCamera::MODEL_1)
+      set = COCKPIT;
+    else if (view->flags & RCamera::MODEL_2)
+      set = NOTHING;
+  }
+  if (geodeNode) {
+    if (set == OUTSIDE)
+      geodeNode->Show();
+    else
+      geodeNode->Hide();
+  }
+  show(helmet.get(), set == OUTSIDE);
+  show(pilotBody.get(), set == OUTSIDE);
+  show(steerModel.get(), set != NOTHING);
+  car->SetWheelVisibility(set == OUTSIDE ||
+                          (set == COCKPIT && view && !(view->flags & RCamera::NO_WHEELS)));
   const bool visible = (car->GetFlags() & RCar::WHEEL_VISIBILITY) != 0;
   for (int i = 0; i < car->GetWheelCount(); i++) {
     WheelModels& w = wheels[i];
@@ -298,13 +327,8 @@ void RCarGraphics::UpdateParts() {
   const RCar::LightState l = car->GetLightState();
   const bool lit[LAMPS] = {l.brakeLights, l.brakeLights,   l.headlights,
                            l.headlights,  l.reverseLights, l.reverseLights};
-  for (int i = 0; i < LAMPS; i++) {
-    if (!lamps[i]) continue;
-    if (lit[i])
-      lamps[i]->Show();
-    else
-      lamps[i]->Hide();
-  }
+  for (int i = 0; i < LAMPS; i++)
+    show(lamps[i].get(), lit[i] && set == OUTSIDE);
   if (pilot) {
     pilot->Update();
     pilotBody->Skin();

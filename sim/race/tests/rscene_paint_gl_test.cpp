@@ -48,6 +48,9 @@ struct CarServices : RCarHost {
   const RGround* ground = nullptr;
   const QInfo* GetMainIni() const override { return manager->GetMainIni(); }
   const RGround* GetGround() const override { return ground; }
+  bool IsFocusCar(const RCar* car) const override {
+    return manager->GetScene() && manager->GetScene()->GetFocusCar() == car;
+  }
 };
 
 struct Rgb {
@@ -337,10 +340,22 @@ TEST_F(ScenePaint, DemoCarWheelsTurnAndItsSteeringWheelFollowsTheInput) {
   const auto [low, high] = std::minmax_element(counts.begin(), counts.end());
   EXPECT_GT(*high, 20);
   EXPECT_LT(*low, *high / 2);
-  car->SetWheelVisibility(false);
+  // A view that hides the car's models hides its wheels too; the cockpit view keeps them but
+  // hides the shell and the driver.
+  RCamera* chase = car->GetCamera(0);
+  const int flags = chase->flags;
+  chase->flags = flags | RCamera::MODEL_2;
   Paint();
   EXPECT_EQ(MarkerPixels(), 0);
-  car->SetWheelVisibility(true);
+  EXPECT_FALSE(g->GetPilotBody()->GetTransform()->IsVisible());
+  chase->flags = flags | RCamera::MODEL_1;
+  Paint();
+  EXPECT_GT(MarkerPixels(), 0);
+  EXPECT_FALSE(g->GetPilotBody()->GetTransform()->IsVisible());
+  EXPECT_TRUE(g->GetSteeringModel()->GetTransform()->IsVisible());
+  chase->flags = flags;
+  Paint();
+  EXPECT_TRUE(g->GetPilotBody()->GetTransform()->IsVisible());
 
   // The steering wheel's model turns about its column with the input, and the driver's arms'
   // clip follows it.
