@@ -1,5 +1,6 @@
 #include "sim/race/rcargraphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -211,6 +212,9 @@ void RCarGraphics::LoadParts() {
     if (m->Load(info, "body", key, scene, parent, folder)) lamps[i] = std::move(m);
   }
   helmet = make("pilot.helmet", "model");
+  float hp[3] = {0, 0, 0};
+  info->GetFloats("pilot.helmet.pos", 3, hp, 0);
+  helmetPos = DVector3(hp[0], hp[1], hp[2]);
   pilotBody = make("pilot.body", "model");
   if (pilotBody && pilotBody->HasAnimation()) {
     pilot = std::make_unique<RPilotAnimation>();
@@ -232,6 +236,33 @@ DMatrix4 RCarGraphics::WheelMatrix(const RWheel& w) {
   m.m[12] = w.centre.x;
   m.m[13] = w.centre.y;
   m.m[14] = w.centre.z;
+  return m;
+}
+
+DMatrix4 RCarGraphics::HelmetMatrix() {
+  const DVector3& acc = car->GetAcceleration();
+  helmetFilter[0] = 0.2f * (acc.x * 0.05f) + 0.8f * helmetFilter[0];
+  helmetFilter[1] = 0.2f * (-acc.z * 0.05f) + 0.8f * helmetFilter[1];
+  const float x = std::clamp(helmetFilter[0], -0.3f, 0.3f);
+  const float z = std::clamp(0.2f * helmetFilter[1], -0.3f, 0.3f);
+  DVector3 up(x, 1, z);
+  up.Normalize();
+  const DVector3 forward(0, 0, 1);
+  DVector3 side(up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
+                up.x * forward.y - up.y * forward.x);
+  side.Normalize();
+  const DVector3 ahead(side.y * up.z - side.z * up.y, side.z * up.x - side.x * up.z,
+                       side.x * up.y - side.y * up.x);
+  DMatrix4 m;
+  const DVector3 axes[3] = {side, up, ahead};
+  for (int c = 0; c < 3; c++) {
+    m.Set(0, c, axes[c].x);
+    m.Set(1, c, axes[c].y);
+    m.Set(2, c, axes[c].z);
+  }
+  m.m[12] = helmetPos.x;
+  m.m[13] = helmetPos.y;
+  m.m[14] = helmetPos.z;
   return m;
 }
 
@@ -310,6 +341,7 @@ void RCarGraphics::UpdateParts() {
     }
   }
   if (steerModel) place(steerModel.get(), SteeringMatrix(*car->GetSteeringWheel()));
+  if (helmet) place(helmet.get(), HelmetMatrix());
   const RWipers* wipers = car->GetWipers();
   const int now = car->GetHost() ? car->GetHost()->GetSimTime() : 0;
   for (int i = 0; wipers && i < wipers->GetCount(); i++) {

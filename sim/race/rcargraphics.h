@@ -77,6 +77,9 @@ class RCarGraphics {
   // Car-frame matrices the parts took at the last update.
   static DMatrix4 WheelMatrix(const RWheel& w);
   static DMatrix4 SteeringMatrix(const RSteeringWheel& s);
+  // The helmet's car-frame matrix at its place, leaning with the filtered accelerations
+  // (each filter: value = 0.2 * input + 0.8 * value).
+  DMatrix4 HelmetMatrix();
 
  private:
   void LoadParts();
@@ -92,6 +95,8 @@ class RCarGraphics {
   std::unique_ptr<RModel> wiperModels[3];
   std::unique_ptr<RModel> lamps[LAMPS];
   std::unique_ptr<RModel> helmet;
+  DVector3 helmetPos;
+  float helmetFilter[2] = {0, 0};
   std::unique_ptr<RModel> pilotBody;
   std::unique_ptr<RPilotAnimation> pilot;
   std::unique_ptr<RCarEffects> effects;

@@ -357,6 +357,12 @@ TEST_F(ScenePaint, DemoCarWheelsTurnAndItsSteeringWheelFollowsTheInput) {
   Paint();
   EXPECT_TRUE(g->GetPilotBody()->GetTransform()->IsVisible());
 
+  // The helmet sits on the driver's neck, upright while the car stands.
+  ASSERT_NE(g->GetHelmet(), nullptr);
+  const DMatrix4& helmet = g->GetHelmet()->GetTransform()->matrix;
+  EXPECT_NEAR(helmet.m[13], 0.74f, 1e-5);
+  EXPECT_NEAR(helmet.Get(1, 1), 1, 0.05);
+
   // The steering wheel's model turns about its column with the input, and the driver's arms'
   // clip follows it.
   RSteeringWheel* steer = car->GetSteeringWheel();

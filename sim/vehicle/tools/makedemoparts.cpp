@@ -3,7 +3,7 @@
 // the brake, head and reverse lamps, the helmet, and the driver figure with its skeleton, skin
 // and clips (driver.anim: steering, and the right arm's shift up and down). Everything in car
 // coordinates (x sideways, y up, z forward) except the wheel parts, which are centred on their
-// axle (x). Run from the repository root.
+// axle (x), and the helmet, centred on its own origin. Run from the repository root.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
   }
   {
     Mesh helmet;
-    helmet.Box(0.35f, 0.74f, -0.40f, 0.12f, 0.13f, 0.13f);
+    // Round its own origin: the car places it at pilot.helmet.pos and tilts it.
+    helmet.Box(0, 0, 0, 0.12f, 0.13f, 0.13f);
     ok = OneMaterialModel(folder, "helmet.dof", helmet, Material("helmet", 0.95f, 0.95f, 0.95f)) &&
          ok;
   }
