@@ -20,6 +20,7 @@
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rnetwork.h"
 #include "sim/present/raudio.h"
+#include "sim/present/rcaraudio.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
@@ -125,6 +126,7 @@ void RManager::Pause(bool on) {
     if (simThread) simThread->Stop();
     if (time) time->Stop();
     if (scene) scene->SaveResults();
+    if (auto* h = dynamic_cast<RManagerSceneHost*>(sceneHost.get())) h->SilenceCars();
     return;
   }
   if (track && simThread) simThread->Start();
@@ -569,6 +571,11 @@ void RManagerSceneHost::ShowCarGraphics(RCar* car, bool on) {
   else
     g->GetTransform()->Hide();
 }
+void RManagerSceneHost::SilenceCars() {
+  for (const auto& g : graphics)
+    if (g->GetAudio()) g->GetAudio()->Silence();
+}
+
 const RCarGraphics* RManagerSceneHost::FindGraphics(const RCar* car) const {
   for (const auto& g : graphics)
     if (g->GetCar() == car) return g.get();

@@ -58,6 +58,8 @@ class RManagerSceneHost : public RSceneHost {
   // The AI driver of a car of the scene (null for another car).
   RRobot* GetRobot(const RCar* car) const;
   void SetFastestCar(int carIndex, int lapIndex) override;
+  // Every car's audio sets to level 0 (the race paused).
+  void SilenceCars();
   // What the scene draws of a car (null for a car it does not hold).
   const RCarGraphics* FindGraphics(const RCar* car) const;
 
