@@ -165,6 +165,8 @@ class RManager {
   void UnloadTrack();
   // What the sun's time of day changes outside the track: sky, fog, night, car lights.
   void ApplyTimeOfDay(const RSun& sun);
+  // The marks kept in the track's folder (saved there when the manager goes).
+  void LoadSkidMarks(const char* track);
   RTrackVRML* GetTrack() const { return track.get(); }
   RTrackGround* GetTrackGround() const { return trackGround.get(); }
   RBestLaps* GetTrackBestLaps() const { return trackBestLaps.get(); }
@@ -298,6 +300,13 @@ class RManager {
   WorldScene* GetWorldScene() const { return worldScene.get(); }
   WorldRainNode* GetRainNode() const { return rainNode.get(); }
   WorldForegroundNode* GetForegroundNode() const { return foregroundNode.get(); }
+  // The race's particle systems and skid marks, for the wheels, exhausts and
+  // impacts. They spawn and add points from the simulation step, which holds
+  // the simulation mutex; the frame steps and paints them under the same lock.
+  RParticleManager* GetParticleManager() const { return particles.get(); }
+  WorldSkidmarkNode* GetSkidNode() const { return skidNode.get(); }
+  // Reopens the particle settings file and reloads every system from it.
+  void ReloadParticles();
   int GetHeatVar() const { return heatVar; }
 
   int GetWidth() const { return width; }
@@ -400,6 +409,7 @@ class RManager {
   int trackLoadFlags = 0;
   std::unique_ptr<WorldRainNode> rainNode;
   std::unique_ptr<WorldSkidmarkNode> skidNode;
+  qstring skidTrack;  // the track whose marks the node holds, saved at the end
   std::unique_ptr<WorldForegroundNode> foregroundNode;
   std::unique_ptr<WorldCallbackNode> dialsNode;
   int rainTexture = 0;

@@ -20,6 +20,7 @@
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rnetwork.h"
 #include "sim/present/raudio.h"
+#include "sim/present/rcaraudio.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
@@ -45,10 +46,13 @@
 #include "sim/track/rtrackvrml.h"
 #include "sim/track/rtriggerline.h"
 #include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rstatsresult.h"
+#include "world/rparticlemanager.h"
 #include "world/worldforegroundnode.h"
 #include "world/worldnode.h"
+#include "world/worldskidmarknode.h"
 #include "world/worldscene.h"
 #include "world/worldtransformationnode.h"
 
@@ -117,6 +121,7 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
     if (RTrack::IsValidID(name ? name : "") && track->Load()) {
       track->SetLoadProgressCallback(nullptr);
       trackGround = std::make_unique<RTrackGround>(track.get());
+      LoadSkidMarks(name);
       if (scene) scene->SetTrack(track.get());
       ApplyTrackWeather();
       trackBestLaps = std::make_unique<RBestLaps>();
@@ -144,6 +149,22 @@ void RManager::UnloadTrack() {
   track.reset();
 }
 
+void RManager::LoadSkidMarks(const char* name) {
+  skidTrack.Clear();
+  qstring folder;
+  if (!skidNode || !WorldSkidmarkNode::TrackFolder("data/tracks", name, &folder)) return;
+  skidTrack = name;
+  skidNode->Load(folder.cstr());
+}
+
+void RManager::ReloadParticles() {
+  particlesIni = std::make_unique<QInfo>("data/renderer/particles.ini");
+  if (particles) {
+    particles->Reload(particlesIni.get());
+    particles->DbgPrint();
+  }
+}
+
 // Pausing and breaking off.
 
 void RManager::Pause(bool on) {
@@ -151,6 +172,7 @@ void RManager::Pause(bool on) {
     if (simThread) simThread->Stop();
     if (time) time->Stop();
     if (scene) scene->SaveResults();
+    if (auto* h = dynamic_cast<RManagerSceneHost*>(sceneHost.get())) h->SilenceCars();
     return;
   }
   if (track && simThread) simThread->Start();
@@ -612,6 +634,8 @@ void RManagerSceneHost::CarAdded(RCar* car) {
   if (!world || FindGraphics(car)) return;
   auto g = std::make_unique<RCarGraphics>(world, car);
   g->Load();
+  g->SetEffects(manager->GetParticleManager(), manager->GetSkidNode());
+  if (manager->GetAudio()) g->EnableAudio((manager->GetFlags() & RManager::INCAR_SOUND_CAMERA) != 0);
   graphics.push_back(std::move(g));
 }
 bool RManagerSceneHost::HasBodyModel(const RCar* car) const {
@@ -626,6 +650,11 @@ void RManagerSceneHost::ShowCarGraphics(RCar* car, bool on) {
   else
     g->GetTransform()->Hide();
 }
+void RManagerSceneHost::SilenceCars() {
+  for (const auto& g : graphics)
+    if (g->GetAudio()) g->GetAudio()->Silence();
+}
+
 const RCarGraphics* RManagerSceneHost::FindGraphics(const RCar* car) const {
   for (const auto& g : graphics)
     if (g->GetCar() == car) return g.get();
@@ -686,6 +715,15 @@ void RManagerSceneHost::BreakGame() {
 void RManagerSceneHost::UpdateCar(RCar* car) {
   car->UpdateRaceState((manager->GetStepFlags() & RManager::STEP_16) != 0 ||
                        manager->GetTime() == nullptr);
+  const RCarGraphics* g = FindGraphics(car);
+  if (!g) return;
+  // The in-car pair sounds while the focus car is seen from its cockpit.
+  const RCar* focus = manager->GetScene() ? manager->GetScene()->GetFocusCar() : nullptr;
+  const RCamera* view = focus ? focus->GetCurrentCamera() : nullptr;
+  const bool cockpit = view && (view->flags & RCamera::MODEL_1);
+  const bool silent = (manager->GetDebugFlags2() & 0x4) && !(car->GetFlags() & RCar::AI_DRIVEN) &&
+                      !(car->GetFlags() & RCar::NETWORK_CAR);
+  const_cast<RCarGraphics*>(g)->UpdateFrame(cockpit, silent);
 }
 
 void RManagerSceneHost::SetFastestCar(int carIndex, int lapIndex) {

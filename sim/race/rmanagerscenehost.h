@@ -66,9 +66,12 @@ class RManagerSceneHost : public RSceneHost {
   void ToggleAILearning(RCar* car);
   bool StoreLastLapAsLine(RCar* car);
   void SetFastestCar(int carIndex, int lapIndex) override;
+  // Every car's audio sets to level 0 (the race paused).
+  void SilenceCars();
+  // What the scene draws of a car (null for a car it does not hold).
+  const RCarGraphics* FindGraphics(const RCar* car) const;
 
  private:
-  const RCarGraphics* FindGraphics(const RCar* car) const;
   void AddRobot(RCar* car);
   void ForgetRobot(const RCar* car);
 

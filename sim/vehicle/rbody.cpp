@@ -119,6 +119,12 @@ void RBody::PreStep() {
   draft.Update(position, velocity);
 }
 
+float RBody::GetDraftAheadAt(const DVector3& p) const {
+  if (!draftAhead) return 0;
+  const float d = draftAhead->draft.GetFactor(p);
+  return d > 0 ? (d > 1 ? 1.0f : d) : 0.0f;
+}
+
 float RBody::GetDraftFactor() const {
   float d = 0;
   if (draftAhead) d += draftAhead->draft.GetFactor(position);

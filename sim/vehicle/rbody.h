@@ -47,6 +47,8 @@ class RBody : public PRigidBody {
   }
   // The draft sum of the neighbours at this body's position, kept within 0..1.
   float GetDraftFactor() const;
+  // The draft of the car ahead alone at a world point (0 without one).
+  float GetDraftAheadAt(const DVector3& p) const;
 
   // The wheels call these several times each step; inline, with the rigid body's own
   // arithmetic (world = R * body).

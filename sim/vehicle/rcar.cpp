@@ -19,6 +19,8 @@
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
+#include "sim/vehicle/rwing.h"
+#include "sim/vehicle/rwipers.h"
 #include "zq/camera/ddirector.h"
 #include "zq/camera/drail.h"
 
@@ -158,6 +160,10 @@ void RCar::Destroy() {
     suspension[i].reset();
   }
   steer.reset();
+  for (auto& w : wing)
+    w.reset();
+  wingCount = 0;
+  wipers.reset();
   body.reset();
   gearbox.reset();
   engine.reset();
@@ -300,6 +306,16 @@ bool RCar::Load() {
     wingCount = kMaxWings;
   }
   if (wingCount < 0) wingCount = 0;
+  for (int w = 0; w < wingCount; w++) {
+    wing[w] = std::make_unique<RWing>(this);
+    std::snprintf(group, sizeof group, "aero.wing%d", w);
+    wing[w]->Load(in, group, host->GetAirDensity());
+  }
+  wipers = std::make_unique<RWipers>();
+  wipers->Load(in, "wipers");
+  shadowWidth = in->GetFloat("car.shadow.width", 0);
+  shadowLength = in->GetFloat("car.shadow.length", 0);
+  shadowOffsetZ = in->GetFloat("car.shadow.offset_z", 0);
 
   absMaxRatio = in->GetFloat("abs.max_velocity_ratio", 1.1f);
   absMinRatio = in->GetFloat("abs.min_velocity_ratio", 1.0f);
@@ -469,6 +485,57 @@ float RCar::GetBrakes() const {
   return carControls.brakes;
 }
 
+bool RCar::IsBraking() const { return GetBrakes() > 0.1f || IsAbsActive(); }
+
+RCar::LightState RCar::GetLightState() const {
+  LightState l;
+  const bool hidden = (carFlags & HIDDEN) != 0;
+  const bool flash = flashLights.IsLit();
+  if (!hidden && headlights) {
+    l.headlights = true;
+    l.flashLights = flash;
+    l.projectedLight = true;
+  }
+  l.brakeLights = IsBraking() && !hidden;
+  l.reverseLights = gearbox && gearbox->GetGear() == 1;
+  return l;
+}
+
+RCar::SimpleShadow RCar::ComputeSimpleShadow() const {
+  SimpleShadow sh;
+  DVector3 ground[4];
+  int n = 0;
+  for (int i = 0; i < wheelCount && i < 4; i++) {
+    const RWheel* w = wheel[i].get();
+    if (w->GetPenetration() >= 0.999f) break;
+    ground[n++] = w->contactWorld;
+  }
+  // The plane and the axes need wheels 0, 1 and 2 on the ground; a car on three wheels gets
+  // its shadow centred between them (the centre is the mean of the points found).
+  if (n < 3) return sh;
+  DVector3 c;
+  for (int i = 0; i < n; i++)
+    c += ground[i];
+  c *= 1.0f / static_cast<float>(n);
+  DVector3 f = ground[0] - ground[2];
+  DVector3 s = ground[0] - ground[1];
+  if (f.SquaredLength() > 0) f.Normalize();
+  if (s.SquaredLength() > 0) s.Normalize();
+  const DVector3 e1 = ground[2] - ground[0], e2 = ground[1] - ground[0];
+  sh.planeNormal = DVector3(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
+                            e1.x * e2.y - e1.y * e2.x);
+  if (sh.planeNormal.SquaredLength() > 0) sh.planeNormal.Normalize();
+  if (sh.planeNormal.y < 0) sh.planeNormal = sh.planeNormal * -1.0f;
+  sh.planePoint = ground[0];
+  sh.hasPlane = true;
+  const float hl = shadowLength / 2, hw = shadowWidth / 2;
+  sh.corner[0] = c + f * (shadowOffsetZ + hl) + s * hw;
+  sh.corner[1] = c + f * (shadowOffsetZ + hl) - s * hw;
+  sh.corner[2] = c + f * (shadowOffsetZ - hl) - s * hw;
+  sh.corner[3] = c + f * (shadowOffsetZ - hl) + s * hw;
+  return sh;
+}
+
 float RCar::GetDrivelineSpeed() const {
   const RWheel* w = wheelCount >= 3 ? wheel[2].get() : wheel[0].get();
   const RDriveLineComp* first = gearbox->GetChild(0);
@@ -626,6 +693,8 @@ void RCar::Step() {
       wheel[i]->CalcForces();
     driveLine->CalcForces();
     body->CalcForces();
+    for (int w = 0; w < wingCount; w++)
+      wing[w]->CalcForces();
     driveLine->CalcAccelerations();
     const float rpm = engine->GetRotationalVelocity() / kTwoPi * 60;
     fuel->Calc(engine->GetTorque(),
@@ -634,6 +703,8 @@ void RCar::Step() {
     for (int i = 0; i < wheelCount; i++)
       wheel[i]->CalcAccelerations();
     body->ApplyForces();
+    for (int w = 0; w < wingCount; w++)
+      wing[w]->ApplyForces();
     fuel->Consume(0.001f);
     body->ProfileMarks();
     for (int i = 0; i < wheelCount; i++)

@@ -38,6 +38,8 @@ class RPhysicsPlugin;
 class RSteeringWheel;
 class RSuspension;
 class RWheel;
+class RWing;
+class RWipers;
 struct RStatsResult;
 
 class RDriverProfile;
@@ -162,6 +164,26 @@ class RCar : public QObject {
   RWheel* GetWheel(int i) const { return wheel[i].get(); }
   RSuspension* GetSuspension(int i) const { return suspension[i].get(); }
   int GetWingCount() const { return wingCount; }
+  RWing* GetWing(int i) const { return i >= 0 && i < wingCount ? wing[i].get() : nullptr; }
+  RWipers* GetWipers() const { return wipers.get(); }
+  // Brakes above 0.1, or the ABS working.
+  bool IsBraking() const;
+  // Which lamps are lit this frame.
+  struct LightState {
+    bool headlights = false, flashLights = false, brakeLights = false, reverseLights = false;
+    bool projectedLight = false;
+  };
+  LightState GetLightState() const;
+  bool GetHeadlights() const { return headlights != 0; }
+  // The simple shadow under the wheels: the plane through the ground points of wheels 0, 2
+  // and 1 and the quad's four corners (all zero when the car stands on fewer than three
+  // wheels); false without a plane.
+  struct SimpleShadow {
+    DVector3 corner[4];
+    DVector3 planePoint, planeNormal;
+    bool hasPlane = false;
+  };
+  SimpleShadow ComputeSimpleShadow() const;
   int GetDifferentialCount() const { return differentialCount; }
   RDifferential* GetDifferential(int i) const { return differential[i].get(); }
   RBody* GetBody() const { return body.get(); }
@@ -308,6 +330,9 @@ class RCar : public QObject {
   int wheelCount = 0;
   std::unique_ptr<RSuspension> suspension[kMaxWheels];
   int wingCount = 0;
+  std::unique_ptr<RWing> wing[kMaxWings];
+  std::unique_ptr<RWipers> wipers;
+  float shadowWidth = 0, shadowLength = 0, shadowOffsetZ = 0;
   std::unique_ptr<RSteeringWheel> steer;
   std::unique_ptr<REngine> engine;
   std::unique_ptr<RGearBox> gearbox;

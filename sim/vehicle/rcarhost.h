@@ -23,6 +23,10 @@ class RCarHost {
   // kg/m^3, sea level at 15 degrees C.
   virtual float GetAirDensity() const { return 1.225f; }
   virtual float GetAmbientTemperature() const { return 20.0f; }
+  // kg/m^3; sea level at 15 degrees C unless the environment says otherwise.
+  virtual float GetAirDensity() const { return 1.225f; }
+  // It rains on the track (no smoke or dust then; spray instead).
+  virtual bool IsRaining() const { return false; }
   virtual bool IsRaceRunning() const { return true; }
   virtual bool IsRaceActive() const { return true; }
   virtual float GetPreStartThrottleLimit() const { return 1.0f; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "naxo/core/qinfo.h"
+#include "sim/controls/rcontrol.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rwheel.h"
 
@@ -11,8 +12,15 @@ RSteeringWheel::RSteeringWheel(RCar* owner) : car(owner) {}
 bool RSteeringWheel::Load(const QInfo* info, const char* group) {
   const char* g = group ? group : "steer";
   char path[256];
-  std::snprintf(path, sizeof path, "%s.lock", g);
-  lock = info->GetFloat(path, 2) / 57.29578f;
+  auto f = [&](const char* word, float def) {
+    std::snprintf(path, sizeof path, "%s.%s", g, word);
+    return info->GetFloat(path, def);
+  };
+  lock = f("lock", 2) / 57.29578f;
+  position = DVector3(f("x", 0), f("y", 0), f("z", 0));
+  radius = f("radius", 0.2f);
+  xa = f("xa", 20);
+  linearity = f("linearity", 0);
   ratio = 1;
   if (car) {
     bool anySteering = false;
@@ -31,5 +39,8 @@ void RSteeringWheel::SetInput(int steer) {
   if (steer < -1000) steer = -1000;
   if (steer > 1000) steer = 1000;
   input = steer;
-  angle = 0.5f * static_cast<float>(steer) * 0.001f * lock;
+  const float x = static_cast<float>(steer) * 0.001f;
+  angle = 0.5f * x * lock;
+  const bool ai = car && (car->GetFlags() & RCar::AI_DRIVEN);
+  modelAngle = 0.5f * (ai ? x : RControl::ApplyLinearity(x, linearity)) * lock;
 }

@@ -810,3 +810,18 @@ void RWheel::TyreToCar(const DVector3& in, DVector3* out) const {
   const float c = headingCos, sn = headingSin;
   *out = DVector3(in.x * c + in.z * sn, in.y, -in.x * sn + in.z * c);
 }
+
+void RWheel::CalcSkidIntensity(bool replayPlaying) {
+  skidIntensityLat = skidIntensityLong = 0;
+  if (!IsInContact()) return;
+  skidIntensityLat = normalisedLatSlip * 0.1f;
+  skidIntensityLong = normalisedLongSlip * 0.1f;
+  if (replayPlaying) return;
+  // Standing still the slips are large numbers of nothing: fade them out below walking pace.
+  const float v2 = velocityTyre.SquaredLength();
+  if (v2 < 10 && rotV < 10) {
+    const float f = (rotV + v2) / 2 * 0.066f;
+    skidIntensityLat *= f;
+    skidIntensityLong *= f;
+  }
+}

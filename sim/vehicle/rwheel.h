@@ -128,6 +128,10 @@ class RWheel : public RDriveLineComp {
   float lockBlend = 0;
   float brakeTemperature = 20;
   int skidStrip = -1;
+  // Skid intensities of the last frame (lateral, longitudinal): marks, smoke and skid sounds.
+  float skidIntensityLat = 0, skidIntensityLong = 0;
+  // From the normalised slips; 0 without contact. replayPlaying: unscaled at low speed.
+  void CalcSkidIntensity(bool replayPlaying);
 
  private:
   void CalcOrientation();

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +18,14 @@
 #include "sim/race/rtime.h"
 #include "sim/track/rtrackground.h"
 #include "sim/track/rtrackvrml.h"
+#include "sim/race/rcargraphics.h"
+#include "sim/race/rmanagerscenehost.h"
+#include "sim/race/rmodel.h"
 #include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rpilotanimation.h"
+#include "sim/vehicle/rsteeringwheel.h"
+#include "sim/vehicle/rwheel.h"
+#include "world/worldtransformationnode.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
@@ -40,6 +48,9 @@ struct CarServices : RCarHost {
   const RGround* ground = nullptr;
   const QInfo* GetMainIni() const override { return manager->GetMainIni(); }
   const RGround* GetGround() const override { return ground; }
+  bool IsFocusCar(const RCar* car) const override {
+    return manager->GetScene() && manager->GetScene()->GetFocusCar() == car;
+  }
 };
 
 struct Rgb {
@@ -285,3 +296,90 @@ TEST_F(ScenePaint, EveryCameraModePaintsWithoutGLErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The yellow marker on the demo car's tyres, over the whole picture.
+int MarkerPixels() {
+  std::vector<unsigned char> p(static_cast<size_t>(kWidth) * kHeight * 4);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+  int n = 0;
+  for (size_t i = 0; i < p.size(); i += 4)
+    n += p[i] > 140 && p[i + 1] > 120 && p[i + 2] < 70 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(ScenePaint, DemoCarWheelsTurnAndItsSteeringWheelFollowsTheInput) {
+  Make({});
+  m->GetScene()->SetCamMode(0);
+  m->GetScene()->SetCamera(0);
+  auto* host = dynamic_cast<RManagerSceneHost*>(m->GetSceneHost());
+  ASSERT_NE(host, nullptr);
+  const RCarGraphics* g = host->FindGraphics(car);
+  ASSERT_NE(g, nullptr);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(g->GetWheelModels(i).count, 1) << i;
+    EXPECT_NE(g->GetWheelModels(i).brake, nullptr) << i;
+  }
+  ASSERT_NE(g->GetSteeringModel(), nullptr);
+  ASSERT_NE(g->GetPilotAnimation(), nullptr);
+  ASSERT_NE(g->GetLamp(RCarGraphics::BRAKE_L), nullptr);
+  EXPECT_EQ(g->GetPilotAnimation()->GetFlags(),
+            RPilotAnimation::STEER_CLIP | RPilotAnimation::SHIFT_CLIPS);
+
+  // From the chase camera the tyres' markers come and go as the wheels turn.
+  std::vector<int> counts;
+  for (int k = 0; k < 8; k++) {
+    for (int i = 0; i < 4; i++)
+      car->GetWheel(i)->rotAngle = static_cast<float>(k) * 3.14159265f / 4;
+    Paint();
+    counts.push_back(MarkerPixels());
+  }
+  const auto [low, high] = std::minmax_element(counts.begin(), counts.end());
+  EXPECT_GT(*high, 20);
+  EXPECT_LT(*low, *high / 2);
+  // A view that hides the car's models hides its wheels too; the cockpit view keeps them but
+  // hides the shell and the driver.
+  RCamera* chase = car->GetCamera(0);
+  const int flags = chase->flags;
+  chase->flags = flags | RCamera::MODEL_2;
+  Paint();
+  EXPECT_EQ(MarkerPixels(), 0);
+  EXPECT_FALSE(g->GetPilotBody()->GetTransform()->IsVisible());
+  chase->flags = flags | RCamera::MODEL_1;
+  Paint();
+  EXPECT_GT(MarkerPixels(), 0);
+  EXPECT_FALSE(g->GetPilotBody()->GetTransform()->IsVisible());
+  EXPECT_TRUE(g->GetSteeringModel()->GetTransform()->IsVisible());
+  chase->flags = flags;
+  Paint();
+  EXPECT_TRUE(g->GetPilotBody()->GetTransform()->IsVisible());
+
+  // The helmet sits on the driver's neck, upright while the car stands.
+  ASSERT_NE(g->GetHelmet(), nullptr);
+  const DMatrix4& helmet = g->GetHelmet()->GetTransform()->matrix;
+  EXPECT_NEAR(helmet.m[13], 0.74f, 1e-5);
+  EXPECT_NEAR(helmet.Get(1, 1), 1, 0.05);
+
+  // The steering wheel's model turns about its column with the input, and the driver's arms'
+  // clip follows it.
+  RSteeringWheel* steer = car->GetSteeringWheel();
+  const RPilotAnimation* pilot = g->GetPilotAnimation();
+  for (int input : {0, 500, -1000}) {
+    steer->SetInput(input);
+    Paint();
+    const DMatrix4& mat = g->GetSteeringModel()->GetTransform()->matrix;
+    const DMatrix4 want = RCarGraphics::SteeringMatrix(*steer);
+    for (int e = 0; e < 16; e++)
+      EXPECT_NEAR(mat.m[e], want.m[e], 1e-5) << input;
+    // The column's turn: the wheel's x axis is (cos a, sin a cos t, sin a sin t) for a turn a
+    // about the column and a tilt t about x.
+    const float a = -0.5f * static_cast<float>(input) * 0.001f * steer->GetLock();
+    EXPECT_NEAR(mat.Get(0, 0), std::cos(a), 1e-4) << input;
+    EXPECT_NEAR(mat.Get(1, 0), std::sin(a) * std::cos(20 / 57.29578f), 1e-4) << input;
+    EXPECT_NEAR(pilot->GetSteerEntry()->clock,
+                std::fmax(0.0f, 1.0f + steer->GetModelAngle() * pilot->GetSteerFactor()), 1e-4);
+  }
+}
