@@ -17,14 +17,14 @@
 #include "naxo/script/qscriptvirtualmachine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A private working folder: the compiler's type questions write their programs there, and
-  // an input that imports itself finds itself beside it.
+  // A private folder for the source, so that an input that imports itself finds itself
+  // beside it. (The working folder stays: libFuzzer reads its corpus relative to it. The type
+  // questions' temporary programs there are created exclusively and deleted at once.)
   static const std::string folder = [] {
     fuzzsupport::QuietMessages();
     qlog_set_flags(0);
     const std::string f = "/tmp/qscriptcompiler_fuzz_" + std::to_string(getpid());
     mkdir(f.c_str(), 0700);
-    if (chdir(f.c_str()) != 0) std::abort();
     return f;
   }();
   const std::string source = folder + "/in.rsx";

@@ -160,6 +160,9 @@ class RManager {
   // Loads data/tracks/<name> (again only when another track is loaded); false with an error.
   using LoadProgressFn = bool (*)(int remaining, int total, const char* file);
   bool LoadTrack(const char* name, LoadProgressFn progress = nullptr);
+  // The track's compiled scripts into the script host: paint scripts into group 1, physics
+  // scripts into group 2.
+  void LoadTrackScripts();
   RTrackVRML* GetTrack() const { return track.get(); }
   RTrackGround* GetTrackGround() const { return trackGround.get(); }
   RBestLaps* GetTrackBestLaps() const { return trackBestLaps.get(); }

@@ -17,6 +17,7 @@
 #include "physics/ptimeline.h"
 #include "platform/os/osmessagebox.h"
 #include "sim/console/rconsole.h"
+#include "sim/console/rscriptmanager.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rnetwork.h"
 #include "sim/present/raudio.h"
@@ -84,6 +85,7 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
       trackBestLaps = std::make_unique<RBestLaps>();
       trackBestLaps->Load(track->GetBestLapsInfo(), "results");
       if (race) race->SetLights(0);
+      LoadTrackScripts();
     } else {
       char text[300];
       std::snprintf(text, sizeof text, "Can't load track '%s'", name ? name : "");
@@ -96,6 +98,10 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
   }
   if (mainIni && mainIni->GetBool("dev.strict", false)) CheckStrictExit();
   return ok;
+}
+
+void RManager::LoadTrackScripts() {
+  if (scripts && track) scripts->LoadTrackScripts(track->GetFolder().cstr());
 }
 
 // Pausing and breaking off.
