@@ -18,6 +18,7 @@
 #include "platform/os/osmessagebox.h"
 #include "sim/console/rconsole.h"
 #include "sim/console/rscriptmanager.h"
+#include "sim/controls/rcontrol.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rnetwork.h"
 #include "sim/present/raudio.h"
@@ -691,6 +692,13 @@ bool RManagerCarHost::IsFocusCar(const RCar* car) const {
 }
 void RManagerCarHost::Print(const char* text) {
   if (manager->GetConsole()) manager->GetConsole()->Printf("%s", text);
+}
+bool RManagerCarHost::GetControlValue(int index, float* value) const {
+  RControllerEngine* engine = manager->GetControllerEngine();
+  RControl* control = engine ? engine->GetControl(index) : nullptr;
+  if (!control) return false;
+  *value = control->GetValue();
+  return true;
 }
 void RManagerCarHost::ShowInfo(const char* key) {
   const QLanguage* lang = manager->GetLanguage();

@@ -122,7 +122,7 @@ void RCar::Setup(unsigned flags) {
   frictionCircleWarned = false;
 
   physicsInterface = std::make_unique<RAmbexInterface>(this);
-  physicsInterface->LoadFlags(host->GetMainIni());
+
   driveLine = factory->CreateDriveLine(this);
   engine = factory->CreateEngine(this);
   gearbox = factory->CreateGearBox(this);
@@ -245,6 +245,8 @@ bool RCar::Load() {
             "Ambex version 25-3-2010; halfway between v1.0 and v2.0! Wheels working, steer "
             "reversed/radians etc.");
       LoadPhysicsPlugin(physics.cstr());
+      // The link's debug keys are the car's plug-in settings.
+      physicsInterface->LoadFlags(in);
     } else {
       qlog("Ambex: skipping physics plugin loading (%s) because ambex.enable=0", physics.cstr());
     }
@@ -604,6 +606,8 @@ void RCar::Step() {
   PreStep();
   if (physicsPlugin) {
     physicsInterface->FillInput(&physicsInput);
+    const int linkFlags = physicsInterface->GetFlags();
+    if (linkFlags & RAmbexInterface::DEBUG_INPUT) physicsInterface->PrintInput(physicsInput);
     physicsPlugin->Step(&physicsInput, &physicsOutput);
     char text[RPhysicsPlugin::kErrorSize];
     int shown = 0;
@@ -612,9 +616,14 @@ void RCar::Step() {
       qwarn("Embex/DLL plugin says: %s\n", text);
       qmsg("Phyplugin says: %s\n", text);
     }
+    if (linkFlags & RAmbexInterface::DEBUG_OUTPUT) physicsInterface->PrintOutput(physicsOutput);
     // Output with a NaN would poison the car's state; it is refused for this step.
     if (!host->IsTrackEditor()) {
-      if (physicsInterface->ConvertOutput(&physicsOutput)) ApplyPhysicsOutput(physicsOutput);
+      if (physicsInterface->ConvertOutput(&physicsOutput)) {
+        if (linkFlags & RAmbexInterface::DEBUG_OUTPUT_POST)
+          physicsInterface->PrintOutput(physicsOutput);
+        ApplyPhysicsOutput(physicsOutput);
+      }
     } else if (physicsInterface->CheckOutput(physicsOutput)) {
       ApplyPhysicsOutput(physicsOutput);
     }
@@ -732,13 +741,22 @@ float RCar::CalcUndersteer() const {
 
 void RCar::LoadPhysicsPlugin(const char* pluginName) {
   char path[512];
-  // Only a plain file name inside the car's own plugins folder is loaded.
+  // Plug-ins are code: only a plain name, only from the program's own plug-in folder. A car
+  // that came with a download may not bring code of its own.
   if (!IsSafeFolderName(pluginName) || std::strstr(pluginName, "..")) {
     qwarn("Car '%s' attempted to load bad physics dll (%s); disabled", carName.cstr(),
           pluginName ? pluginName : "");
     return;
   }
-  std::snprintf(path, sizeof path, "%s/plugins/%s.%s", carDir.cstr(), pluginName, "so");
+  std::snprintf(path, sizeof path, "%s/plugins/%s.so", carDir.cstr(), pluginName);
+  const bool inCarFolder = QFileExists(path);
+  std::snprintf(path, sizeof path, "data/plugins/physics/%s.so", pluginName);
+  if (!QFileExists(path) && inCarFolder) {
+    qwarn("Car '%s': physics plug-in '%s' lies in the car's own folder; plug-ins load only from "
+          "data/plugins/physics; the car uses its built-in physics",
+          carName.cstr(), pluginName);
+    return;
+  }
   auto plugin = QFileExists(path) ? std::make_unique<RPhysicsPlugin>(path) : nullptr;
   if (!plugin || !plugin->IsValid()) {
     qwarn("Car '%s' attempted to load bad physics dll (%s); disabled", carName.cstr(), path);

@@ -111,6 +111,9 @@ class RCar : public QObject {
   void ApplyPhysicsOutput(const RCarPhysicsOutput& out);
   // A direction in the frame of the last placement (warp) turned into world coordinates.
   DVector3 WarpDirToWorld(const DVector3& d) const;
+  // The placement last set by Warp.
+  const DVector3& GetWarpPosition() const { return warpPosition; }
+  const DQuat& GetWarpOrientation() const { return warpOrientation; }
   RAmbexInterface* GetPhysicsInterface() const { return physicsInterface.get(); }
   // True the first time only; the wheels report an unknown friction-circle method once.
   bool WarnFrictionCircleOnce();
