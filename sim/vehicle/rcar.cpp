@@ -15,6 +15,7 @@
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rgearbox.h"
+#include "sim/vehicle/rpartialphysics.h"
 #include "sim/vehicle/rphysicsplugin.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rsuspension.h"
@@ -251,6 +252,10 @@ bool RCar::Load() {
       qlog("Ambex: skipping physics plugin loading (%s) because ambex.enable=0", physics.cstr());
     }
   }
+
+  partialPhysics = std::make_unique<RPartialPhysics>(this);
+  partialPhysics->Load(in);
+  if (!partialPhysics->IsLoaded()) partialPhysics.reset();
 
   gearbox->Load(in);
   engine->Load(in, "engine");
@@ -635,6 +640,7 @@ void RCar::Step() {
       wheel[i]->CalcForces();
     driveLine->CalcForces();
     body->CalcForces();
+    if (partialPhysics) partialPhysics->AeroStep();
     driveLine->CalcAccelerations();
     const float rpm = engine->GetRotationalVelocity() / kTwoPi * 60;
     fuel->Calc(engine->GetTorque(),
@@ -666,6 +672,7 @@ void RCar::PreStep() {
     suspension[i]->ClearForces();
   }
   UpdateRoadState();
+  if (partialPhysics && !physicsPlugin) partialPhysics->SetStates();
 }
 
 void RCar::PostStep() {
@@ -680,6 +687,7 @@ void RCar::PostStep() {
   lastZ = p.z;
   CalcDerivedState();
   UpdateTiming();
+  if (partialPhysics) partialPhysics->PollDebug();
 }
 
 void RCar::CalcDerivedState() {

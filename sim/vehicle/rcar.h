@@ -34,6 +34,7 @@ class RDifferential;
 class RDriveLine;
 class REngine;
 class RGearBox;
+class RPartialPhysics;
 class RPhysicsPlugin;
 class RSteeringWheel;
 class RSuspension;
@@ -178,6 +179,8 @@ class RCar : public QObject {
   RCamera* GetCurrentCamera() const;
   const QInfo* GetInfo() const { return info.get(); }
   const char* GetCarDir() const { return carDir.cstr(); }
+  // The partial physics plug-in (engine and/or aerodynamics), null without one.
+  RPartialPhysics* GetPartialPhysics() const { return partialPhysics.get(); }
   const char* GetCarName() const { return carName.cstr(); }
   const char* GetCarId() const { return carId.cstr(); }
   const char* GetFolderName() const { return folderName.cstr(); }
@@ -351,6 +354,7 @@ class RCar : public QObject {
   std::unique_ptr<QInfo> info;
   QInfo* infoSecondary = nullptr;  // owned by info as its fallback
   qstring carDir;
+  std::unique_ptr<RPartialPhysics> partialPhysics;
   qstring carName;
   qstring folderName;
   qstring setupName;

@@ -14,12 +14,14 @@
 #include "sim/vehicle/rambexinterface.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcarphysicsinput.h"
+#include "sim/vehicle/rcarcontrols.h"
 #include "sim/vehicle/rcarphysicsoutput.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rwheel.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rgearbox.h"
+#include "sim/vehicle/rpartialphysics.h"
 #include "sim/vehicle/rphysicsplugin.h"
 
 namespace {
@@ -226,6 +228,69 @@ TEST(RAmbexInterfaceTest, InputOffsetsGearsAxesAndNaN) {
   EXPECT_NE(host.printed.find("IPhy in: t=1234, thr=0.60, brk=0.30, hbrk=0.90, cltch=0.20"),
             std::string::npos);
   EXPECT_NE(host.printed.find(" sideLoad=-0.50, shiftDown=0, shiftUp=1\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct PartialHost : cartest::TestHost {
+  void Print(const char* text) override { printed += text; }
+  std::string printed;
+};
+
+// A car with the partial plug-in for its engine and aerodynamics; the main ini sets
+// pambex.enable as given.
+void WritePartialCar(PartialHost* host, bool enable, bool aero = true) {
+  cartest::WriteCar("default", cartest::kDefaultCar);
+  std::string ini = cartest::FourWheelCar();
+  ini += std::string("partialphysics\n{\n  model=testpartial\n  engine=1\n  aero=") +
+         (aero ? "1" : "0") + "\n}\n";
+  cartest::WriteCar("pp", ini);
+  cartest::MakeDirs("data/plugins/physics");
+  // Never over a copy that is loaded already: that would change mapped code.
+  if (!std::filesystem::exists("data/plugins/physics/testpartial.so"))
+    std::filesystem::copy_file(TOVIK_TEST_PARTIAL_PLUGIN, "data/plugins/physics/testpartial.so");
+  host->SetMainIni(enable ? "pambex\n{\n  enable=1\n}\n" : "pambex\n{\n  enable=0\n}\n");
+}
+
+TEST(RPartialPhysicsTest, TakesOverEngineAndAeroWhileTheRestOfTheStepRuns) {
+  TempDir dir;
+  {
+    PartialHost off;
+    WritePartialCar(&off, false);
+    RCar car("pp", 0, &off);
+    ASSERT_TRUE(car.Load());
+    EXPECT_EQ(car.GetPartialPhysics(), nullptr) << "pambex.enable=0 loads nothing";
+  }
+  PartialHost host;
+  WritePartialCar(&host, true);
+  RCar car("pp", 0, &host);
+  ASSERT_TRUE(car.Load());
+  ASSERT_NE(car.GetPartialPhysics(), nullptr);
+  EXPECT_EQ(car.GetPartialPhysics()->GetFlags() & 3, 3);
+  car.GetEngine()->SetEngineFlag(REngine::STALLED, false);
+  car.GetEngine()->SetRPM(3000);
+  RCarControls controls;
+  controls.throttle = 0.5f;
+  car.SetControls(controls);
+  cartest::Messages m;
+  car.Step();
+  car.PostStep();
+  // The engine's torque is the plug-in's; the built-in step ran for the rest (the wheels).
+  EXPECT_FLOAT_EQ(car.GetEngine()->GetTorque(), 123.0f);
+  EXPECT_NE(host.printed.find("DLL: partial step\n"), std::string::npos);
+  // The plug-in's upward aero force: 1000 N more on the body than the same car without it.
+  PartialHost plain;
+  WritePartialCar(&plain, true, false);
+  RCar without("pp", 0, &plain);
+  ASSERT_TRUE(without.Load());
+  without.GetEngine()->SetEngineFlag(REngine::STALLED, false);
+  without.GetEngine()->SetRPM(3000);
+  without.SetControls(controls);
+  without.Step();
+  without.PostStep();
+  EXPECT_NEAR(car.GetBody()->force.y - without.GetBody()->force.y, 1000.0f, 1.0f);
 }
 
 }  // namespace
