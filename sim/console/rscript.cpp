@@ -273,6 +273,24 @@ bool Stage3(const Line& l, int origin) {
     if (robot) robot->GetDriveLines().SmoothStartFinish(n);
     return true;
   }
+  if (l.Is("automatic") || l.Is("manual")) {
+    const bool automatic = l.Is("automatic");
+    if (m->IsFlagSet(RManager::AUTO_SHIFT) != automatic) m->ToggleFlag(RManager::AUTO_SHIFT);
+    PrintLocale(automatic ? "gearbox.switch_to_automatic" : "gearbox.switch_to_manual");
+    return true;
+  }
+  if (l.Is("hover on") || l.Is("hover off")) {
+    if (local) local->SetHover(l.Is("hover on"));
+    return true;
+  }
+  if (l.Is("trigger lights")) {
+    if (m->GetRace()) m->GetRace()->StartLights();
+    return true;
+  }
+  if (l.Is("motion on") || l.Is("motion off") || l.Is("fcswheel on") || l.Is("fcswheel off")) {
+    // Accepted; they do nothing.
+    return true;
+  }
   if (l.Is("lights on") || l.Is("lights off")) {
     const bool on = l.Is("lights on");
     return withLocal([&](RCar* c) { c->SetLights(on); });

@@ -146,6 +146,14 @@ TEST(RConsoleCommands, RaceCommandsDriveTheRace) {
   EXPECT_TRUE(car->GetFlags() & RCar::HIDDEN);
   RScript("car show");
   EXPECT_FALSE(car->GetFlags() & RCar::HIDDEN);
+  RScript("hover on");
+  EXPECT_TRUE(car->GetFlags() & RCar::HOVER);
+  RScript("hover off");
+  EXPECT_FALSE(car->GetFlags() & RCar::HOVER);
+  RScript("automatic");
+  EXPECT_TRUE(r.m->IsFlagSet(RManager::AUTO_SHIFT));
+  RScript("manual");
+  EXPECT_FALSE(r.m->IsFlagSet(RManager::AUTO_SHIFT));
   RScript("racestats 2");
   EXPECT_EQ(r.m->GetRace()->GetRaceView(), 2);
   RScript("realtime 0.5");
