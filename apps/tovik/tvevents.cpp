@@ -177,7 +177,31 @@ bool OnFocusRobot(RManager* m, Operation operation) {
 }
 
 // Views, outputs and the race.
+constexpr int kGrave = 192;
+constexpr int kF9 = 120;
+
 const HotKey kGroup5[] = {
+    {kGrave,
+     [](RManager* m, int) {
+       if (RConsole* c = m->GetConsole()) {
+         if (c->GetFlags() & RConsole::HIDDEN) {
+           c->Show();
+         } else {
+           c->Hide();
+         }
+       }
+       return false;
+     }},
+    {kShift | kGrave,
+     [](RManager* m, int) {
+       if (RConsole* c = m->GetConsole()) c->StartInput(0);
+       return false;
+     }},
+    {kF9,
+     [](RManager* m, int) {
+       if (RConsole* c = m->GetConsole()) c->StartInput(1);
+       return false;
+     }},
     {kCtrl | 'V',
      [](RManager* m, int) {
        m->ToggleFlag(kDialsFlag);
@@ -272,6 +296,8 @@ void HandleEvent(RManager* m, const QEvent* e) {
     if (track->GetPaceNotes()->HandleKey(*e, car != nullptr, car ? car->GetLapDistance() : 0)) return;
   }
   if (e->type != QEVENT_KEY_PRESS) return;
+  // The console's input line takes its keys first.
+  if (m->GetConsole() && m->GetConsole()->HandleKey(e)) return;
   const int code = e->code;
   if (RunGroup(kGroup1, m, code)) return;
   if (RunGroup(kGroup2, m, code)) return;

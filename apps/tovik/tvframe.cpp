@@ -223,6 +223,7 @@ void tvPaint(int flags) {
     tvSplashPaint();
     RInfoPaintPaint(-1);
   }
+  if (RConsole* console = m->GetConsole()) console->Paint();
   if (QCurrentApp() && QCurrentApp()->GetWindowManager())
     QCurrentApp()->GetWindowManager()->PaintWindows();
   if (profile) profile->Pop();

@@ -500,8 +500,16 @@ bool RManager::Create() {
   int port = ini->GetInt("console.port", 26000);
   int autoHide = ini->GetInt("console.autohide", 0);
   int maxLine = ini->GetInt("console.maxline", 10);
-  console =
-      std::make_unique<RConsole>(crect, maxLine, autoHide, host, port, portMT, logFile, cflags);
+  // Who may reach the console from the network: loopback unless the settings say more.
+  RConsoleAccess access;
+  char text[256];
+  ini->GetString("console.bind", text, "127.0.0.1");
+  access.bindAddress = text;
+  ini->GetString("console.allow", text, "127.0.0.1");
+  access.allowedHosts = text;
+  access.remoteFiles = ini->GetBool("console.remote_files", false);
+  console = std::make_unique<RConsole>(crect, maxLine, autoHide, host, port, portMT, logFile,
+                                       cflags, access);
   Log("console");
   console->SetFont(texFont.get());
   int serverPort = ini->GetInt("console.port_server", 0);

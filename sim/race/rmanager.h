@@ -167,6 +167,9 @@ class RManager {
   void ApplyTimeOfDay(const RSun& sun);
   // The marks kept in the track's folder (saved there when the manager goes).
   void LoadSkidMarks(const char* track);
+  // The track's compiled scripts into the script host: paint scripts into group 1, physics
+  // scripts into group 2.
+  void LoadTrackScripts();
   RTrackVRML* GetTrack() const { return track.get(); }
   RTrackGround* GetTrackGround() const { return trackGround.get(); }
   RBestLaps* GetTrackBestLaps() const { return trackBestLaps.get(); }

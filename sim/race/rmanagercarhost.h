@@ -38,6 +38,7 @@ class RManagerCarHost : public RCarHost {
   float GetNearestCarDistance(const RCar* car, int flags) const override;
   bool IsFocusCar(const RCar* car) const override;
   void Print(const char* text) override;
+  bool GetControlValue(int index, float* value) const override;
   void ShowInfo(const char* key) override;
   void ProblemFade() override;
   float GetAIPerformance(const RCar* car) const override;

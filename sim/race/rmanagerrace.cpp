@@ -17,6 +17,8 @@
 #include "physics/ptimeline.h"
 #include "platform/os/osmessagebox.h"
 #include "sim/console/rconsole.h"
+#include "sim/console/rscriptmanager.h"
+#include "sim/controls/rcontrol.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rnetwork.h"
 #include "sim/present/raudio.h"
@@ -127,6 +129,7 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
       trackBestLaps = std::make_unique<RBestLaps>();
       trackBestLaps->Load(track->GetBestLapsInfo(), "results");
       if (race) race->SetLights(0);
+      LoadTrackScripts();
     } else {
       char text[300];
       std::snprintf(text, sizeof text, "Can't load track '%s'", name ? name : "");
@@ -163,6 +166,10 @@ void RManager::ReloadParticles() {
     particles->Reload(particlesIni.get());
     particles->DbgPrint();
   }
+}
+
+void RManager::LoadTrackScripts() {
+  if (scripts && track) scripts->LoadTrackScripts(track->GetFolder().cstr());
 }
 
 // Pausing and breaking off.
@@ -815,6 +822,13 @@ bool RManagerCarHost::IsFocusCar(const RCar* car) const {
 }
 void RManagerCarHost::Print(const char* text) {
   if (manager->GetConsole()) manager->GetConsole()->Printf("%s", text);
+}
+bool RManagerCarHost::GetControlValue(int index, float* value) const {
+  RControllerEngine* engine = manager->GetControllerEngine();
+  RControl* control = engine ? engine->GetControl(index) : nullptr;
+  if (!control) return false;
+  *value = control->GetValue();
+  return true;
 }
 void RManagerCarHost::ShowInfo(const char* key) {
   const QLanguage* lang = manager->GetLanguage();

@@ -137,6 +137,12 @@ void RTrackVRML::LoadMotionPlugin(RTrackNode* node, const char* objectKey, const
     qwarn("Track object %s: can't load motion plugin '%s'", objectKey, path);
     return;
   }
+  // Plug-ins are code: they run only when the main ini turns them on.
+  if (!GetMainIni() || !GetMainIni()->GetBool("plugins.motion.enable", false)) {
+    qwarn("Track object %s: motion plugin '%s' not loaded (plugins.motion.enable is off)",
+          objectKey, path);
+    return;
+  }
   const char* expanded = QExpandFilename(path);
   if (!QFileExists(expanded)) {
     qwarn("Track object %s: can't load motion plugin '%s'", objectKey, path);
@@ -152,6 +158,19 @@ void RTrackVRML::LoadMotionPlugin(RTrackNode* node, const char* objectKey, const
   if (!versionFn || !execute) {
     qwarn("Track obj %s: can't find all funcs in motion plugin '%s'", objectKey, path);
     return;
+  }
+  constexpr int kRequired = 200;
+  const int pluginVersion = reinterpret_cast<int (*)()>(versionFn)();
+  qdbg("Plugin version: %d, req'd: %d\n", pluginVersion, kRequired);
+  if (pluginVersion < kRequired) {
+    qwarn("RPlugin [%s]: plugin version (%d) older than required (%d)", path, pluginVersion,
+          kRequired);
+    return;
+  }
+  if (void* init = lib->GetSymbol("Init")) {
+    reinterpret_cast<void (*)()>(init)();
+  } else {
+    qwarn("RPlugin [%s]: no Init() function in plugin", path);
   }
   qdbg("  pinMotion loaded at %p\n", static_cast<void*>(lib.get()));
   node->motionExecute = reinterpret_cast<RTrackNode::MotionExecuteFn>(execute);

@@ -15,6 +15,7 @@
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rgearbox.h"
+#include "sim/vehicle/rpartialphysics.h"
 #include "sim/vehicle/rphysicsplugin.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rsuspension.h"
@@ -124,7 +125,7 @@ void RCar::Setup(unsigned flags) {
   frictionCircleWarned = false;
 
   physicsInterface = std::make_unique<RAmbexInterface>(this);
-  physicsInterface->LoadFlags(host->GetMainIni());
+
   driveLine = factory->CreateDriveLine(this);
   engine = factory->CreateEngine(this);
   gearbox = factory->CreateGearBox(this);
@@ -251,10 +252,16 @@ bool RCar::Load() {
             "Ambex version 25-3-2010; halfway between v1.0 and v2.0! Wheels working, steer "
             "reversed/radians etc.");
       LoadPhysicsPlugin(physics.cstr());
+      // The link's debug keys are the car's plug-in settings.
+      physicsInterface->LoadFlags(in);
     } else {
       qlog("Ambex: skipping physics plugin loading (%s) because ambex.enable=0", physics.cstr());
     }
   }
+
+  partialPhysics = std::make_unique<RPartialPhysics>(this);
+  partialPhysics->Load(in);
+  if (!partialPhysics->IsLoaded()) partialPhysics.reset();
 
   gearbox->Load(in);
   engine->Load(in, "engine");
@@ -671,6 +678,8 @@ void RCar::Step() {
   PreStep();
   if (physicsPlugin) {
     physicsInterface->FillInput(&physicsInput);
+    const int linkFlags = physicsInterface->GetFlags();
+    if (linkFlags & RAmbexInterface::DEBUG_INPUT) physicsInterface->PrintInput(physicsInput);
     physicsPlugin->Step(&physicsInput, &physicsOutput);
     char text[RPhysicsPlugin::kErrorSize];
     int shown = 0;
@@ -679,9 +688,14 @@ void RCar::Step() {
       qwarn("Embex/DLL plugin says: %s\n", text);
       qmsg("Phyplugin says: %s\n", text);
     }
+    if (linkFlags & RAmbexInterface::DEBUG_OUTPUT) physicsInterface->PrintOutput(physicsOutput);
     // Output with a NaN would poison the car's state; it is refused for this step.
     if (!host->IsTrackEditor()) {
-      if (physicsInterface->ConvertOutput(&physicsOutput)) ApplyPhysicsOutput(physicsOutput);
+      if (physicsInterface->ConvertOutput(&physicsOutput)) {
+        if (linkFlags & RAmbexInterface::DEBUG_OUTPUT_POST)
+          physicsInterface->PrintOutput(physicsOutput);
+        ApplyPhysicsOutput(physicsOutput);
+      }
     } else if (physicsInterface->CheckOutput(physicsOutput)) {
       ApplyPhysicsOutput(physicsOutput);
     }
@@ -693,8 +707,13 @@ void RCar::Step() {
       wheel[i]->CalcForces();
     driveLine->CalcForces();
     body->CalcForces();
-    for (int w = 0; w < wingCount; w++)
-      wing[w]->CalcForces();
+    // A partial physics plug-in takes the aerodynamic forces over from the wings.
+    if (partialPhysics) {
+      partialPhysics->AeroStep();
+    } else {
+      for (int w = 0; w < wingCount; w++)
+        wing[w]->CalcForces();
+    }
     driveLine->CalcAccelerations();
     const float rpm = engine->GetRotationalVelocity() / kTwoPi * 60;
     fuel->Calc(engine->GetTorque(),
@@ -728,6 +747,7 @@ void RCar::PreStep() {
     suspension[i]->ClearForces();
   }
   UpdateRoadState();
+  if (partialPhysics && !physicsPlugin) partialPhysics->SetStates();
 }
 
 void RCar::PostStep() {
@@ -742,6 +762,7 @@ void RCar::PostStep() {
   lastZ = p.z;
   CalcDerivedState();
   UpdateTiming();
+  if (partialPhysics) partialPhysics->PollDebug();
 }
 
 void RCar::CalcDerivedState() {
@@ -803,13 +824,22 @@ float RCar::CalcUndersteer() const {
 
 void RCar::LoadPhysicsPlugin(const char* pluginName) {
   char path[512];
-  // Only a plain file name inside the car's own plugins folder is loaded.
+  // Plug-ins are code: only a plain name, only from the program's own plug-in folder. A car
+  // that came with a download may not bring code of its own.
   if (!IsSafeFolderName(pluginName) || std::strstr(pluginName, "..")) {
     qwarn("Car '%s' attempted to load bad physics dll (%s); disabled", carName.cstr(),
           pluginName ? pluginName : "");
     return;
   }
-  std::snprintf(path, sizeof path, "%s/plugins/%s.%s", carDir.cstr(), pluginName, "so");
+  std::snprintf(path, sizeof path, "%s/plugins/%s.so", carDir.cstr(), pluginName);
+  const bool inCarFolder = QFileExists(path);
+  std::snprintf(path, sizeof path, "data/plugins/physics/%s.so", pluginName);
+  if (!QFileExists(path) && inCarFolder) {
+    qwarn("Car '%s': physics plug-in '%s' lies in the car's own folder; plug-ins load only from "
+          "data/plugins/physics; the car uses its built-in physics",
+          carName.cstr(), pluginName);
+    return;
+  }
   auto plugin = QFileExists(path) ? std::make_unique<RPhysicsPlugin>(path) : nullptr;
   if (!plugin || !plugin->IsValid()) {
     qwarn("Car '%s' attempted to load bad physics dll (%s); disabled", carName.cstr(), path);

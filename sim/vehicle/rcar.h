@@ -34,6 +34,7 @@ class RDifferential;
 class RDriveLine;
 class REngine;
 class RGearBox;
+class RPartialPhysics;
 class RPhysicsPlugin;
 class RSteeringWheel;
 class RSuspension;
@@ -115,6 +116,9 @@ class RCar : public QObject {
   void ApplyPhysicsOutput(const RCarPhysicsOutput& out);
   // A direction in the frame of the last placement (warp) turned into world coordinates.
   DVector3 WarpDirToWorld(const DVector3& d) const;
+  // The placement last set by Warp.
+  const DVector3& GetWarpPosition() const { return warpPosition; }
+  const DQuat& GetWarpOrientation() const { return warpOrientation; }
   RAmbexInterface* GetPhysicsInterface() const { return physicsInterface.get(); }
   // True the first time only; the wheels report an unknown friction-circle method once.
   bool WarnFrictionCircleOnce();
@@ -200,6 +204,8 @@ class RCar : public QObject {
   RCamera* GetCurrentCamera() const;
   const QInfo* GetInfo() const { return info.get(); }
   const char* GetCarDir() const { return carDir.cstr(); }
+  // The partial physics plug-in (engine and/or aerodynamics), null without one.
+  RPartialPhysics* GetPartialPhysics() const { return partialPhysics.get(); }
   const char* GetCarName() const { return carName.cstr(); }
   const char* GetCarId() const { return carId.cstr(); }
   const char* GetFolderName() const { return folderName.cstr(); }
@@ -380,6 +386,7 @@ class RCar : public QObject {
   std::unique_ptr<QInfo> info;
   QInfo* infoSecondary = nullptr;  // owned by info as its fallback
   qstring carDir;
+  std::unique_ptr<RPartialPhysics> partialPhysics;
   qstring carName;
   qstring folderName;
   qstring setupName;

@@ -96,6 +96,15 @@ class RCarHost {
   }
   // A console line, and the info line's localized text of a language key.
   virtual void Print(const char* text) { (void)text; }
+  // The value of a control of the controller engine (index as RControllerEngine numbers
+  // them); false when the host has no controls, so the car's own values stand.
+  virtual bool GetControlValue(int index, float* value) const {
+    (void)index;
+    (void)value;
+    return false;
+  }
+  // The 18 motion cues of a physics plug-in for a motion platform that takes them.
+  virtual void SetMotionCues(const float* cues) { (void)cues; }
   virtual void ShowInfo(const char* key) { (void)key; }
   // The screen fades for a car problem (on the focus car).
   virtual void ProblemFade() {}

@@ -10,6 +10,7 @@
 #include "sim/controls/rcontrol.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rpartialphysics.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rdifferential.h"
 #include "sim/vehicle/rdriveline.h"
@@ -381,6 +382,8 @@ void REngine::CalcForces() {
   } else {
     const float D = GetDriveTorque(rpm), B = GetBrakingTorque(rpm);
     T = B + (D - B) * throttle;
+    // A partial physics plug-in may give the running engine's torque instead.
+    if (car && car->GetPartialPhysics()) car->GetPartialPhysics()->EngineStep(rpm, &T);
   }
   torque = T;
   ApplyRumble(rpm);

@@ -1,6 +1,6 @@
-// RPhysicsPlugin: a full car-physics plug-in, a shared library from the car's plugins folder
-// that replaces the built-in step. It exports Step (or _Step) and optionally GetError, Stop and
-// Restart. Owned by the car.
+// RPhysicsPlugin: a full car-physics plug-in, a shared library from the program's own plug-in
+// folder (data/plugins/physics) that replaces the built-in step. It exports Version (at least
+// 200) and Step (or _Step), and optionally Init, GetError, Stop and Restart. Owned by the car.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,9 @@ class RPhysicsPlugin {
  public:
   // Size of the buffer a plug-in's error text is read into (terminator included).
   static constexpr int kErrorSize = 4096;
+  // The interface version the simulator requires.
+  static constexpr int kRequiredVersion = 200;
+  enum { REFUSED = 0x2, STARTED = 0x4 };
 
   // Loads the library at `path` and resolves its exports; check IsValid afterwards.
   explicit RPhysicsPlugin(const char* path);
@@ -28,6 +31,7 @@ class RPhysicsPlugin {
   virtual bool GetError(char (&buffer)[kErrorSize]);
   virtual void Restart();
   virtual void Stop();
+  int GetFlags() const { return flags; }
 
  protected:
   // For test doubles: no library.
@@ -43,4 +47,5 @@ class RPhysicsPlugin {
   GetErrorFn getErrorEntry = nullptr;
   VoidFn stopEntry = nullptr;
   VoidFn restartEntry = nullptr;
+  int flags = 0;
 };

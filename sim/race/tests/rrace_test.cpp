@@ -448,24 +448,6 @@ TEST(RManagerServices, ControllersEngageOnAWorkerThread) {
 
 namespace {
 
-// A point-to-point track without geometry: one grid place, a start and a finish line.
-void WritePointToPointTrack() {
-  std::filesystem::create_directories("data/tracks/p2p");
-  TempDir::WriteFile("data/tracks/p2p/track.ini",
-                     "track\n{\n  name=Hill\n  id=p2p\n  version=050\n  type=vrml\n}\n");
-  TempDir::WriteFile("data/tracks/p2p/geometry.ini",
-                     "objects\n{\n  ground\n  {\n    file=ground.dof\n    flags=6\n  }\n}\n");
-  WriteQuadModel("data/tracks/p2p/ground.dof", "asphalt", -50, -50, 50, 600, 0);
-  TempDir::WriteFile(
-      "data/tracks/p2p/special.ini",
-      "grid\n{\n  count=1\n  pos0\n  {\n    from\n    {\n      x=0\n      y=0\n      z=0\n    }\n"
-      "    to\n    {\n      x=0\n      y=0\n      z=-1\n    }\n  }\n}\n"
-      "timeline\n{\n  count=2\n  point_to_point=1\n"
-      "  line0\n  {\n    from\n    {\n      x=-5\n      y=0\n      z=5\n    }\n"
-      "    to\n    {\n      x=5\n      y=0\n      z=5\n    }\n  }\n"
-      "  line1\n  {\n    from\n    {\n      x=-5\n      y=0\n      z=500\n    }\n"
-      "    to\n    {\n      x=5\n      y=0\n      z=500\n    }\n  }\n}\n");
-}
 
 TEST(RRace, PointToPointRaceEndsAtTheFinishAndReturnsOnItsOwn) {
   RulesRace r({{"race.quickstart", "1"}, {"race.laps", "3"}, {"race.auto_return_time", "5000"}}, 1);

@@ -149,6 +149,25 @@ TEST_F(GeometryTest, MotionPluginsOnlyByPlainName) {
   EXPECT_EQ(log.Count("can't load motion plugin 'data/plugins/motion/../../tmp/evil.so'"), 1);
 }
 
+TEST_F(GeometryTest, MotionPluginsLoadFromTheProgramsFolderOnlyWhenEnabled) {
+  std::filesystem::create_directories("data/plugins/motion");
+  std::filesystem::copy_file(TOVIK_TEST_MOTION_PLUGIN, "data/plugins/motion/testmotion.so");
+  const char* geometry = "objects.road.file=road.dof\nobjects.road.motion=testmotion\n";
+  {
+    TrackMessages log;
+    ASSERT_TRUE(Load(geometry));
+    EXPECT_EQ(track->GetNode(0)->motionPlugin, nullptr);
+    EXPECT_EQ(log.Count("not loaded (plugins.motion.enable is off)"), 1);
+  }
+  mainIni.SetString("plugins.motion.enable", "1");
+  ASSERT_TRUE(Load(geometry));
+  RTrackNode* node = track->GetNode(0);
+  ASSERT_NE(node->motionPlugin, nullptr);
+  node->motionExecute(node->motionRecord);
+  node->motionExecute(node->motionRecord);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(node->motionRecord[0]), 2u);
+}
+
 TEST_F(GeometryTest, SurfacesBindByPattern) {
   struct Case {
     const char* special;

@@ -384,7 +384,7 @@ TEST_F(RCarLoadTest, WheelKeyMessages) {
   EXPECT_EQ(car.GetWheel(0)->offset.x, 0);
 }
 
-TEST_F(RCarLoadTest, PhysicsPluginIsOnlyTakenFromTheCarsPluginsFolder) {
+TEST_F(RCarLoadTest, PhysicsPluginIsOnlyTakenFromTheProgramsPluginFolder) {
   host.SetMainIni("ambex\n{\n  enable=1\n}\n");
   const struct {
     const char* name;
@@ -392,7 +392,7 @@ TEST_F(RCarLoadTest, PhysicsPluginIsOnlyTakenFromTheCarsPluginsFolder) {
   } cases[] = {
       {"../../evil", "attempted to load bad physics dll (../../evil); disabled"},
       {"sub/evil", "attempted to load bad physics dll (sub/evil); disabled"},
-      {"missing", "attempted to load bad physics dll (data/cars/pl/plugins/missing.so); disabled"},
+      {"missing", "attempted to load bad physics dll (data/plugins/physics/missing.so); disabled"},
   };
   for (const auto& c : cases) {
     WriteCar("pl",
@@ -404,14 +404,14 @@ TEST_F(RCarLoadTest, PhysicsPluginIsOnlyTakenFromTheCarsPluginsFolder) {
     EXPECT_EQ(car.GetPhysicsPlugin(), nullptr);
   }
   // A file that is no shared library is refused the same way.
-  cartest::MakeDirs("data/cars/pl/plugins");
-  TempDir::WriteFile("data/cars/pl/plugins/fake.so", "not a library");
+  cartest::MakeDirs("data/plugins/physics");
+  TempDir::WriteFile("data/plugins/physics/fake.so", "not a library");
   WriteCar("pl", Replace(FourWheelCar(), "wheels=4", "wheels=4\n  physics=fake"));
   Messages m;
   RCar car("pl", 0, &host);
   ASSERT_TRUE(car.Load());
   EXPECT_EQ(car.GetPhysicsPlugin(), nullptr);
-  EXPECT_EQ(m.Count("attempted to load bad physics dll (data/cars/pl/plugins/fake.so); disabled"),
+  EXPECT_EQ(m.Count("attempted to load bad physics dll (data/plugins/physics/fake.so); disabled"),
             1);
 }
 

@@ -246,7 +246,10 @@ TEST_F(RCarStepTest, PluginPhysicsOrderAndOutput) {
 
 TEST_F(RCarStepTest, PluginGearsBecomeGearIndices) {
   MakeCar();
-  const struct { int plugin, index; } cases[] = {{0, 0}, {-1, 1}, {1, 2}, {6, 7}, {9, 9}, {12, 9}};
+  // Above 9 counts as 9, and forward gears move up one (reverse takes index 1): 9 and 12 give
+  // index 10, which the car's gearbox (indices 0..9) does not apply.
+  const struct { int plugin, index; } cases[] = {{0, 0},  {-1, 1},  {1, 2},  {3, 4},
+                                                 {6, 7},  {9, 10}, {12, 10}};
   for (const auto& c : cases) {
     RCarPhysicsOutput out = IdentityOutput();
     out.gear = c.plugin;

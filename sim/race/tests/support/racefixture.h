@@ -19,6 +19,10 @@ void InstallRaceImages();
 // Copies folders of the source tree's data (such as "cars/tovik_r1") into ./data.
 void CopySourceData(std::initializer_list<const char*> folders);
 
+// A point-to-point track "p2p" under ./data/tracks: one ground quad, one grid place, a start
+// and a finish line.
+void WritePointToPointTrack();
+
 // Real time moves only when the test says so.
 class ManualStopwatch : public RStopwatch {
  public:

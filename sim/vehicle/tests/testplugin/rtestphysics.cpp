@@ -1,5 +1,6 @@
 // A full car-physics plug-in for the tests: it places the car 1 m further along x each step,
 // puts it in gear index 2, and reports two error texts per step, the first of them long.
+// Built also as an old one (TEST_PHYSICS_VERSION 100) and as one without Step.
 #include <cstring>
 
 namespace {
@@ -7,8 +8,19 @@ int pendingErrors = 0;
 float x = 0;
 }  // namespace
 
+#ifndef TEST_PHYSICS_VERSION
+#define TEST_PHYSICS_VERSION 200
+#endif
+
 extern "C" {
 
+__attribute__((visibility("default"))) int Version() {
+  return TEST_PHYSICS_VERSION;
+}
+
+__attribute__((visibility("default"))) void Init() {}
+
+#ifndef TEST_PHYSICS_NO_STEP
 __attribute__((visibility("default"))) void Step(void* input, void* output) {
   (void)input;
   float* out = static_cast<float*>(output);
@@ -21,6 +33,7 @@ __attribute__((visibility("default"))) void Step(void* input, void* output) {
   std::memcpy(static_cast<char*>(output) + 104, &gear, 4);
   pendingErrors = 2;
 }
+#endif
 
 __attribute__((visibility("default"))) bool GetError(char* buffer) {
   if (pendingErrors == 0) return false;
