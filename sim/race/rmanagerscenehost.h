@@ -22,6 +22,7 @@ class RManagerSceneHost : public RSceneHost {
   void PollConsole() override;
   bool HasNetwork() const override;
   void ResetNetwork() override;
+  void SendSharedVariables() override;
   RSceneAudio* GetAudio() const override;
   void UpdateFrameServices() override;
   void GetCameraOrigin(float out[3]) const override;

@@ -1,0 +1,245 @@
+// The race server in this process (a race manager with the network on, its own client
+// connected over loopback) against a client built directly on ENet that sends the protocol's
+// bytes: the join sequence, grid positions with a two-place track, refused requests, messages
+// only a server may send, car states of cars the sender does not own, and chat.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "naxo/core/qinfo.h"
+#include "sim/console/rconsole.h"
+#include "sim/net/rnetwork.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rrace.h"
+#include "sim/race/rscene.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcar.h"
+#include "support/netrace.h"
+#include "testsupport/tempdir.h"
+
+using nettest::Bytes;
+using nettest::RawPeer;
+
+namespace {
+
+class RaceServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port = nettest::FreeUdpPort();
+    nettest::WriteRaceFolder(2);
+    TempDir::WriteFile("tovik.ini",
+                       "multiplayer\n{\n  enable=1\n  server=localhost\n  port=" +
+                           std::to_string(port) +
+                           "\n  timeout_connect=3000\n}\n"
+                           "race\n{\n  track=flat\n  car=tovik_r1\n  driver=Ann\n  cid=c1\n}\n");
+    m = std::make_unique<RManager>(0);
+    ASSERT_TRUE(m->Create());
+    ASSERT_TRUE(m->LoadTrack("flat"));
+    net = m->GetNetwork();
+    ASSERT_TRUE(net && net->IsServer());
+    ASSERT_TRUE(net->ConnectToServer());
+    ASSERT_EQ(net->GetOwnClientId(), 71);
+    ASSERT_EQ(net->GetObjectIdBatch(), 500);
+    // The server machine's player takes grid position 0.
+    m->GetRace()->RequestAllCarsToEnter();
+    ASSERT_TRUE(peer.Run(2000, Pump(), [&] { return m->GetScene()->GetCarCount() == 1; }));
+  }
+  void TearDown() override { m.reset(); }
+
+  std::function<void()> Pump() {
+    return [this] { net->Handle(); };
+  }
+  // Lets both sides talk for a while.
+  void Settle(int ms = 300) {
+    peer.Run(ms, Pump(), [] { return false; });
+  }
+  static Bytes Request(const std::string& car, int grid, int objectId) {
+    Bytes b;
+    b.u8(0).str(car).i32(0).u8(grid).str("Bob").str("c2").i32(objectId).str("");
+    return b;
+  }
+  static Bytes Accepted(const std::string& car, int owner, int objectId, int grid,
+                        const std::string& driver, const std::string& cid) {
+    Bytes b;
+    b.u8(1).u8(1).str(car).u8(owner).i32(objectId).u8(grid).str(driver).str(cid).str("");
+    return b;
+  }
+  static Bytes Refused(const std::string& reason) {
+    Bytes b;
+    b.u8(1).u8(0).str(reason);
+    return b;
+  }
+  static Bytes CarState(int objectId, float x, float v, float w = 1) {
+    Bytes b;
+    b.u8(4).i32(objectId);
+    b.f32(x).f32(0.5f).f32(0);
+    b.f32(w).f32(0).f32(0).f32(0);
+    b.f32(v).f32(0).f32(0);
+    b.f32(0).f32(0).f32(0);
+    for (int i = 0; i < 4; i++)
+      b.f32(0).f32(0).f32(0).f32(0).f32(0);
+    b.f32(100).f32(0.5f).f32(0).u8(2).f32(10).i32(0);
+    return b;
+  }
+  int ConsoleCount(const std::string& text) const {
+    int n = 0;
+    for (const auto& l : m->GetConsole()->GetLines())
+      if (l.find(text) != std::string::npos) n++;
+    return n;
+  }
+
+  TempDir dir;
+  int port = 0;
+  std::unique_ptr<RManager> m;
+  RNetwork* net = nullptr;
+  RawPeer peer;
+};
+
+TEST_F(RaceServer, AJoiningClientGetsItsIdsThenTheCarsOfTheOthersInThatOrder) {
+  ASSERT_TRUE(peer.Connect(port, Pump()));
+  ASSERT_TRUE(peer.Run(2000, Pump(), [&] { return peer.OfType(1).size() == 1; }));
+  ASSERT_GE(peer.received.size(), 2u);
+  // First message 17: ten ids from 510 (the server machine's client has 500..509) and the race
+  // state; then message 1 for the server machine's car.
+  Bytes batch;
+  batch.u8(17).i32(10).i32(510).i32(m->GetRace()->GetState());
+  const std::vector<std::uint8_t> first(peer.received[0].begin() + 4, peer.received[0].end());
+  EXPECT_EQ(first, batch.Body());
+  const std::vector<std::uint8_t> second(peer.received[1].begin() + 4, peer.received[1].end());
+  EXPECT_EQ(second, Accepted("tovik_r1", 71, 500, 0, "Ann", "c1").Body());
+}
+
+TEST_F(RaceServer, GridRequestsAreCappedRefusedAndRepeated) {
+  ASSERT_TRUE(peer.Connect(port, Pump()));
+  Settle();
+  peer.received.clear();
+  // Wanted 3 on a two-place track: capped to 1, which is free.
+  peer.Send(Request("tovik_r1", 3, 510));
+  ASSERT_TRUE(peer.Run(3000, Pump(), [&] { return peer.OfType(1).size() == 1; }));
+  EXPECT_EQ(peer.OfType(1)[0], Accepted("tovik_r1", 72, 510, 1, "Bob", "c2").Body());
+  ASSERT_EQ(m->GetScene()->GetCarCount(), 2);
+  RCar* remote = m->GetScene()->FindCarByID(510);
+  ASSERT_NE(remote, nullptr);
+  EXPECT_TRUE(remote->GetFlags() & RCar::NETWORK_CAR);
+  EXPECT_EQ(remote->clientId, 72);
+
+  struct Case {
+    const char* what;
+    Bytes request;
+    Bytes answer;
+  } cases[] = {
+      {"capped to 1, taken; the first free place lies beyond the track's",
+       Request("tovik_r1", 3, 511),
+       Refused("Not enough grid positions defined in track to place car.")},
+      {"a repeat of an id is answered with its place", Request("tovik_r1", 0, 510),
+       Accepted("tovik_r1", 72, 510, 1, "Bob", "c2")},
+      {"a path for a car folder", Request("../x", 0, 512),
+       Refused("Car folder or setup is not a plain folder name.")},
+      {"a car the server lacks", Request("nosuchcar", 0, 513),
+       Refused("Car is not installed on the server.")},
+      {"an id of the server machine's car", Request("tovik_r1", 1, 500),
+       Refused("Object id is owned by another client.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peer.received.clear();
+    peer.Send(c.request);
+    ASSERT_TRUE(peer.Run(3000, Pump(), [&] { return !peer.OfType(1).empty(); }));
+    EXPECT_EQ(peer.OfType(1)[0], c.answer.Body());
+  }
+  Settle();
+  // Refusals reach only the asker, and none of them ended the race.
+  EXPECT_EQ(ConsoleCount("Car rejected"), 0);
+  EXPECT_EQ(m->GetExitRace(), 0);
+  EXPECT_EQ(m->GetScene()->GetCarCount(), 2);
+}
+
+TEST_F(RaceServer, MessagesOnlyAServerSendsAreIgnoredFromAClient) {
+  ASSERT_TRUE(peer.Connect(port, Pump()));
+  Settle();
+  const int state = m->GetRace()->GetState();
+  Bytes command;
+  command.u8(13).str("trigger lights");
+  Bytes batch;
+  batch.u8(17).i32(10).i32(900).i32(3);
+  Bytes grid;
+  grid.u8(15).i32(1).i32(500);
+  Bytes remove;
+  remove.u8(6).u8(0);
+  for (const Bytes* b : {&command, &batch, &grid, &remove})
+    peer.Send(*b);
+  peer.Send(Accepted("tovik_r1", 72, 900, 1, "Eve", "c9"));
+  Settle(500);
+  EXPECT_EQ(m->GetRace()->GetState(), state);
+  EXPECT_EQ(net->GetObjectIdBatch(), 500);
+  EXPECT_EQ(m->GetScene()->GetCarCount(), 1);
+  EXPECT_EQ(m->GetScene()->FindCarByID(900), nullptr);
+  EXPECT_FALSE(m->GetRace()->GetFlags() & RRace::FLAG_NEXT_GRID_KNOWN);
+}
+
+TEST_F(RaceServer, CarStatesCountOnlyFromTheCarsOwnerAndOnlyWhenWhole) {
+  ASSERT_TRUE(peer.Connect(port, Pump()));
+  peer.Send(Request("tovik_r1", 1, 510));
+  ASSERT_TRUE(peer.Run(3000, Pump(), [&] { return m->GetScene()->GetCarCount() == 2; }));
+  RCar* own = m->GetScene()->FindCarByID(500);
+  RCar* remote = m->GetScene()->FindCarByID(510);
+  ASSERT_TRUE(own && remote);
+  const DVector3 ownBefore = own->GetBody()->position;
+
+  // A second client sees what the server relays.
+  RawPeer watcher;
+  ASSERT_TRUE(watcher.Connect(port, Pump()));
+  watcher.Run(300, Pump(), [] { return false; });
+  peer.Send(CarState(500, 123, 1), false);
+  peer.Send(CarState(510, 42, 3), false);
+  ASSERT_TRUE(peer.Run(2000, Pump(), [&] { return remote->GetNetState().position.x == 42; }));
+  watcher.Run(300, Pump(), [] { return false; });
+  EXPECT_FLOAT_EQ(remote->GetNetState().velocity.x, 3);
+  EXPECT_EQ(own->GetBody()->position.x, ownBefore.x);
+  // Only the owner's state went on, its bytes unchanged but for the time.
+  ASSERT_EQ(watcher.OfType(4).size(), 1u);
+  EXPECT_EQ(watcher.OfType(4)[0], CarState(510, 42, 3).Body());
+
+  Bytes nan = CarState(510, NAN, 3);
+  Bytes huge = CarState(510, 7, INFINITY);
+  Bytes cut = CarState(510, 8, 3);
+  cut.b.pop_back();
+  Bytes flipped = CarState(510, 9, 3, 0.0f);
+  for (const Bytes* b : {&nan, &huge, &cut, &flipped})
+    peer.Send(*b, false);
+  Settle(400);
+  EXPECT_FLOAT_EQ(remote->GetNetState().position.x, 42);
+  EXPECT_FLOAT_EQ(remote->GetNetState().velocity.x, 3);
+}
+
+TEST_F(RaceServer, AChatLineIsPrintedOnceUnderTheSendersName) {
+  ASSERT_TRUE(peer.Connect(port, Pump()));
+  peer.Send(Request("tovik_r1", 1, 510));
+  ASSERT_TRUE(peer.Run(3000, Pump(), [&] { return m->GetScene()->GetCarCount() == 2; }));
+  // The line claims to come from the server machine's player.
+  Bytes chat;
+  chat.u8(12).i32(71).str("hello all");
+  peer.Send(chat);
+  Settle(500);
+  EXPECT_EQ(ConsoleCount("Bob says: hello all"), 1);
+  EXPECT_EQ(ConsoleCount("Ann says"), 0);
+}
+
+TEST_F(RaceServer, ALeavingClientsCarsGoFromTheRace) {
+  {
+    RawPeer other;
+    ASSERT_TRUE(other.Connect(port, Pump()));
+    other.Send(Request("tovik_r1", 1, 510));
+    ASSERT_TRUE(other.Run(3000, Pump(), [&] { return m->GetScene()->GetCarCount() == 2; }));
+    enet_peer_disconnect_now(other.peer, 0);
+    other.peer = nullptr;
+  }
+  ASSERT_TRUE(peer.Run(5000, Pump(), [&] { return m->GetScene()->GetCarCount() == 1; }));
+  EXPECT_EQ(ConsoleCount("Client 72 disconnects."), 1);
+  EXPECT_EQ(m->GetScene()->FindCarByID(510), nullptr);
+  EXPECT_EQ(net->GetClientInfoCount(), 1);
+}
+
+}  // namespace
