@@ -10,7 +10,10 @@
 #include "naxo/net/qnet.h"
 #include "naxo/net/qnmessage.h"
 #include "naxo/net/qnserver.h"
+#include "naxo/script/qscriptsharedvariablestack.h"
+#include "naxo/script/qscripttypeid.h"
 #include "sim/console/rconsole.h"
+#include "sim/console/rscriptmanager.h"
 #include "sim/net/rnetpacket.h"
 #include "sim/net/rnetwork.h"
 #include "sim/race/rmanager.h"
@@ -48,12 +51,6 @@ bool RMessage::IsSafeName(const char* name) {
 int RMessage::ClockOffsetStep(int oldOffset, int t1, int t2, int now) {
   const int estimate = now - (now - t1) / 2 - t2;
   return estimate + (oldOffset - estimate) / 2;
-}
-
-void RMessage::SetSharedVariableHooks(PackFn pack, UnpackFn unpack, void* user) {
-  packShared = pack;
-  unpackShared = unpack;
-  sharedUser = user;
 }
 
 bool RMessage::IsCommandAllowed(const char* line) const {
@@ -222,14 +219,56 @@ void RMessage::OutClockRequest() {
   SendToServer();
 }
 
-void RMessage::OutSharedVariables(bool changedOnly) {
-  if (!packShared || !network) return;
-  Begin(RMT_SHARED_VARIABLES, true);
-  if (!packShared(message, changedOnly, sharedUser)) return;
+void RMessage::SendShared() {
+  message->AddInt(-1);
   if (IsServer())
     SendToAll();
   else
     SendToServer();
+}
+
+void RMessage::OutSharedVariables(bool changedOnly) {
+  RManager* m = network ? network->GetManager() : nullptr;
+  RScriptManager* scripts = m ? m->GetScripts() : nullptr;
+  if (!scripts || !network->GetClient() || !network->GetClient()->IsConnected()) return;
+  QScriptSharedVariableStack* shared = scripts->GetSharedVariables();
+  if (!shared || (changedOnly && !shared->IsChanged())) return;
+  Begin(RMT_SHARED_VARIABLES, true);
+  QNMessage record;
+  for (const QScriptSharedVariable& r : shared->GetRecords()) {
+    if (changedOnly && !r.changed) continue;
+    record.Clear(false);
+    record.AddInt(r.typeId);
+    record.AddInt(r.id);
+    if (r.typeId == QSCRIPT_TYPE_INT) {
+      int v = 0;
+      if (!shared->GetVariable(r.typeId, r.id, &v)) continue;
+      record.AddInt(v);
+    } else if (r.typeId == QSCRIPT_TYPE_FLOAT) {
+      float v = 0;
+      if (!shared->GetVariable(r.typeId, r.id, &v)) continue;
+      record.AddFloat(v);
+    } else if (r.typeId == QSCRIPT_TYPE_STRING) {
+      qstring v;
+      if (!shared->GetVariable(r.typeId, r.id, &v)) continue;
+      // A string too long for a message of its own is not sent cut.
+      if (v.GetLength() > QNMessage::kMaxBuild - 1 - 3 * 4 - 2 - QNMessage::kHeaderSize) {
+        qwarn("RMessage: shared string %d is too long to send (%d bytes)", r.id, v.GetLength());
+        continue;
+      }
+      record.AddString(v);
+    } else {
+      continue;
+    }
+    // Whole records only: a record that does not fit goes in the next message.
+    if (message->GetLength() + record.GetLength() + 4 > QNMessage::kMaxBuild) {
+      SendShared();
+      Begin(RMT_SHARED_VARIABLES, true);
+    }
+    message->AddChars(record.GetPayload(), record.GetLength());
+  }
+  SendShared();
+  shared->ClearChanged();
 }
 
 // Receiving.
@@ -653,8 +692,10 @@ void RMessage::InClockReply(const RNetPacket& p) {
 void RMessage::InSharedVariables(const RNetPacket& p) {
   (void)p;
   if (IsServer() && sender == RNetwork::kServerId) return;
-  if (!unpackShared) return;
+  RManager* m = network->GetManager();
+  if (!m->GetScripts()) return;
   message->Rewind(true);
   message->GetChar();
-  unpackShared(message, IsServer(), sharedUser);
+  // On the server what a client changed is marked, so that it goes on to the others.
+  m->GetScripts()->UnpackSharedVariables(message, IsServer());
 }

@@ -36,19 +36,14 @@ class RMessage {
   void OutRemoveCar(RCar* car);
   void OutBatchID(int clientId);
   void OutClockRequest();
-  // The records of changed shared variables, when a packer is installed.
+  // The shared script variables (only the changed ones with changedOnly), whole records in as
+  // many messages as they need; their change marks are cleared once they are sent.
   void OutSharedVariables(bool changedOnly);
 
   // Takes the current message; see the type table in rnetpacket.h.
   void Dispatch();
   // Announces every car not owned by the client to it.
   void InRequestCars(int clientId);
-
-  // Shared script variables: the packer writes the records of what changed (and clears the
-  // change marks) into the message, returning whether it wrote any; the unpacker reads them.
-  using PackFn = bool (*)(QNMessage* m, bool changedOnly, void* user);
-  using UnpackFn = void (*)(QNMessage* m, bool isServer, void* user);
-  void SetSharedVariableHooks(PackFn pack, UnpackFn unpack, void* user);
 
   // Whether message 13 may run this command line.
   bool IsCommandAllowed(const char* line) const;
@@ -80,11 +75,9 @@ class RMessage {
   void InSharedVariables(const RNetPacket& p);
   void Refuse(const char* reason);
   void AnnounceCar(RCar* car, int clientId);
+  void SendShared();
 
   RNetwork* network;
   QNMessage* message = nullptr;
   int sender = -1;
-  PackFn packShared = nullptr;
-  UnpackFn unpackShared = nullptr;
-  void* sharedUser = nullptr;
 };

@@ -4,12 +4,19 @@
 // only a server may send, car states of cars the sender does not own, and chat.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "naxo/core/qinfo.h"
+#include "naxo/script/qscriptsharedvariablestack.h"
+#include "naxo/script/qscripttypeid.h"
 #include "sim/console/rconsole.h"
+#include "sim/console/rscriptmanager.h"
+#include "sim/net/rmessage.h"
 #include "sim/net/rnetwork.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rrace.h"
@@ -240,6 +247,82 @@ TEST_F(RaceServer, ALeavingClientsCarsGoFromTheRace) {
   EXPECT_EQ(ConsoleCount("Client 72 disconnects."), 1);
   EXPECT_EQ(m->GetScene()->FindCarByID(510), nullptr);
   EXPECT_EQ(net->GetClientInfoCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads (type, id, int value) records up to the end mark from a message 23 body.
+std::vector<std::array<int, 3>> IntRecords(const std::vector<std::uint8_t>& body) {
+  std::vector<std::array<int, 3>> out;
+  auto at = [&](size_t i) {
+    std::int32_t v = 0;
+    std::memcpy(&v, body.data() + i, 4);
+    return v;
+  };
+  for (size_t i = 1; i + 4 <= body.size();) {
+    const int type = at(i);
+    if (type == -1) break;
+    out.push_back({type, at(i + 4), at(i + 8)});
+    i += 12;
+  }
+  return out;
+}
+
+TEST_F(RaceServer, SharedVariablesTravelOnceAndTheirTrafficStops) {
+  ASSERT_TRUE(peer.Connect(port, Pump()));
+  Settle();
+  RScriptManager* scripts = m->GetScripts();
+  ASSERT_NE(scripts, nullptr);
+  RMessage* protocol = net->GetMessageHandler();
+  scripts->SetShared(QSCRIPT_TYPE_INT, 5, 42, true);
+  // The scene sends every step; only the first step has something to send.
+  for (int i = 0; i < 20; i++)
+    protocol->OutSharedVariables(true);
+  Settle();
+  auto shared = peer.OfType(23);
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(IntRecords(shared[0]), (std::vector<std::array<int, 3>>{{QSCRIPT_TYPE_INT, 5, 42}}));
+
+  // A client's change reaches the server and goes on from there, once.
+  peer.received.clear();
+  Bytes in;
+  in.u8(23).i32(QSCRIPT_TYPE_INT).i32(6).i32(7).i32(-1);
+  peer.Send(in);
+  Settle();
+  int v = 0;
+  ASSERT_TRUE(scripts->GetSharedVariables()->GetVariable(QSCRIPT_TYPE_INT, 6, &v));
+  EXPECT_EQ(v, 7);
+  for (int i = 0; i < 20; i++)
+    protocol->OutSharedVariables(true);
+  Settle();
+  shared = peer.OfType(23);
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(IntRecords(shared[0]), (std::vector<std::array<int, 3>>{{QSCRIPT_TYPE_INT, 6, 7}}));
+}
+
+TEST_F(RaceServer, SharedVariablesThatDoNotFitGoInWholeRecordsOverSeveralMessages) {
+  ASSERT_TRUE(peer.Connect(port, Pump()));
+  Settle();
+  RScriptManager* scripts = m->GetScripts();
+  const qstring text(std::string(100, 'x').c_str());
+  for (int id = 0; id < 40; id++)
+    scripts->SetShared(QSCRIPT_TYPE_STRING, id, text, true);
+  net->GetMessageHandler()->OutSharedVariables(true);
+  Settle();
+  const auto shared = peer.OfType(23);
+  ASSERT_GE(shared.size(), 2u);
+  int records = 0;
+  for (const auto& body : shared) {
+    // type char, then records of 4 + 4 + 2 + 100 bytes, then the end mark.
+    ASSERT_EQ((body.size() - 1 - 4) % 110, 0u) << body.size();
+    std::int32_t end = 0;
+    std::memcpy(&end, body.data() + body.size() - 4, 4);
+    EXPECT_EQ(end, -1);
+    records += static_cast<int>((body.size() - 5) / 110);
+  }
+  EXPECT_EQ(records, 40);
 }
 
 }  // namespace
