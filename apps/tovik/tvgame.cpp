@@ -217,6 +217,8 @@ bool tvGameStart(bool first) {
          network->GetServerName().cstr(), network->GetPort());
     return false;
   }
+  if (network && network->IsEnabled() && (network->GetFlags() & RNetwork::PUBLIC))
+    network->NotifyListServer();
   StartRace(m, app);
   return true;
 }

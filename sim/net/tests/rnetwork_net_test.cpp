@@ -5,13 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <vector>
 #include <memory>
 #include <string>
 
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "platform/os/osprocess.h"
 #include "naxo/script/qscriptsharedvariablestack.h"
 #include "naxo/script/qscripttypeid.h"
 #include "sim/console/rconsole.h"
@@ -30,6 +39,27 @@ using nettest::Bytes;
 using nettest::RawPeer;
 
 namespace {
+
+std::vector<std::string>* sink = nullptr;
+
+// Warnings while it lives.
+struct MessageLines {
+  std::vector<std::string> lines;
+  QDbgHandler old;
+  MessageLines() {
+    sink = &lines;
+    old = qwarn_set_handler([](const char* t) { sink->push_back(t); });
+  }
+  ~MessageLines() {
+    qwarn_set_handler(old);
+    sink = nullptr;
+  }
+  bool Has(const std::string& text) const {
+    for (const std::string& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
 
 class RaceServer : public ::testing::Test {
  protected:
@@ -323,6 +353,180 @@ TEST_F(RaceServer, SharedVariablesThatDoNotFitGoInWholeRecordsOverSeveralMessage
     records += static_cast<int>((body.size() - 5) / 110);
   }
   EXPECT_EQ(records, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// A TCP listener in Python that keeps the bytes of the one connection it takes.
+class PythonListener {
+ public:
+  PythonListener() {
+    TempDir::WriteFile("listen.py",
+                       "import socket, sys\n"
+                       "s = socket.socket()\n"
+                       "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                       "s.bind(('127.0.0.1', 0))\n"
+                       "s.listen(1)\n"
+                       "open('port.txt.part', 'w').write(str(s.getsockname()[1]))\n"
+                       "import os; os.rename('port.txt.part', 'port.txt')\n"
+                       "s.settimeout(20)\n"
+                       "c, _ = s.accept()\n"
+                       "c.settimeout(5)\n"
+                       "data = b''\n"
+                       "while True:\n"
+                       "    b = c.recv(4096)\n"
+                       "    if not b: break\n"
+                       "    data += b\n"
+                       "open('got.bin.part', 'wb').write(data)\n"
+                       "os.rename('got.bin.part', 'got.bin')\n");
+    const char* argv[] = {"/usr/bin/python3", "listen.py", nullptr};
+    EXPECT_EQ(osSpawn("/usr/bin/python3", argv, &pid), 0);
+    for (int i = 0; i < 500 && !std::filesystem::exists("port.txt"); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port = std::atoi(TempDir::ReadFile("port.txt").c_str());
+  }
+  ~PythonListener() {
+    int code = 0;
+    if (!osWaitProcess(pid, 0, &code)) {
+      kill(pid, SIGKILL);
+      osWaitProcess(pid, 5000, &code);
+    }
+  }
+  // What arrived, once the connection closed.
+  std::string Received() {
+    int code = 0;
+    osWaitProcess(pid, 20000, &code);
+    return TempDir::ReadFile("got.bin");
+  }
+  int pid = 0;
+  int port = 0;
+};
+
+TEST(ListServer, APublicRaceSendsItsRequestLineAloneForEveryNewCar) {
+  TempDir dir;
+  PythonListener listener;
+  ASSERT_GT(listener.port, 0);
+  const int port = nettest::FreeUdpPort();
+  nettest::WriteRaceFolder(2);
+  TempDir::WriteFile("tovik.ini",
+                     "multiplayer\n{\n  enable=1\n  server=localhost\n  port=" +
+                         std::to_string(port) +
+                         "\n  timeout_connect=3000\n  internet\n  {\n    public=1\n"
+                         "    listserver=127.0.0.1\n    listserver_port=" +
+                         std::to_string(listener.port) +
+                         "\n  }\n}\nrace\n{\n  track=flat\n  car=tovik_r1\n}\n");
+  auto m = std::make_unique<RManager>(0);
+  ASSERT_TRUE(m->Create());
+  ASSERT_TRUE(m->LoadTrack("flat"));
+  ASSERT_TRUE(m->GetNetwork()->ConnectToServer());
+  m->GetRace()->RequestAllCarsToEnter();
+  RawPeer idle;
+  ASSERT_TRUE(idle.Run(3000, [&] { m->GetNetwork()->Handle(); },
+                       [&] { return m->GetScene()->GetCarCount() == 1; }));
+  // No version, no line end, no headers; the track's name as the value.
+  EXPECT_EQ(listener.Received(), "GET /tovikcs/status.php?cars=1&track=Flat");
+}
+
+// A listener whose queue is full drops further connection attempts unanswered: the notice
+// gives up at its deadline instead of hanging the race.
+TEST(ListServer, AListServerThatDoesNotAnswerIsGivenUpAtTheDeadline) {
+  TempDir dir;
+  MessageLines lines;
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  socklen_t n = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; i++) {
+    const int f = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(f);
+  }
+  TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  internet\n  {\n    listserver=127.0.0.1\n"
+                                  "    listserver_port=" + std::to_string(ntohs(a.sin_port)) +
+                                  "\n  }\n}\n");
+  QInfo ini("tovik.ini");
+  RNetwork network(nullptr, &ini);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(network.NotifyListServer());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(RNetwork::kListServerTimeoutMs + 2000));
+  EXPECT_TRUE(lines.Has("Can't reach listserver (127.0.0.1)"));
+  for (int f : fillers)
+    close(f);
+  close(listener);
+}
+
+}  // namespace
+
+namespace {
+
+// A race client in this process against a server built directly on ENet on another thread:
+// the client takes its ids from message 17, and when the server goes its race ends.
+TEST(RaceClient, TakesItsIdsAndEndsTheRaceWhenTheServerGoes) {
+  TempDir dir;
+  const int port = nettest::FreeUdpPort();
+  nettest::WriteRaceFolder(2);
+  // "127.1" names the loopback address without making this machine the server.
+  TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  enable=1\n  server=127.1\n  port=" +
+                                      std::to_string(port) +
+                                      "\n  timeout_connect=3000\n}\nrace\n{\n  track=flat\n}\n");
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = static_cast<enet_uint16>(port);
+  ENetHost* server = enet_host_create(&address, 4, 2, 0, 0);
+  ASSERT_NE(server, nullptr);
+  std::atomic<bool> drop{false}, done{false};
+  std::thread serve([&] {
+    ENetPeer* client = nullptr;
+    bool dropped = false;
+    while (!done) {
+      ENetEvent e;
+      while (enet_host_service(server, &e, 1) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          client = e.peer;
+          Bytes batch;
+          batch.u8(17).i32(10).i32(610).i32(0);
+          enet_peer_send(client, 0,
+                         enet_packet_create(batch.b.data(), batch.b.size(), ENET_PACKET_FLAG_RELIABLE));
+        }
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
+      if (drop && client && !dropped) {
+        dropped = true;
+        enet_peer_disconnect(client, 0);
+      }
+    }
+  });
+  {
+    auto m = std::make_unique<RManager>(0);
+    ASSERT_TRUE(m->Create());
+    ASSERT_TRUE(m->LoadTrack("flat"));
+    RNetwork* net = m->GetNetwork();
+    ASSERT_FALSE(net->IsServer());
+    ASSERT_TRUE(net->ConnectToServer());
+    EXPECT_EQ(net->GetObjectIdBatch(), 610);
+    EXPECT_EQ(m->GetObjectIdBatch(), 610);
+    drop = true;
+    for (int i = 0; i < 3000 && !m->GetExitRace(); i++) {
+      net->Handle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(m->GetExitRace(), 0);
+    int lines = 0;
+    for (const auto& l : m->GetConsole()->GetLines())
+      if (l == "Server dropped connection.") lines++;
+    EXPECT_EQ(lines, 1);
+  }
+  done = true;
+  serve.join();
+  enet_host_destroy(server);
 }
 
 }  // namespace
