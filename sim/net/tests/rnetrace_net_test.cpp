@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
 #include "platform/os/osprocess.h"
 #include "support/netrace.h"
 #include "testsupport/tempdir.h"
@@ -179,6 +181,40 @@ TEST_F(ThreeSimulators, RaceTogetherOnLoopback) {
     EXPECT_GE(r->lights, a.lights - 5);
     EXPECT_LE(r->lights, a.lights + 100);
   }
+}
+
+// A client killed outright: the server notices when the connection times out and takes its
+// car off the grid; a server killed outright ends the clients' race with the line of a dropped
+// server.
+TEST_F(ThreeSimulators, KilledMachinesAreNoticed) {
+  Prepare("server", "  server=localhost\n  expected_clients=2\n", "  driver=Ann\n",
+          "  run_ms=25000\n");
+  Prepare("bob", "  server=127.1\n", "  driver=Bob\n", "  run_ms=60000\n");
+  const int server = Start("server");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const int bob = Start("bob");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  kill(bob, SIGKILL);
+  Wait(bob);
+  EXPECT_EQ(Wait(server), 0);
+  const Report a("server/report.txt");
+  EXPECT_EQ(a.Count("This is a NETWORK car"), 1);
+  EXPECT_EQ(a.Count("Client 72 disconnects."), 1);
+  EXPECT_EQ(a.cars, std::vector<std::string>{"car 500 owner 71 network 0"});
+
+  Prepare("server2", "  server=localhost\n  expected_clients=2\n", "  driver=Ann\n",
+          "  run_ms=60000\n");
+  Prepare("cy", "  server=127.1\n", "  driver=Cy\n", "  run_ms=60000\n");
+  const int server2 = Start("server2");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const int cy = Start("cy");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  kill(server2, SIGKILL);
+  Wait(server2);
+  EXPECT_EQ(Wait(cy), 2);
+  const Report c("cy/report.txt");
+  EXPECT_EQ(c.Count("Server dropped connection."), 1);
+  EXPECT_TRUE(c.Has("exit 2"));
 }
 
 }  // namespace
