@@ -148,17 +148,18 @@ TEST_F(ThreeSimulators, RaceTogetherOnLoopback) {
   EXPECT_EQ(a.Count("Client 73 disconnects."), 1);
 
   // Each car on the other machines, against where its owner put it at the same server time,
-  // once the clocks have settled (4 s): at 10 m/s the median error stays below 1 m and 95 in
-  // a hundred below 2.5 m (a quarter of a second of travel: a frame of a busy machine plus the
-  // loopback trip and the clock estimate).
+  // once the clocks have settled (3 s after the car first shows there): at 10 m/s the median
+  // error stays below 1 m and 95 in a hundred below 2.5 m (a quarter of a second of travel: a
+  // frame of a busy machine plus the loopback trip and the clock estimate).
   const std::map<int, const Report*> owners = {{500, &a}, {510, &b}, {520, &c}};
   for (const Report* observer : {&a, &b, &c}) {
     for (const auto& [id, samples] : observer->seen) {
       const auto& trace = owners.at(id)->truth.at(id);
       std::vector<double> errors;
+      const double settled = std::max(samples.front()[0], trace.front()[0]) + 3000;
       for (const auto& s : samples) {
         double x = 0, z = 0;
-        if (s[0] < 4000 || !TruthAt(trace, s[0], &x, &z)) continue;
+        if (s[0] < settled || !TruthAt(trace, s[0], &x, &z)) continue;
         errors.push_back(std::hypot(s[1] - x, s[2] - z));
       }
       ASSERT_GT(errors.size(), 100u) << "car " << id;
