@@ -20,6 +20,8 @@
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rmessage.h"
 #include "sim/net/rnetwork.h"
+#include "sim/net/rautojoin.h"
+#include "sim/net/rstatsclient.h"
 #include "sim/present/raudio.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/race/rbestlaps.h"
@@ -432,6 +434,8 @@ void RManager::SetInfoText(const char* text) {
 void RManager::AddRaceResult(const RStatsResult& result) {
   // The statistics client sends it; its values are escaped where they leave.
   raceResults.push_back(result);
+  if (statsClient && !IsMultiviewSlave() && !(autoJoin && autoJoin->IsSlave()))
+    statsClient->AddResult(result);
 }
 
 void RManager::WriteLastRace() const {

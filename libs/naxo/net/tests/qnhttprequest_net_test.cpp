@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,18 +48,9 @@ const char* kServer =
 class HTTPRequest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TempDir::WriteFile("server.py", kServer);
-    const char* argv[] = {"/usr/bin/python3", "server.py", nullptr};
-    ASSERT_EQ(osSpawn("/usr/bin/python3", argv, &pid), 0);
-    for (int i = 0; i < 1000 && !std::filesystem::exists("port.txt"); i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    port = std::atoi(TempDir::ReadFile("port.txt").c_str());
+    server = std::make_unique<qntest::PythonServer>(kServer);
+    port = server->port;
     ASSERT_GT(port, 0);
-  }
-  void TearDown() override {
-    kill(pid, SIGTERM);
-    int code = 0;
-    osWaitProcess(pid, 5000, &code);
   }
   std::string Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port) + path;
@@ -66,7 +58,7 @@ class HTTPRequest : public ::testing::Test {
   std::string Requests() const { return TempDir::ReadFile("requests.txt"); }
 
   TempDir dir;
-  int pid = 0;
+  std::unique_ptr<qntest::PythonServer> server;
   int port = 0;
 };
 
