@@ -195,6 +195,7 @@ TEST_F(ThreeSimulators, KilledMachinesAreNoticed) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const int bob = Start("bob");
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_GT(bob, 0);
   kill(bob, SIGKILL);
   Wait(bob);
   EXPECT_EQ(Wait(server), 0);
@@ -210,6 +211,7 @@ TEST_F(ThreeSimulators, KilledMachinesAreNoticed) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const int cy = Start("cy");
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_GT(server2, 0);
   kill(server2, SIGKILL);
   Wait(server2);
   EXPECT_EQ(Wait(cy), 2);

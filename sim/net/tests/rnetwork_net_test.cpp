@@ -388,6 +388,8 @@ class PythonListener {
     port = std::atoi(TempDir::ReadFile("port.txt").c_str());
   }
   ~PythonListener() {
+    // Only a child not yet waited for: its pid is still ours.
+    if (pid <= 0 || reaped) return;
     int code = 0;
     if (!osWaitProcess(pid, 0, &code)) {
       kill(pid, SIGKILL);
@@ -397,11 +399,12 @@ class PythonListener {
   // What arrived, once the connection closed.
   std::string Received() {
     int code = 0;
-    osWaitProcess(pid, 20000, &code);
+    reaped = osWaitProcess(pid, 20000, &code);
     return TempDir::ReadFile("got.bin");
   }
   int pid = 0;
   int port = 0;
+  bool reaped = false;
 };
 
 TEST(ListServer, APublicRaceSendsItsRequestLineAloneForEveryNewCar) {
