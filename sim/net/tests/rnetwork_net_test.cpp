@@ -533,3 +533,43 @@ TEST(RaceClient, TakesItsIdsAndEndsTheRaceWhenTheServerGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether another program could take the port on a loopback address other than 127.0.0.1:
+// it can while the race server listens on 127.0.0.1 alone.
+bool PortFreeOnOtherLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(0x7f000002);
+  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return free;
+}
+
+TEST(RaceServerAddress, ARaceNobodyElseCanJoinListensOnLoopbackOnly) {
+  struct Case {
+    const char* keys;
+    bool loopbackOnly;
+  } cases[] = {
+      {"", true},
+      {"  allow_remote=1\n", false},
+      {"  expected_clients=1\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempDir dir;
+    const int port = nettest::FreeUdpPort();
+    nettest::WriteRaceFolder(2);
+    TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  enable=1\n  server=localhost\n  port=" +
+                                        std::to_string(port) + "\n" + c.keys + "}\n");
+    auto m = std::make_unique<RManager>(0);
+    ASSERT_TRUE(m->Create());
+    ASSERT_TRUE(m->GetNetwork()->IsServer());
+    EXPECT_EQ(PortFreeOnOtherLoopback(port), c.loopbackOnly);
+  }
+}
+
+}  // namespace
