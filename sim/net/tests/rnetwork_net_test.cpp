@@ -573,3 +573,44 @@ TEST(RaceServerAddress, ARaceNobodyElseCanJoinListensOnLoopbackOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* debugSink = nullptr;
+
+TEST(RaceConnect, OnlyTheExactLocalNamesMakeAServerAndEveryAttemptIsMade) {
+  struct Case {
+    const char* server;
+    bool isServer;
+  } cases[] = {{"localhost", true}, {"127.0.0.1", true}, {"Localhost", false}, {"127.1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    TempDir dir;
+    const int port = nettest::FreeUdpPort();
+    nettest::WriteRaceFolder(2);
+    TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  enable=1\n  server=" + std::string(c.server) +
+                                        "\n  port=" + std::to_string(port) +
+                                        "\n  timeout_connect=200\n  connect_attempts=3\n}\n");
+    auto m = std::make_unique<RManager>(0);
+    ASSERT_TRUE(m->Create());
+    EXPECT_EQ(m->GetNetwork()->IsServer(), c.isServer);
+    if (c.isServer) continue;
+    // Nobody serves that port: three attempts of 200 ms, the persistence line after the first
+    // two, then the failure.
+    std::vector<std::string> debug;
+    debugSink = &debug;
+    const QDbgHandler old = qdbg_set_handler([](const char* t) { debugSink->push_back(t); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m->GetNetwork()->ConnectToServer());
+    const auto took = std::chrono::steady_clock::now() - start;
+    qdbg_set_handler(old);
+    debugSink = nullptr;
+    EXPECT_GE(took, std::chrono::milliseconds(600));
+    int persistent = 0;
+    for (const std::string& l : debug)
+      if (l.find("connect attempt failed; be persistent") != std::string::npos) persistent++;
+    EXPECT_EQ(persistent, 2);
+  }
+}
+
+}  // namespace
