@@ -11,7 +11,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libcurl4-openssl-dev libjpeg62-turbo-dev libenet-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation python3-fonttools
-  xvfb xauth imagemagick netpbm ffmpeg sox libxml2-utils lua5.4
+  xvfb xauth imagemagick netpbm ffmpeg sox libxml2-utils lua5.4 xdotool
 )
 
 missing=()

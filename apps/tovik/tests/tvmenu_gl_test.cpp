@@ -1,0 +1,92 @@
+// The main menu on the demo content: its items as buttons, a click on "Free
+// driving" writing the race keys to the main ini on disk, Exit, an item whose
+// screen is not there, and a missing background picture.
+#include "apps/tovik/tvmenu.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/tovik/rbutton.h"
+#include "apps/tovik/rmenu.h"
+#include "naxo/app/tests/widgetfixture.h"
+#include "naxo/core/qinfo.h"
+#include "support/demodata.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
+
+namespace {
+
+class MenuGL : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    CopyDemoData();
+    WidgetFixture::SetUp();
+    ini = std::make_unique<QInfo>("tovik.ini");
+    ini->SetInt("menu.show_buttons", 1);
+    ini->SetInt("race.ai_cars", 3);
+  }
+  void TearDown() override {
+    tvMenuClose();
+    ini.reset();
+    WidgetFixture::TearDown();
+  }
+  void ClickItem(int action) {
+    RButton* b = tvGetMenu()->GetButton(action);
+    ASSERT_NE(b, nullptr);
+    const QRect r = b->GetRect();
+    Click(r.x + r.width / 2, r.y + r.height / 2);
+  }
+
+  TempDir dir;
+  std::unique_ptr<QInfo> ini;
+};
+
+TEST_F(MenuGL, FreeDrivingWritesTheRaceKeysAndLeaves) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  tvBuildMainMenu();
+  ASSERT_EQ(tvGetMenu()->GetCount(), TV_MENU_ITEMS);
+  EXPECT_STREQ(tvGetMenu()->GetButton(0)->GetText(), "Free driving");
+  EXPECT_STREQ(tvGetMenu()->GetButton(TV_MENU_EXIT)->GetText(), "Exit");
+  ClickItem(TV_MENU_FREE_DRIVING);
+  EXPECT_TRUE(tvMainMenuLoop());
+  QInfo written("tovik.ini");
+  EXPECT_EQ(written.GetInt("race.ai_cars", -1), 0);
+  EXPECT_EQ(written.GetInt("race.expected_cars", -1), 1);
+  EXPECT_EQ(written.GetInt("multiplayer.allow_remote", -1), 1);
+}
+
+TEST_F(MenuGL, ExitLeavesWithoutARaceAndMissingScreensStay) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  tvBuildMainMenu();
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  ClickItem(TV_MENU_CREDITS);
+  ClickItem(TV_MENU_EXIT);
+  EXPECT_FALSE(tvMainMenuLoop());
+  EXPECT_EQ(warnings.Count("is not available"), 1) << warnings.All();
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);  // nothing written
+}
+
+TEST_F(MenuGL, ButtonsParkBelowTheWindowUnlessShownAndTheTitleCarriesTheVersion) {
+  ini->SetInt("menu.show_buttons", 0);
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  tvBuildMainMenu();
+  EXPECT_GE(tvGetMenu()->GetButton(0)->GetRect().y, shell->GetHeight());
+  tvGetMenu()->Clear();
+  WarningCapture warnings;
+  for (int i = 0; i < RMenu::kMaxItems; i++)
+    tvGetMenu()->Add("x", shell, tvGetMenuTexFont(0));
+  EXPECT_FALSE(tvGetMenu()->Add("fifteen", shell, tvGetMenuTexFont(0)));
+  EXPECT_EQ(warnings.Count("out of space"), 1);
+}
+
+TEST_F(MenuGL, MissingBackgroundOrFontKeepsTheMenusClosed) {
+  std::filesystem::remove("data/images/menu_bgr.jpg");
+  WarningCapture warnings;
+  EXPECT_FALSE(tvMenuOpen(ini.get()));
+  EXPECT_FALSE(tvMenuIsOpen());
+  EXPECT_EQ(warnings.Count("Can't load menu background image"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// The simulator's menu framework and main menu: the menu window with its
+// background picture, logo and title line, the three menu fonts, the item
+// column, the main-menu loop and DoRace, which writes the race settings and
+// hands control back to the game loop. Main thread only.
+#pragma once
+
+class DTexFont;
+class QFont;
+class QInfo;
+class RMenu;
+
+enum {
+  TV_MENU_FREE_DRIVING = 0,
+  TV_MENU_QUICK_RACE,
+  TV_MENU_HOST,
+  TV_MENU_JOIN,
+  TV_MENU_LOBBY,
+  TV_MENU_SELECT_CAR,
+  TV_MENU_SELECT_TRACK,
+  TV_MENU_OPTIONS,
+  TV_MENU_VIEW_REPLAY,
+  TV_MENU_DOCUMENTATION,
+  TV_MENU_CREDITS,
+  TV_MENU_EXIT,
+  TV_MENU_ITEMS
+};
+
+// Opens the menus on the main ini (not owned; kept while they are open).
+// False when the background picture or a menu font cannot be had.
+bool tvMenuOpen(QInfo* mainIni);
+// Runs the main menu; true when a race is to start, false when the user
+// chose Exit (the caller ends the program).
+bool tvMainMenu();
+// Its two halves: the item buttons, and the loop that paints and answers them.
+void tvBuildMainMenu();
+bool tvMainMenuLoop();
+void tvMenuClose();
+bool tvMenuIsOpen();
+
+RMenu* tvGetMenu();
+QFont* tvGetMenuFont(int index);
+DTexFont* tvGetMenuTexFont(int index);
+void tvSetMenuTitle(const char* text);
+void tvPaintMenuText(int font, const char* text, int x, int y);
+// bit 0: the darkened panel; bit 1: no background.
+void tvPaintMenuScreen(int flags);
+void tvPaintMenuLogo();
+void tvPaintMainMenu();
+void tvMenuSwap();
+void tvHideMenuItems();
+void tvShowMenuItems();
+
+// Runs one main-menu action as a click on its item does; false when the
+// action leaves the menu loop (a race starts or the program ends).
+bool tvRunMenuAction(int action);
+// Writes the race settings (free driving unless keepRace) into the main ini
+// and the ini to its file.
+void DoRace(bool keepRace, bool writeSettings);
