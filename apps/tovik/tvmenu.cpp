@@ -11,6 +11,7 @@
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/rprop.h"
 #include "apps/tovik/tvframe.h"
+#include "apps/tovik/tvoptions.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qcanvas.h"
 #include "naxo/app/qevent.h"
@@ -293,6 +294,11 @@ bool tvRunMenuAction(int action) {
     case TV_MENU_FREE_DRIVING:
       DoRace(false, true);
       return false;
+    case TV_MENU_OPTIONS:
+      // The graphics options until the setup menu that offers them all is there.
+      tvSetupGfx(menus.ini);
+      MakeTitle();
+      return true;
     case TV_MENU_EXIT:
       return false;
     default:
