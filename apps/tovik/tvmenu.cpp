@@ -315,13 +315,11 @@ bool tvMainMenu() {
   return tvMainMenuLoop();
 }
 
-bool tvMainMenuLoop() {
+int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user), void* user) {
   QApp* app = QCurrentApp();
-  if (!app || !menus.menu) return false;
-  MakeTitle();
-  qlog("Main menu");
+  if (!app) return -1;
   for (;;) {
-    tvPaintMainMenu();
+    paint();
     tvMenuSwap();
     const int wait = IniInt("menu.wait", 0);
     if (wait > 0) QSleep(wait);
@@ -331,11 +329,21 @@ bool tvMainMenuLoop() {
       app->ProcessEvent();
       const QEvent* e = app->GetCurrentEvent();
       if (e->type != QEVENT_CLICK) continue;
-      const int action = menus.menu->FindButton(e->target);
-      if (action < 0) continue;
-      if (!tvRunMenuAction(action)) return action != TV_MENU_EXIT;
+      if (const int answer = onClick(e, user)) return answer;
     }
     // The menus redraw every frame; without input they rest a little.
     if (idle) QSleepMicro(10000);
   }
+}
+
+bool tvMainMenuLoop() {
+  if (!QCurrentApp() || !menus.menu) return false;
+  MakeTitle();
+  qlog("Main menu");
+  const int answer = tvMenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
+    const int action = menus.menu->FindButton(e->target);
+    if (action < 0 || tvRunMenuAction(action)) return 0;
+    return action == TV_MENU_EXIT ? 2 : 1;
+  }, nullptr);
+  return answer == 1;
 }

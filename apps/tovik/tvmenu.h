@@ -8,6 +8,7 @@ class DTexFont;
 class QFont;
 class QInfo;
 class RMenu;
+struct QEvent;
 
 enum {
   TV_MENU_FREE_DRIVING = 0,
@@ -49,6 +50,10 @@ void tvPaintMainMenu();
 void tvMenuSwap();
 void tvHideMenuItems();
 void tvShowMenuItems();
+
+// One menu screen's loop: paints and swaps every frame, hands every widget
+// click to onClick and ends with its first non-zero answer.
+int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user), void* user);
 
 // Runs one main-menu action as a click on its item does; false when the
 // action leaves the menu loop (a race starts or the program ends).

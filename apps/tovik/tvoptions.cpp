@@ -11,7 +11,6 @@
 #include "naxo/app/qevent.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
-#include "naxo/core/qsystem.h"
 #include "platform/os/oswindow.h"
 
 namespace {
@@ -94,39 +93,43 @@ MenuPropList* tvBuildAudioOptions(QInfo* ini) {
   return list;
 }
 
-int tvRunOptionsScreen(MenuPropList* list, bool graphics) {
-  QApp* app = QCurrentApp();
-  if (!app || !list) return MenuPropList::RESULT_CANCEL;
-  tvSetMenuTitle(graphics ? "Options menu" : "Audio menu");
-  for (;;) {
-    tvPaintMenuScreen(0);
-    tvPaintMenuLogo();
-    tvPaintWidgets();
-    tvMenuSwap();
-    bool idle = true;
-    while (QEventPending()) {
-      idle = false;
-      app->ProcessEvent();
-      const QEvent* e = app->GetCurrentEvent();
-      if (e->type != QEVENT_CLICK) continue;
-      const int result = list->HandleClick(e);
-      if (result == MenuPropList::RESULT_CANCEL) return result;
-      if (result != MenuPropList::RESULT_ACCEPT) continue;
-      if (graphics) {
-        // The renderer's own keys follow the two rows; written with the rest,
-        // before any restart.
-        const int s = list->GetRow(2)->GetChoice();
-        const int b = list->GetRow(3)->GetChoice();
-        QInfo* ini = list->GetIni();
-        ini->SetInt("shadow.project_shadows", s == 0 ? 1 : 0);
-        ini->SetString("renderer.motion_blur.fs_filter1",
-                       b == 0 ? "passthrough.cg" : (s ? "bloom_shadows_f.cg" : "bloom_f.cg"));
-        if (!ini->Write()) qwarn("tvSetupGfx(); can't write the main ini");
-      }
-      return result;
-    }
-    if (idle) QSleepMicro(10000);
+namespace {
+
+struct Screen {
+  MenuPropList* list;
+  bool graphics;
+};
+
+void PaintOptions() {
+  tvPaintMenuScreen(0);
+  tvPaintMenuLogo();
+  tvPaintWidgets();
+}
+
+int OptionsClick(const QEvent* e, void* user) {
+  const Screen* screen = static_cast<const Screen*>(user);
+  const int result = screen->list->HandleClick(e);
+  if (result == MenuPropList::RESULT_ACCEPT && screen->graphics) {
+    // The renderer's own keys follow the two rows; written with the rest,
+    // before any restart.
+    const int s = screen->list->GetRow(2)->GetChoice();
+    const int b = screen->list->GetRow(3)->GetChoice();
+    QInfo* ini = screen->list->GetIni();
+    ini->SetInt("shadow.project_shadows", s == 0 ? 1 : 0);
+    ini->SetString("renderer.motion_blur.fs_filter1",
+                   b == 0 ? "passthrough.cg" : (s ? "bloom_shadows_f.cg" : "bloom_f.cg"));
+    if (!ini->Write()) qwarn("tvSetupGfx(); can't write the main ini");
   }
+  return result;
+}
+
+}  // namespace
+
+int tvRunOptionsScreen(MenuPropList* list, bool graphics) {
+  if (!list) return MenuPropList::RESULT_CANCEL;
+  tvSetMenuTitle(graphics ? "Options menu" : "Audio menu");
+  Screen screen{list, graphics};
+  return tvMenuLoop(PaintOptions, OptionsClick, &screen);
 }
 
 void tvSetupGfx(QInfo* ini) {
