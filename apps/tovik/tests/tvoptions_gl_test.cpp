@@ -14,6 +14,7 @@
 #include "apps/tovik/tvmenu.h"
 #include "naxo/app/tests/widgetfixture.h"
 #include "naxo/core/qinfo.h"
+#include "testsupport/warningcapture.h"
 #include "platform/os/oswindow.h"
 #include "support/demodata.h"
 #include "testsupport/tempdir.h"
@@ -111,6 +112,28 @@ TEST_F(OptionsGL, AcceptedRestartRowWritesDerivedKeysThenRunsTheProgramAgain) {
   char filter[64];
   written.GetString("renderer.motion_blur.fs_filter1", filter, "");
   EXPECT_STREQ(filter, "bloom_f.cg");
+}
+
+TEST_F(OptionsGL, RowsAndListsStopAtTheirLimits) {
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  MenuPropList list(ini.get(), 30, 100, 750, 480, false);
+  MenuProp* row = list.AddProp(MenuProp::KIND_CHOICE, "a.b", "Many", 0);
+  for (int i = 0; i < MenuProp::kMaxChoices; i++)
+    ASSERT_TRUE(row->AddChoice("c", "1"));
+  EXPECT_FALSE(row->AddChoice("eleventh", "11"));
+  EXPECT_EQ(row->GetChoiceCount(), MenuProp::kMaxChoices);
+  for (int i = 1; i < MenuPropList::kMaxRows; i++)
+    ASSERT_NE(list.AddProp(MenuProp::KIND_ONOFF, "x.y", "r", 0), nullptr);
+  EXPECT_EQ(list.AddProp(MenuProp::KIND_ONOFF, "x.y", "one too many", 0), nullptr);
+  // A value with fewer parts than the row's keys writes nothing for that row.
+  MenuPropList pairs(ini.get(), 30, 100, 750, 480, false);
+  MenuProp* size = pairs.AddProp(MenuProp::KIND_CHOICE, "w.x;w.y", "Size", 0);
+  size->AddChoice("one part", "5");
+  size->GetChoiceWidget(0)->SetState(true);
+  pairs.SaveAll();
+  EXPECT_EQ(ini->GetInt("w.x", -1), -1);
+  EXPECT_EQ(warnings.Count("at most 10 choices"), 1);
+  EXPECT_EQ(warnings.Count("values count don't match"), 1);
 }
 
 }  // namespace
