@@ -23,6 +23,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
+#include "naxo/core/qtimer.h"
 #include "sim/race/tv.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexfont.h"
@@ -62,6 +63,17 @@ struct Menus {
   std::unique_ptr<DBitMapTexture> logo;
 };
 Menus menus;
+
+// The screen saver's count outlives the menus being closed and opened.
+QTimer saverTimer;
+int (*menuClock)() = nullptr;
+int saverStart = 0;
+
+int MenuNow() {
+  if (menuClock) return menuClock();
+  if (!saverTimer.IsRunning()) saverTimer.Start();
+  return saverTimer.GetMilliSeconds();
+}
 
 QShell* Shell() {
   QApp* app = QCurrentApp();
@@ -248,7 +260,23 @@ void tvPaintMenuLogo() {
               1.0f);
 }
 
+void tvSetMenuClock(int (*clock)()) {
+  menuClock = clock;
+}
+
+void tvRestartScreenSaver() {
+  saverStart = MenuNow();
+}
+
 void tvPaintMainMenu() {
+  const int saver = IniInt("menu.screen_saver", 0);
+  if (saver > 0 && (MenuNow() - saverStart) / 1000 > saver) {
+    if (QShell* shell = Shell()) shell->GetCanvas()->Select();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!QEventPending()) QSleep(500);
+    return;
+  }
   if (menus.menu) {
     tvPaintMenuScreen(0);
     tvPaintMenuLogo();
@@ -298,6 +326,7 @@ bool tvRunMenuAction(int action) {
       // The graphics options until the setup menu that offers them all is there.
       tvSetupGfx(menus.ini);
       MakeTitle();
+      tvRestartScreenSaver();
       return true;
     case TV_MENU_EXIT:
       return false;
@@ -339,6 +368,7 @@ int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
 bool tvMainMenuLoop() {
   if (!QCurrentApp() || !menus.menu) return false;
   MakeTitle();
+  tvRestartScreenSaver();
   qlog("Main menu");
   const int answer = tvMenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
     const int action = menus.menu->FindButton(e->target);

@@ -51,6 +51,11 @@ void tvMenuSwap();
 void tvHideMenuItems();
 void tvShowMenuItems();
 
+// The milliseconds the screen saver counts (null: the menus' own timer).
+void tvSetMenuClock(int (*clock)());
+// Restarts the screen saver's count (entering the main menu, back from a screen).
+void tvRestartScreenSaver();
+
 // One menu screen's loop: paints and swaps every frame, hands every widget
 // click to onClick and ends with its first non-zero answer.
 int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user), void* user);

@@ -89,4 +89,30 @@ TEST_F(MenuGL, MissingBackgroundOrFontKeepsTheMenusClosed) {
   EXPECT_EQ(warnings.Count("Can't load menu background image"), 1);
 }
 
+int fakeNow = 0;
+int FakeClock() {
+  return fakeNow;
+}
+
+TEST_F(MenuGL, ScreenSaverBlanksTheFrameAfterItsSeconds) {
+  ini->SetInt("menu.screen_saver", 10);
+  tvSetMenuClock(FakeClock);
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  tvBuildMainMenu();
+  fakeNow = 1000;
+  tvRestartScreenSaver();
+  const QRect picture(0, 0, 200, 40);  // the background's top left, away from the items
+  struct Case {
+    int now;
+    bool black;
+  } cases[] = {{1000, false}, {11000, false}, {11999, false}, {12000, true}};
+  for (const Case& c : cases) {
+    fakeNow = c.now;
+    tvPaintMainMenu();
+    const int blackPixels = CountColour(picture, {0, 0, 0});
+    EXPECT_EQ(blackPixels == 200 * 40, c.black) << c.now;
+  }
+  tvSetMenuClock(nullptr);
+}
+
 }  // namespace
