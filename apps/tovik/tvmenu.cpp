@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qlanguage.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qtimer.h"
 #include "sim/race/tv.h"
@@ -61,6 +63,8 @@ struct Menus {
   std::array<std::unique_ptr<QFont>, 3> fonts;
   std::unique_ptr<DBitMapTexture> background;
   std::unique_ptr<DBitMapTexture> logo;
+  std::unique_ptr<QLanguage> language;
+  std::unique_ptr<QLanguage> english;
 };
 Menus menus;
 
@@ -73,6 +77,33 @@ int MenuNow() {
   if (menuClock) return menuClock();
   if (!saverTimer.IsRunning()) saverTimer.Start();
   return saverTimer.GetMilliSeconds();
+}
+
+// The locale text of the key, or the English default.
+const char* MenuText(const char* key, const char* def) {
+  if (!menus.language) return def;
+  const char* v = menus.language->GetStr(key, def);
+  // A table with a parent answers the "?key?" marker for a key neither has.
+  const size_t n = strlen(key);
+  if (v[0] == '?' && !strncmp(v + 1, key, n) && v[n + 1] == '?' && v[n + 2] == '\0') return def;
+  return v;
+}
+
+void LoadLocale() {
+  char locale[128];
+  if (menus.ini)
+    menus.ini->GetString("ini.locale", locale, "tovik_english.txt");
+  else
+    snprintf(locale, sizeof locale, "%s", "tovik_english.txt");
+  // The name comes from the ini: it stays inside the locale folder.
+  if (!QIsPlainName(locale)) snprintf(locale, sizeof locale, "%s", "tovik_english.txt");
+  char path[256];
+  snprintf(path, sizeof path, "data/locale/%s", locale);
+  menus.language = std::make_unique<QLanguage>(path, QLanguage::GROUPS);
+  if (strcmp(locale, "tovik_english.txt") != 0) {
+    menus.english = std::make_unique<QLanguage>("data/locale/tovik_english.txt", QLanguage::GROUPS);
+    menus.language->SetParent(menus.english.get());
+  }
 }
 
 QShell* Shell() {
@@ -120,7 +151,7 @@ void MakeTitle() {
     menus.ini->GetString("machine.role", role, "");
   else
     role[0] = '\0';
-  const char* format = QWidgetText("menu.title", "Tovik %s %s");
+  const char* format = MenuText("menu.title", "Tovik %s %s");
   // The locale text fills in the version and the role for its "%s" marks;
   // it is never handed to printf, so no other mark can read anything.
   const char* values[2] = {kVersion, role};
@@ -147,7 +178,7 @@ void tvBuildMainMenu() {
   menu->Clear();
   DTexFont* font = tvGetMenuTexFont(0);
   for (const Item& item : kItems)
-    menu->Add(QWidgetText(item.key, item.text), Shell(), font);
+    menu->Add(MenuText(item.key, item.text), Shell(), font);
 }
 
 bool tvMenuIsOpen() {
@@ -173,6 +204,7 @@ bool tvMenuOpen(QInfo* mainIni) {
   if (!shell) return false;
   tvSetScreenSize(shell->GetWidth(), shell->GetHeight());
   menus.menu = std::make_unique<RMenu>();
+  LoadLocale();
   QImage picture("data/images/menu_bgr.jpg");
   if (!picture.IsRead()) {
     // The menus cannot be shown; the caller reports it and goes on without them.
@@ -205,6 +237,8 @@ void tvMenuClose() {
   menus.menu.reset();
   menus.background.reset();
   menus.logo.reset();
+  menus.language.reset();
+  menus.english.reset();
   for (auto& f : menus.fonts)
     f.reset();
 }

@@ -89,6 +89,24 @@ TEST_F(MenuGL, MissingBackgroundOrFontKeepsTheMenusClosed) {
   EXPECT_EQ(warnings.Count("Can't load menu background image"), 1);
 }
 
+TEST_F(MenuGL, ItemsComeFromTheLocaleTable) {
+  std::filesystem::create_directories("data/locale");
+  TempDir::WriteFile("data/locale/tovik_english.txt",
+                     "menu\n{\n  free_driving=Just drive\n  title=T %s\n}\n");
+  TempDir::WriteFile("data/locale/other.txt", "menu\n{\n  exit=Leave\n}\n");
+  ini->SetString("ini.locale", "other.txt");
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  tvBuildMainMenu();
+  EXPECT_STREQ(tvGetMenu()->GetButton(TV_MENU_EXIT)->GetText(), "Leave");
+  EXPECT_STREQ(tvGetMenu()->GetButton(TV_MENU_FREE_DRIVING)->GetText(), "Just drive");
+  EXPECT_STREQ(tvGetMenu()->GetButton(TV_MENU_CREDITS)->GetText(), "Credits");
+  tvMenuClose();
+  ini->SetString("ini.locale", "../../etc/passwd");  // not a plain name: English
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  tvBuildMainMenu();
+  EXPECT_STREQ(tvGetMenu()->GetButton(TV_MENU_FREE_DRIVING)->GetText(), "Just drive");
+}
+
 int fakeNow = 0;
 int FakeClock() {
   return fakeNow;
