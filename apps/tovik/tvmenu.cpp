@@ -3,16 +3,19 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/rprop.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvoptions.h"
+#include "apps/tovik/uslideshow.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qcanvas.h"
 #include "naxo/app/qevent.h"
@@ -65,8 +68,25 @@ struct Menus {
   std::unique_ptr<DBitMapTexture> logo;
   std::unique_ptr<QLanguage> language;
   std::unique_ptr<QLanguage> english;
+  // The slideshow, on while data/images/menu_overlay.tga exists.
+  std::unique_ptr<DBitMapTexture> overlay;
+  std::unique_ptr<USlideShow> slides;
+  std::unique_ptr<DBitMapTexture> previous;
+  int fadeStart = 0;
 };
 Menus menus;
+
+// The one slide loader: its thread, the path it reads, the picture it read,
+// and the flag it raises only once the picture is in place.
+struct SlideLoader {
+  std::thread thread;
+  std::string path;
+  std::unique_ptr<QImage> image;
+  std::atomic<bool> ready{false};
+  bool busy = false;
+};
+SlideLoader loader;
+int slideFileNumber = 0;
 
 // The screen saver's count outlives the menus being closed and opened.
 QTimer saverTimer;
@@ -87,6 +107,52 @@ const char* MenuText(const char* key, const char* def) {
   const size_t n = strlen(key);
   if (v[0] == '?' && !strncmp(v + 1, key, n) && v[n + 1] == '?' && v[n + 2] == '\0') return def;
   return v;
+}
+
+void StopLoader() {
+  if (loader.thread.joinable()) loader.thread.join();
+  loader.busy = false;
+  loader.ready = false;
+  loader.image.reset();
+}
+
+void NextSlideShow() {
+  if (!menus.slides) return;
+  slideFileNumber++;
+  char path[64];
+  snprintf(path, sizeof path, "data/gui/slideshow%d.txt", slideFileNumber);
+  if (!QFileExists(path) && slideFileNumber != 1) {
+    slideFileNumber = 1;
+    snprintf(path, sizeof path, "data/gui/slideshow%d.txt", slideFileNumber);
+  }
+  menus.slides->Load(path);
+}
+
+void StepSlideShow() {
+  if (!menus.slides) return;
+  if (!loader.busy && menus.slides->Step() && menus.slides->GetCount() > 0) {
+    const int next = (menus.slides->GetIndex() + 1) % menus.slides->GetCount();
+    loader.path = std::string("data/gui/") + menus.slides->GetItem(next).name.cstr();
+    loader.ready = false;
+    loader.busy = true;
+    loader.thread = std::thread([] {
+      loader.image = std::make_unique<QImage>(loader.path.c_str());
+      loader.ready = true;
+    });
+  }
+  if (!loader.busy || !loader.ready) return;
+  loader.thread.join();
+  loader.busy = false;
+  loader.ready = false;
+  std::unique_ptr<QImage> image = std::move(loader.image);
+  if (!image || !image->IsRead()) {
+    // A slide that cannot be read leaves the picture that is shown.
+    qwarn("Menu slideshow: can't load '%s'; keeping the current picture", loader.path.c_str());
+    return;
+  }
+  menus.previous = std::move(menus.background);
+  menus.background = std::make_unique<DBitMapTexture>(image.get());
+  menus.fadeStart = MenuNow();
 }
 
 void LoadLocale() {
@@ -213,6 +279,14 @@ bool tvMenuOpen(QInfo* mainIni) {
     return false;
   }
   menus.background = std::make_unique<DBitMapTexture>(&picture);
+  if (QFileExists("data/images/menu_overlay.tga")) {
+    QImage overlay("data/images/menu_overlay.tga");
+    if (overlay.IsRead()) {
+      menus.overlay = std::make_unique<DBitMapTexture>(&overlay);
+      menus.slides = std::make_unique<USlideShow>(MenuNow);
+      NextSlideShow();
+    }
+  }
   QImage logo("data/images/logo.tga");
   if (logo.IsRead()) menus.logo = std::make_unique<DBitMapTexture>(&logo);
   for (size_t i = 0; i < menus.fonts.size(); i++) {
@@ -234,6 +308,10 @@ bool tvMenuOpen(QInfo* mainIni) {
 }
 
 void tvMenuClose() {
+  StopLoader();
+  menus.slides.reset();
+  menus.overlay.reset();
+  menus.previous.reset();
   menus.menu.reset();
   menus.background.reset();
   menus.logo.reset();
@@ -269,8 +347,15 @@ void tvPaintMenuScreen(int flags) {
     shell->GetCanvas()->Select();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawTexture(menus.background.get(), 0, 0, static_cast<float>(shell->GetWidth()),
-                static_cast<float>(shell->GetHeight()), 1.0f);
+    const float w = static_cast<float>(shell->GetWidth());
+    const float h = static_cast<float>(shell->GetHeight());
+    DrawTexture(menus.background.get(), 0, 0, w, h, 1.0f);
+    if (menus.overlay) {
+      // The picture before fades out over one second.
+      const float a = 1.0f - static_cast<float>(MenuNow() - menus.fadeStart) * 0.001f;
+      if (menus.previous && a > 0) DrawTexture(menus.previous.get(), 0, 0, w, h, a);
+      DrawTexture(menus.overlay.get(), 0, 0, w, h, 1.0f);
+    }
   }
   if (menus.menu && IniInt("menu.show_title", 1) != 0 && *menus.menu->GetTitle())
     tvPaintMenuText(1, menus.menu->GetTitle(), 20, 545);
@@ -292,6 +377,18 @@ void tvPaintMenuLogo() {
   const float h = tvScaleY(70);
   DrawTexture(menus.logo.get(), tvScalePosX(400 + 330) - w / 2, tvScaleY(300 - 270) - h / 2, w, h,
               1.0f);
+}
+
+void tvStepSlideShow() {
+  StepSlideShow();
+}
+
+bool tvSlideLoading() {
+  return loader.busy;
+}
+
+bool tvSlideShowOn() {
+  return menus.slides != nullptr;
 }
 
 void tvSetMenuClock(int (*clock)()) {
@@ -382,6 +479,7 @@ int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
   QApp* app = QCurrentApp();
   if (!app) return -1;
   for (;;) {
+    StepSlideShow();
     paint();
     tvMenuSwap();
     const int wait = IniInt("menu.wait", 0);

@@ -56,6 +56,14 @@ void tvSetMenuClock(int (*clock)());
 // Restarts the screen saver's count (entering the main menu, back from a screen).
 void tvRestartScreenSaver();
 
+// One step of the slideshow (each menu frame does one): a new slide is read
+// on the loader thread and shown, crossfading, once it is there.
+void tvStepSlideShow();
+// True while the slideshow is on (data/images/menu_overlay.tga exists).
+bool tvSlideShowOn();
+// True while the loader thread reads a slide.
+bool tvSlideLoading();
+
 // One menu screen's loop: paints and swaps every frame, hands every widget
 // click to onClick and ends with its first non-zero answer.
 int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user), void* user);

@@ -3,9 +3,11 @@
 // screen is not there, and a missing background picture.
 #include "apps/tovik/tvmenu.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rmenu.h"
@@ -130,6 +132,66 @@ TEST_F(MenuGL, ScreenSaverBlanksTheFrameAfterItsSeconds) {
     const int blackPixels = CountColour(picture, {0, 0, 0});
     EXPECT_EQ(blackPixels == 200 * 40, c.black) << c.now;
   }
+  tvSetMenuClock(nullptr);
+}
+
+// An uncompressed 32-bit picture of one colour.
+void WriteTga(const std::string& path, int r, int g, int b, int a) {
+  std::string bytes(18, '\0');
+  bytes[2] = 2;
+  bytes[12] = 16;
+  bytes[14] = 16;
+  bytes[16] = 32;
+  bytes[17] = 8;
+  for (int i = 0; i < 16 * 16; i++) {
+    bytes += static_cast<char>(b);
+    bytes += static_cast<char>(g);
+    bytes += static_cast<char>(r);
+    bytes += static_cast<char>(a);
+  }
+  TempDir::WriteFile(path, bytes);
+}
+
+TEST_F(MenuGL, SlidesCrossfadeFromOnePictureToTheNext) {
+  std::filesystem::create_directories("data/gui");
+  WriteTga("data/gui/red.tga", 255, 0, 0, 255);
+  WriteTga("data/gui/blue.tga", 0, 0, 255, 255);
+  WriteTga("data/images/menu_overlay.tga", 0, 0, 0, 0);
+  TempDir::WriteFile("data/gui/slideshow1.txt",
+                     "red.tga 1000\n; blue.tga 5\nthree words here\nblue.tga 1000\n");
+  tvSetMenuClock(FakeClock);
+  fakeNow = 0;
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  ASSERT_TRUE(tvSlideShowOn());
+  const auto load = [] {
+    tvStepSlideShow();
+    for (int i = 0; i < 500 && tvSlideLoading(); i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      tvStepSlideShow();
+    }
+  };
+  load();  // index 0 shows item 1: blue
+  fakeNow = 1500;
+  tvPaintMenuScreen(0);
+  EXPECT_EQ(Pixel(20, 20), (std::array<int, 3>{0, 0, 255}));
+  load();  // more than 1000 ms on item 0: index 1 shows item 0, red
+  fakeNow = 2000;
+  tvPaintMenuScreen(0);
+  const auto half = Pixel(20, 20);
+  EXPECT_NEAR(half[0], 128, 12);
+  EXPECT_NEAR(half[1], 0, 4);
+  EXPECT_NEAR(half[2], 128, 12);
+  fakeNow = 2600;
+  tvPaintMenuScreen(0);
+  EXPECT_EQ(Pixel(20, 20), (std::array<int, 3>{255, 0, 0}));
+  // A slide that cannot be read keeps the picture that is shown.
+  std::filesystem::remove("data/gui/blue.tga");
+  fakeNow = 4000;
+  WarningCapture warnings;
+  load();
+  EXPECT_EQ(warnings.Count("keeping the current picture"), 1);
+  tvPaintMenuScreen(0);
+  EXPECT_EQ(Pixel(20, 20), (std::array<int, 3>{255, 0, 0}));
   tvSetMenuClock(nullptr);
 }
 
