@@ -268,6 +268,8 @@ bool tvMenuOpen(QInfo* mainIni) {
   menus.ini = mainIni;
   QShell* shell = Shell();
   if (!shell) return false;
+  // The race's idle work is not the menus'.
+  QCurrentApp()->SetIdleProc(nullptr);
   tvSetScreenSize(shell->GetWidth(), shell->GetHeight());
   menus.menu = std::make_unique<RMenu>();
   LoadLocale();
@@ -492,8 +494,12 @@ int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
       if (e->type != QEVENT_CLICK) continue;
       if (const int answer = onClick(e, user)) return answer;
     }
-    // The menus redraw every frame; without input they rest a little.
-    if (idle) QSleepMicro(10000);
+    // The menus redraw every frame; without input the application's idle
+    // work runs and they rest a little.
+    if (idle) {
+      if (QApp::IdleProc proc = app->GetIdleProc()) proc();
+      QSleepMicro(10000);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "apps/tovik/rmenu.h"
 #include "naxo/app/tests/widgetfixture.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/tv.h"
 #include "support/demodata.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
@@ -107,6 +108,27 @@ TEST_F(MenuGL, ItemsComeFromTheLocaleTable) {
   ASSERT_TRUE(tvMenuOpen(ini.get()));
   tvBuildMainMenu();
   EXPECT_STREQ(tvGetMenu()->GetButton(TV_MENU_FREE_DRIVING)->GetText(), "Just drive");
+}
+
+TEST_F(MenuGL, OptionsItemOpensItsScreenAndComesBack) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);  // the menus took the idle procedure away
+  tvBuildMainMenu();
+  std::string titleThere;
+  bool itemsHidden = false;
+  steps().push_back([&] {
+    titleThere = tvGetMenu()->GetTitle();
+    itemsHidden = !tvGetMenu()->GetButton(0)->IsVisible();
+    // The options screen's Cancel sits right of the middle under its rows.
+    Click(static_cast<int>(tvScalePosX(30 + 375 + 10 + 50)), static_cast<int>(tvScaleY(100 + 480 - 15)));
+  });
+  steps().push_back([&] { ClickItem(TV_MENU_EXIT); });
+  ClickItem(TV_MENU_OPTIONS);
+  EXPECT_FALSE(tvMainMenuLoop());
+  EXPECT_EQ(titleThere, "Options menu");
+  EXPECT_TRUE(itemsHidden);
+  EXPECT_TRUE(tvGetMenu()->GetButton(0)->IsVisible());
+  EXPECT_STRNE(tvGetMenu()->GetTitle(), "Options menu");
 }
 
 int fakeNow = 0;

@@ -70,6 +70,7 @@ class QApp : public QObject {
   void Create();
 
   void SetIdleProc(IdleProc proc) { idleProc = proc; }
+  IdleProc GetIdleProc() const { return idleProc; }
   void SetEventProc(EventProc proc) { eventProc = proc; }
   EventProc GetEventProc() const { return eventProc; }
   void SetExitProc(ExitProc proc) { exitProc = proc; }
