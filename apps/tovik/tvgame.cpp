@@ -7,6 +7,7 @@
 
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvframe.h"
+#include "apps/tovik/tvmenu.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qcanvas.h"
@@ -205,8 +206,6 @@ bool tvGameStart(bool first) {
     if (!engine->LoadControllers()) qwarn("tvGameStart(); the controls could not be loaded");
     engine->Connect();
   }
-  // The menus are not part of this program yet: the race starts from the main ini.
-  if (ini->GetInt("gadgets.menu", 0) != 0) qwarn("gadgets.menu: no menus yet; starting the race");
   if (ini->GetInt("gadgets.game", 0) == 0) {
     qlog("gadgets.game=0, skipping game");
     return false;
@@ -268,14 +267,33 @@ void exitFunc() {
   g.globalInfo.reset();
 }
 
+namespace {
+
+// With the menus on, the main menu comes before every race; false when the
+// user leaves the program there.
+bool MenuBeforeRace() {
+  std::unique_ptr<QInfo> ini(tvOpenMainIni());
+  if (ini->GetInt("gadgets.menu", 0) == 0) return true;
+  if (!tvMenuOpen(ini.get())) {
+    qwarn("The menus could not be opened; starting the race");
+    return true;
+  }
+  const bool race = tvMainMenu();
+  tvMenuClose();
+  return race;
+}
+
+}  // namespace
+
 void tvGameLoop() {
+  if (!MenuBeforeRace()) return;
   bool running = tvGameStart(true);
   for (;;) {
     QApp* app = QCurrentApp();
     while (running && app && TheGame().manager && !TheGame().manager->GetExitRace())
       app->ProcessEvent();
-    // With the menus on, the next race starts (there are no menu screens yet to show first).
     if (!GameClose() || !running) return;
+    if (!MenuBeforeRace()) return;
     running = tvGameStart(false);
   }
 }

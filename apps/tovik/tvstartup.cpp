@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "apps/tovik/tvgame.h"
+#include "apps/tovik/tvoptions.h"
 #include "naxo/app/qapp.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
@@ -124,6 +125,7 @@ QApp* tvCreateApp(const QInfo* ini) {
 }
 
 int tvMain(int argc, const char* const* argv) {
+  tvSetProgramArguments(argc, argv);
   if (const char* name = tvParseCommandLine(argc, argv)) tvSetMainIniName(name);
   std::unique_ptr<QInfo> ini(tvOpenMainIni());
   qdbg_setup(ini.get());

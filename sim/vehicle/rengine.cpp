@@ -12,6 +12,7 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rpartialphysics.h"
 #include "sim/vehicle/rcarhost.h"
+#include "sim/vehicle/rcurvefile.h"
 #include "sim/vehicle/rdifferential.h"
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rgearbox.h"
@@ -59,8 +60,8 @@ void REngine::SetDefaults() {
   idleThrottle = idleThrottleKey = 0;
   throttleRange = 1;
   hasTorqueCurve = false;
-  torqueCurve = RCurve();
-  brakingCurve = RCurve();
+  torqueCurve.Clear();
+  brakingCurve.Clear();
   torqueLut.reset();
   brakingLut.reset();
   maxTorque = 340;
@@ -165,32 +166,32 @@ bool REngine::Load(const QInfo* info, const char* section) {
   info->GetString(key("curve_torque"), &file, "");
   hasTorqueCurve = false;
   torqueLut.reset();
-  if (file.IsNotEmpty() && torqueCurve.LoadFile(carDir, file.cstr()) &&
-      torqueCurve.GetPointCount() > 0) {
+  if (file.IsNotEmpty() && RLoadCurveFile(&torqueCurve, carDir, file.cstr()) &&
+      torqueCurve.GetCount() > 0) {
     hasTorqueCurve = true;
     const float end = torqueCurve.GetValue(100000);
     if (std::fabs(end) > 0.00001f)
       qwarn("The torque curve needs to end at 0 torque (is now %.2f)", static_cast<double>(end));
     torqueCurve.GetMaxY(&peakTorqueRpm);
     const float lo = torqueCurve.GetFirstX() < 0 ? torqueCurve.GetFirstX() : 0.0f;
-    torqueLut = torqueCurve.CreateLut(lutSteps, lo, torqueCurve.GetLastX());
+    torqueLut = RCreateCurveLut(torqueCurve, lutSteps, lo, torqueCurve.GetLastX());
     const float m = torqueLut->GetMax();
     if (m > 0.00001f) {
       torqueLut->Scale(1 / m);
       maxTorque *= m;
     }
   } else {
-    torqueCurve = RCurve();
+    torqueCurve.Clear();
     qerr("No torque curve (torque.crv?) present; you really should have one");
   }
   info->GetString(key("braking_torque_curve"), &file, "");
   brakingLut.reset();
-  if (file.IsNotEmpty() && brakingCurve.LoadFile(carDir, file.cstr()) &&
-      brakingCurve.GetPointCount() > 0) {
+  if (file.IsNotEmpty() && RLoadCurveFile(&brakingCurve, carDir, file.cstr()) &&
+      brakingCurve.GetCount() > 0) {
     const float lo = brakingCurve.GetFirstX() < 0 ? brakingCurve.GetFirstX() : 0.0f;
-    brakingLut = brakingCurve.CreateLut(lutSteps, lo, brakingCurve.GetLastX());
+    brakingLut = RCreateCurveLut(brakingCurve, lutSteps, lo, brakingCurve.GetLastX());
   } else {
-    brakingCurve = RCurve();
+    brakingCurve.Clear();
   }
 
   const int gears = info->GetInt("gearbox.gears", 4);

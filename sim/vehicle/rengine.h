@@ -9,7 +9,7 @@
 
 #include "physics/plut.h"
 #include "physics/pshaker.h"
-#include "sim/vehicle/rcurve.h"
+#include "naxo/core/qcurve.h"
 #include "sim/vehicle/rdrivelinecomp.h"
 #include "zq/math/dvector3.h"
 
@@ -104,7 +104,7 @@ class REngine : public RDriveLineComp {
   float brakingCoeff = 0, brakingOffset = 0;
   float idleThrottle = 0, idleThrottleKey = 0, throttleRange = 1;
   bool hasTorqueCurve = false;
-  RCurve torqueCurve, brakingCurve;
+  QCurve torqueCurve, brakingCurve;
   std::unique_ptr<PLut> torqueLut, brakingLut;
   float maxTorque = 340;
   float torqueFactor = 1;

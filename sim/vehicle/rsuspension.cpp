@@ -10,7 +10,8 @@
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
-#include "sim/vehicle/rcurve.h"
+#include "naxo/core/qcurve.h"
+#include "sim/vehicle/rcurvefile.h"
 #include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rwheel.h"
 
@@ -24,9 +25,9 @@ bool LoadCurveLut(const QInfo* info, const char* key, const RCar* car, std::uniq
   qstring file;
   info->GetString(key, &file, "");
   if (file.IsEmpty()) return false;
-  RCurve curve;
-  curve.LoadFile(car ? car->GetCarDir() : ".", file.cstr());
-  *lut = curve.CreateLut(kCurveLutSize, curve.GetFirstX(), curve.GetLastX());
+  QCurve curve;
+  RLoadCurveFile(&curve, car ? car->GetCarDir() : ".", file.cstr());
+  *lut = RCreateCurveLut(curve, kCurveLutSize, curve.GetFirstX(), curve.GetLastX());
   slope->reset((*lut)->CreateDerivate());
   return true;
 }

@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "naxo/app/qbc.h"
+#include "naxo/app/qfxmanager.h"
+#include "naxo/app/qgellist.h"
+#include "naxo/app/qstate.h"
+#include "naxo/app/qstatemanager.h"
 #include "naxo/app/qbitmap.h"
 #include "naxo/app/qcanvas.h"
 #include "naxo/app/qcursor.h"
@@ -88,6 +92,16 @@ QApp::~QApp() {
   // The fonts first, while the window whose context holds their lists lives.
   SetUIFont(nullptr);
   SetFixedFont(nullptr);
+  // The state manager's buttons live on the shell: it goes first.
+  delete stateManager;
+  stateManager = nullptr;
+  // The effects and gels go before the back canvas they draw on.
+  delete gelList;
+  gelList = nullptr;
+  for (QFXManager*& fx : fxManagers) {
+    delete fx;
+    fx = nullptr;
+  }
   delete bc;
   bc = nullptr;
   delete shell;
@@ -271,6 +285,7 @@ int QApp::ProcessEvent() {
   }
   if (!taken && windowManager && windowManager->ProcessEvent(e)) taken = true;
   if (!taken && eventProc && eventProc(e)) taken = true;
+  if (!taken && stateManager && stateManager->ProcessEvent(e)) taken = true;
   if (taken) {
     result = 0;
   } else if (e->type == QEVENT_CLOSE && shell && e->target == static_cast<QWindow*>(shell)) {
@@ -280,15 +295,28 @@ int QApp::ProcessEvent() {
   return result;
 }
 
-void QApp::StartState(QState* state, void*) {
-  // The user data and the state change go to the state manager, which this
-  // application does not make (it is always disabled); the state's start
-  // callback runs all the same.
+void QApp::StartState(QState* state, void* userData) {
+  // Without a state manager the state's start callback runs all the same.
+  if (stateManager) {
+    stateManager->SetUserData(userData);
+    if (state) stateManager->SetState(state, false);
+  }
   if (state) state->Start();
+}
+
+void QApp::SetStateManager(QStateManager* manager) {
+  if (manager == stateManager) return;
+  delete stateManager;
+  stateManager = manager;
+}
+
+void QApp::SetState(QState* state) {
+  if (stateManager) stateManager->SetState(state, false);
 }
 
 void QApp::Run(QState* state, void* userData) {
   StartState(state, userData);
+  if (stateManager) stateManager->Paint(0);
   for (;;)
     ProcessEvent();
 }
@@ -357,9 +385,31 @@ void QApp::SetShell(QShell* newShell) {
   CreateDefaultFonts();
 }
 
+QFXManager* QApp::GetFXManager(int index) const {
+  return index >= 0 && index < static_cast<int>(fxManagers.size())
+             ? fxManagers[static_cast<size_t>(index)]
+             : nullptr;
+}
+
+void QApp::RunFX() {
+  QFXManager* fx = fxManagers[0];
+  if (!fx) return;
+  fx->Run();
+  if (!bc) return;
+  while (gelList && gelList->AnyDirty())
+    fx->Step(0);
+}
+
 void QApp::SetBC(QBC* newBC) {
   bc = newBC;
-  if (bc) CreateDefaultFonts();
+  if (!bc) return;
+  CreateDefaultFonts();
+  for (QFXManager*& fx : fxManagers) {
+    if (!fx) fx = new QFXManager;
+    fx->SetBC(bc);
+  }
+  if (!gelList) gelList = new QGelList(0);
+  fxManagers[0]->SetGelList(gelList);
 }
 
 int QApp::GetEventFD() {

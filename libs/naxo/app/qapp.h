@@ -18,9 +18,12 @@ class QBC;
 class QCursor;
 class QDisplay;
 class QFont;
+class QFXManager;
+class QGelList;
 class QLanguage;
 class QShell;
 class QState;
+class QStateManager;
 class QWindow;
 class QWindowManager;
 
@@ -67,6 +70,7 @@ class QApp : public QObject {
   void Create();
 
   void SetIdleProc(IdleProc proc) { idleProc = proc; }
+  IdleProc GetIdleProc() const { return idleProc; }
   void SetEventProc(EventProc proc) { eventProc = proc; }
   EventProc GetEventProc() const { return eventProc; }
   void SetExitProc(ExitProc proc) { exitProc = proc; }
@@ -101,6 +105,18 @@ class QApp : public QObject {
   QWindowManager* GetWindowManager() const { return windowManager; }
   QShell* GetShell() const { return shell; }
   QBC* GetBC() const { return bc; }
+  // The three effect managers (null without a back canvas; index 0..2).
+  QFXManager* GetFXManager(int index) const;
+  QGelList* GetGelList() const { return gelList; }
+  QStateManager* GetStateManager() const { return stateManager; }
+  // Gives the application a state manager (it takes it; null deletes the one
+  // it has). Create makes none, as the state manager option is always off.
+  void SetStateManager(QStateManager* manager);
+  // Makes the state current through the state manager, when there is one.
+  void SetState(QState* state);
+  // Runs the first effect manager until its effects are done, then steps it
+  // while gels wait to be repainted.
+  void RunFX();
   QFont* GetUIFont() const { return uiFont; }
   QFont* GetFixedFont() const { return fixedFont; }
   QVirtualScreen* GetVirtualScreen() { return &virtualScreen; }
@@ -159,6 +175,9 @@ class QApp : public QObject {
   void* programPointer = nullptr;
   QBC* bc = nullptr;
   QCursor* bcCursor = nullptr;
+  std::array<QFXManager*, 3> fxManagers{};
+  QGelList* gelList = nullptr;
+  QStateManager* stateManager = nullptr;
 };
 
 // The current application, or null.

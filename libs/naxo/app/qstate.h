@@ -1,7 +1,9 @@
-// QState: a named state of the application's state machine with callbacks
-// for its events, its start, entering and leaving it. QApp::Run and
-// QApp::RunPending start the state they are given. The program owns its
-// states; the name is not copied.
+// QState: a named state of the application's state machine, with callbacks
+// for its events, its start, entering and leaving it. A state registers with
+// the application's state manager when there is one (the names are unique
+// there) and leaves it when destroyed; QApp::Run and QApp::RunPending start
+// the state they are given. The program owns its states; the name is not
+// copied.
 #pragma once
 
 #include "naxo/core/qobject.h"
@@ -17,9 +19,8 @@ class QState : public QObject {
   using LeaveProc = void (*)(QStateManager* manager);
 
   QState(const char* stateName, EventProc event, StartProc start, EnterProc enter = nullptr,
-         LeaveProc leave = nullptr)
-      : eventProc(event), startProc(start), enterProc(enter), leaveProc(leave), name(stateName) {}
-  ~QState() override = default;
+         LeaveProc leave = nullptr);
+  ~QState() override;
   QState(const QState&) = delete;
   QState& operator=(const QState&) = delete;
 
@@ -30,6 +31,8 @@ class QState : public QObject {
   StartProc GetStartProc() const { return startProc; }
   EnterProc GetEnterProc() const { return enterProc; }
   LeaveProc GetLeaveProc() const { return leaveProc; }
+  // The manager it registered with, or null.
+  QStateManager* GetManager() const { return manager; }
 
   // Runs the start callback, when there is one.
   void Start() {
@@ -42,4 +45,5 @@ class QState : public QObject {
   EnterProc enterProc;
   LeaveProc leaveProc;
   const char* name;
+  QStateManager* manager = nullptr;
 };

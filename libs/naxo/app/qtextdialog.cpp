@@ -4,6 +4,8 @@
 #include "naxo/app/qevent.h"
 #include "naxo/app/qlabel.h"
 #include "naxo/app/qshell.h"
+#include "naxo/app/qstate.h"
+#include "naxo/app/qstatemanager.h"
 #include "naxo/app/qwidgethelp.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qsystem.h"
@@ -79,7 +81,17 @@ int QTextDialog::Execute() {
   running.dialog = this;
   running.result = -1;
   if (QWindowManager* wm = QWidgetManager()) wm->SetFocus(ok.get());
-  QWidgetModalLoop(EventProc, &running.result);
+  QStateManager* sm = app->GetStateManager();
+  if (sm) {
+    // With a state manager the dialog is a state of its own while it runs.
+    QState* previous = sm->GetCurrentState();
+    QState dialogState("textDlg", EventProc, nullptr);
+    sm->SetState(&dialogState);
+    QWidgetModalLoop(nullptr, &running.result);
+    sm->SetState(previous);
+  } else {
+    QWidgetModalLoop(EventProc, &running.result);
+  }
   // Members are not touched from here: the dialog may be gone.
   running.dialog = nullptr;
   return running.result;

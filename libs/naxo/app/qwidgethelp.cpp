@@ -26,7 +26,7 @@ void QWidgetModalLoop(QApp::EventProc proc, const int* result) {
   QApp* app = QCurrentApp();
   if (!app) return;
   const QApp::EventProc previous = app->GetEventProc();
-  app->SetEventProc(proc);
+  if (proc) app->SetEventProc(proc);
   while (*result == -1) {
     // Nothing waiting: let the processor rest instead of spinning.
     if (app->ProcessEvent() == 2) QSleepMicro(1000);

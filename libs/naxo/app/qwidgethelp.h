@@ -22,6 +22,6 @@ const char* QWidgetText(const char* key, const char* def);
 void QWidgetSend(QWindow* target, int type, int code = 0);
 
 // Runs the application's events, with proc offered every event that no
-// window takes, until *result is no longer -1 (a watched value the caller's
+// window takes (null: the procedure stays), until *result is no longer -1 (a watched value the caller's
 // procedure or a destructor sets); then the previous procedure comes back.
 void QWidgetModalLoop(QApp::EventProc proc, const int* result);

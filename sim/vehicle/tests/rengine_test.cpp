@@ -10,6 +10,7 @@
 
 #include "cartestutil.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rcurvefile.h"
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rgearbox.h"
 #include "sim/vehicle/rwheel.h"
@@ -69,16 +70,16 @@ TEST(REngineTest, TorqueFromTheCurve) {
 
 TEST(REngineTest, CurveReading) {
   TempDir dir;
-  RCurve empty;
+  QCurve empty;
   float x = 0;
   EXPECT_EQ(empty.GetValue(5), 0);
   EXPECT_FLOAT_EQ(empty.GetMaxY(&x), -9999999);
   EXPECT_FLOAT_EQ(x, -9999999);
   // Points come sorted whatever their order in the file; the ends hold outside them.
   TempDir::WriteFile("c.crv", Curve({{2000, 0.9f}, {0, 0.5f}, {1000, 0.9f}, {3000, 0}}));
-  RCurve c;
-  ASSERT_TRUE(c.LoadFile(".", "c.crv"));
-  EXPECT_EQ(c.GetPointCount(), 4);
+  QCurve c;
+  ASSERT_TRUE(RLoadCurveFile(&c, ".", "c.crv"));
+  EXPECT_EQ(c.GetCount(), 4);
   struct {
     float x, y;
   } cases[] = {{-100, 0.5f}, {500, 0.7f}, {1500, 0.9f}, {2500, 0.45f}, {4000, 0}};
@@ -89,12 +90,12 @@ TEST(REngineTest, CurveReading) {
   // A point count beyond the limit is cut, not trusted.
   cartest::Messages m;
   TempDir::WriteFile("big.crv", "curve\n{\n  points=2000000000\n}\n");
-  ASSERT_TRUE(c.LoadFile(".", "big.crv"));
-  EXPECT_EQ(c.GetPointCount(), RCurve::kMaxPoints);
-  EXPECT_EQ(m.Count("RCurve: 2000000000 points in 'curve' (max=1000); cut"), 1);
-  EXPECT_FALSE(c.LoadFile(".", "missing.crv"));
-  EXPECT_FALSE(c.LoadFile(".", "/etc/passwd"));
-  EXPECT_EQ(c.GetPointCount(), 0);
+  ASSERT_TRUE(RLoadCurveFile(&c, ".", "big.crv"));
+  EXPECT_EQ(c.GetCount(), QCurve::kMaxLoadPoints);
+  EXPECT_EQ(m.Count("QCurve: 2000000000 points in 'curve' (max=10000); cut"), 1);
+  EXPECT_FALSE(RLoadCurveFile(&c, ".", "missing.crv"));
+  EXPECT_FALSE(RLoadCurveFile(&c, ".", "/etc/passwd"));
+  EXPECT_EQ(c.GetCount(), 0);
 }
 
 TEST(REngineTest, IdleThrottleBalancesDriveAndBraking) {

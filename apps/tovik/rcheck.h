@@ -1,0 +1,23 @@
+// RCheck: the menus' check box: a white box with a red mark and a shadowed
+// caption in a texture font. It does not own its font.
+#pragma once
+
+#include "naxo/app/qcheck.h"
+
+class DTexFont;
+
+class RCheck : public QCheck {
+ public:
+  RCheck(QWindow* parent, const QRect* rect, const char* text, DTexFont* font);
+  ~RCheck() override = default;
+
+  const char* GetClassName() const override { return "RCheck"; }
+  void Paint(int arg) override;
+  // 0 white text with a shadow, 1 black text.
+  void SetTextStyle(int s) { textStyle = s; }
+
+ private:
+  DTexFont* font;
+  int textStyle = 0;
+  qstring caption;
+};

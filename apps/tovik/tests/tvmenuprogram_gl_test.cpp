@@ -1,0 +1,100 @@
+// The real program with the menus on, driven under an X server with xdotool:
+// "Free driving" starts the race on the demo track, Esc comes back to the
+// main menu, "Exit" ends the program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/os/osinstance.h"
+#include "platform/os/osprocess.h"
+#include "support/demodata.h"
+#include "testsupport/tempdir.h"
+
+namespace {
+
+bool HaveXdotool() {
+  const char* argv[] = {"xdotool", "version", nullptr};
+  int pid = 0;
+  int code = -1;
+  return osSpawn("xdotool", argv, &pid) == 0 && osWaitProcess(pid, 10000, &code) && code == 0;
+}
+
+int Xdotool(std::initializer_list<const char*> args) {
+  std::vector<const char*> argv = {"xdotool"};
+  argv.insert(argv.end(), args);
+  argv.push_back(nullptr);
+  int pid = 0;
+  int code = -1;
+  if (osSpawn("xdotool", argv.data(), &pid) != 0 || !osWaitProcess(pid, 10000, &code)) return -1;
+  return code;
+}
+
+class MenuProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    if (!HaveXdotool()) GTEST_SKIP() << "needs xdotool";
+    CopyDemoData();
+    const char* previous = getenv("XDG_RUNTIME_DIR");
+    hadRuntime = previous != nullptr;
+    if (previous) saved = previous;
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadRuntime)
+      setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+  }
+  std::string Log() const { return TempDir::ReadFile("QLOG.txt"); }
+  // Waits until the log holds the text `times` times.
+  bool WaitFor(const std::string& text, int times = 1) {
+    for (int i = 0; i < 600; i++) {
+      const std::string log = Log();
+      int n = 0;
+      for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        n++;
+      if (n >= times) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // A click in the middle of a main-menu item of the 800 x 600 window.
+  void ClickItem(int index) {
+    const std::string x = "515";
+    const std::string y = std::to_string(90 + 35 * index + 15);
+    Xdotool({"mousemove", x.c_str(), y.c_str()});
+    Xdotool({"click", "1"});
+  }
+
+  TempDir dir;
+  std::string saved;
+  bool hadRuntime = false;
+};
+
+TEST_F(MenuProgram, FreeDrivingRacesAndEscapeComesBackToTheMenu) {
+  TempDir::WriteFile("menu.ini", "gadgets\n{\n  menu=1\n}\nmenu\n{\n  show_buttons=1\n}\n"
+                                 "window\n{\n  x=0\n  y=0\n}\n");
+  const char* argv[] = {TOVIK_PROGRAM, "-f", "menu.ini", nullptr};
+  int pid = 0;
+  ASSERT_EQ(osSpawn(TOVIK_PROGRAM, argv, &pid), 0);
+  ASSERT_TRUE(WaitFor("Main menu")) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the items grow in
+  ClickItem(0);
+  EXPECT_TRUE(WaitFor("Loading car 'tovik_r1'")) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  Xdotool({"key", "Escape"});
+  EXPECT_TRUE(WaitFor("Main menu", 2)) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ClickItem(11);
+  int code = -1;
+  const bool ended = osWaitProcess(pid, 30000, &code);
+  if (!ended) osEndProcess(pid, 2000);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(code, 0);
+}
+
+}  // namespace
