@@ -220,7 +220,7 @@ void RNetwork::PumpMessages() {
 
 void RNetwork::Handle() {
   RProfile* profile = manager ? manager->GetProfile() : nullptr;
-  if (profile) profile->Enter(kProfileNetwork);
+  if (profile) profile->Push(kProfileNetwork);
   if (!server && client && client->IsConnected() && manager &&
       (manager->GetStepFlags() & RManager::STEP_128))
     GetMessageHandler()->OutClockRequest();
@@ -235,7 +235,7 @@ void RNetwork::Handle() {
     }
   }
   HandleServerEvents();
-  if (profile) profile->Leave(kProfileNetwork);
+  if (profile) profile->Pop();
 }
 
 void RNetwork::HandleServerEvents() {
