@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "naxo/app/qcurve.h"
+#include "naxo/core/qcurve.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
@@ -177,7 +177,7 @@ void REnvironment::Update(int simTimeMs, RCar* firstCar) {
   else
     rainSound->SetOwner(firstCar);
   if (rainCurve) {
-    const int period = static_cast<int>(rainCurve->GetMaxX());
+    const int period = static_cast<int>(rainCurve->GetLastX());
     const int t = period > 0 ? (simTimeMs / 1000) % period : 0;
     SetRain(rainCurve->GetValue(static_cast<float>(t)));
   }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "naxo/app/qcurve.h"
+#include "naxo/core/qcurve.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qstring.h"

@@ -20,8 +20,6 @@ class RCarHost {
   // The ground the wheels are cast against; null means no ground at all.
   virtual const RGround* GetGround() const { return nullptr; }
   virtual float GetGravity() const { return 9.80665f; }
-  // kg/m^3, sea level at 15 degrees C.
-  virtual float GetAirDensity() const { return 1.225f; }
   virtual float GetAmbientTemperature() const { return 20.0f; }
   // kg/m^3; sea level at 15 degrees C unless the environment says otherwise.
   virtual float GetAirDensity() const { return 1.225f; }

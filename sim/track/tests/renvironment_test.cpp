@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "naxo/app/qcurve.h"
+#include "naxo/core/qcurve.h"
 #include "naxo/core/qinfo.h"
 #include "physics/plightning.h"
 #include "sim/track/renvironment.h"
