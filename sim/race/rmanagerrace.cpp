@@ -30,6 +30,7 @@
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rmotionlink.h"
 #include "sim/race/rrace.h"
+#include "sim/race/rreplay.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
@@ -352,6 +353,8 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
     if (console) console->Printf("Start_ai=1, enable AI for car\n");
     c->EnableAI();
   }
+  MakeGhostCar(c);
+  if (replay) replay->RecordText(c->GetFolderName(), scene->GetCarCount());
   if (!scene->AddCar(car.release())) {
     race->ClearGridPosition(slot);
     if (wasRunning) Pause(false);
@@ -395,6 +398,9 @@ bool RManager::RunRaceCommand(const char* line) {
     Pause(!IsPaused());
   } else if (starts("reset race")) {
     ResetRace();
+  } else if (starts("ghost save") || starts("ghost load")) {
+    const char* name = std::strchr(arg, ' ');
+    return RunGhostCommand(std::strncmp(arg, "save", 4) == 0 ? "save" : "load", name ? name + 1 : "");
   } else {
     qwarn("RManager: race command '%s' is not on the list of race commands; not run", line);
     return false;

@@ -58,6 +58,11 @@ class RManagerSceneHost : public RSceneHost {
   // The AI driver of a car of the scene (null for another car).
   RRobot* GetRobot(const RCar* car) const;
   void SetFastestCar(int carIndex, int lapIndex) override;
+  // The live recording's frames and the ghost's lap check.
+  void AddReplayCar(RCar* car) override;
+  void CloseReplayFrame() override;
+  void OpenReplayFrame(int timeMs) override;
+  void GhostCheck(int lapTimeMs) override;
 
  private:
   const RCarGraphics* FindGraphics(const RCar* car) const;

@@ -29,6 +29,7 @@ class RDirectorHost;
 class RTrack;
 class QFile;
 class RCar;
+class RGhost;
 class RSceneHost;
 class RTime;
 
@@ -73,6 +74,15 @@ class RScene {
   RCar* GetCar(int i) const { return (i >= 0 && i < carCount) ? cars[i] : nullptr; }
   RCar* GetPaceCar() const { return paceCar; }
   void SetPaceCar(RCar* car) { paceCar = car; }
+
+  // The ghost car, which plays the best lap beside the car whose index it carries. Not in the
+  // car list and never stepped; the scene owns it and its two recordings.
+  void SetGhostCar(RCar* car);
+  RCar* GetGhostCar() const { return ghostCar; }
+  RGhost* GetGhostPlayback() const { return ghostPlayback.get(); }
+  RGhost* GetGhostRecord() const { return ghostRecord.get(); }
+  // Per step: shows the ghost car at the playback's key and records the lap in progress.
+  void StepGhost();
 
   // Focus and camera selection.
   void SetFocusCar(RCar* car);
@@ -220,6 +230,8 @@ class RScene {
   int carCount = 0;
   RCar* paceCar = nullptr;
   RCar* focusCar = nullptr;
+  RCar* ghostCar = nullptr;
+  std::unique_ptr<RGhost> ghostPlayback, ghostRecord;
   unsigned flags = 0;
   int cameraMode = 4;
   int cameraIndex = 0;

@@ -16,6 +16,8 @@ class RSteeringWheel {
   // Steering input in thousandths, clamped to -1000..1000.
   virtual void SetInput(int steer);
   float GetAngle() const { return angle; }
+  // A recorded angle put back as it was (replay playback).
+  void SetAngle(float a) { angle = a; }
   float GetLock() const { return lock; }
   float GetRatio() const { return ratio; }
   int GetInput() const { return input; }

@@ -793,3 +793,8 @@ void RWheel::TyreToCar(const DVector3& in, DVector3* out) const {
   const float c = headingCos, sn = headingSin;
   *out = DVector3(in.x * c + in.z * sn, in.y, -in.x * sn + in.z * c);
 }
+
+void RWheel::SetCentreHeight(float y) {
+  centre.y = y;
+  if (suspension) suspension->length = suspension->position.y + offset.y - y;
+}

@@ -128,6 +128,10 @@ class RWheel : public RDriveLineComp {
   float lockBlend = 0;
   float brakeTemperature = 20;
   int skidStrip = -1;
+  // The skid intensities of the last graphics update (a replay sets them when it plays).
+  float skidIntensityLat = 0, skidIntensityLong = 0;
+  // The wheel centre's height in car coordinates, with the suspension length that gives it.
+  void SetCentreHeight(float y);
 
  private:
   void CalcOrientation();
