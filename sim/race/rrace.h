@@ -138,6 +138,8 @@ class RRace {
 
   // Accessors.
   int GetState() const { return state; }
+  // The replay player shows a recorded race as running, whatever state the race ended in.
+  void SetState(int s) { state = s; }
   static const char* GetStateName(int state);
   static const char* GetSessionName(int type);
   int GetSessionType() const { return sessionType; }

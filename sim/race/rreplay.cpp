@@ -661,8 +661,9 @@ bool RReplay::Save(const char* path, int fromMs, int toMs) const {
   const int cars = scene ? scene->GetCarCount() : 0;
   std::vector<std::uint8_t> head(kHeaderBytes + kNameBytes * cars + 4, 0);
   std::memcpy(head.data(), "RPLY", 4);
-  rPutI16(head.data() + 4, 1);
-  rPutI16(head.data() + 6, 2);
+  // The version of the frames' layout: a loaded older recording stays readable when saved.
+  rPutI16(head.data() + 4, loadedVersion % 100);
+  rPutI16(head.data() + 6, loadedVersion / 100);
   std::snprintf(reinterpret_cast<char*>(head.data() + 8), kNameBytes, "%s", track);
   const QInfo* ini = host->GetMainIni();
   rPutI32(head.data() + 72, ini ? ini->GetInt("replay.interval", 100) : 100);

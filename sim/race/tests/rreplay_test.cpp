@@ -200,6 +200,15 @@ TEST_F(ReplayFixture, AFilesFromTheLayoutLoadsAndPlaysWithTheStoredQuirks) {
   EXPECT_NEAR(host.scene->GetCar(0)->GetBody()->position.x, 1.5f, 1e-5f);
   EXPECT_FLOAT_EQ(host.scene->GetCar(1)->GetBrakes(), 0.0f);
   EXPECT_EQ(host.effects.back(), "smoke 0 4 5 6");
+  // Saved again it keeps the layout its frames have.
+  ASSERT_TRUE(replay->Save(dir.File("old2.rpl").c_str()));
+  RReplayHeader header;
+  ASSERT_TRUE(RReplay::LoadHeader(dir.File("old2.rpl").c_str(), &header));
+  EXPECT_EQ(header.major * 100 + header.minor, 101);
+  Make({});
+  host.scene->RemoveAllCars();
+  ASSERT_TRUE(replay->Load(dir.File("old2.rpl").c_str()));
+  EXPECT_EQ(Times(), (std::vector<int>{0, 100, 200}));
 }
 
 TEST_F(ReplayFixture, ASavedReplayParsesFromItsLayout) {
