@@ -1,13 +1,21 @@
 #include "apps/tovik/tvreplay.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvgame.h"
 #include "naxo/app/qapp.h"
+#include "naxo/app/qbitmap.h"
 #include "naxo/app/qcanvas.h"
+#include "naxo/app/qglcontext.h"
+#include "naxo/app/qshell.h"
+#include "naxo/app/qxwindow.h"
 #include "naxo/app/qevent.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
@@ -15,6 +23,10 @@
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qtimer.h"
 #include "sim/console/rconsole.h"
+#include "platform/sound/snddevice.h"
+#include "sim/present/qavicreate.h"
+#include "sim/present/qsamplesetup.h"
+#include "sim/present/qsamplewriter.h"
 #include "sim/present/raudio.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/race/rmanager.h"
@@ -54,7 +66,10 @@ struct Player {
   int lastStepped = -1;
   QRect buttons[kButtons];
   bool running = false;
-  bool naming = false;
+  // A typed answer: a replay name, or the export's frequency.
+  enum { ASK_NONE, ASK_NAME, ASK_FREQUENCY } asking = ASK_NONE;
+  bool exportVideo = false;
+  bool exporting = false;
   char name[kMaxName + 1] = "test";
   int seeks = 0;
   Benchmark bench;
@@ -115,9 +130,11 @@ void PaintButtons() {
     canvas->Rectangle(&r);
     canvas->Text(kLabels[i], r.x + 2, r.y + 4);
   }
-  if (P().naming) {
-    char line[kMaxName + 32];
-    std::snprintf(line, sizeof line, "Enter replay name: %s_", P().name);
+  if (P().asking != Player::ASK_NONE) {
+    char line[kMaxName + 40];
+    std::snprintf(line, sizeof line, "%s: %s_",
+                  P().asking == Player::ASK_NAME ? "Enter replay name" : "Enter movie frequency (in Hz)",
+                  P().name);
     canvas->SetColor(255, 255, 255, 255);
     canvas->Text(line, P().buttons[0].x, P().buttons[0].y - 30);
   }
@@ -133,13 +150,25 @@ void TypeName(int code) {
   Player& p = P();
   const int key = code & 0xFFFF;
   const size_t n = std::strlen(p.name);
+  const bool frequency = p.asking == Player::ASK_FREQUENCY;
   if (key == kEsc) {
-    p.naming = false;
+    p.asking = Player::ASK_NONE;
   } else if (key == 13) {
-    p.naming = false;
-    tvSaveReplayAs(p.name);
+    p.asking = Player::ASK_NONE;
+    if (!frequency) {
+      tvSaveReplayAs(p.name);
+    } else if (std::atof(p.name) < 0.1) {
+      p.asking = Player::ASK_FREQUENCY;  // asked again
+    } else {
+      tvExportReplayAt(p.exportVideo, std::atof(p.name));
+    }
   } else if (key == 8) {
     if (n > 0) p.name[n - 1] = 0;
+  } else if (frequency) {
+    if (((key >= '0' && key <= '9') || key == '.' || key == 190) && n < 16) {
+      p.name[n] = key == 190 ? '.' : static_cast<char>(key);
+      p.name[n + 1] = 0;
+    }
   } else if ((NameChar(key) || key == kMinusKey) && n < kMaxName) {
     // Letters arrive as upper-case key codes; Shift gives the capital.
     char c = static_cast<char>(key);
@@ -253,7 +282,7 @@ int tvReplayGetMark(int i) {
 
 void tvSaveReplay() {
   qdbg("Saving replay\n");
-  P().naming = true;
+  P().asking = Player::ASK_NAME;
   std::snprintf(P().name, sizeof P().name, "%s", "test");
 }
 
@@ -318,8 +347,7 @@ void tvReplayCommand(int index) {
       tvReplayMark();
       break;
     case 10:
-      // Export to a movie is not part of this program yet.
-      Print("Replay export is not available.\n");
+      tvExportReplay(true);
       break;
     default:
       break;  // ">|" has no action
@@ -339,7 +367,12 @@ bool tvReplayHandleEvent(const QEvent* e) {
     return false;
   }
   if (e->type != QEVENT_KEY_PRESS) return false;
-  if (p.naming) {
+  if (p.exporting) {
+    // Esc breaks the export off (the player stays).
+    if (e->type == QEVENT_KEY_PRESS && e->code == kEsc) p.running = false;
+    return false;
+  }
+  if (p.asking != Player::ASK_NONE) {
     TypeName(e->code);
     return false;
   }
@@ -369,8 +402,10 @@ bool tvReplayHandleEvent(const QEvent* e) {
       tvSaveReplay();
       break;
     case 'X':
-    case 'X' | QKEY_SHIFT:
       tvReplayCommand(10);
+      break;
+    case 'X' | QKEY_SHIFT:
+      tvExportReplay(false);  // numbered images
       break;
     default:
       break;
@@ -460,7 +495,7 @@ void tvReplayLoop() {
   p.bench.measuring = true;
   if (m->GetMusic()) m->GetMusic()->PlayRandom(1);
   p.running = true;
-  p.naming = false;
+  p.asking = Player::ASK_NONE;
   p.markCount = 0;
   p.seeks = 0;
   tvReplayStartClock();
@@ -496,7 +531,7 @@ void tvReplayLoop() {
   }
   m->GetReplay()->Seek(m->GetReplay()->GetEndTime() - 1);
   if (time) time->AddSimTime(remembered - time->GetSimTime());
-  p.naming = false;
+  p.asking = Player::ASK_NONE;
 }
 
 void tvStartReplay() {
@@ -517,4 +552,164 @@ void tvStartReplay() {
   if (app) app->SetIdleProc(nullptr);
   tvReplayLoop();
   if (app) app->SetIdleProc(idleFunc);
+}
+
+// The export.
+
+namespace {
+
+void ToWav(const float* mix, int frames, void* user) {
+  static_cast<QSampleWriter*>(user)->WriteFloats(mix, frames * 2);
+}
+
+// The window's back buffer, read before its swap (the front buffer is not dependable
+// offscreen), into a 32-bit bitmap of the window's size.
+bool Grab(QBitMap* bm) {
+  QApp* app = QCurrentApp();
+  QShell* shell = app ? app->GetShell() : nullptr;
+  QXWindow* window = shell ? shell->GetXWindow() : nullptr;
+  QGLContext* context = window ? window->GetGLContext() : nullptr;
+  if (!context || !bm->GetBuffer()) return false;
+  context->ReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, bm->GetWidth(), bm->GetHeight(), GL_RGBA, GL_UNSIGNED_BYTE, bm->GetBuffer());
+  bm->SetAlpha(255);
+  return true;
+}
+
+// One application event; false when it left the player (Esc), which stays in the player.
+bool KeepExporting(QApp* app) {
+  app->ProcessEvent();
+  if (P().running) return true;
+  P().running = true;
+  return false;
+}
+
+}  // namespace
+
+bool tvIsExportRunning() {
+  return P().exporting;
+}
+
+void tvExportReplay(bool video) {
+  tvReplayStop();
+  Player& p = P();
+  p.exportVideo = video;
+  p.asking = Player::ASK_FREQUENCY;
+  std::snprintf(p.name, sizeof p.name, "%s", "15");
+}
+
+int tvExportReplayAt(bool video, double frequency) {
+  RManager* m = M();
+  RReplay* r = Replay();
+  QApp* app = QCurrentApp();
+  QShell* shell = app ? app->GetShell() : nullptr;
+  QXWindow* window = shell ? shell->GetXWindow() : nullptr;
+  if (!m || !r || !window || !(frequency >= 0.1)) return 0;
+  Player& p = P();
+  tvReplayStop();
+  const bool marked = p.markCount == 2;
+  const int start = marked ? std::min(p.marks[0], p.marks[1]) : r->GetStartTime();
+  const int end = marked ? std::max(p.marks[0], p.marks[1]) : r->GetEndTime();
+  // Frame n lies at start + n x interval, each time from the exact interval (a 30 Hz export
+  // does not drift by a third of a millisecond a frame).
+  const double interval = 1000.0 / frequency;
+  const int width = window->GetWidth(), height = window->GetHeight();
+  std::unique_ptr<QAVICreate> avi;
+  if (video) {
+    char codec[32];
+    m->GetMainIni()->GetString("replay.export_codec", codec, "rawvideo");
+    avi = std::make_unique<QAVICreate>("replay.avi", width, height, frequency, codec);
+    if (!avi->Init()) {
+      qwarn("Replay export: can't init AVI engine: %s", avi->GetError().c_str());
+      char line[512];
+      std::snprintf(line, sizeof line, "Can't init AVI engine: %s\n", avi->GetError().c_str());
+      Print(line);
+      return 0;
+    }
+  }
+  QBitMap bitmap(32, width, height);
+  p.exporting = true;
+  // Outside the player (a console or a test) the export still stops at Esc.
+  const bool inPlayer = p.running;
+  p.running = true;
+  if (!video) {
+    if (!QIsDir("data")) QMakeDir("data");
+    if (!QIsDir("data/dump")) QMakeDir("data/dump");
+  }
+  // The images.
+  int n = 0;
+  p.lastStepped = start;
+  for (;; n++) {
+    const int t = start + static_cast<int>(n * interval);
+    if (t > end || !r->Seek(t)) break;
+    tvReplaySetSceneTime(t);
+    if (m->GetScene()) m->GetScene()->Update();
+    tvPaint(1);
+    const bool grabbed = Grab(&bitmap);
+    tvSwapBuffers();
+    if (!grabbed) break;
+    bool written;
+    if (video) {
+      written = avi->AddFrame(bitmap);
+    } else {
+      char name[64];
+      std::snprintf(name, sizeof name, "data/dump/replay%05d.tga", n);
+      written = bitmap.WriteTGA(name, QBitMap::TGA_32);
+    }
+    if (!written) {
+      Print("Replay export: a frame could not be written.\n");
+      break;
+    }
+    if (!KeepExporting(app)) {
+      n++;
+      break;
+    }
+  }
+  // The sound, in real time, through the tap on the mix.
+  SndDevice* device = QSampleDevice();
+  bool sound = false;
+  if (device && device->IsTapped()) {
+    Print("Adding audio pass\n");
+    QSampleWriter wav("replay.wav", 0, 44100, 16, 2);
+    if (wav.IsOpen()) {
+      device->SetMixTap(ToWav, &wav);
+      p.lastStepped = start;
+      tvReplaySetTime(start);
+      tvReplaySetSpeed(1);
+      int eta = -1;
+      while (p.lastStepped < end) {
+        const int left = (end - p.lastStepped) / 1000;
+        if (left != eta) {
+          eta = left;
+          char line[64];
+          std::snprintf(line, sizeof line, "Audio pass; ETA %ds\n", left);
+          Print(line);
+        }
+        bool stop = false;
+        while (QEventPending() && !stop)
+          stop = !KeepExporting(app);
+        if (stop) break;
+        tvReplayStep();
+        if (m->GetScene()) m->GetScene()->Update();
+        tvPaint(0);
+        tvSwapBuffers();
+        m->UpdateMusic();
+        QSampleUpdate();
+        if (Near(p.speed, 0)) break;  // the end of the recording stopped the clock
+      }
+      device->SetMixTap(nullptr, nullptr);
+      sound = wav.Close();
+      tvReplayStop();
+    }
+  } else {
+    Print("The sound is not recorded: set audio.record_mix to 1 to record it.\n");
+  }
+  if (avi) {
+    if (sound && !avi->AddWAV("replay.wav")) Print("Replay export: the sound could not be added.\n");
+    if (!avi->Close()) Print("Replay export: the movie could not be finished.\n");
+  }
+  p.exporting = false;
+  p.running = inPlayer;
+  return n;
 }

@@ -35,6 +35,14 @@ void tvSaveReplay();
 // (letters, digits, '_' and '-', at most 128). False when the name or the write fails.
 bool tvSaveReplayAs(const char* name);
 void tvReplayEject();
+// The export: asks for the frame frequency (typed into the player), then exports.
+void tvExportReplay(bool video);
+// Exports the marked range (else the whole replay) at frequency frames a second: as
+// "replay.avi" (codec from replay.export_codec: rawvideo or mjpeg) with the sound of
+// "replay.wav", or as numbered images data/dump/replayNNNNN.tga with the sound. The sound is
+// recorded when the mix can be tapped (audio.record_mix). Returns the frames written.
+int tvExportReplayAt(bool video, double frequency);
+bool tvIsExportRunning();
 void tvReplayCommand(int index);
 // The player's event handler; never consumes an event.
 bool tvReplayHandleEvent(const QEvent* event);

@@ -23,6 +23,7 @@
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -218,6 +219,45 @@ TEST_F(ReplayPlayer, F2EntersThePlayerThatKeysAndButtonsDrive) {
   while (app->ProcessEvent() != 2) {
   }
   EXPECT_FALSE(tvIsReplayRunning());
+}
+
+std::string Probe(const std::string& what, const std::string& path) {
+  return tsRunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" +
+                      what + " -of csv=p=0 '" + path + "' 2>/dev/null");
+}
+
+TEST_F(ReplayPlayer, TheMarkedRangeExportsAsNumberedImagesAndAsAMovie) {
+  tvReplaySetTime(1000);
+  tvReplayMark();
+  tvReplaySetTime(1400);
+  tvReplayMark();
+  // 10 Hz over 1000 .. 1400 ms: five images, numbered from 0.
+  EXPECT_EQ(tvExportReplayAt(false, 10), 5);
+  for (int n = 0; n < 6; n++) {
+    char name[64];
+    std::snprintf(name, sizeof name, "data/dump/replay%05d.tga", n);
+    EXPECT_EQ(fs::exists(name), n < 5) << name;
+  }
+  EXPECT_FALSE(tvIsExportRunning());
+  EXPECT_EQ(tsRunCommand("identify -format '%w %h' data/dump/replay00004.tga 2>/dev/null"), "64 64");
+
+  // 25 Hz: eleven frames of the window.
+  EXPECT_EQ(tvExportReplayAt(true, 25), 11);
+  EXPECT_EQ(Probe("nb_read_frames", "replay.avi"), "11\n");
+  EXPECT_EQ(Probe("codec_name,width,height", "replay.avi"), "rawvideo,64,64\n");
+  // In the player X asks for the frequency (typed over the offered 15); Esc breaks the export
+  // off after its first frame, the next Esc leaves the player.
+  Push(QEVENT_KEY_PRESS, 113);
+  for (int c : {int('X'), 8, 8, int('5'), 13, 27, 27})
+    Push(QEVENT_KEY_PRESS, c);
+  while (app->ProcessEvent() != 2) {
+  }
+  EXPECT_FALSE(tvIsReplayRunning());
+  EXPECT_EQ(Probe("nb_read_frames", "replay.avi"), "1\n");
+  const auto& lines = m->GetConsole()->GetLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "The sound is not recorded: set audio.record_mix to 1 to record it."),
+            lines.end());
 }
 
 TEST_F(ReplayPlayer, ADisabledReplayHasNoPlayer) {
