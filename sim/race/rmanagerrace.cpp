@@ -29,6 +29,7 @@
 #include "sim/race/rmanagercarhost.h"
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rmotionlink.h"
+#include "sim/present/rmovieplayer.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rreplay.h"
 #include "sim/race/rscene.h"
@@ -398,6 +399,16 @@ bool RManager::RunRaceCommand(const char* line) {
     Pause(!IsPaused());
   } else if (starts("reset race")) {
     ResetRace();
+  } else if (starts("movieplay")) {
+    // movieplay MOVIE [SOUND [OVERLAY]]: names inside data/movies and data/images.
+    char movieName[128] = "", soundName[128] = "", overlayName[128] = "";
+    const int n = std::sscanf(arg, "%127s %127s %127s", movieName, soundName, overlayName);
+    auto plain = [](const char* s) { return !std::strstr(s, "..") && !std::strchr(s, '/'); };
+    if (n < 1 || !plain(movieName) || !plain(soundName) || !plain(overlayName)) return false;
+    RMoviePlayer player;
+    if (!player.Open(movieName, n >= 2 ? soundName : nullptr, n >= 3 ? overlayName : nullptr))
+      return false;
+    player.Play();
   } else if (starts("ghost save") || starts("ghost load")) {
     const char* name = std::strchr(arg, ' ');
     return RunGhostCommand(std::strncmp(arg, "save", 4) == 0 ? "save" : "load", name ? name + 1 : "");
