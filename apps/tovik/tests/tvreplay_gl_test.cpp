@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,7 +16,9 @@
 #include "naxo/core/qrect.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qevent.h"
+#include "platform/sound/snddevice.h"
 #include "sim/console/rconsole.h"
+#include "sim/present/qsamplesetup.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rreplay.h"
 #include "sim/race/rscene.h"
@@ -47,7 +50,10 @@ class ReplayPlayer : public ::testing::Test {
     car = new RCar("tovik_r1", 0u);
     ASSERT_TRUE(car->Load() && m->GetScene()->AddCar(car));
     m->SetLoadState(RManager::LOAD_LOADED);
-    // 30 s of a car that moves one metre every 100 ms: x = t / 100.
+    Record();
+  }
+  // 30 s of a car that moves one metre every 100 ms: x = t / 100.
+  void Record() {
     RReplay* r = m->GetReplay();
     r->Clear();
     for (int t = 0; t <= 30000; t += 100) {
@@ -258,6 +264,39 @@ TEST_F(ReplayPlayer, TheMarkedRangeExportsAsNumberedImagesAndAsAMovie) {
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "The sound is not recorded: set audio.record_mix to 1 to record it."),
             lines.end());
+}
+
+TEST_F(ReplayPlayer, TheSoundPassRecordsTheMixIntoTheMovie) {
+  m.reset();
+  TempDir::WriteFile("tovik.ini",
+                     "replay\n{\n  size=200000\n}\naudio\n{\n  enable=1\n  record_mix=1\n}\n");
+  // The sound system lives for the program: set up again with these settings, released after.
+  QSampleRelease();
+  struct Release {
+    ~Release() { QSampleRelease(); }
+  } release;
+  m = std::make_unique<RManager>(0);
+  ASSERT_TRUE(m->Create());
+  ASSERT_TRUE(m->LoadTrack("tovik_ring"));
+  car = new RCar("tovik_r1", 0u);
+  ASSERT_TRUE(car->Load() && m->GetScene()->AddCar(car));
+  Record();
+  tvReplaySetTime(2000);
+  tvReplayMark();
+  tvReplaySetTime(2500);
+  tvReplayMark();
+  ASSERT_TRUE(QSampleDevice() && QSampleDevice()->IsTapped());
+  EXPECT_EQ(tvExportReplayAt(true, 10), 6);
+  // Half a second of sound in real time (a slow machine's frames either way), as the movie's
+  // track.
+  const int samples = std::atoi(tsRunCommand("soxi -s replay.wav 2>/dev/null").c_str());
+  EXPECT_GT(samples, 11025);
+  EXPECT_LT(samples, 44100);
+  EXPECT_EQ(tsRunCommand("soxi -r replay.wav 2>/dev/null"), "44100\n");
+  EXPECT_EQ(tsRunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 replay.avi "
+                         "2>/dev/null"),
+            "rawvideo\npcm_s16le\n");
+  m.reset();  // before the sound system goes
 }
 
 TEST_F(ReplayPlayer, ADisabledReplayHasNoPlayer) {
