@@ -26,6 +26,7 @@
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
+#include "world/rgizmo.h"
 
 namespace {
 
@@ -244,6 +245,9 @@ void HandleEvent(RManager* m, const QEvent* e) {
     if (e->type == QEVENT_KEY_PRESS) lastKey = e->code;
     return;
   }
+  if (m->GetLoadState() == RManager::LOAD_ALT_CAMERA && m->GetScene() &&
+      m->GetScene()->GetEditorUtilities())
+    m->GetScene()->GetEditorUtilities()->HandleKey(e);
   if (e->type != QEVENT_KEY_PRESS) return;
   const int code = e->code;
   if (RunGroup(kGroup1, m, code)) return;

@@ -16,6 +16,7 @@
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rwheel.h"
+#include "world/rgizmo.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
@@ -73,6 +74,7 @@ void RScene::SetupLighting() {
 }
 
 void RScene::SetWorldScene(WorldScene* scene, float aspect) {
+  if (scene != worldScene) editorUtilities.reset();  // its nodes belong to the old scene
   worldScene = scene;
   SetCameraManager(scene ? scene->GetCameraManager() : nullptr, aspect);
 }
