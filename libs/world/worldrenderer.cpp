@@ -1,5 +1,8 @@
 #include "world/worldrenderer.h"
 
+#include "world/worldlightnode.h"
+#include "world/worldrenderlight.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -321,13 +324,25 @@ void WorldRenderer::RenderDepth(WorldRenderBlock* blocks, int count) {
 
 void WorldRenderer::RenderProjectedLights() {
   if (!scene) return;
+  if (scene->GetRenderLightCount() == 0 || !pipe) return;
   const int oldPass = pass;
   pass = PASS_PROJECTED_LIGHTS;
+  pipe->Disable(DPipe::LIGHTING);
+  pipe->Disable(DPipe::FOG);
+  glDepthFunc(GL_LEQUAL);
+  pipe->depthFunc = GL_LEQUAL;
+  glBlendFunc(GL_ONE, GL_ZERO);
+  pipe->Enable(DPipe::BLEND);
   for (int i = 0; i < scene->GetRenderLightCount(); i++) {
     currentLight = scene->GetRenderLight(i);
+    auto* light = dynamic_cast<WorldLightNode*>(currentLight->node);
+    if (!light) continue;
+    light->BeginLightPass();
     RenderBlocks(scene->GetRenderBlock(0), scene->GetRenderBlockCount());
+    light->EndLightPass();
   }
   currentLight = nullptr;
+  DisableProfiles();
   pass = oldPass;
 }
 
@@ -369,9 +384,13 @@ void WorldRenderer::RenderBlocks(WorldRenderBlock* blocks, int count) {
     DShader* shader = b->shader;
     const bool sky = shader && (shader->flags & DShader::SKY);
     const DShaderLayer* first = shader && shader->layerCount > 0 ? &shader->layers[0] : nullptr;
-    if (pass == PASS_PROJECTED_LIGHTS && (sky || b->modelMatrix)) {
-      i++;
-      continue;
+    if (pass == PASS_PROJECTED_LIGHTS) {
+      auto* light = currentLight ? dynamic_cast<WorldLightNode*>(currentLight->node) : nullptr;
+      if (sky || b->modelMatrix || (light && !light->Lights(b))) {
+        i++;
+        continue;
+      }
+      if (light) light->SetBlockMatrix(nullptr);
     }
     if (pass == PASS_DEPTH) {
       if (sky || !first || !(first->flags & DShaderLayer::DEPTH_WRITE)) {
