@@ -1,6 +1,7 @@
 #include "world/worldrenderer.h"
 
 #include "world/worldlightnode.h"
+#include "world/worldmotionblur.h"
 #include "world/worldrenderlight.h"
 
 #include <GL/gl.h>
@@ -42,7 +43,9 @@ void Release(DCubeMap*& cube) {
 
 }  // namespace
 
-WorldRenderer::WorldRenderer() : fullscreenShaderPath("data/renderer/fullscreen_shaders") {
+WorldRenderer::WorldRenderer()
+    : fullscreenShaderPath("data/renderer/fullscreen_shaders"),
+      motionBlur(std::make_unique<WorldMotionBlur>(this)) {
   for (int i = 0; i < kCubeMaps; i++) {
     cubeMaps[i] = new DCubeMap();
     char name[16];
@@ -90,6 +93,14 @@ void WorldRenderer::SetInitState() {
     return;
   }
   pipe->Disable(DPipe::LIGHTING);
+}
+
+int WorldRenderer::GetMode() const {
+  return motionBlur ? motionBlur->GetMethod() : MODE_NONE;
+}
+
+void WorldRenderer::SetMode(int m) {
+  if (motionBlur) motionBlur->SetMethod(m);
 }
 
 void WorldRenderer::LoadSettings(const QInfo* info, const char* prefix) {
@@ -142,6 +153,7 @@ void WorldRenderer::LoadSettings(const QInfo* info, const char* prefix) {
   setBit(BLOOM, info->GetBool(path("bloom.enable"), false));
   bloomWidth = info->GetInt(path("bloom.width"), 512);
   bloomHeight = info->GetInt(path("bloom.height"), 512);
+  if (motionBlur) motionBlur->LoadSettings(info, path("motion_blur"));
   if (info->GetInt(path("stencil_shadows"), 0) != 0)
     qerr("%s is 1, but stencil shadows are not supported anymore.", path("stencil_shadows"));
   // The table holds one entry per pass; passes beyond it get no jitter.

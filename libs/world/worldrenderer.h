@@ -22,6 +22,7 @@ class DShader;
 class DShaderLayer;
 class DTexture;
 class QInfo;
+class WorldMotionBlur;
 class WorldScene;
 struct WorldRenderLight;
 
@@ -185,8 +186,9 @@ class WorldRenderer : public DEnvironmentSource {
   int GetDistorterWidth() const { return distorterWidth; }
   int GetDistorterHeight() const { return distorterHeight; }
   // The motion-blur method (MODE_FBO binds its target around the scene).
-  int GetMode() const { return mode; }
-  void SetMode(int m) { mode = m; }
+  int GetMode() const;
+  void SetMode(int m);
+  WorldMotionBlur* GetMotionBlur() const { return motionBlur.get(); }
 
   void SetTime(int timeMs) { time = timeMs; }
   int GetTime() const { return time; }
@@ -237,7 +239,7 @@ class WorldRenderer : public DEnvironmentSource {
   DTexture* mirrorTexture = nullptr;
   int distorterWidth = 0;
   int distorterHeight = 0;
-  int mode = MODE_NONE;
+  std::unique_ptr<WorldMotionBlur> motionBlur;
   DMatrix4 lastModelview;
   DMatrix4 lastProjection;
   ZQBuild build = ZQBuild::Simulator;

@@ -14,6 +14,7 @@
 #include "world/worldgraphicsnode.h"
 #include "world/worldnode.h"
 #include "world/worldrenderblock.h"
+#include "world/worldmotionblur.h"
 #include "world/worldrenderer.h"
 #include "world/worldrenderlight.h"
 #include "zq/camera/dcamera.h"
@@ -429,6 +430,9 @@ void WorldScene::RenderCameraManager() {
     camera->viewportHeight = port->GetHeight();
     if (camera->aspect == 0 && port->GetHeight() > 0)
       camera->aspect = static_cast<float>(port->GetWidth()) / port->GetHeight();
+    // The motion blur works on the first frameport's picture.
+    if (WorldMotionBlur* blur = renderer->GetMotionBlur(); blur && i == 0)
+      blur->SetViewRect(0, 0, port->GetWidth(), port->GetHeight());
     Render();
   }
 }
@@ -440,6 +444,7 @@ void WorldScene::Render() {
   lightCount = 0;
   CullAndCollect(camera.get());
   renderTimeMs = renderTimer.GetMilliSeconds();
+
   ApplyFog();
   if (lightingCallback) lightingCallback();
   renderer->RenderScene();
@@ -507,6 +512,8 @@ void WorldScene::Traverse(WorldNode* node, WorldCullInfo* info) {
 }
 
 void WorldScene::SwapBuffers() {
+  // A motion blur that gathers several frames shows only every few.
+  if (WorldMotionBlur* blur = renderer->GetMotionBlur(); blur && !blur->PresentGate()) return;
   if (outputWindow) outputWindow->Swap();
   detail.Step();
   PostFrame();

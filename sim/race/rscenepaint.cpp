@@ -17,6 +17,7 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rwheel.h"
 #include "world/rgizmo.h"
+#include "world/worldmotionblur.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
@@ -105,7 +106,13 @@ void RScene::Paint() {
   const float far = main->zFar;
   // The race's lights come through the renderer's lighting call-back.
   worldScene->SetLightingCallback(tvLightingCallback);
+  WorldMotionBlur* blur = worldScene->GetRenderer()->GetMotionBlur();
+  if (blur) {
+    blur->AdaptToFrameRate(worldScene->GetFPS());
+    blur->BeginFrame();
+  }
   worldScene->RenderCameraManager();
+  if (blur) blur->Step();
   main->zFar = far;
   if (hideOwn) host->ShowCarGraphics(focusCar, true);
   if (Setting(ini, "timing.draw_every_step", 0) && GetSimTime() % 1000 < 100) {
