@@ -241,17 +241,7 @@ bool WorldMotionBlur::Accumulate(bool load, float weight) {
       return false;
     }
   }
-  if (!copyTexture || copyWidth != w || copyHeight != h) {
-    if (!copyTexture) glGenTextures(1, &copyTexture);
-    glPushAttrib(GL_TEXTURE_BIT);
-    glBindTexture(GL_TEXTURE_2D, copyTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glPopAttrib();
-    copyWidth = w;
-    copyHeight = h;
-  }
+  MakeCopyTexture(w, h, GL_NEAREST);
   glPushAttrib(GL_TEXTURE_BIT | GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT);
   glBindTexture(GL_TEXTURE_2D, copyTexture);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, view[0], view[1], w, h);
@@ -268,6 +258,19 @@ bool WorldMotionBlur::Accumulate(bool load, float weight) {
   return true;
 }
 
+void WorldMotionBlur::MakeCopyTexture(int w, int h, int filter) {
+  if (copyTexture && copyWidth == w && copyHeight == h) return;
+  if (!copyTexture) glGenTextures(1, &copyTexture);
+  glPushAttrib(GL_TEXTURE_BIT);
+  glBindTexture(GL_TEXTURE_2D, copyTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glPopAttrib();
+  copyWidth = w;
+  copyHeight = h;
+}
+
 void WorldMotionBlur::ReturnAccumulation(float factor) {
   if (!accumTarget) return;
   glPushAttrib(GL_VIEWPORT_BIT);
@@ -280,17 +283,7 @@ void WorldMotionBlur::ReturnAccumulation(float factor) {
 void WorldMotionBlur::Feedback() {
   const int w = render[2], h = render[3];
   if (w <= 0 || h <= 0) return;
-  if (!copyTexture || copyWidth != w || copyHeight != h) {
-    if (!copyTexture) glGenTextures(1, &copyTexture);
-    glPushAttrib(GL_TEXTURE_BIT);
-    glBindTexture(GL_TEXTURE_2D, copyTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPopAttrib();
-    copyWidth = w;
-    copyHeight = h;
-  }
+  MakeCopyTexture(w, h, GL_LINEAR);
   glPushAttrib(GL_VIEWPORT_BIT | GL_TEXTURE_BIT);
   glViewport(0, 0, w, h);
   DrawOverViewport(copyTexture, 1, 1, 1, blurAlpha, true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -56,6 +56,8 @@ class WorldMotionBlur {
   DFBOTexture* GetVelocityTarget() const { return velocityTarget.get(); }
 
  private:
+  // The texture the screen is copied into, w x h.
+  void MakeCopyTexture(int w, int h, int filter);
   bool Accumulate(bool load, float weight);
   void ReturnAccumulation(float factor);
   void Feedback();
