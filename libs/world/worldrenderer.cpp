@@ -2,6 +2,7 @@
 
 #include "world/worldlightnode.h"
 #include "world/worldmotionblur.h"
+#include "zq/texture/dfbotexture.h"
 #include "world/worldrenderlight.h"
 
 #include <GL/gl.h>
@@ -356,6 +357,30 @@ void WorldRenderer::RenderProjectedLights() {
   currentLight = nullptr;
   DisableProfiles();
   pass = oldPass;
+}
+
+float WorldRenderer::MeasureLuminance() {
+  DFBOTexture* target = motionBlur ? motionBlur->GetFrameTarget() : nullptr;
+  if (!target || !target->GetColorTexture(0) || !qglGenerateMipmapEXT) return 1.0f;
+  target->Resolve();
+  glPushAttrib(GL_TEXTURE_BIT);
+  glBindTexture(GL_TEXTURE_2D, target->GetColorTexture(0));
+  qglGenerateMipmapEXT(GL_TEXTURE_2D);
+  if (luminanceLevel == 0) {
+    for (int level = 0; level < 32; level++) {
+      GLint w = 0, h = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+      if (w <= 1 && h < 2) {
+        luminanceLevel = level;
+        break;
+      }
+    }
+  }
+  float rgba[4] = {1, 1, 1, 1};
+  glGetTexImage(GL_TEXTURE_2D, luminanceLevel, GL_RGBA, GL_FLOAT, rgba);
+  glPopAttrib();
+  return 0.28f * rgba[0] + 0.59f * rgba[1] + 0.13f * rgba[2];
 }
 
 bool WorldRenderer::LoadVelocityPrograms() {

@@ -111,6 +111,9 @@ class WorldRenderer : public DEnvironmentSource {
   // first blended shader of the render order.
   void RenderDepth(WorldRenderBlock* blocks, int count);
   void RenderProjectedLights();
+  // The frame's average luminance, 0.28 R + 0.59 G + 0.13 B of the motion
+  // blur's frame target at its 1 x 1 level; 1.0 without that target.
+  float MeasureLuminance();
   void RenderVelocity();
   // GL state back to the renderer's defaults after the passes.
   void EndScene();
@@ -252,4 +255,5 @@ class WorldRenderer : public DEnvironmentSource {
   int velocityVertexProgram = 0;
   int velocityFragmentProgram = 0;
   bool velocityTried = false;
+  int luminanceLevel = 0;  // the mip level read, found once
 };

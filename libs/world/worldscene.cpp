@@ -448,9 +448,30 @@ void WorldScene::Render() {
   ApplyFog();
   if (lightingCallback) lightingCallback();
   renderer->RenderScene();
+  if ((renderer->GetFlags() & WorldRenderer::AUTO_EXPOSURE) && (flags & AUTO_EXPOSURE))
+    StepAutoExposure();
   renderer->EndScene();
   if (WorldRenderer::Statistics* stats = renderer->GetStatistics()) stats->views++;
   glDepthMask(GL_TRUE);
+}
+
+void WorldScene::StepAutoExposure() {
+  // One counter for the whole process, as the views are counted.
+  static int views = 0;
+  if (views + 1 >= autoExposure.steps) {
+    views = 0;
+    const float l = renderer->MeasureLuminance();
+    float t = autoExposure.offset - autoExposure.gradient * l;
+    if (autoExposure.min > t)
+      t = autoExposure.min;
+    else if (t > autoExposure.max)
+      t = autoExposure.max;
+    autoExposure.target = t;
+  } else {
+    views++;
+  }
+  exposure.value = (1 - exposure.gain) * exposure.value + exposure.gain * autoExposure.target;
+  atmosphere.exposure = exposure.value;
 }
 
 void WorldScene::CullAndCollect(DCamera* cam) {

@@ -220,6 +220,9 @@ class WorldScene {
   // once the list is full.
   bool CollectPostFrame(WorldNode* node);
   void FillCullInfo(WorldCullInfo* info, DCamera* cam) const;
+  // Measures the frame every "steps" views and moves the exposure toward the
+  // clamped target.
+  void StepAutoExposure();
 
   WorldNode* root = nullptr;
   QTimer renderTimer;

@@ -15,6 +15,7 @@
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
+#include "world/worldnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 
@@ -134,6 +135,54 @@ TEST_F(MotionBlurGL, FramebufferBlurWeakensBelowAHundredFramesASecond) {
   blur->Step();
   glClearColor(0, 0, 0, 1);
   EXPECT_NEAR(Red(kWidth / 2, kHeight / 2), 200, 3);
+}
+
+}  // namespace
+
+namespace {
+
+struct Marker : WorldNode {
+  explicit Marker(WorldScene* s) : WorldNode(s, "marker", "marker") {}
+  const char* GetClassName() const override { return "marker"; }
+};
+
+TEST_F(MotionBlurGL, ExposureConvergesToTheClampedOffsetWithLuminanceOneInTheSimulator) {
+  TempDir dir;
+  const struct {
+    const char* keys;
+    float want;
+  } cases[] = {{"offset=3\ngradient=0\nmin=0.4\nmax=2\nsteps=1", 2.0f},
+               {"offset=0.1\ngradient=0\nmin=0.4\nsteps=0", 0.4f},
+               {"offset=1.5\ngradient=0.5\nmin=0.4\nsteps=3", 1.0f}};  // 1.5 - 0.5 x 1.0
+  for (const auto& c : cases) {
+    TempDir::WriteFile("ae.ini", std::string("renderer\n{\nauto_exposure\n{\nenable=1\ngain=0.05\n") +
+                                     c.keys + "\n}\n}\n");
+    QInfo ae("ae.ini");
+    scene = std::make_unique<WorldScene>(ZQBuild::Simulator);
+    scene->LoadSettings(&ae, "renderer");
+    EXPECT_FLOAT_EQ(scene->GetRenderer()->MeasureLuminance(), 1.0f);
+    auto marker = std::make_unique<Marker>(scene.get());
+    scene->AddNode(marker.get(), nullptr);
+    for (int i = 0; i < 400; i++)
+      scene->Render();
+    EXPECT_NEAR(scene->GetExposure().value, c.want, 0.01f) << c.keys;
+    EXPECT_FLOAT_EQ(scene->GetAtmosphere().exposure, scene->GetExposure().value);
+    marker.reset();  // the nodes go before their scene
+    scene.reset();
+  }
+}
+
+TEST_F(MotionBlurGL, AUniformGreyFrameMeasuresHalfLuminanceInTheEditorsBuild) {
+  TempDir dir;
+  WorldMotionBlur* blur = Blur(ZQBuild::Editor, "method=4");
+  blur->SetViewRect(0, 0, kWidth, kHeight);
+  ASSERT_NE(blur->GetFrameTarget(), nullptr);
+  blur->BeginFrame();
+  glViewport(0, 0, kWidth, kHeight);
+  glClearColor(0.5f, 0.5f, 0.5f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  blur->Step();
+  EXPECT_NEAR(scene->GetRenderer()->MeasureLuminance(), 0.5f, 0.01f);
 }
 
 }  // namespace
