@@ -17,6 +17,14 @@ class QBitMap;
 class QInfo;
 class WorldRenderer;
 
+// A quad over 0..1 in x and y with texture coordinates 0..1, in the current
+// matrices: the full-screen passes draw through it.
+void WorldDrawUnitQuad();
+// Identity texture matrix, projection 0..1 in x and y, identity modelview,
+// each pushed; the pop restores all three and leaves GL_MODELVIEW current.
+void WorldPushFullScreenMatrices();
+void WorldPopFullScreenMatrices();
+
 class WorldMotionBlur {
  public:
   enum { METHOD_NONE, METHOD_ACCUMULATE, METHOD_FEEDBACK, METHOD_SOFTWARE, METHOD_FBO };
@@ -54,6 +62,13 @@ class WorldMotionBlur {
   bool HasSoftwareBitmaps() const { return first != nullptr; }
   DFBOTexture* GetFrameTarget() const { return mainTarget.get(); }
   DFBOTexture* GetVelocityTarget() const { return velocityTarget.get(); }
+  // The bloom chain for the composite (not owned).
+  void SetBloomInputs(DFBOTexture* a, DFBOTexture* b, DFBOTexture* c) {
+    bloom[0] = a;
+    bloom[1] = b;
+    bloom[2] = c;
+  }
+  DFBOTexture* GetBloomInput(int i) const { return i >= 0 && i < 3 ? bloom[i] : nullptr; }
 
  private:
   // The texture the screen is copied into, w x h.
@@ -82,4 +97,5 @@ class WorldMotionBlur {
   std::unique_ptr<DFBOTexture> accumTarget;  // method 1, float colour
   std::unique_ptr<QBitMap> first, second;   // method 3
   std::unique_ptr<DFBOTexture> mainTarget, secondTarget, velocityTarget;  // method 4
+  DFBOTexture* bloom[3] = {};
 };

@@ -2,6 +2,8 @@
 
 #include "world/worldlightnode.h"
 #include "world/worldmotionblur.h"
+#include "platform/gpuprog/gpuprog.h"
+#include "zq/shader/dgpushader.h"
 #include "zq/texture/dfbotexture.h"
 #include "world/worldrenderlight.h"
 
@@ -56,6 +58,8 @@ WorldRenderer::WorldRenderer()
 }
 
 WorldRenderer::~WorldRenderer() {
+  for (int ref : {bloomVertexProgram, bloomBrightProgram, bloomFilterProgram})
+    if (ref > 0) zqGetGPUShaderManager()->Release(ref);
   // Shader layers may still hold the textures; they go with their last
   // reference.
   for (DCubeMap*& cube : cubeMaps)
@@ -315,6 +319,7 @@ void WorldRenderer::RenderScene() {
   RenderBlocks(blocks, count);
   // The simulator's build has neither pass: both need GPU programs.
   if (UsesGPUPrograms()) {
+    if (flags & BLOOM) RenderBloomMap();
     if (flags & PROJECTED_LIGHTS) RenderProjectedLights();
     if (flags & VELOCITY) RenderVelocity();
   }
@@ -357,6 +362,96 @@ void WorldRenderer::RenderProjectedLights() {
   currentLight = nullptr;
   DisableProfiles();
   pass = oldPass;
+}
+
+void WorldRenderer::BloomSetup() {
+  if (!(flags & BLOOM) || bloomReady) return;
+  bloomReady = true;
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  auto file = [&](const char* name) {
+    qstring f(fullscreenShaderPath);
+    f += name;
+    return f;
+  };
+  bloomVertexProgram = programs->LoadVertexShader(file("/blurh_v.cg").cstr());
+  bloomBrightProgram = programs->LoadFragmentShader(file("/bloom_bright_f.cg").cstr());
+  bloomFilterProgram = programs->LoadFragmentShader(file("/bloom_filter_f.cg").cstr());
+  auto target = [](int w, int h) {
+    auto t = std::make_unique<DFBOTexture>(std::max(1, w), std::max(1, h), 0, 16);
+    t->SetInternalFormat(GL_RGB8);
+    t->NoDepthBuffer();
+    return t;
+  };
+  bloomBright = target(bloomWidth, bloomHeight);
+  if (!bloomBright->Create()) {
+    qwarn("BloomSetup; FBO can't be created; turning off bloom");
+    bloomBright.reset();
+    flags &= ~BLOOM;
+    return;
+  }
+  for (int i = 0; i < 3; i++) {
+    bloomChain[i] = target(bloomWidth >> i, bloomHeight >> i);
+    if (!bloomChain[i]->Create()) bloomChain[i].reset();
+  }
+}
+
+void WorldRenderer::RenderBloomMap() {
+  BloomSetup();
+  if (!(flags & BLOOM) || !bloomBright) return;
+  DFBOTexture* frame = motionBlur ? motionBlur->GetFrameTarget() : nullptr;
+  if (!frame) {
+    qerr("WorldRenderer:RenderBloomMap(); no motionblur FBO! Set renderer.bloom.enable to 0.");
+    return;
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+  frame->Resolve();
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  auto set = [&](int ref, const char* name, const float* m) {
+    DGPUShader* s = ref > 0 ? programs->GetGPUShader(ref) : nullptr;
+    if (GpParameter* p = s && s->GetProgram() ? gpGetNamedParameter(s->GetProgram(), name) : nullptr)
+      gpSetMatrixParameterfc(p, m);
+  };
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  WorldPushFullScreenMatrices();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
+  DMatrix4 identity, mvp;
+  glGetFloatv(GL_PROJECTION_MATRIX, mvp.m);
+  auto draw = [&](unsigned texture, DFBOTexture* into, int w, int h) {
+    qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, into->GetFrameBuffer());
+    glViewport(0, 0, w, h);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    WorldDrawUnitQuad();
+  };
+  set(bloomVertexProgram, "textureMatrix", identity.m);
+  set(bloomVertexProgram, "modelViewProj", mvp.m);
+  set(bloomBrightProgram, "textureMatrix", identity.m);
+  if (bloomVertexProgram > 0) programs->Bind(bloomVertexProgram);
+  if (bloomBrightProgram > 0) programs->Bind(bloomBrightProgram);
+  draw(frame->GetColorTexture(0), bloomBright.get(), bloomWidth, bloomHeight);
+  if (bloomBrightProgram > 0) programs->Unbind(bloomBrightProgram);
+  if (bloomFilterProgram > 0) programs->Bind(bloomFilterProgram);
+  int w = bloomWidth, h = bloomHeight;
+  DFBOTexture* source = bloomBright.get();
+  for (int i = 0; i < 3 && bloomChain[i]; i++) {
+    if (DGPUShader* f = bloomFilterProgram > 0 ? programs->GetGPUShader(bloomFilterProgram) : nullptr)
+      if (GpParameter* p = f->GetProgram() ? gpGetNamedParameter(f->GetProgram(), "texelSize") : nullptr)
+        gpSetParameter1f(p, 1.0f / static_cast<float>(std::max(1, w)));
+    draw(source->GetColorTexture(0), bloomChain[i].get(), std::max(1, w), std::max(1, h));
+    source = bloomChain[i].get();
+    w /= 2;
+    h /= 2;
+  }
+  if (bloomFilterProgram > 0) programs->Unbind(bloomFilterProgram);
+  if (bloomVertexProgram > 0) programs->Unbind(bloomVertexProgram);
+  motionBlur->SetBloomInputs(bloomChain[0].get(), bloomChain[1].get(), bloomChain[2].get());
+  qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
+  WorldPopFullScreenMatrices();
+  glPopAttrib();
 }
 
 float WorldRenderer::MeasureLuminance() {

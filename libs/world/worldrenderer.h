@@ -17,6 +17,7 @@
 
 class DCamera;
 class DCubeMap;
+class DFBOTexture;
 class DPipe;
 class DShader;
 class DShaderLayer;
@@ -114,6 +115,15 @@ class WorldRenderer : public DEnvironmentSource {
   // The frame's average luminance, 0.28 R + 0.59 G + 0.13 B of the motion
   // blur's frame target at its 1 x 1 level; 1.0 without that target.
   float MeasureLuminance();
+  // Once, with the bloom flag: the programs and the bright and chain targets;
+  // without framebuffers a warning and bloom off.
+  void BloomSetup();
+  // The bright pass of the motion blur's frame and its three half-size
+  // filter steps, handed to the motion blur (the editor's build).
+  void RenderBloomMap();
+  DFBOTexture* GetBloomTarget(int i) const {
+    return i >= 0 && i < 3 ? bloomChain[i].get() : nullptr;
+  }
   void RenderVelocity();
   // GL state back to the renderer's defaults after the passes.
   void EndScene();
@@ -256,4 +266,7 @@ class WorldRenderer : public DEnvironmentSource {
   int velocityFragmentProgram = 0;
   bool velocityTried = false;
   int luminanceLevel = 0;  // the mip level read, found once
+  int bloomVertexProgram = 0, bloomBrightProgram = 0, bloomFilterProgram = 0;
+  bool bloomReady = false;
+  std::unique_ptr<DFBOTexture> bloomBright, bloomChain[3];
 };

@@ -5,12 +5,14 @@
 #include "world/worldmotionblur.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "naxo/app/qapp.h"
+#include "naxo/app/qopengl.h"
 #include "naxo/core/qinfo.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
@@ -18,6 +20,7 @@
 #include "world/worldnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
+#include "zq/texture/dfbotexture.h"
 
 namespace {
 
@@ -183,6 +186,53 @@ TEST_F(MotionBlurGL, AUniformGreyFrameMeasuresHalfLuminanceInTheEditorsBuild) {
   glClear(GL_COLOR_BUFFER_BIT);
   blur->Step();
   EXPECT_NEAR(scene->GetRenderer()->MeasureLuminance(), 0.5f, 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MotionBlurGL, BloomChainHalvesItsTargetsInTheEditorsBuild) {
+  TempDir dir;
+  const struct {
+    int width;
+    int widths[3];
+  } cases[] = {{512, {512, 256, 128}}, {301, {301, 150, 75}}};
+  for (const auto& c : cases) {
+    TempDir::WriteFile("bloom.ini", "renderer\n{\nbloom\n{\nenable=1\nwidth=" +
+                                        std::to_string(c.width) +
+                                        "\nheight=64\n}\nmotion_blur\n{\nmethod=4\n}\n}\n");
+    QInfo bloom("bloom.ini");
+    scene = std::make_unique<WorldScene>(ZQBuild::Editor);
+    WorldRenderer* r = scene->GetRenderer();
+    r->SetFullscreenShaderPath(TOVIK_SOURCE_DIR "/data/renderer/fullscreen_shaders_hdr");
+    scene->LoadSettings(&bloom, "renderer");
+    WorldMotionBlur* blur = r->GetMotionBlur();
+    {
+      WarningCapture warnings;
+      r->RenderBloomMap();  // no frame target yet
+      EXPECT_EQ(warnings.Count("WorldRenderer:RenderBloomMap(); no motionblur FBO! Set "
+                               "renderer.bloom.enable to 0."),
+                1);
+    }
+    blur->SetViewRect(0, 0, kWidth, kHeight);
+    blur->BeginFrame();
+    Clear(255);
+    r->RenderBloomMap();
+    blur->Step();
+    for (int i = 0; i < 3; i++) {
+      ASSERT_NE(r->GetBloomTarget(i), nullptr) << i;
+      EXPECT_EQ(r->GetBloomTarget(i)->GetWidth(), c.widths[i]) << c.width << " " << i;
+      EXPECT_EQ(blur->GetBloomInput(i), r->GetBloomTarget(i));
+    }
+    // A white frame is bright everywhere: the last chain target holds light.
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+    qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, r->GetBloomTarget(2)->GetFrameBuffer());
+    EXPECT_GT(Red(c.widths[2] / 2, 8), 200) << c.width;
+    qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
+    scene.reset();
+  }
 }
 
 }  // namespace
