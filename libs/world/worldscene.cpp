@@ -16,6 +16,7 @@
 #include "world/worldrenderblock.h"
 #include "world/worldmotionblur.h"
 #include "world/worldrenderer.h"
+#include "world/worldshadowmapper.h"
 #include "world/worldrenderlight.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
@@ -93,6 +94,8 @@ void WorldScene::LoadSettings(const QInfo* ini, const char* prefix) {
   exposure.gain = ini->GetFloat(path("auto_exposure.gain"), 0.05f);
   autoExposure.steps = ini->GetInt(path("auto_exposure.steps"), 1);
   renderer->LoadSettings(ini, prefix);
+  if (!shadowMapper) shadowMapper = std::make_unique<WorldShadowMapper>(this);
+  shadowMapper->LoadSettings(ini, path("shadowmapping"), renderer->GetShaderPath());
 }
 
 bool WorldScene::LoadShaders(const char* file) {
@@ -440,6 +443,12 @@ void WorldScene::RenderCameraManager() {
 void WorldScene::Render() {
   if (!root) return;
   renderTimer.Restart();
+  if (shadowMapper && shadowMapper->IsEnabled()) {
+    DVector3 eye;
+    camera->GetFrom(eye);
+    shadowMapper->SetEyePosition(eye);
+    shadowMapper->RenderPass();
+  }
   blockCount = 0;
   lightCount = 0;
   CullAndCollect(camera.get());

@@ -15,13 +15,13 @@
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbitmap.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/geobquad.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 #include "world/worldgeodenode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
-#include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
 #include "zq/texture/dbitmaptexture.h"
@@ -77,18 +77,7 @@ class LightGL : public ::testing::Test {
     auto* m = new DMaterial();
     model->AddMaterial(m);
     m->LoadImage("grey.tga", nullptr, model.get());
-    auto* g = new DGeob(model.get());
-    const float v[12] = {-2, -2, 0, 2, -2, 0, 2, 2, 0, -2, 2, 0};
-    const float n[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-    const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
-    g->SetVertices(v, 4);
-    g->SetNormals(n, 4);
-    g->SetTexCoords(uv, 4);
-    g->SetIndices(idx, 6);
-    g->AddBurst(0, 6, 0, 3);
-    g->SetMaterialIndex(0);
-    model->AddGeob(g);
+    tsAddQuadGeob(model.get(), {-2, -2, 0, 2, -2, 0, 2, 2, 0, -2, 2, 0}, {0, 0, 1});
     quad = std::make_unique<WorldGeodeNode>(scene.get(), "quad");
     quad->UseGeode(model.get(), "quad.dof");
     scene->AddNode(quad.get(), nullptr);
