@@ -13,6 +13,8 @@
 #include "naxo/core/qsystem.h"
 #include "world/worldrenderer.h"
 #include "zq/shader/dgpushadermanager.h"
+#include "zq/screen/ddistorter.h"
+#include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dfbotexture.h"
 
 namespace {
@@ -133,6 +135,9 @@ void WorldMotionBlur::LoadSettings(const QInfo* ini, const char* prefix) {
   wantVelocityMap = ini->GetBool(path("velocity_map"), false);
   viewWidthScale = ini->GetFloat(path("view_width_scale"), 1.0f);
   accumFactor = ini->GetFloat(path("accum_factor"), 1.0f);
+  distorter = std::make_unique<DDistorter>();
+  distorter->LoadSettings(ini, path("distorter"));
+  if (distorter->IsEnabled()) distorter->Generate();
   if (wantVelocityMap && m == METHOD_FBO && fboWidth > 0 && fboHeight > 0) {
     velocityTarget = std::make_unique<DFBOTexture>(fboWidth, fboHeight, 0, 16);
     velocityTarget->SetInternalFormat(GL_RGBA8);
@@ -354,8 +359,20 @@ void WorldMotionBlur::Composite() {
   glViewport(0, 0, w, view[3]);
   DGPUShaderManager* programs = zqGetGPUShaderManager();
   if (filterProgram1 > 0) programs->Bind(filterProgram1);
+  // The filter reads the velocity map from unit 1 and the warp's lookup after it.
+  glPushAttrib(GL_TEXTURE_BIT);
+  if (velocityTarget) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, velocityTarget->GetColorTexture(0));
+  }
+  if (distorter && distorter->IsEnabled() && distorter->GetTexture()) {
+    glActiveTexture(GL_TEXTURE2);
+    distorter->GetTexture()->Select();
+  }
+  glActiveTexture(GL_TEXTURE0);
   DrawOverViewport(mainTarget->GetColorTexture(0), 1, 1, 1, 1 - blurAlpha, true, GL_SRC_ALPHA,
                    GL_ONE_MINUS_SRC_ALPHA);
+  glPopAttrib();
   if (filterProgram1 > 0) programs->Unbind(filterProgram1);
   glPopAttrib();
 }

@@ -12,6 +12,7 @@
 
 #include "naxo/core/qstring.h"
 
+class DDistorter;
 class DFBOTexture;
 class QBitMap;
 class QInfo;
@@ -62,6 +63,8 @@ class WorldMotionBlur {
   bool HasSoftwareBitmaps() const { return first != nullptr; }
   DFBOTexture* GetFrameTarget() const { return mainTarget.get(); }
   DFBOTexture* GetVelocityTarget() const { return velocityTarget.get(); }
+  // The projection warp, loaded from "<prefix>.distorter".
+  DDistorter* GetDistorter() const { return distorter.get(); }
   // The bloom chain for the composite (not owned).
   void SetBloomInputs(DFBOTexture* a, DFBOTexture* b, DFBOTexture* c) {
     bloom[0] = a;
@@ -98,4 +101,5 @@ class WorldMotionBlur {
   std::unique_ptr<QBitMap> first, second;   // method 3
   std::unique_ptr<DFBOTexture> mainTarget, secondTarget, velocityTarget;  // method 4
   DFBOTexture* bloom[3] = {};
+  std::unique_ptr<DDistorter> distorter;
 };
