@@ -27,6 +27,7 @@
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
+#include "world/rgizmo.h"
 
 namespace {
 
@@ -258,6 +259,9 @@ void HandleEvent(RManager* m, const QEvent* e) {
     if (e->type == QEVENT_KEY_PRESS) RunGroup(kGroup2, m, e->code);
     return;
   }
+  if (m->GetLoadState() == RManager::LOAD_ALT_CAMERA && m->GetScene() &&
+      m->GetScene()->GetEditorUtilities())
+    m->GetScene()->GetEditorUtilities()->HandleKey(e);
   if (e->type != QEVENT_KEY_PRESS) return;
   const int code = e->code;
   if (RunGroup(kGroup1, m, code)) return;

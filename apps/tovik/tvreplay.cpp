@@ -35,6 +35,7 @@
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "world/worldforegroundnode.h"
+#include "world/worldskidmarknode.h"
 #include "world/worldscene.h"
 #include "zq/shader/dfps.h"
 
@@ -243,6 +244,9 @@ void tvReplayRewind() {
     tvReplaySetSpeed(-10);
   } else {
     tvReplaySetSpeed(-1);
+    // Going backwards, the marks laid ahead of the cars would stay: they go.
+    RManager* m = M();
+    if (m && m->GetSkidNode()) m->GetSkidNode()->Clear();
   }
 }
 
@@ -529,7 +533,10 @@ void tvReplayLoop() {
     tvSwapBuffers();
     m->UpdateMusic();
   }
+  WorldSkidmarkNode* skids = m->GetSkidNode();
+  if (skids) skids->EndAllStrips();
   m->GetReplay()->Seek(m->GetReplay()->GetEndTime() - 1);
+  if (skids) skids->EndAllStrips();
   if (time) time->AddSimTime(remembered - time->GetSimTime());
   p.asking = Player::ASK_NONE;
 }

@@ -89,6 +89,28 @@ WorldSelfPaintNode::~WorldSelfPaintNode() {
   delete shader;
 }
 
+void WorldSelfPaintNode::BlendOverDepth(DPipe* pipe) {
+  pipe->Enable(DPipe::DEPTH_TEST);
+  SetDepthFunc(pipe, GL_LEQUAL);
+  pipe->Disable(DPipe::DEPTH_WRITE);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  pipe->Enable(DPipe::BLEND);
+}
+
+void WorldSelfPaintNode::ModulateTexture(DPipe* pipe, DTexture* texture) {
+  pipe->Enable(DPipe::TEXTURE_2D);
+  texture->Select();
+  SetTexEnv(pipe, GL_MODULATE);
+}
+
+void WorldSelfPaintNode::EndSelfPaint(DPipe* pipe) {
+  pipe->Enable(DPipe::DEPTH_TEST);
+  pipe->Enable(DPipe::TEXTURE_2D);
+  glPolygonOffset(0, 0);
+  pipe->Disable(DPipe::POLYGON_OFFSET_FILL);
+  pipe->Enable(DPipe::DEPTH_WRITE);
+}
+
 WorldRenderBlock* WorldSelfPaintNode::ReserveSelfBlock() {
   WorldRenderBlock* block = ReserveRenderBlock();
   if (!block) return nullptr;

@@ -12,6 +12,7 @@
 #include "zq/math/dvector3.h"
 
 class DGeode;
+class DPipe;
 class DShader;
 class DTexture;
 class QInfo;
@@ -28,6 +29,12 @@ class WorldSelfPaintNode : public WorldGraphicsNode {
 
  protected:
   WorldRenderBlock* ReserveSelfBlock();
+  // Depth test on (LEQUAL), depth writes off, alpha blending over what is drawn.
+  static void BlendOverDepth(DPipe* pipe);
+  // The texture on the active unit, modulated by the colour.
+  static void ModulateTexture(DPipe* pipe, DTexture* texture);
+  // Depth test, texturing and depth writes back on, polygon offset off.
+  static void EndSelfPaint(DPipe* pipe);
   DShader* shader = nullptr;
   WorldPaintDescriptor paint;
 };

@@ -2,15 +2,14 @@
 
 #include "world/worldcullinfo.h"
 #include "world/worldrenderblock.h"
+#include "world/worldrenderer.h"
 
-WorldCallbackNode::WorldCallbackNode(WorldScene* s, const char* n, Callback cb, void* cbData)
-    : WorldGraphicsNode(s, n, "callback"), callback(cb), data(cbData) {
-  SetFlags(GetFlags() | PAINTS_ITSELF);
-}
+WorldCallbackNode::WorldCallbackNode(WorldScene* s, const char* n, Callback cb, int userData)
+    : WorldSelfPaintNode(s, n, "callback", nullptr, 1500), callback(cb), data(userData) {}
 
 int WorldCallbackNode::Enter(WorldCullInfo* info) {
-  WorldRenderBlock* block = ReserveRenderBlock();
-  if (block && info->depth > 0) {
+  WorldRenderBlock* block = ReserveSelfBlock();
+  if (block && info && info->depth > 0) {
     modelMatrix = info->current;
     block->modelMatrix = &modelMatrix;
   }
@@ -18,7 +17,8 @@ int WorldCallbackNode::Enter(WorldCullInfo* info) {
 }
 
 int WorldCallbackNode::Paint(WorldRenderer* renderer) {
-  (void)renderer;
-  if (callback) callback(data);
+  if (!callback) return 0;
+  if (renderer) renderer->ResetShader(shader);
+  callback(data);
   return 0;
 }

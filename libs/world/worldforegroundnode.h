@@ -1,16 +1,22 @@
-// WorldForegroundNode: the full-screen fade over the scene (0 clear ... 1 black),
-// approaching its target level frame by frame.
+// WorldForegroundNode: darkens the whole view by a fade level (0 clear, 1
+// black) that follows its target smoothly, closing 0.2 % of the gap per
+// simulation step; the screen starts to darken only past level 0.5.
 #pragma once
 
-#include "world/worldgraphicsnode.h"
+#include "world/worldbillboardnode.h"
 
-class QInfo;
+class DTexture;
 
-class WorldForegroundNode : public WorldGraphicsNode {
+class WorldForegroundNode : public WorldSelfPaintNode {
  public:
-  WorldForegroundNode(WorldScene* scene, const char* name, const QInfo* ini, const char* prefix);
+  static constexpr float kGain = 0.002f;
+
+  WorldForegroundNode(WorldScene* scene, const char* name);
 
   const char* GetClassName() const override { return "fgr"; }
+  int Enter(WorldCullInfo* info) override;
+  int Paint(WorldRenderer* renderer) override;
+  int Update(float dt) override;
 
   void SetFade(float level) { current = target = level; }
   void FadeTo(float level) { target = level; }
@@ -20,9 +26,12 @@ class WorldForegroundNode : public WorldGraphicsNode {
   float GetTarget() const { return target; }
   void SetAlphaScale(float s) { alphaScale = s; }
   float GetAlphaScale() const { return alphaScale; }
+  // The darkening drawn at the current level.
+  float DrawAlpha() const;
 
  private:
-  float current = 0.0f;
+  float current = 0.0f;  // the smoother's output
   float target = 0.0f;
   float alphaScale = 1.0f;
+  DTexture* texture = nullptr;  // nothing sets it
 };

@@ -1,44 +1,84 @@
-// WorldRainNode: the scene node that draws rain and snow over the view, with up
-// to 5 textures and a screen range.
+// WorldRainNode: falling rain or snow around the camera, drawn either as
+// scrolling streak layers over the whole view (method 0) or as boxes of
+// particles animated by GPU programs (method 1, only where GPU programs run).
+// The environment switches between rain and snow and sets the level.
 #pragma once
 
-#include "naxo/core/qstring.h"
-#include "world/worldgraphicsnode.h"
+#include <memory>
 
+#include "naxo/core/qtimer.h"
+#include "world/worldbillboardnode.h"
+#include "zq/math/dvector3.h"
+
+class DTexture;
 class QInfo;
 
-class WorldRainNode : public WorldGraphicsNode {
+class WorldRainNode : public WorldSelfPaintNode {
  public:
   static constexpr int kMaxTextures = 5;
-  enum { RANGE_FLIPPED = 0x1 };
+  static constexpr int kBoxes = 20;
+  static constexpr int kMaxParticlesPerBox = 10900;
+  enum { METHOD_STREAKS = 0, METHOD_PARTICLE_BOXES = 1 };
+  enum { MIRRORED = 0x1 };
 
-  WorldRainNode(WorldScene* s, const char* n) : WorldGraphicsNode(s, n, "rain") {
-    SetFlags(GetFlags() | UPDATE | PAINTS_ITSELF);
-  }
+  struct Box {
+    float offset[3] = {0, 0, 0};
+    float speed = 1;
+  };
+
+  WorldRainNode(WorldScene* scene, const char* name);
+  ~WorldRainNode() override;
 
   const char* GetClassName() const override { return "rain"; }
+  int Enter(WorldCullInfo* info) override;
+  int Paint(WorldRenderer* renderer) override;
+  int Update(float dt) override;
 
-  void LoadSettings(const QInfo* ini, const char* prefix) {
-    settings = ini;
-    settingsPrefix = prefix;
+  // <prefix>.method and <prefix>.particles_per_box.
+  void LoadSettings(const QInfo* settings, const char* prefix, const char* shaderFolder);
+  // Not owned; false (with a warning) once 5 are held.
+  bool AddTexture(DTexture* texture);
+  void SetRain(float l) { SetWeather(false, l); }
+  void SetSnow(float l) { SetWeather(true, l); }
+  void SetLevel(float l) { level = l; }
+  void SetPerspective(float top, float bottom) {
+    topFactor = top;
+    bottomFactor = bottom;
   }
-  // A texture-manager handle; false when all slots are taken.
-  bool AddTexture(int handle);
+
+  // The boxes drawn at this level, and the alpha of box i for a camera
+  // moving speed m/s.
+  int DrawnBoxes() const;
+  float BoxAlpha(int i, float cameraSpeed) const;
+
+  int GetMethod() const { return method; }
+  int GetParticlesPerBox() const { return particlesPerBox; }
   int GetTextureCount() const { return textureCount; }
-  void SetScreenRange(float a, float b) {
-    rangeA = a;
-    rangeB = b;
-  }
-  float GetRangeA() const { return rangeA; }
-  float GetRangeB() const { return rangeB; }
-  int GetRainFlags() const { return rainFlags; }
-  void SetRainFlags(int f) { rainFlags = f; }
+  bool IsSnow() const { return snow; }
+  float GetLevel() const { return level; }
+  float GetAlpha() const { return alpha; }
+  float GetParticleWidth() const { return particleWidth; }
+  float GetStreakLength() const { return streakLength; }
+  const float* GetFallVelocity() const { return fallVelocity; }
+  float GetTopFactor() const { return topFactor; }
+  float GetBottomFactor() const { return bottomFactor; }
+  const Box& GetBox(int i) const { return boxes[i]; }
+
+  int mirrored = 0;  // MIRRORED flips the streak layers
 
  private:
-  const QInfo* settings = nullptr;
-  qstring settingsPrefix;
-  int textures[kMaxTextures] = {};
+  void SetWeather(bool isSnow, float l);
+  void PaintStreaks(WorldRenderer* renderer);
+
+  int method = METHOD_STREAKS;
+  bool snow = false;
+  float level = 1.0f;
+  DTexture* textures[kMaxTextures] = {};
   int textureCount = 0;
-  float rangeA = 1.0f, rangeB = 1.0f;
-  int rainFlags = 0;
+  float topFactor = 1.0f, bottomFactor = 1.0f;
+  std::unique_ptr<QTimer> timer;
+  int particlesPerBox = 10000;
+  Box boxes[kBoxes];
+  float fallVelocity[3] = {0, 8.5f, 0};
+  float alpha = 0.1f, particleWidth = 0.02f, streakLength = 0.15f;
 };

@@ -266,6 +266,11 @@ void RManager::DeleteAll() {
   Drop(time, "time");
   Drop(scripts, "scripts");
   Drop(materials, "materials");
+  if (skidNode && !skidTrack.IsEmpty()) {
+    qstring folder;
+    if (WorldSkidmarkNode::TrackFolder("data/tracks", skidTrack.cstr(), &folder))
+      skidNode->Save(folder.cstr());
+  }
   Drop(skidNode, "skidNode");
   for (auto& s : surfaceSounds)
     Drop(s, "surfaceSound");
@@ -453,7 +458,8 @@ bool RManager::Create() {
   // 5. Renderer scene and particles.
   worldScene = std::make_unique<WorldScene>(zqGetBuild());
   Log("worldScene");
-  particles = std::make_unique<RParticleManager>(worldScene.get());
+  particles =
+      std::make_unique<RParticleManager>(worldScene.get(), particlesIni.get(), gpuShaderPath.cstr());
   Log("particles");
   WorldRenderer* renderer = worldScene->GetRenderer();
   renderer->SetFullscreenShaderPath(fullscreenShaderPath.cstr());
@@ -468,7 +474,7 @@ bool RManager::Create() {
     worldScene->SetFlags(worldScene->GetFlags() & ~WorldScene::LOD);
 
   // 6. Dashboard node, frameport, scene variable, detail controller.
-  dialsNode = std::make_unique<WorldCallbackNode>(worldScene.get(), "dials3D", nullptr);
+  dialsNode = std::make_unique<WorldCallbackNode>(worldScene.get(), "dials3D", nullptr, 0);
   worldScene->AddNode(dialsNode.get(), nullptr);
   Log("dialsNode");
   worldScene->GetCameraManager()->AddFrameport(QRect(0, 0, width, height));
@@ -753,7 +759,7 @@ bool RManager::Create() {
 
   // 26. Skid marks.
   skidNode = std::make_unique<WorldSkidmarkNode>(worldScene.get(), "skidmark");
-  skidNode->Init(ini, "fx");
+  skidNode->Init(ini, "fx", gpuShaderPath.cstr());
   worldScene->AddNode(skidNode.get(), nullptr);
   Log("skidNode");
 
@@ -765,7 +771,9 @@ bool RManager::Create() {
   // 28. Rain and snow.
   rainNode = std::make_unique<WorldRainNode>(worldScene.get(), "rain");
   Log("rainNode");
-  rainNode->LoadSettings(ini, "renderer.rain");
+  rainNode->LoadSettings(ini, "renderer.rain", gpuShaderPath.cstr());
+  // Dry until the track's weather sets a level.
+  rainNode->SetRain(0.0f);
   if (QApp* app = QCurrentApp()) {
     QWindow* target = app->GetBC() ? static_cast<QWindow*>(app->GetBC()) : app->GetShell();
     if (target && target->GetCanvas()) target->GetCanvas()->Select();
@@ -773,23 +781,23 @@ bool RManager::Create() {
   if (gl) rainTexture = zqAttachTexture("data/images/rain01.tga");
   if (rainTexture) {
     Log("rainTexture");
-    rainNode->AddTexture(rainTexture);
+    rainNode->AddTexture(zqGetTexture(rainTexture));
   }
   worldScene->AddNode(rainNode.get(), nullptr);
   if (IsMultiviewSlave()) {
     if (machineRole == "r") {
-      rainNode->SetScreenRange(0.6f, 0.8f);
+      rainNode->SetPerspective(0.6f, 0.8f);
     } else if (machineRole == "l") {
-      rainNode->SetScreenRange(0.8f, 0.6f);
-      rainNode->SetRainFlags(rainNode->GetRainFlags() | WorldRainNode::RANGE_FLIPPED);
+      rainNode->SetPerspective(0.8f, 0.6f);
+      rainNode->mirrored |= WorldRainNode::MIRRORED;
     } else {
-      rainNode->SetScreenRange(1.0f, 1.0f);
+      rainNode->SetPerspective(1.0f, 1.0f);
     }
   }
 
   // 29. Full-screen fade.
   foregroundNode =
-      std::make_unique<WorldForegroundNode>(worldScene.get(), "fgr", ini, "renderer.fgr");
+      std::make_unique<WorldForegroundNode>(worldScene.get(), "fgr");
   foregroundNode->SetAlphaScale(ini->GetFloat("fx.fade_alpha_scale", 1.0f));
   worldScene->AddNode(foregroundNode.get(), nullptr);
   Log("foregroundNode");
@@ -1034,6 +1042,12 @@ int RManager::Simulate() {
   WorldFrameTime& frame = WorldFrameTime::Get();
   frame.dt = static_cast<float>(time->GetSimTime() - last) * 0.001f;
   frame.timeMs = time->GetSimTime();
+  if (worldScene) {
+    // The particles move once per painted frame; the steps spawn them under
+    // the same lock.
+    RSimThread::Lock lock(simThread.get());
+    worldScene->StepParticles(frame.dt);
+  }
   time->SetLastSimTime(time->GetSimTime());
   return time->GetSimTime();
 }

@@ -161,6 +161,8 @@ class RManager {
   // Loads data/tracks/<name> (again only when another track is loaded); false with an error.
   using LoadProgressFn = bool (*)(int remaining, int total, const char* file);
   bool LoadTrack(const char* name, LoadProgressFn progress = nullptr);
+  // The marks kept in the track's folder (saved there when the manager goes).
+  void LoadSkidMarks(const char* track);
   RTrackVRML* GetTrack() const { return track.get(); }
   RTrackGround* GetTrackGround() const { return trackGround.get(); }
   RBestLaps* GetTrackBestLaps() const { return trackBestLaps.get(); }
@@ -293,6 +295,13 @@ class RManager {
   WorldScene* GetWorldScene() const { return worldScene.get(); }
   WorldRainNode* GetRainNode() const { return rainNode.get(); }
   WorldForegroundNode* GetForegroundNode() const { return foregroundNode.get(); }
+  // The race's particle systems and skid marks, for the wheels, exhausts and
+  // impacts. They spawn and add points from the simulation step, which holds
+  // the simulation mutex; the frame steps and paints them under the same lock.
+  RParticleManager* GetParticleManager() const { return particles.get(); }
+  WorldSkidmarkNode* GetSkidNode() const { return skidNode.get(); }
+  // Reopens the particle settings file and reloads every system from it.
+  void ReloadParticles();
   int GetHeatVar() const { return heatVar; }
 
   int GetWidth() const { return width; }
@@ -393,6 +402,7 @@ class RManager {
   int trackLoadFlags = 0;
   std::unique_ptr<WorldRainNode> rainNode;
   std::unique_ptr<WorldSkidmarkNode> skidNode;
+  qstring skidTrack;  // the track whose marks the node holds, saved at the end
   std::unique_ptr<WorldForegroundNode> foregroundNode;
   std::unique_ptr<WorldCallbackNode> dialsNode;
   int rainTexture = 0;

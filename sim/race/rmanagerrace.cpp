@@ -42,8 +42,10 @@
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rstatsresult.h"
+#include "world/rparticlemanager.h"
 #include "world/worldforegroundnode.h"
 #include "world/worldnode.h"
+#include "world/worldskidmarknode.h"
 #include "world/worldscene.h"
 #include "world/worldtransformationnode.h"
 
@@ -82,6 +84,7 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
     if (RTrack::IsValidID(name ? name : "") && track->Load()) {
       track->SetLoadProgressCallback(nullptr);
       trackGround = std::make_unique<RTrackGround>(track.get());
+      LoadSkidMarks(name);
       if (scene) scene->SetTrack(track.get());
       trackBestLaps = std::make_unique<RBestLaps>();
       trackBestLaps->Load(track->GetBestLapsInfo(), "results");
@@ -98,6 +101,22 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
   }
   if (mainIni && mainIni->GetBool("dev.strict", false)) CheckStrictExit();
   return ok;
+}
+
+void RManager::LoadSkidMarks(const char* name) {
+  skidTrack.Clear();
+  qstring folder;
+  if (!skidNode || !WorldSkidmarkNode::TrackFolder("data/tracks", name, &folder)) return;
+  skidTrack = name;
+  skidNode->Load(folder.cstr());
+}
+
+void RManager::ReloadParticles() {
+  particlesIni = std::make_unique<QInfo>("data/renderer/particles.ini");
+  if (particles) {
+    particles->Reload(particlesIni.get());
+    particles->DbgPrint();
+  }
 }
 
 // Pausing and breaking off.

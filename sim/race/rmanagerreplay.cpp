@@ -17,6 +17,7 @@
 #include "sim/race/rtime.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcar.h"
+#include "world/worldskidmarknode.h"
 
 const QInfo* RManagerReplayHost::GetMainIni() const {
   return manager->GetMainIni();
@@ -38,6 +39,19 @@ RCar* RManagerReplayHost::CreateCar(const char* folder) {
 }
 void RManagerReplayHost::SetRaceTrack(const char* name) {
   manager->SetReplayTrack(name);
+}
+
+void RManagerReplayHost::StartSkidStrip(int strip) {
+  if (WorldSkidmarkNode* skids = manager->GetSkidNode()) skids->TakeStrip(strip);
+}
+void RManagerReplayHost::AddSkidPoint(int strip, const DVector3& pos, float intensity,
+                                      float width) {
+  // A number outside the node's strips is refused there (no new strip is taken for it).
+  WorldSkidmarkNode* skids = manager->GetSkidNode();
+  if (skids && strip >= 0) skids->AddPoint(strip, pos, intensity, width);
+}
+void RManagerReplayHost::EndSkidStrip(int strip) {
+  if (WorldSkidmarkNode* skids = manager->GetSkidNode()) skids->EndStrip(strip);
 }
 
 // The scene's replay frames go into the live recording.

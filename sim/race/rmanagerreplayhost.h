@@ -1,5 +1,6 @@
 // RManagerReplayHost: the recordings' view of the running race as the manager holds it: the
-// main ini, the scene and clock, the loaded track and cars for a loaded file. Owned by the manager, which outlives it.
+// main ini, the scene and clock, the loaded track, cars for a loaded file and the skid marks
+// of played frames. Owned by the manager, which outlives it.
 #pragma once
 
 #include "sim/race/rreplayhost.h"
@@ -16,6 +17,10 @@ class RManagerReplayHost : public RReplayHost {
   const char* GetTrackName() const override;
   RCar* CreateCar(const char* folder) override;
   void SetRaceTrack(const char* name) override;
+  // Played skid strips go to the world's skid marks under their recorded numbers.
+  void StartSkidStrip(int strip) override;
+  void AddSkidPoint(int strip, const DVector3& pos, float intensity, float width) override;
+  void EndSkidStrip(int strip) override;
 
  private:
   RManager* manager;

@@ -20,6 +20,7 @@
 #include "sim/track/rtrackcam.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "world/rgizmo.h"
 #include "zq/camera/ddirectorgoodshot.h"
 #include "zq/camera/drail.h"
 
@@ -48,8 +49,16 @@ RScene::RScene(PNewtonWorld* physicsWorld, RTime* clock, RSceneHost* services)
 }
 
 RScene::~RScene() {
+  editorUtilities.reset();
   RemoveAllCars();
   delete ownHost;
+}
+
+void RScene::SetEditorUtilities(bool on) {
+  if (!on || !worldScene)
+    editorUtilities.reset();
+  else if (!editorUtilities)
+    editorUtilities = std::make_unique<REditorUtilities>(worldScene);
 }
 
 void RScene::SetHost(RSceneHost* services) {

@@ -24,6 +24,7 @@ class DDirectorGoodShot;
 class DRail;
 class PNewtonWorld;
 class RCamera;
+class REditorUtilities;
 class RDirectorCamera;
 class RDirectorHost;
 class RTrack;
@@ -49,6 +50,12 @@ class RScene {
   ~RScene();
   RScene(const RScene&) = delete;
   RScene& operator=(const RScene&) = delete;
+
+  // The gizmo of the free edit camera: made in the renderer scene when on, deleted when off
+  // (and with the scene). Key presses reach it while the manager is in the alternative camera
+  // state.
+  void SetEditorUtilities(bool on);
+  REditorUtilities* GetEditorUtilities() const { return editorUtilities.get(); }
 
   // Takes the services and re-reads the settings from the host's main ini.
   void SetHost(RSceneHost* host);
@@ -239,6 +246,7 @@ class RScene {
   int savedIndex[5] = {};
   DCameraManager* cameraManager = nullptr;
   WorldScene* worldScene = nullptr;
+  std::unique_ptr<REditorUtilities> editorUtilities;
   DTexture* mirrorTexture = nullptr;
   DFBOTexture* mirrorFBO = nullptr;
   int mirrorCounter = 0;

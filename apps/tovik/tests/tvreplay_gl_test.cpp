@@ -28,6 +28,7 @@
 #include "testsupport/appwindow.h"
 #include "testsupport/command.h"
 #include "testsupport/tempdir.h"
+#include "world/worldskidmarknode.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ class ReplayPlayer : public ::testing::Test {
       fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / f, fs::path("data") / f,
                fs::copy_options::recursive);
     }
-    TempDir::WriteFile("tovik.ini", "replay\n{\n  size=200000\n}\n");
+    TempDir::WriteFile("tovik.ini",
+                       "replay\n{\n  size=200000\n}\nfx\n{\n  skid_mark_enable=1\n"
+                       "  skid_mark_buffer=100\n  skid_mark_save=0\n}\n");
     ASSERT_NE(tsOpenShellContext(&app, "replaytest", 64, 64), nullptr);
     tvInstallEventFunc(app);
     m = std::make_unique<RManager>(0);
@@ -59,7 +62,11 @@ class ReplayPlayer : public ::testing::Test {
     for (int t = 0; t <= 30000; t += 100) {
       car->SetPosition(DVector3(t / 100.0f, 0, 0));
       r->BeginFrame(t);
+      // A skid strip (number 7) laid from 1000 to 1500 ms.
+      if (t == 1000) r->RecordSkidStart(7);
       r->SelectCar(0);
+      if (t >= 1000 && t <= 1500) r->RecordSkidPoint(7, DVector3(t / 100.0f, 0, 0), 0.5f);
+      if (t == 1500) r->RecordSkidEnd(7);
       r->RecordCarState(car);
       r->EndFrame();
     }
@@ -176,6 +183,21 @@ TEST_F(ReplayPlayer, StepsReplayEveryMillisecondUpToASecondAndJumpBeyond) {
   tvReplayStep();
   EXPECT_FLOAT_EQ(tvReplayGetSpeed(), 0);
   EXPECT_EQ(tvReplayGetTime(), 30000);
+}
+
+TEST_F(ReplayPlayer, PlayedSkidMarksAppearAndRewindingClearsThem) {
+  WorldSkidmarkNode* skids = m->GetSkidNode();
+  ASSERT_NE(skids, nullptr);
+  tvReplaySetTime(900);
+  tvReplayStep();
+  tvReplaySetTime(1600);
+  tvReplayStep();
+  EXPECT_GE(skids->GetCount(7), 6);
+  EXPECT_FALSE(skids->IsActive(7));
+  tvReplaySetSpeed(1);
+  tvReplayRewind();
+  EXPECT_FLOAT_EQ(tvReplayGetSpeed(), -1);
+  EXPECT_EQ(skids->GetCount(7), 0);
 }
 
 TEST_F(ReplayPlayer, SavingByNameWritesAPlainFileUnderTheReplays) {

@@ -635,7 +635,7 @@ TEST(RManager, StabilityTraceFollowsItsInterval) {
   EXPECT_EQ(off.m->GetNextTraceTime(), 0);
 }
 
-TEST(RManager, RainNodeScreenRangeOnMultiviewSlaves) {
+TEST(RManager, RainNodePerspectiveOnMultiviewSlaves) {
   struct Case {
     const char* role;
     float a, b;
@@ -644,9 +644,9 @@ TEST(RManager, RainNodeScreenRangeOnMultiviewSlaves) {
   MultiviewSlave slave;
   for (const Case& c : cases) {
     Race r(IniKeys{{"machine.role", c.role}});
-    EXPECT_FLOAT_EQ(r.m->GetRainNode()->GetRangeA(), c.a) << c.role;
-    EXPECT_FLOAT_EQ(r.m->GetRainNode()->GetRangeB(), c.b) << c.role;
-    EXPECT_EQ(r.m->GetRainNode()->GetRainFlags(), c.flags) << c.role;
+    EXPECT_FLOAT_EQ(r.m->GetRainNode()->GetTopFactor(), c.a) << c.role;
+    EXPECT_FLOAT_EQ(r.m->GetRainNode()->GetBottomFactor(), c.b) << c.role;
+    EXPECT_EQ(r.m->GetRainNode()->mirrored, c.flags) << c.role;
   }
 }
 
