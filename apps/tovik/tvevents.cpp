@@ -1,6 +1,7 @@
 #include "apps/tovik/tvevents.h"
 
 #include "apps/tovik/tvcamerakeys.h"
+#include "apps/tovik/tvreplay.h"
 
 #include <GL/gl.h>
 
@@ -30,6 +31,7 @@
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
+#include "world/rgizmo.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ constexpr int kEsc = 27;
 constexpr int kPageUp = 33;
 constexpr int kPageDown = 34;
 constexpr int kF1 = 112;
+constexpr int kF2 = 113;
 constexpr int kF4 = 115;
 constexpr int kF5 = 116;
 constexpr int kF6 = 117;
@@ -232,6 +235,11 @@ const HotKey kGroup5[] = {
        if (m->GetRace()) m->GetRace()->NextRaceView();
        return false;
      }},
+    {kF2,
+     [](RManager*, int) {
+       tvStartReplay();
+       return true;
+     }},
     {kF12,
      [](RManager*, int) {
        if (screenshotOnSwap)
@@ -287,6 +295,16 @@ void HandleEvent(RManager* m, const QEvent* e) {
     if (e->type == QEVENT_KEY_PRESS) lastKey = e->code;
     return;
   }
+  // The replay player takes the events while it runs; of the hot keys only the focus car and
+  // the car cameras go on working.
+  if (tvIsReplayRunning()) {
+    tvReplayHandleEvent(e);
+    if (e->type == QEVENT_KEY_PRESS) RunGroup(kGroup2, m, e->code);
+    return;
+  }
+  if (m->GetLoadState() == RManager::LOAD_ALT_CAMERA && m->GetScene() &&
+      m->GetScene()->GetEditorUtilities())
+    m->GetScene()->GetEditorUtilities()->HandleKey(e);
   // The pace notes' edit keys come first, under the simulation's lock: the step updates the
   // notes' active list.
   RTrack* track = m->GetTrack();

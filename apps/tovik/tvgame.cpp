@@ -25,6 +25,7 @@
 #include "sim/present/rsplash.h"
 #include "sim/race/rglobalinfo.h"
 #include "sim/race/rmanager.h"
+#include "sim/race/rreplay.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
@@ -76,6 +77,7 @@ void StartRace(RManager* m, QApp* app) {
   app->SetIdleProc(idleFunc);
   tvResetRaceFrame();
   tvSetScreenshotOnSwap(true);
+  if (m->GetReplay()) m->GetReplay()->Clear();
   m->GetTime()->Reset();
   m->GetTime()->Start();
   if (m->GetRace()) m->GetRace()->StartEvent();

@@ -77,6 +77,8 @@ class WorldNode {
   void SetFlags(int f) { flags = f; }
   int GetOwnTypeBits() const { return ownTypeBits; }
   int GetSubtreeTypeBits() const { return subtreeTypeBits; }
+  // ORs bits into this node's subtree bits only (PropagateFlags passes them up).
+  void AddSubtreeTypeBits(int bits) { subtreeTypeBits = static_cast<uint16_t>(subtreeTypeBits | bits); }
   const qstring& GetName() const { return name; }
   WorldScene* GetScene() const { return scene; }
   void DetachFromScene() { scene = nullptr; }

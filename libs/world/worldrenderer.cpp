@@ -1,5 +1,12 @@
 #include "world/worldrenderer.h"
 
+#include "world/worldlightnode.h"
+#include "world/worldmotionblur.h"
+#include "platform/gpuprog/gpuprog.h"
+#include "zq/shader/dgpushader.h"
+#include "zq/texture/dfbotexture.h"
+#include "world/worldrenderlight.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -39,7 +46,9 @@ void Release(DCubeMap*& cube) {
 
 }  // namespace
 
-WorldRenderer::WorldRenderer() : fullscreenShaderPath("data/renderer/fullscreen_shaders") {
+WorldRenderer::WorldRenderer()
+    : fullscreenShaderPath("data/renderer/fullscreen_shaders"),
+      motionBlur(std::make_unique<WorldMotionBlur>(this)) {
   for (int i = 0; i < kCubeMaps; i++) {
     cubeMaps[i] = new DCubeMap();
     char name[16];
@@ -49,6 +58,8 @@ WorldRenderer::WorldRenderer() : fullscreenShaderPath("data/renderer/fullscreen_
 }
 
 WorldRenderer::~WorldRenderer() {
+  for (int ref : {bloomVertexProgram, bloomBrightProgram, bloomFilterProgram})
+    if (ref > 0) zqGetGPUShaderManager()->Release(ref);
   // Shader layers may still hold the textures; they go with their last
   // reference.
   for (DCubeMap*& cube : cubeMaps)
@@ -87,6 +98,14 @@ void WorldRenderer::SetInitState() {
     return;
   }
   pipe->Disable(DPipe::LIGHTING);
+}
+
+int WorldRenderer::GetMode() const {
+  return motionBlur ? motionBlur->GetMethod() : MODE_NONE;
+}
+
+void WorldRenderer::SetMode(int m) {
+  if (motionBlur) motionBlur->SetMethod(m);
 }
 
 void WorldRenderer::LoadSettings(const QInfo* info, const char* prefix) {
@@ -139,6 +158,7 @@ void WorldRenderer::LoadSettings(const QInfo* info, const char* prefix) {
   setBit(BLOOM, info->GetBool(path("bloom.enable"), false));
   bloomWidth = info->GetInt(path("bloom.width"), 512);
   bloomHeight = info->GetInt(path("bloom.height"), 512);
+  if (motionBlur) motionBlur->LoadSettings(info, path("motion_blur"));
   if (info->GetInt(path("stencil_shadows"), 0) != 0)
     qerr("%s is 1, but stencil shadows are not supported anymore.", path("stencil_shadows"));
   // The table holds one entry per pass; passes beyond it get no jitter.
@@ -299,6 +319,7 @@ void WorldRenderer::RenderScene() {
   RenderBlocks(blocks, count);
   // The simulator's build has neither pass: both need GPU programs.
   if (UsesGPUPrograms()) {
+    if (flags & BLOOM) RenderBloomMap();
     if (flags & PROJECTED_LIGHTS) RenderProjectedLights();
     if (flags & VELOCITY) RenderVelocity();
   }
@@ -321,14 +342,140 @@ void WorldRenderer::RenderDepth(WorldRenderBlock* blocks, int count) {
 
 void WorldRenderer::RenderProjectedLights() {
   if (!scene) return;
+  if (scene->GetRenderLightCount() == 0 || !pipe) return;
   const int oldPass = pass;
   pass = PASS_PROJECTED_LIGHTS;
+  pipe->Disable(DPipe::LIGHTING);
+  pipe->Disable(DPipe::FOG);
+  glDepthFunc(GL_LEQUAL);
+  pipe->depthFunc = GL_LEQUAL;
+  glBlendFunc(GL_ONE, GL_ZERO);
+  pipe->Enable(DPipe::BLEND);
   for (int i = 0; i < scene->GetRenderLightCount(); i++) {
     currentLight = scene->GetRenderLight(i);
+    auto* light = dynamic_cast<WorldLightNode*>(currentLight->node);
+    if (!light) continue;
+    light->BeginLightPass();
     RenderBlocks(scene->GetRenderBlock(0), scene->GetRenderBlockCount());
+    light->EndLightPass();
   }
   currentLight = nullptr;
+  DisableProfiles();
   pass = oldPass;
+}
+
+void WorldRenderer::BloomSetup() {
+  if (!(flags & BLOOM) || bloomReady) return;
+  bloomReady = true;
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  auto file = [&](const char* name) {
+    qstring f(fullscreenShaderPath);
+    f += name;
+    return f;
+  };
+  bloomVertexProgram = programs->LoadVertexShader(file("/blurh_v.cg").cstr());
+  bloomBrightProgram = programs->LoadFragmentShader(file("/bloom_bright_f.cg").cstr());
+  bloomFilterProgram = programs->LoadFragmentShader(file("/bloom_filter_f.cg").cstr());
+  auto target = [](int w, int h) {
+    auto t = std::make_unique<DFBOTexture>(std::max(1, w), std::max(1, h), 0, 16);
+    t->SetInternalFormat(GL_RGB8);
+    t->NoDepthBuffer();
+    return t;
+  };
+  bloomBright = target(bloomWidth, bloomHeight);
+  if (!bloomBright->Create()) {
+    qwarn("BloomSetup; FBO can't be created; turning off bloom");
+    bloomBright.reset();
+    flags &= ~BLOOM;
+    return;
+  }
+  for (int i = 0; i < 3; i++) {
+    bloomChain[i] = target(bloomWidth >> i, bloomHeight >> i);
+    if (!bloomChain[i]->Create()) bloomChain[i].reset();
+  }
+}
+
+void WorldRenderer::RenderBloomMap() {
+  BloomSetup();
+  if (!(flags & BLOOM) || !bloomBright) return;
+  DFBOTexture* frame = motionBlur ? motionBlur->GetFrameTarget() : nullptr;
+  if (!frame) {
+    qerr("WorldRenderer:RenderBloomMap(); no motionblur FBO! Set renderer.bloom.enable to 0.");
+    return;
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+  frame->Resolve();
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  auto set = [&](int ref, const char* name, const float* m) {
+    DGPUShader* s = ref > 0 ? programs->GetGPUShader(ref) : nullptr;
+    if (GpParameter* p = s && s->GetProgram() ? gpGetNamedParameter(s->GetProgram(), name) : nullptr)
+      gpSetMatrixParameterfc(p, m);
+  };
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  WorldPushFullScreenMatrices();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
+  DMatrix4 identity, mvp;
+  glGetFloatv(GL_PROJECTION_MATRIX, mvp.m);
+  auto draw = [&](unsigned texture, DFBOTexture* into, int w, int h) {
+    qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, into->GetFrameBuffer());
+    glViewport(0, 0, w, h);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    WorldDrawUnitQuad();
+  };
+  set(bloomVertexProgram, "textureMatrix", identity.m);
+  set(bloomVertexProgram, "modelViewProj", mvp.m);
+  set(bloomBrightProgram, "textureMatrix", identity.m);
+  if (bloomVertexProgram > 0) programs->Bind(bloomVertexProgram);
+  if (bloomBrightProgram > 0) programs->Bind(bloomBrightProgram);
+  draw(frame->GetColorTexture(0), bloomBright.get(), bloomWidth, bloomHeight);
+  if (bloomBrightProgram > 0) programs->Unbind(bloomBrightProgram);
+  if (bloomFilterProgram > 0) programs->Bind(bloomFilterProgram);
+  int w = bloomWidth, h = bloomHeight;
+  DFBOTexture* source = bloomBright.get();
+  for (int i = 0; i < 3 && bloomChain[i]; i++) {
+    if (DGPUShader* f = bloomFilterProgram > 0 ? programs->GetGPUShader(bloomFilterProgram) : nullptr)
+      if (GpParameter* p = f->GetProgram() ? gpGetNamedParameter(f->GetProgram(), "texelSize") : nullptr)
+        gpSetParameter1f(p, 1.0f / static_cast<float>(std::max(1, w)));
+    draw(source->GetColorTexture(0), bloomChain[i].get(), std::max(1, w), std::max(1, h));
+    source = bloomChain[i].get();
+    w /= 2;
+    h /= 2;
+  }
+  if (bloomFilterProgram > 0) programs->Unbind(bloomFilterProgram);
+  if (bloomVertexProgram > 0) programs->Unbind(bloomVertexProgram);
+  motionBlur->SetBloomInputs(bloomChain[0].get(), bloomChain[1].get(), bloomChain[2].get());
+  qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
+  WorldPopFullScreenMatrices();
+  glPopAttrib();
+}
+
+float WorldRenderer::MeasureLuminance() {
+  DFBOTexture* target = motionBlur ? motionBlur->GetFrameTarget() : nullptr;
+  if (!target || !target->GetColorTexture(0) || !qglGenerateMipmapEXT) return 1.0f;
+  target->Resolve();
+  glPushAttrib(GL_TEXTURE_BIT);
+  glBindTexture(GL_TEXTURE_2D, target->GetColorTexture(0));
+  qglGenerateMipmapEXT(GL_TEXTURE_2D);
+  if (luminanceLevel == 0) {
+    for (int level = 0; level < 32; level++) {
+      GLint w = 0, h = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+      if (w <= 1 && h < 2) {
+        luminanceLevel = level;
+        break;
+      }
+    }
+  }
+  float rgba[4] = {1, 1, 1, 1};
+  glGetTexImage(GL_TEXTURE_2D, luminanceLevel, GL_RGBA, GL_FLOAT, rgba);
+  glPopAttrib();
+  return 0.28f * rgba[0] + 0.59f * rgba[1] + 0.13f * rgba[2];
 }
 
 bool WorldRenderer::LoadVelocityPrograms() {
@@ -369,9 +516,13 @@ void WorldRenderer::RenderBlocks(WorldRenderBlock* blocks, int count) {
     DShader* shader = b->shader;
     const bool sky = shader && (shader->flags & DShader::SKY);
     const DShaderLayer* first = shader && shader->layerCount > 0 ? &shader->layers[0] : nullptr;
-    if (pass == PASS_PROJECTED_LIGHTS && (sky || b->modelMatrix)) {
-      i++;
-      continue;
+    if (pass == PASS_PROJECTED_LIGHTS) {
+      auto* light = currentLight ? dynamic_cast<WorldLightNode*>(currentLight->node) : nullptr;
+      if (sky || b->modelMatrix || (light && !light->Lights(b))) {
+        i++;
+        continue;
+      }
+      if (light) light->SetBlockMatrix(nullptr);
     }
     if (pass == PASS_DEPTH) {
       if (sky || !first || !(first->flags & DShaderLayer::DEPTH_WRITE)) {

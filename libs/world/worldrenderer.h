@@ -17,11 +17,13 @@
 
 class DCamera;
 class DCubeMap;
+class DFBOTexture;
 class DPipe;
 class DShader;
 class DShaderLayer;
 class DTexture;
 class QInfo;
+class WorldMotionBlur;
 class WorldScene;
 struct WorldRenderLight;
 
@@ -110,6 +112,18 @@ class WorldRenderer : public DEnvironmentSource {
   // first blended shader of the render order.
   void RenderDepth(WorldRenderBlock* blocks, int count);
   void RenderProjectedLights();
+  // The frame's average luminance, 0.28 R + 0.59 G + 0.13 B of the motion
+  // blur's frame target at its 1 x 1 level; 1.0 without that target.
+  float MeasureLuminance();
+  // Once, with the bloom flag: the programs and the bright and chain targets;
+  // without framebuffers a warning and bloom off.
+  void BloomSetup();
+  // The bright pass of the motion blur's frame and its three half-size
+  // filter steps, handed to the motion blur (the editor's build).
+  void RenderBloomMap();
+  DFBOTexture* GetBloomTarget(int i) const {
+    return i >= 0 && i < 3 ? bloomChain[i].get() : nullptr;
+  }
   void RenderVelocity();
   // GL state back to the renderer's defaults after the passes.
   void EndScene();
@@ -185,8 +199,9 @@ class WorldRenderer : public DEnvironmentSource {
   int GetDistorterWidth() const { return distorterWidth; }
   int GetDistorterHeight() const { return distorterHeight; }
   // The motion-blur method (MODE_FBO binds its target around the scene).
-  int GetMode() const { return mode; }
-  void SetMode(int m) { mode = m; }
+  int GetMode() const;
+  void SetMode(int m);
+  WorldMotionBlur* GetMotionBlur() const { return motionBlur.get(); }
 
   void SetTime(int timeMs) { time = timeMs; }
   int GetTime() const { return time; }
@@ -237,7 +252,7 @@ class WorldRenderer : public DEnvironmentSource {
   DTexture* mirrorTexture = nullptr;
   int distorterWidth = 0;
   int distorterHeight = 0;
-  int mode = MODE_NONE;
+  std::unique_ptr<WorldMotionBlur> motionBlur;
   DMatrix4 lastModelview;
   DMatrix4 lastProjection;
   ZQBuild build = ZQBuild::Simulator;
@@ -250,4 +265,8 @@ class WorldRenderer : public DEnvironmentSource {
   int velocityVertexProgram = 0;
   int velocityFragmentProgram = 0;
   bool velocityTried = false;
+  int luminanceLevel = 0;  // the mip level read, found once
+  int bloomVertexProgram = 0, bloomBrightProgram = 0, bloomFilterProgram = 0;
+  bool bloomReady = false;
+  std::unique_ptr<DFBOTexture> bloomBright, bloomChain[3];
 };

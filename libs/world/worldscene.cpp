@@ -14,7 +14,9 @@
 #include "world/worldgraphicsnode.h"
 #include "world/worldnode.h"
 #include "world/worldrenderblock.h"
+#include "world/worldmotionblur.h"
 #include "world/worldrenderer.h"
+#include "world/worldshadowmapper.h"
 #include "world/worldrenderlight.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
@@ -92,6 +94,8 @@ void WorldScene::LoadSettings(const QInfo* ini, const char* prefix) {
   exposure.gain = ini->GetFloat(path("auto_exposure.gain"), 0.05f);
   autoExposure.steps = ini->GetInt(path("auto_exposure.steps"), 1);
   renderer->LoadSettings(ini, prefix);
+  if (!shadowMapper) shadowMapper = std::make_unique<WorldShadowMapper>(this);
+  shadowMapper->LoadSettings(ini, path("shadowmapping"), renderer->GetShaderPath());
 }
 
 bool WorldScene::LoadShaders(const char* file) {
@@ -429,6 +433,9 @@ void WorldScene::RenderCameraManager() {
     camera->viewportHeight = port->GetHeight();
     if (camera->aspect == 0 && port->GetHeight() > 0)
       camera->aspect = static_cast<float>(port->GetWidth()) / port->GetHeight();
+    // The motion blur works on the first frameport's picture.
+    if (WorldMotionBlur* blur = renderer->GetMotionBlur(); blur && i == 0)
+      blur->SetViewRect(0, 0, port->GetWidth(), port->GetHeight());
     Render();
   }
 }
@@ -436,16 +443,44 @@ void WorldScene::RenderCameraManager() {
 void WorldScene::Render() {
   if (!root) return;
   renderTimer.Restart();
+  if (shadowMapper && shadowMapper->IsEnabled()) {
+    DVector3 eye;
+    camera->GetFrom(eye);
+    shadowMapper->SetEyePosition(eye);
+    shadowMapper->RenderPass();
+  }
   blockCount = 0;
   lightCount = 0;
   CullAndCollect(camera.get());
   renderTimeMs = renderTimer.GetMilliSeconds();
+
   ApplyFog();
   if (lightingCallback) lightingCallback();
   renderer->RenderScene();
+  if ((renderer->GetFlags() & WorldRenderer::AUTO_EXPOSURE) && (flags & AUTO_EXPOSURE))
+    StepAutoExposure();
   renderer->EndScene();
   if (WorldRenderer::Statistics* stats = renderer->GetStatistics()) stats->views++;
   glDepthMask(GL_TRUE);
+}
+
+void WorldScene::StepAutoExposure() {
+  // One counter for the whole process, as the views are counted.
+  static int views = 0;
+  if (views + 1 >= autoExposure.steps) {
+    views = 0;
+    const float l = renderer->MeasureLuminance();
+    float t = autoExposure.offset - autoExposure.gradient * l;
+    if (autoExposure.min > t)
+      t = autoExposure.min;
+    else if (t > autoExposure.max)
+      t = autoExposure.max;
+    autoExposure.target = t;
+  } else {
+    views++;
+  }
+  exposure.value = (1 - exposure.gain) * exposure.value + exposure.gain * autoExposure.target;
+  atmosphere.exposure = exposure.value;
 }
 
 void WorldScene::CullAndCollect(DCamera* cam) {
@@ -507,6 +542,8 @@ void WorldScene::Traverse(WorldNode* node, WorldCullInfo* info) {
 }
 
 void WorldScene::SwapBuffers() {
+  // A motion blur that gathers several frames shows only every few.
+  if (WorldMotionBlur* blur = renderer->GetMotionBlur(); blur && !blur->PresentGate()) return;
   if (outputWindow) outputWindow->Swap();
   detail.Step();
   PostFrame();

@@ -31,6 +31,7 @@ class QInfo;
 class WorldNode;
 class WorldRenderer;
 class WorldWind;
+class WorldShadowMapper;
 struct WorldCullInfo;
 struct WorldRenderBlock;
 struct WorldRenderLight;
@@ -164,6 +165,7 @@ class WorldScene {
 
   DCameraManager* GetCameraManager() const { return cameraManager.get(); }
   WorldRenderer* GetRenderer() const { return renderer.get(); }
+  WorldShadowMapper* GetShadowMapper() const { return shadowMapper.get(); }
   DWorld* GetWorld() const { return world.get(); }
   DPipe* GetPipe() const { return pipe.get(); }
   DCamera* GetCamera() const { return camera.get(); }
@@ -222,6 +224,9 @@ class WorldScene {
   // once the list is full.
   bool CollectPostFrame(WorldNode* node);
   void FillCullInfo(WorldCullInfo* info, DCamera* cam) const;
+  // Measures the frame every "steps" views and moves the exposure toward the
+  // clamped target.
+  void StepAutoExposure();
 
   WorldNode* root = nullptr;
   QTimer renderTimer;
@@ -229,6 +234,7 @@ class WorldScene {
   QDraw* outputWindow = nullptr;
   std::unique_ptr<DWorld> world;
   std::unique_ptr<WorldRenderer> renderer;
+  std::unique_ptr<WorldShadowMapper> shadowMapper;
   WorldAtmosphere atmosphere;
   WorldExposure exposure;
   WorldAutoExposure autoExposure;

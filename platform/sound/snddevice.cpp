@@ -6,6 +6,8 @@
 #include <AL/efx.h>
 
 #include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "platform/sound/sndbuffer.h"
 #include "platform/sound/sndstream.h"
@@ -88,7 +90,8 @@ std::unique_ptr<SndDevice> SndDevice::Open(SndOutput output, int voiceCount, std
     return nullptr;
   }
   d->device = dev;
-  d->loopback = output == SndOutput::Loopback;
+  d->loopback = output == SndOutput::Loopback || output == SndOutput::Tapped;
+  d->tapped = output == SndOutput::Tapped;
   const ALCint wantSends = 4;
   ALCint attrs[16];
   int n = 0;
@@ -143,6 +146,7 @@ std::unique_ptr<SndDevice> SndDevice::Open(SndOutput output, int voiceCount, std
     return nullptr;
   }
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+  if (d->tapped) d->OpenTappedOutput();
   current = d.get();
   return d;
 }
@@ -165,7 +169,81 @@ SndDevice::~SndDevice() {
     alcDestroyContext(static_cast<ALCcontext*>(context));
   }
   if (device) alcCloseDevice(static_cast<ALCdevice*>(device));
+  if (outputContext) {
+    alcMakeContextCurrent(static_cast<ALCcontext*>(outputContext));
+    alSourceStop(outputSource);
+    alSourcei(outputSource, AL_BUFFER, 0);
+    alDeleteSources(1, &outputSource);
+    alDeleteBuffers(4, outputBuffers);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(static_cast<ALCcontext*>(outputContext));
+    alcCloseDevice(static_cast<ALCdevice*>(outputDevice));
+  }
   if (current == this) current = nullptr;
+}
+
+void SndDevice::SetMixTap(MixTap t, void* user) {
+  tap = t;
+  tapUser = user;
+}
+
+void SndDevice::OpenTappedOutput() {
+  ALCdevice* dev = alcOpenDevice(nullptr);
+  ALCcontext* ctx = dev ? alcCreateContext(dev, nullptr) : nullptr;
+  if (!ctx) {
+    if (dev) alcCloseDevice(dev);
+    return;  // the mix still reaches the tap
+  }
+  alcMakeContextCurrent(ctx);
+  alGenSources(1, &outputSource);
+  alGenBuffers(4, outputBuffers);
+  alcMakeContextCurrent(static_cast<ALCcontext*>(context));
+  outputDevice = dev;
+  outputContext = ctx;
+}
+
+void SndDevice::FeedOutput(const float* mix, int frames) {
+  if (!outputContext) return;
+  alcMakeContextCurrent(static_cast<ALCcontext*>(outputContext));
+  ALint done = 0, queued = 0;
+  alGetSourcei(outputSource, AL_BUFFERS_PROCESSED, &done);
+  alGetSourcei(outputSource, AL_BUFFERS_QUEUED, &queued);
+  unsigned free[4];
+  int freeCount = 0;
+  if (queued == 0) {
+    for (unsigned b : outputBuffers)
+      free[freeCount++] = b;
+  } else if (done > 0) {
+    alSourceUnqueueBuffers(outputSource, done, free);
+    freeCount = done;
+  }
+  // A full queue drops the block: the output never holds the mixing back.
+  if (freeCount > 0) {
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2);
+    for (size_t i = 0; i < pcm.size(); i++) {
+      const float v = std::clamp(mix[i], -1.0f, 1.0f);
+      pcm[i] = static_cast<int16_t>(v * 32767.0f);
+    }
+    alBufferData(free[0], AL_FORMAT_STEREO16, pcm.data(), static_cast<ALsizei>(pcm.size() * 2), rate);
+    alSourceQueueBuffers(outputSource, 1, free);
+    ALint state = AL_STOPPED;
+    alGetSourcei(outputSource, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) alSourcePlay(outputSource);
+  }
+  alcMakeContextCurrent(static_cast<ALCcontext*>(context));
+}
+
+bool SndDevice::PumpMix(int frames) {
+  if (!tapped || frames <= 0) return false;
+  float block[2 * 1024];
+  for (int done = 0; done < frames;) {
+    const int n = std::min(frames - done, 1024);
+    if (!Render(block, n)) return false;
+    if (tap) tap(block, n, tapUser);
+    FeedOutput(block, n);
+    done += n;
+  }
+  return true;
 }
 
 bool SndDevice::Render(float* out, int frames) {
@@ -420,6 +498,22 @@ void SndDevice::SetEndCallback(SndChannel ch, EndCallback callback, void* user) 
 }
 
 void SndDevice::Update() {
+  if (tapped) {
+    const int64_t now = static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    if (lastPumpUs == 0) lastPumpUs = now;
+    // At most half a second at once: a long stall is not made up in one go.
+    int64_t due = (now - lastPumpUs) * rate / 1000000;
+    if (due > rate / 2) {
+      due = rate / 2;
+      lastPumpUs = now;
+    } else {
+      lastPumpUs += due * 1000000 / rate;
+    }
+    PumpMix(static_cast<int>(due));
+  }
   for (Voice& v : voices) {
     if (!v.inUse || !v.stream) continue;
     const bool left = v.stream->Refill(v.source);

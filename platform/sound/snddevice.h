@@ -18,6 +18,9 @@ enum class SndOutput {
   Default,   // the system's default device
   NoSound,   // mixes into nothing: sounds load and play silently
   Loopback,  // mixes into memory on request (Render)
+  // Mixes into memory as time passes (Update), hands each block of the mix to the tap and
+  // plays it on the system's default device when there is one: the whole mix can be recorded.
+  Tapped,
 };
 
 struct SndChannel {
@@ -31,6 +34,8 @@ class SndDevice {
   static constexpr int kMaxVoices = 240;
   static constexpr int kMaxEffects = 3;
   using EndCallback = void (*)(void* user);
+  // frames of interleaved stereo floats of the mix.
+  using MixTap = void (*)(const float* mix, int frames, void* user);
 
   // Opens the device (only one may be open). voices: the size of the pool,
   // kept to 1..kMaxVoices. Null with the reason in *error.
@@ -52,6 +57,13 @@ class SndDevice {
   void DetachBuffer(unsigned bufferId);
   // Loopback devices: mixes frames of interleaved stereo floats into out.
   bool Render(float* out, int frames);
+  // Tapped devices: the tap (null: none) sees every block of the mix from now on.
+  void SetMixTap(MixTap tap, void* user);
+  bool IsTapped() const { return tapped; }
+  // Tapped devices: mixes that many frames now, for the tap and the output; Update mixes the
+  // frames that real time has made due.
+  bool PumpMix(int frames);
+  bool HasTappedOutput() const { return outputContext != nullptr; }
 
   void SetMasterGain(float gain);
   float GetMasterGain() const { return masterGain; }
@@ -123,9 +135,21 @@ class SndDevice {
   bool AddEffect(int type, const int* intParams, const float* floatParams, int count,
                  float wetGain);
 
+  void OpenTappedOutput();
+  void FeedOutput(const float* mix, int frames);
+
   void* device = nullptr;
   void* context = nullptr;
   bool loopback = false;
+  bool tapped = false;
+  MixTap tap = nullptr;
+  void* tapUser = nullptr;
+  // The real device that plays a tapped mix: its context, one source and its buffers.
+  void* outputDevice = nullptr;
+  void* outputContext = nullptr;
+  unsigned outputSource = 0;
+  unsigned outputBuffers[4] = {};
+  int64_t lastPumpUs = 0;
   int rate = 44100;
   float masterGain = 1.0f;
   float rolloff = 1.0f;

@@ -78,8 +78,17 @@ bool QSampleSetup(const QInfo* info, const char* prefix) {
     Key(key, sizeof key, prefix, "speakermode");
     (void)info->GetInt(key, -1);
   }
+  // audio.record_mix: the mix runs through memory, so that the replay export can record it
+  // while it still plays on the device.
+  bool record = false;
+  if (info) {
+    Key(key, sizeof key, prefix, "record_mix");
+    record = info->GetInt(key, 0) != 0;
+  }
   std::string error;
-  s.device = SndDevice::Open(type == 2 ? SndOutput::NoSound : SndOutput::Default, voices, &error);
+  s.device = SndDevice::Open(
+      type == 2 ? SndOutput::NoSound : (record ? SndOutput::Tapped : SndOutput::Default), voices,
+      &error);
   if (!s.device) {
     qwarn("QSampleSetup(); %s", error.c_str());
     qfatal("Can't init FMOD (audio system)");

@@ -49,6 +49,7 @@
 #include "sim/race/rprofile.h"
 #include "sim/race/rquicklog.h"
 #include "sim/race/rrace.h"
+#include "sim/race/rmanagerreplayhost.h"
 #include "sim/race/rreplay.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rscenehost.h"
@@ -855,16 +856,17 @@ bool RManager::Create() {
   autoJoin = std::make_unique<RAutoJoin>(ini);
   Log("autoJoin");
   autoJoin->Start();
-  replay = std::make_unique<RReplay>();
-  replay->Create();
+  replayHost = std::make_unique<RManagerReplayHost>(this);
+  replay = std::make_unique<RReplay>(replayHost.get());
+  if (!replay->Create()) qwarn("RManager: no memory for the replay buffer");
   Log("replay");
-  replayLoaded = std::make_unique<RReplay>();
+  replayLoaded = std::make_unique<RReplay>(replayHost.get());
   replayLoaded->Create();
   char autoLoad[256];
   ini->GetString("replay.auto_load", autoLoad, "");
   if (autoLoad[0]) replayLoaded->Load(autoLoad);
   Log("replayLoaded");
-  replayExtra = std::make_unique<RReplay>();
+  replayExtra = std::make_unique<RReplay>(replayHost.get());
   replayExtra->Create();
   Log("replayExtra");
 

@@ -58,6 +58,7 @@ class RProfile;
 class RQuickLog;
 class RRace;
 class RReplay;
+class RReplayHost;
 class RScene;
 class RScriptManager;
 class RSimThread;
@@ -281,6 +282,15 @@ class RManager {
   RTireAnalysis* GetTireAnalysis() const { return tireAnalysis.get(); }
   RReplay* GetReplay() const { return replay.get(); }
   RReplay* GetReplayLoaded() const { return replayLoaded.get(); }
+  RReplay* GetReplayExtra() const { return replayExtra.get(); }
+  // The track of the last loaded replay; the main ini keeps its own until the user saves.
+  void SetReplayTrack(const char* name);
+  const char* GetReplayTrack() const { return replayTrack.cstr(); }
+  // Ghost laps: a lap of the shadowed car ended; the ghost car of a new local car; the
+  // console's "ghost save NAME" and "ghost load NAME" (files in the track's ghosts folder).
+  void CheckGhostLap(int lapTime);
+  void MakeGhostCar(const RCar* shadowed);
+  bool RunGhostCommand(const char* verb, const char* name);
   RDriverProfile* GetDriverProfile(int i) const {
     return (i >= 0 && i < kMaxDriverProfiles) ? driverProfiles[i].get() : nullptr;
   }
@@ -391,6 +401,7 @@ class RManager {
   std::unique_ptr<RLogStats> statsLog;
   std::unique_ptr<RTelemetryRT> telemetryRT;
   std::unique_ptr<RStatsClient> statsClient;
+  std::unique_ptr<RReplayHost> replayHost;
   std::unique_ptr<RReplay> replay;
   std::unique_ptr<RReplay> replayLoaded;
   std::unique_ptr<RReplay> replayExtra;
@@ -496,6 +507,9 @@ class RManager {
   std::unique_ptr<RBestLaps> trackBestLaps;
   std::unique_ptr<RCarHost> carHost;
   qstring infoText;
+  qstring replayTrack;
+  // data/tracks/<track>/ghosts/<name>.ghost for a valid id on a loaded track.
+  bool GhostFileName(const char* name, char* out, int size) const;
   std::vector<RStatsResult> raceResults;
   RCarDriver* carDriver = nullptr;
 

@@ -27,6 +27,7 @@
 #include "sim/present/raudio.h"
 #include "sim/present/rcaraudio.h"
 #include "sim/present/rmusicmanager.h"
+#include "sim/present/rmovieplayer.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
 #include "sim/race/rdriverprofile.h"
@@ -40,6 +41,7 @@
 #include "sim/race/rmotionlink.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rrace.h"
+#include "sim/race/rreplay.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
@@ -452,6 +454,8 @@ RCar* RManager::EnterCar(const char* folder, int owner, int objectId, int slot, 
     if (console) console->Printf("Start_ai=1, enable AI for car\n");
     c->EnableAI();
   }
+  MakeGhostCar(c);
+  if (replay) replay->RecordText(c->GetFolderName(), scene->GetCarCount());
   if (!scene->AddCar(car.release())) {
     race->ClearGridPosition(slot);
     if (wasRunning) time->Start();
@@ -521,6 +525,19 @@ bool RManager::RunRaceCommand(const char* line) {
     Pause(!IsPaused());
   } else if (starts("reset race")) {
     ResetRace();
+  } else if (starts("movieplay")) {
+    // movieplay MOVIE [SOUND [OVERLAY]]: names inside data/movies and data/images.
+    char movieName[128] = "", soundName[128] = "", overlayName[128] = "";
+    const int n = std::sscanf(arg, "%127s %127s %127s", movieName, soundName, overlayName);
+    auto plain = [](const char* s) { return !std::strstr(s, "..") && !std::strchr(s, '/'); };
+    if (n < 1 || !plain(movieName) || !plain(soundName) || !plain(overlayName)) return false;
+    RMoviePlayer player;
+    if (!player.Open(movieName, n >= 2 ? soundName : nullptr, n >= 3 ? overlayName : nullptr))
+      return false;
+    player.Play();
+  } else if (starts("ghost save") || starts("ghost load")) {
+    const char* name = std::strchr(arg, ' ');
+    return RunGhostCommand(std::strncmp(arg, "save", 4) == 0 ? "save" : "load", name ? name + 1 : "");
   } else {
     qwarn("RManager: race command '%s' is not on the list of race commands; not run", line);
     return false;

@@ -71,6 +71,11 @@ class RManagerSceneHost : public RSceneHost {
   void SilenceCars();
   // What the scene draws of a car (null for a car it does not hold).
   const RCarGraphics* FindGraphics(const RCar* car) const;
+  // The live recording's frames and the ghost's lap check.
+  void AddReplayCar(RCar* car) override;
+  void CloseReplayFrame() override;
+  void OpenReplayFrame(int timeMs) override;
+  void GhostCheck(int lapTimeMs) override;
 
  private:
   void AddRobot(RCar* car);

@@ -11,6 +11,7 @@
 #include "sim/present/rdirectorcamera.h"
 #include "sim/present/rdirectorhost.h"
 #include "sim/race/dcameraheli.h"
+#include "sim/race/rghost.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rsceneaudio.h"
 #include "sim/race/rscenehost.h"
@@ -21,6 +22,7 @@
 #include "sim/track/rtrackcam.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "world/rgizmo.h"
 #include "world/worldscene.h"
 #include "zq/camera/ddirectorgoodshot.h"
 #include "zq/camera/drail.h"
@@ -51,8 +53,16 @@ RScene::RScene(PNewtonWorld* physicsWorld, RTime* clock, RSceneHost* services)
 }
 
 RScene::~RScene() {
+  editorUtilities.reset();
   RemoveAllCars();
   delete ownHost;
+}
+
+void RScene::SetEditorUtilities(bool on) {
+  if (!on || !worldScene)
+    editorUtilities.reset();
+  else if (!editorUtilities)
+    editorUtilities = std::make_unique<REditorUtilities>(worldScene);
 }
 
 void RScene::SetHost(RSceneHost* services) {
@@ -124,6 +134,13 @@ void RScene::RemoveAllCars() {
   }
   carCount = 0;
   paceCar = nullptr;
+  if (ghostCar) {
+    host->ForgetCar(ghostCar);
+    delete ghostCar;
+    ghostCar = nullptr;
+  }
+  ghostPlayback.reset();
+  ghostRecord.reset();
   focusCar = nullptr;
 }
 
@@ -415,6 +432,10 @@ void RScene::StepCars(int stepFlags) {
     host->StepCar(cars[i]);
     Trace("step", i);
   }
+  if (ghostCar) {
+    StepGhost();
+    Trace("ghost");
+  }
   if (world) {
     // The kit resolves car-track, car-car and car-object contacts in one world step; its
     // time goes to the car-track slot.
@@ -467,11 +488,52 @@ void RScene::RecordReplayFrame() {
   Trace("replay");
 }
 
+void RScene::SetGhostCar(RCar* car) {
+  if (ghostCar) {
+    host->ForgetCar(ghostCar);
+    delete ghostCar;
+  }
+  ghostCar = car;
+  if (!car) {
+    ghostPlayback.reset();
+    ghostRecord.reset();
+    return;
+  }
+  host->CarAdded(car);
+  ghostPlayback = std::make_unique<RGhost>();
+  ghostRecord = std::make_unique<RGhost>();
+  car->Hide();
+}
+
+void RScene::StepGhost() {
+  if (!ghostCar) return;
+  const int t = GetCurLapTimeOf(ghostCar->GetIndex());
+  if (ghostCar->GetFlags() & RCar::NETWORK_CAR) {
+    if (ghostPlayback && ghostPlayback->GetLapTime() > 0)
+      ghostCar->Show();
+    else
+      ghostCar->Hide();
+  } else if (ghostPlayback && t > 0 && ghostPlayback->GetCount() > 0) {
+    ghostCar->Show();
+    RGhost::ApplyKey(ghostPlayback->Interpolate(t), ghostCar);
+  } else {
+    ghostCar->Hide();
+  }
+  if (ghostRecord && t >= 0 && ghostRecord->IsKeyTime(t)) {
+    if (RCar* local = GetFirstLocalCar()) {
+      RGhostKey key;
+      RGhost::MakeKey(local, &key);
+      ghostRecord->Record(t, key);
+    }
+  }
+}
+
 // Per frame.
 
 void RScene::UpdateCars() {
   for (int i = 0; i < carCount; i++)
     host->UpdateCar(cars[i]);
+  if (ghostCar && !(ghostCar->GetFlags() & RCar::HIDDEN)) host->UpdateCar(ghostCar);
 }
 
 void RScene::Update() {
@@ -537,7 +599,8 @@ int RScene::CrossTimelineOf(int b, int t, float speed, float fuelLitres, RCar* c
       UpdateFastestCar();
       // The last row of the tables is reused once 1000 laps are done.
       if (lapIndex[b] < kMaxLaps - 1) lapIndex[b]++;
-      host->GhostCheck(lapMs);
+      // The ghost follows the car it shadows; another car's lap is not its best lap.
+      if (!ghostCar || ghostCar->GetIndex() == b) host->GhostCheck(lapMs);
     }
     host->OnLap(car, lapIndex[b]);
     lapStartFuel[b] = fuelLitres;

@@ -24,12 +24,14 @@ class DDirectorGoodShot;
 class DRail;
 class PNewtonWorld;
 class RCamera;
+class REditorUtilities;
 class RDirectorCamera;
 class RDirectorHost;
 class REnvironment;
 class RTrack;
 class QFile;
 class RCar;
+class RGhost;
 class RSceneHost;
 class RTime;
 
@@ -49,6 +51,12 @@ class RScene {
   ~RScene();
   RScene(const RScene&) = delete;
   RScene& operator=(const RScene&) = delete;
+
+  // The gizmo of the free edit camera: made in the renderer scene when on, deleted when off
+  // (and with the scene). Key presses reach it while the manager is in the alternative camera
+  // state.
+  void SetEditorUtilities(bool on);
+  REditorUtilities* GetEditorUtilities() const { return editorUtilities.get(); }
 
   // Takes the services and re-reads the settings from the host's main ini.
   void SetHost(RSceneHost* host);
@@ -74,6 +82,15 @@ class RScene {
   RCar* GetCar(int i) const { return (i >= 0 && i < carCount) ? cars[i] : nullptr; }
   RCar* GetPaceCar() const { return paceCar; }
   void SetPaceCar(RCar* car) { paceCar = car; }
+
+  // The ghost car, which plays the best lap beside the car whose index it carries. Not in the
+  // car list and never stepped; the scene owns it and its two recordings.
+  void SetGhostCar(RCar* car);
+  RCar* GetGhostCar() const { return ghostCar; }
+  RGhost* GetGhostPlayback() const { return ghostPlayback.get(); }
+  RGhost* GetGhostRecord() const { return ghostRecord.get(); }
+  // Per step: shows the ghost car at the playback's key and records the lap in progress.
+  void StepGhost();
 
   // Focus and camera selection.
   void SetFocusCar(RCar* car);
@@ -226,6 +243,8 @@ class RScene {
   int carCount = 0;
   RCar* paceCar = nullptr;
   RCar* focusCar = nullptr;
+  RCar* ghostCar = nullptr;
+  std::unique_ptr<RGhost> ghostPlayback, ghostRecord;
   unsigned flags = 0;
   int cameraMode = 4;
   int cameraIndex = 0;
@@ -233,6 +252,7 @@ class RScene {
   int savedIndex[5] = {};
   DCameraManager* cameraManager = nullptr;
   WorldScene* worldScene = nullptr;
+  std::unique_ptr<REditorUtilities> editorUtilities;
   DTexture* mirrorTexture = nullptr;
   DFBOTexture* mirrorFBO = nullptr;
   int mirrorCounter = 0;

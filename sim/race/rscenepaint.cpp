@@ -24,6 +24,8 @@
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rwheel.h"
+#include "world/rgizmo.h"
+#include "world/worldmotionblur.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
@@ -81,6 +83,7 @@ void RScene::SetupLighting() {
 }
 
 void RScene::SetWorldScene(WorldScene* scene, float aspect) {
+  if (scene != worldScene) editorUtilities.reset();  // its nodes belong to the old scene
   worldScene = scene;
   if (environment) environment->SetAtmosphere(scene ? &scene->GetAtmosphere() : nullptr);
   SetCameraManager(scene ? scene->GetCameraManager() : nullptr, aspect);
@@ -112,7 +115,13 @@ void RScene::Paint() {
   const float far = main->zFar;
   // The race's lights come through the renderer's lighting call-back.
   worldScene->SetLightingCallback(tvLightingCallback);
+  WorldMotionBlur* blur = worldScene->GetRenderer()->GetMotionBlur();
+  if (blur) {
+    blur->AdaptToFrameRate(worldScene->GetFPS());
+    blur->BeginFrame();
+  }
   worldScene->RenderCameraManager();
+  if (blur) blur->Step();
   main->zFar = far;
   if (hideOwn) host->ShowCarGraphics(focusCar, true);
   if (Setting(ini, "timing.draw_every_step", 0) && GetSimTime() % 1000 < 100) {

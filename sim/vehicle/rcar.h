@@ -128,6 +128,8 @@ class RCar : public QObject {
   float GetMass() const;
   float GetMassWithoutWheels() const;
   float GetBrakes() const;
+  // The brake input that the brake lights read, set by a replay or ghost that places the car.
+  void SetBrakeInput(float b) { carControls.brakes = b; }
   float GetDrivelineSpeed() const;
   float GetSteeringTorque() const;
   void SetPosition(const DVector3& p);

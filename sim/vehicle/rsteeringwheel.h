@@ -22,6 +22,8 @@ class RSteeringWheel {
   // The angle the wheel's model shows: a player's input goes through the wheel's linearity
   // curve, a computer driver's turns it linearly.
   float GetModelAngle() const { return modelAngle; }
+  // A recorded angle put back as it was (replay playback).
+  void SetAngle(float a) { angle = a; }
   float GetLock() const { return lock; }
   float GetRatio() const { return ratio; }
   int GetInput() const { return input; }

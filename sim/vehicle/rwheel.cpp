@@ -825,3 +825,8 @@ void RWheel::CalcSkidIntensity(bool replayPlaying) {
     skidIntensityLong *= f;
   }
 }
+
+void RWheel::SetCentreHeight(float y) {
+  centre.y = y;
+  if (suspension) suspension->length = suspension->position.y + offset.y - y;
+}

@@ -128,10 +128,13 @@ class RWheel : public RDriveLineComp {
   float lockBlend = 0;
   float brakeTemperature = 20;
   int skidStrip = -1;
-  // Skid intensities of the last frame (lateral, longitudinal): marks, smoke and skid sounds.
+  // Skid intensities of the last frame (lateral, longitudinal): marks, smoke and skid sounds; a
+  // replay sets them when it plays.
   float skidIntensityLat = 0, skidIntensityLong = 0;
   // From the normalised slips; 0 without contact. replayPlaying: unscaled at low speed.
   void CalcSkidIntensity(bool replayPlaying);
+  // The wheel centre's height in car coordinates, with the suspension length that gives it.
+  void SetCentreHeight(float y);
 
  private:
   void CalcOrientation();

@@ -18,6 +18,7 @@
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/geobquad.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 #include "world/worldbillboardnode.h"
@@ -57,19 +58,7 @@ void WriteTGA(const char* path) {
 // A mesh of one quad in the plane z from (x0, y0) to (x1, y1), texture
 // coordinates 0..1 across it.
 DGeob* AddQuad(DGeode* model, float x0, float y0, float x1, float y1, float z, int material) {
-  auto* g = new DGeob(model);
-  const float v[12] = {x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z};
-  const float n[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-  const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-  const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
-  g->SetVertices(v, 4);
-  g->SetNormals(n, 4);
-  g->SetTexCoords(uv, 4);
-  g->SetIndices(idx, 6);
-  g->AddBurst(0, 6, 0, 3);
-  g->SetMaterialIndex(material);
-  model->AddGeob(g);
-  return g;
+  return tsAddQuadGeob(model, {x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z}, {0, 0, 1}, material);
 }
 
 DTexture* ColourTexture(uint8_t r, uint8_t g, uint8_t b);
