@@ -87,7 +87,8 @@ void RManager::ApplyTrackWeather() {
   RSun* sun = track->GetSun();
   if (!sun) return;
   sun->onTimeOfDay = [this](const RSun& s) { ApplyTimeOfDay(s); };
-  ApplyTimeOfDay(*sun);
+  // A track without a time of day keeps its own sky and fog.
+  if (sun->HasTimeOfDay()) ApplyTimeOfDay(*sun);
 }
 
 void RManager::ApplyTimeOfDay(const RSun& sun) {
@@ -683,13 +684,27 @@ void RManagerSceneHost::FreeGridSlot(RCar* car) {
   RRace* race = manager->GetRace();
   if (race) race->ClearGridPosition(race->GetGridPosition(car));
 }
+void RManagerSceneHost::RecordSkidStart(int strip) {
+  if (manager->GetReplay()) manager->GetReplay()->RecordSkidStart(strip);
+}
+void RManagerSceneHost::RecordSkidPoint(int strip, const DVector3& position, float intensity) {
+  if (manager->GetReplay()) manager->GetReplay()->RecordSkidPoint(strip, position, intensity);
+}
+void RManagerSceneHost::RecordSkidEnd(int strip) {
+  if (manager->GetReplay()) manager->GetReplay()->RecordSkidEnd(strip);
+}
+void RManagerSceneHost::RecordSmoke(RCar* car, const DVector3& position, const DVector3& velocity,
+                                    float factor) {
+  if (manager->GetReplay()) manager->GetReplay()->RecordSmoke(car, position, velocity, factor);
+}
+
 void RManagerSceneHost::CarAdded(RCar* car) {
   AddRobot(car);
   WorldScene* world = manager->GetWorldScene();
   if (!world || FindGraphics(car)) return;
   auto g = std::make_unique<RCarGraphics>(world, car);
   g->Load();
-  g->SetEffects(manager->GetParticleManager(), manager->GetSkidNode());
+  g->SetEffects(manager->GetParticleManager(), manager->GetSkidNode(), this);
   if (manager->GetAudio()) g->EnableAudio((manager->GetFlags() & RManager::INCAR_SOUND_CAMERA) != 0);
   graphics.push_back(std::move(g));
 }

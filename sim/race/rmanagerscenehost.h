@@ -8,11 +8,12 @@
 
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rrobot.h"
+#include "sim/race/rcareffects.h"
 #include "sim/race/rscenehost.h"
 
 class RManager;
 
-class RManagerSceneHost : public RSceneHost {
+class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
  public:
   explicit RManagerSceneHost(RManager* m) : manager(m) {}
 
@@ -71,6 +72,12 @@ class RManagerSceneHost : public RSceneHost {
   void SilenceCars();
   // What the scene draws of a car (null for a car it does not hold).
   const RCarGraphics* FindGraphics(const RCar* car) const;
+  // The wheels' skid strips and smoke go into the live recording.
+  void RecordSkidStart(int strip) override;
+  void RecordSkidPoint(int strip, const DVector3& position, float intensity) override;
+  void RecordSkidEnd(int strip) override;
+  void RecordSmoke(RCar* car, const DVector3& position, const DVector3& velocity,
+                   float factor) override;
   // The live recording's frames and the ghost's lap check.
   void AddReplayCar(RCar* car) override;
   void CloseReplayFrame() override;

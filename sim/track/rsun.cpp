@@ -115,6 +115,7 @@ void RSun::SetSpecular(const float c[4]) {
 
 void RSun::SetTimeOfDay(int t, bool restartClock) {
   timeOfDay = t;
+  timeSet = true;
   const int hour = t / 3600, minute = (t / 60) % 60, second = t % 60;
   int colourTime = t;
   if (t < 0 || t > 86399) {

@@ -62,9 +62,13 @@ class RSun {
   // Called at the end of every SetTimeOfDay.
   std::function<void(const RSun&)> onTimeOfDay;
 
+
   int GetFlags() const { return flags; }
   void SetFlags(int f) { flags = f; }
   int GetTimeOfDay() const { return timeOfDay; }
+  // Whether a time of day was ever set (by the settings, the clock or a command); until then
+  // the sun's colours say nothing about the sky.
+  bool HasTimeOfDay() const { return timeSet; }
   float GetNightFactor() const { return nightFactor; }
   const DVector3& GetDirection() const { return direction; }
   const DVector3& GetScreenPos() const { return screenPos; }
@@ -91,6 +95,7 @@ class RSun {
   int GetFlareElementsDrawn() const { return flareElementsDrawn; }
 
  private:
+  bool timeSet = false;
   DVector3 position{1000, 450, 400};
   float ambient[4] = {0, 0, 0, 1};
   float diffuse[4] = {1, 1, 1, 1};

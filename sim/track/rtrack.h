@@ -144,7 +144,10 @@ class RTrack {
   int GetSkin() const { return skin; }
   int GetFlags() const { return flags; }
   const qstring& GetLightName(int i) const { return lightNames[i]; }
-  const float* GetSky() const { return sky; }
+  // The sky colour shown now (the time of day may change it); the stored one is what a save
+  // writes back.
+  const float* GetSky() const { return shownSky; }
+  const float* GetStoredSky() const { return sky; }
   float GetTrackLength() const { return trackLength; }
   float GetShadowIntensity() const { return shadowIntensity; }
   QInfo* GetSpecialInfo() const { return special.get(); }
@@ -175,7 +178,7 @@ class RTrack {
   // Writes pacenotes.ini of the track folder; false without pace notes.
   bool SavePaceNotes();
   void SetSkyColor(const float rgb[3]) {
-    for (int i = 0; i < 3; i++) sky[i] = rgb[i];
+    for (int i = 0; i < 3; i++) shownSky[i] = rgb[i];
   }
 
  protected:
@@ -239,6 +242,7 @@ class RTrack {
   int skin = 0;
   qstring lightNames[3];
   float sky[4] = {0, 0, 0, 0};
+  float shownSky[4] = {0, 0, 0, 0};
   float shadowIntensity = 1.0f;
   bool showBestLine = false;
   RTrackSpecial specialValues;

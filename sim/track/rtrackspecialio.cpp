@@ -229,6 +229,8 @@ void RTrack::ReadSpecialTables(QInfo* info) {
   }
 
   info->GetFloats("gfx.sky", 4, sky, nullptr);
+  for (int i = 0; i < 4; i++)
+    shownSky[i] = sky[i];
   RTrackSpecial& sv = specialValues;
   sv.rayleigh = info->GetFloat("gfx.fog.rayleigh", 0.0025f);
   sv.mie = info->GetFloat("gfx.fog.mie", 0.001f);

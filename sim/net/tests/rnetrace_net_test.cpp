@@ -85,11 +85,12 @@ class ThreeSimulators : public ::testing::Test {
     fs::create_directories(name);
     fs::current_path(name);
     nettest::WriteRaceFolder(3);
+    fs::create_directories("data/dump");  // the console's log
     TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  enable=1\n  port=" + std::to_string(port) +
                                         "\n  timeout_connect=5000\n  time_per_update=100\n" +
                                         multiplayer + "}\nrace\n{\n  track=flat\n  car=tovik_r1\n" +
                                         "  startscene_time=1000\n" + race +
-                                        "}\nconsole\n{\n  maxline=5000\n}\nlimits\n{\n  max_sim_time_per_frame=100\n}\n"
+                                        "}\nconsole\n{\n  maxline=5000\n  logfile=console.log\n}\nlimits\n{\n  max_sim_time_per_frame=100\n}\n"
                                         "harness\n{\n" +
                                         harness + "}\n");
     fs::current_path(root);

@@ -125,11 +125,18 @@ int main() {
     std::fprintf(report, "car %d owner %d network %d\n", car->networkId, car->clientId,
                  (car->GetFlags() & RCar::NETWORK_CAR) ? 1 : 0);
   }
-  for (const std::string& line : m->GetConsole()->GetLines())
-    std::fprintf(report, "console %s\n", line.c_str());
+  // The console shows only its last lines; its log (closed with the manager) holds them all.
+  m.reset();
+  if (FILE* log = std::fopen("data/dump/console.log", "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, log)) {
+      line[std::strcspn(line, "\r\n")] = 0;
+      if (line[0] && std::strncmp(line, "-- ", 3) != 0) std::fprintf(report, "console %s\n", line);
+    }
+    std::fclose(log);
+  }
   std::fprintf(report, "exit %d\n", exitCode);
   std::fclose(report);
   std::rename("report.txt.part", "report.txt");
-  m.reset();
   return exitCode;
 }
