@@ -33,12 +33,16 @@ inline int Run(const std::uint8_t* data, std::size_t size, const char* ext,
   if (!fuzzsupport::WriteText(in, std::string(reinterpret_cast<const char*>(data), size))) return 0;
   DGeode model("fuzz.dof");
   if (!import(&model, in.c_str())) return 0;
+  bool small = true;
   for (int i = 0; i < model.GetGeobCount(); i++) {
     const DGeob* g = model.GetGeob(i);
     for (int k = 0; k < g->GetIndexCount(); k++)
       if (g->GetIndices()[k] >= g->GetVertexCount()) std::abort();
+    small = small && g->GetVertexCount() <= 3000;
   }
-  DGeodeOptimize(&model);
+  // The tools are quadratic (offline work): only small meshes, to keep the
+  // fuzzer fast.
+  if (small) DGeodeOptimize(&model);
   const std::string out = stem + "_out.wrl";
   if (!DGeodeExportVRML(&model, "fuzz.dof", out.c_str(), 0)) std::abort();
   DGeode back("back.dof");
