@@ -190,6 +190,19 @@ DBox DGeode::GetBoundingBox() {
 
 // ---------------------------------------------------------------- tables
 
+void DGeode::KeepMaterials(const char* keep) {
+  int n = 0;
+  for (int i = 0; i < materialCount; i++) {
+    if (keep[i]) {
+      materials[n++] = materials[i];
+    } else {
+      delete materials[i];
+    }
+  }
+  for (int i = n; i < materialCount; i++) materials[i] = nullptr;
+  materialCount = n;
+}
+
 DMaterial* DGeode::GetMaterial(int index) const {
   return index >= 0 && index < materialCount ? materials[index] : nullptr;
 }

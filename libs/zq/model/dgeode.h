@@ -55,6 +55,10 @@ class DGeode : public DObject {
   int GetMaterialCount() const { return materialCount; }
   // Appends an owned material; its index, or -1 (with a warning) when full.
   int AddMaterial(DMaterial* m);
+  // Deletes every material whose keep[i] is 0 and moves the kept ones down
+  // in order; keep has one entry per material. Geob material numbers are the
+  // caller's to renumber.
+  void KeepMaterials(const char* keep);
 
   DGeob* GetGeob(int index) const;
   int GetGeobCount() const { return geobCount; }

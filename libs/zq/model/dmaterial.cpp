@@ -273,6 +273,14 @@ bool DMaterial::AddStubTexture() {
   return true;
 }
 
+bool DMaterial::AddTexture(DTexture* texture) {
+  if (!texture || textureCount >= kMaxTextures) return false;
+  textures[textureCount] = texture;
+  createdHere[textureCount] = true;
+  textureCount++;
+  return true;
+}
+
 void DMaterial::LoadTextureName(const char* textureName, DGeode* model) {
   qstring path;
   if (model) {

@@ -99,6 +99,8 @@ class DMaterial {
   bool LoadImage(const char* path, void* unused, DGeode* model);
   // Adds a generated 2 x 2 red texture layer; false when 10 are there.
   bool AddStubTexture();
+  // Appends a texture the material then owns; false when the table is full.
+  bool AddTexture(DTexture* texture);
 
   bool ImportDOF(QFile* file, DGeode* model);
   bool ImportDOF(DDOFReader& reader, DGeode* model);
