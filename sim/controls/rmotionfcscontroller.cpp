@@ -6,18 +6,7 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/device/qmotionfcs.h"
 #include "sim/controls/rcontrolhost.h"
-#include "sim/controls/rmotioncar.h"
-
-namespace {
-
-// Platform axes from car axes: x = car z (forward), y = -car x, z = -car y.
-void Remap(const float* car, float* platform) {
-  platform[0] = car[2];
-  platform[1] = -car[0];
-  platform[2] = -car[1];
-}
-
-}  // namespace
+#include "sim/controls/rmotioncues.h"
 
 RMotionFCSController::RMotionFCSController(RControlHost* h)
     : RController(h), platform(std::make_unique<QMotionPlatformFCS>()) {
@@ -73,46 +62,12 @@ int32_t RMotionFCSController::GetSafety() const { return platform->GetSafetyBits
 
 void RMotionFCSController::Output() {
   if (!IsEnabled()) return;
-  RMotionCar car;
-  if (!GetHost()->GetMotionCar(&car)) {
-    intensity = 0;
-    return;
-  }
-  intensity = 1;
   QMotionCommand cues = platform->GetCommand();
-  Remap(car.acceleration, cues.a);
-  Remap((options & USE_EMPIRICAL_ROT_ACC) ? car.measuredRotAcc : car.storedRotAcc, cues.angleA);
-  Remap(car.angularVelocity, cues.vehiclePQRb);
-  cues.roll = car.roll;
-  cues.pitch = car.pitch;
-
-  prevSteerTorque = steerTorque;
-  if (car.pluginTorque) {
-    steerTorque = car.steerTorque;
-  } else {
-    GetHost()->UpdateForceFeedback();
-    steerTorque = GetHost()->GetForceFeedbackTotal();
-  }
-  cues.forceInput = steerTorque;
-  cues.rpm = car.rpm;
-  cues.clutch = car.clutch;
-
-  // Safety: devices reporting trouble, a car out of the race or a race not running bring the
-  // motion down; the wheel goes to its safe command.
-  bool stop = false;
-  if (const int32_t bits = GetHost()->GetEngineSafety()) {
-    qdbg("RMgr: ce safety not ok (%d), bring down motion\n", bits);
-    stop = true;
-  }
-  if (car.raceFlags & 3) stop = true;
-  if (stop || !car.raceRunning) intensity = 0;
-
-  const int t = GetHost()->GetSimTimeMs();
-  if (buildupTime > 0 && t < buildupTime && intensity > 0)
-    intensity = static_cast<float>(t) / static_cast<float>(buildupTime);
-
+  const RMotionCueResult r = rMotionCues(GetHost(), options & USE_EMPIRICAL_ROT_ACC, buildupTime, &cues, &steerTorque);
+  intensity = r.intensity;
+  if (!r.hasCar) return;
   platform->SetInput(&cues);
   if (intensity < 1) platform->ScaleCues(intensity);
-  if (stop && platform->IsConnected()) platform->GetCommand().channelCmd = 9;
+  if (r.safetyStop && platform->IsConnected()) platform->GetCommand().channelCmd = 9;
   platform->SendPacket();
 }

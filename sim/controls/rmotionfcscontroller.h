@@ -41,5 +41,5 @@ class RMotionFCSController : public RController {
   int buildupTime = 0;
   unsigned options = 0;
   float intensity = 1.0f;
-  float prevSteerTorque = 0, steerTorque = 0;
+  float steerTorque = 0;
 };

@@ -274,6 +274,23 @@ int QMotionPlatformFCS::BuildPacket(uint8_t* out) {
   return length;
 }
 
+void QMotionPlatformFCS::Dump() {
+  FILE* f = QMotionDumpFile();
+  if (!f) return;
+  Header h;
+  h.srcProcess = 1;
+  h.objectType = 1;
+  h.dataLength = 188;
+  h.msgCount = headerCount;
+  std::fprintf(f,
+               "hdr: dataLen=%x, dstObj=%x, dstProc=%x, info=%x, msgCount=%x, msgType=%x, objectType=%x\n"
+               "srcObject=%x, srcProc=%x, version=%x, waitForACK=%x\n",
+               static_cast<unsigned>(h.dataLength), h.dstObject, h.dstProcess, h.info,
+               static_cast<unsigned>(h.msgCount), h.msgType, h.objectType, h.srcObject, h.srcProcess, h.version,
+               h.waitForACK);
+  command.Dump(f);
+}
+
 bool QMotionPlatformFCS::SendPacket() {
   if (!HasSocket()) return false;
   if (flags & DEBUG) {

@@ -79,6 +79,8 @@ class QMotionPlatformFCS : public QMotionPlatform {
   int GetMotionState() const { return status.state; }
   float GetWheelInput(int n) const;
   int GetButton(int n) const { return (status.buttons >> n) & 1; }
+  // Appends the command block to the motion dump.
+  void Dump();
   int32_t GetSafetyBits() const { return SafetyBits(protocolIn, status); }
   // The safety bits (names in QSafetyText) a status reports under a receive protocol.
   static int32_t SafetyBits(int protocolIn, const Status& status);

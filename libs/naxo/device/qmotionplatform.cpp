@@ -70,6 +70,33 @@ void QMotionCommand::ScaleCues(float f, float zeroVertical) {
   jamOvrd *= f;
 }
 
+FILE* QMotionDumpFile() {
+  static FILE* f = nullptr;
+  if (!f) f = std::fopen("data/dump/motiondump.txt", "wb");
+  return f;
+}
+
+void QMotionCommand::Dump(FILE* f) const {
+  const QMotionCommand& c = *this;
+  std::fprintf(f, "controlCommand=%d\n", c.controlCommand);
+  std::fprintf(f, "a=%f, %f, %f", c.a[0], c.a[1], c.a[2]);
+  std::fprintf(f, "angleA=%f, %f, %f\n", c.angleA[0], c.angleA[1], c.angleA[2]);
+  std::fprintf(f, "buffetA=%f, %f, %f\n", c.buffetA[0], c.buffetA[1], c.buffetA[2]);
+  std::fprintf(f, "groundFlightSwitch=%f\n", c.groundFlightSwitch);
+  std::fprintf(f, "vel=%f, roll=%f, pitch=%f\n", c.vel, c.roll, c.pitch);
+  std::fprintf(f, "vehiclePQRb=%f, %f, %f\n", c.vehiclePQRb[0], c.vehiclePQRb[1], c.vehiclePQRb[2]);
+  std::fprintf(f, "terrSlopeRoll=%f\n", c.terrSlopeRoll);
+  std::fprintf(f, "channelCmd=%d\n", c.channelCmd);
+  std::fprintf(f, "forceInput=%f, forceOff=%f, forceGrad=%f\n", c.forceInput, c.forceOff, c.forceGrad);
+  std::fprintf(f, "fwdDamping=%f, jamPos=%f, jamOvrd=%f\n", c.fwdDamping, c.jamPos, c.jamOvrd);
+  std::fprintf(f, "rpm=%f, clutch=%f, systemModelSw=%d\n", c.rpm, c.clutch, c.systemModelSw);
+  std::fprintf(f, "maxGear=%d\n", c.maxGear);
+  static const char* const groups[] = {"PX/VX/AX", "PY/VY/AY", "PZ/VZ/AZ", "PXA/VXA/AXA", "PYA/VYA/AYA", "PZA/VZA/AZA"};
+  for (int g = 0; g < 6; g++)
+    std::fprintf(f, "pva%s=%f %f %f\n", groups[g], c.pva[g * 3], c.pva[g * 3 + 1], c.pva[g * 3 + 2]);
+  std::fflush(f);
+}
+
 void QMotionPlatform::Log(const char* fmt, ...) const {
   char text[1024];
   va_list args;

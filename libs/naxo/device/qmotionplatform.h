@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "naxo/core/qdebug.h"
@@ -55,11 +56,16 @@ struct QMotionCommand {
   // Scales the motion cues and wheel force by f; f = 0 zeroes them, leaving the vertical at
   // zeroVertical. The vertical grows only for f > 1.
   void ScaleCues(float f, float zeroVertical);
+  // The field lines of the motion dump.
+  void Dump(FILE* f) const;
   void ZeroForces() {
     forceInput = forceOff = forceGrad = 0;
     vel = 0;
   }
 };
+
+// "data/dump/motiondump.txt", opened once for the process (null when it cannot be).
+FILE* QMotionDumpFile();
 
 class QMotionPlatform {
  public:

@@ -1,4 +1,4 @@
-// The "motionfcs" controller against a scripted FCS platform on loopback: its life cycle, the
+// The "motionfcs" and "motione2m" controllers; the first against a scripted FCS platform on loopback: its life cycle, the
 // cues of the first local car (built up at the start, brought down by safety, a car out of the
 // race or a race not running) and the engine creating it from the controls file.
 #include <gtest/gtest.h>
@@ -7,11 +7,13 @@
 #include <string>
 
 #include "naxo/core/qinfo.h"
+#include "naxo/device/qmotione2m.h"
 #include "naxo/device/qmotionfcs.h"
 #include "naxo/device/tests/motionpeer.h"
 #include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/controls/rmotioncar.h"
+#include "sim/controls/rmotione2mcontroller.h"
 #include "sim/controls/rmotionfcscontroller.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
@@ -198,11 +200,42 @@ TEST_F(MotionFCSTest, TheEngineMakesItFromTheControlsFile) {
     void Print(const char*) override {}
   } h;
   TempDir::WriteFile("main.ini", "ini\n{\n  controls=motion.ini\n}\n");
-  TempDir::WriteFile("motion.ini", "controllers\n{\n  motionfcs0\n  {\n    enable=0\n  }\n}\n");
+  TempDir::WriteFile("motion.ini",
+                     "controllers\n{\n  motionfcs0\n  {\n    enable=0\n  }\n  motione2m0\n  {\n    enable=0\n  }\n}\n");
   QInfo mainIni("main.ini");
   h.ini = &mainIni;
   RControllerEngine engine(&h);
   ASSERT_TRUE(engine.LoadControllers());
   ASSERT_NE(engine.GetController(0), nullptr);
   EXPECT_STREQ(engine.GetController(0)->GetTypeName(), "motionfcs");
+  ASSERT_NE(engine.GetController(1), nullptr);
+  EXPECT_STREQ(engine.GetController(1)->GetTypeName(), "motione2m");
+}
+
+TEST_F(MotionFCSTest, TheE2MControllerSendsTheCarAndStopsWhenDisqualified) {
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  TempDir::WriteFile("e2m.ini", "motione2m\n{\n  enable=1\n  enable_motion=1\n  host=127.0.0.1\n  port=" +
+                                    std::to_string(peer.Port()) + "\n}\n");
+  QInfo ini("e2m.ini");
+  RMotionE2MController e2m(&host);
+  e2m.GetPlatform()->SetClock(&clock);
+  e2m.Load(&ini, "motione2m");
+  ASSERT_TRUE(e2m.GetPlatform()->IsEnabled());
+  // Nothing may move before the controller is engaged.
+  EXPECT_FALSE(e2m.GetPlatform()->GetFlags() & QMotionPlatformE2M::ALLOWED_TO_MOVE);
+  host.simTime = 10;
+  e2m.Output();
+  std::vector<Bytes> got = peer.Drain();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].size(), 264u);
+  EXPECT_EQ(PythonDecode(Bytes(got[0].begin() + 12, got[0].begin() + 24), "<3f"), "12 5 -2 -9.8");
+  host.car.raceFlags = 1;
+  host.simTime = 30;
+  clock.now += 20;  // past the send throttle
+  e2m.Output();
+  got = peer.Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(e2m.GetIntensity(), 0.0f);
+  EXPECT_EQ(PythonDecode(Bytes(got[0].begin() + 12, got[0].begin() + 24), "<3f"), "12 0 0 0");
+  EXPECT_EQ(Get32(got[0], 8, false), QMotionPlatformE2M::CMD_STOP + 1);  // not connected: the command stays
 }
