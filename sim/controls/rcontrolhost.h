@@ -5,9 +5,12 @@
 // output), which is where the tests start. Not owned by the engine.
 #pragma once
 
+#include <cstdint>
+
 class QComm;
 class QInfo;
 struct RChairState;
+struct RMotionCar;
 struct RControlCar;
 
 class RControlHost {
@@ -59,4 +62,13 @@ class RControlHost {
     (void)out;
     return false;
   }
+  // The first local car for the motion platforms; false when there is none.
+  virtual bool GetMotionCar(RMotionCar* out) const {
+    (void)out;
+    return false;
+  }
+  // The force-feedback total of the last UpdateForceFeedback.
+  virtual float GetForceFeedbackTotal() const { return 0.0f; }
+  // The safety bits the controller engine collected from its devices (0 when ignored).
+  virtual int32_t GetEngineSafety() const { return 0; }
 };

@@ -14,6 +14,8 @@
 #include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rcontroller.h"
 #include "sim/controls/rchaircontroller.h"
+#include "sim/controls/rmotione2mcontroller.h"
+#include "sim/controls/rmotionfcscontroller.h"
 #include "sim/controls/rdboxcontroller.h"
 #include "sim/controls/rdelaycontroller.h"
 #include "sim/controls/rforcefeedback.h"
@@ -100,9 +102,9 @@ std::unique_ptr<QInfo> RControllerEngine::OpenControlsFile() const {
 
 std::unique_ptr<RController> RControllerEngine::Create(const char* key) const {
   // The first word the key contains decides, so "mouse_and_keyboard" is a mouse.
-  static const char* const kWords[] = {"mouse", "keyboard", "delay", "joystick", "chair", "dbox"};
+  static const char* const kWords[] = {"mouse", "keyboard", "delay", "joystick", "chair", "dbox", "motionfcs", "motione2m"};
   int type = -1;
-  for (int i = 0; i < 6 && type < 0; i++)
+  for (int i = 0; i < 8 && type < 0; i++)
     if (strstr(key, kWords[i])) type = i;
   switch (type) {
     case 0:
@@ -117,6 +119,10 @@ std::unique_ptr<RController> RControllerEngine::Create(const char* key) const {
       return std::make_unique<RChairController>(host);
     case 5:
       return std::make_unique<RDBoxController>(host);
+    case 6:
+      return std::make_unique<RMotionFCSController>(host);
+    case 7:
+      return std::make_unique<RMotionE2MController>(host);
     default:
       qwarn("RControllerEngine: unknown controller type '%s'", key);
       return nullptr;

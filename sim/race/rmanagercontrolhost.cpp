@@ -10,6 +10,9 @@
 #include "sim/vehicle/rgearbox.h"
 #include "sim/vehicle/rsuspension.h"
 #include "sim/controls/rchairstate.h"
+#include "sim/controls/rforcefeedback.h"
+#include "sim/controls/rmotioncar.h"
+#include "sim/race/rrace.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
@@ -134,6 +137,45 @@ bool RManagerControlHost::GetChairCar(RChairState* out) const {
   out->bestLapMs = scene->GetBestLapTime(car);
   if (const RTrack* track = manager->GetTrack()) out->trackPreview = track->GetPreview();
   return true;
+}
+
+bool RManagerControlHost::GetMotionCar(RMotionCar* out) const {
+  RScene* scene = manager->GetScene();
+  const RCar* car = scene ? scene->GetFirstLocalCar() : nullptr;
+  const RBody* body = car ? car->GetBody() : nullptr;
+  if (!body) return false;
+  // The body's frame: the world vectors turned back by its orientation.
+  auto toCar = [body](const DVector3& w, float* out3) {
+    const float* m = body->R.m;
+    out3[0] = m[0] * w.x + m[3] * w.y + m[6] * w.z;
+    out3[1] = m[1] * w.x + m[4] * w.y + m[7] * w.z;
+    out3[2] = m[2] * w.x + m[5] * w.y + m[8] * w.z;
+  };
+  DVector3 a = car->GetAcceleration();
+  a.y += car->GetGravity();  // what the driver feels includes the body's gravity term
+  toCar(a, out->acceleration);
+  toCar(body->angularAcceleration, out->measuredRotAcc);
+  toCar(car->GetRotAcceleration(), out->storedRotAcc);
+  toCar(body->angularVelocity, out->angularVelocity);
+  out->pitch = car->GetPitch();
+  out->roll = car->GetRoll();
+  out->gear = car->GetGearBox() ? car->GetGearBox()->GetGear() : 0;
+  out->rpm = car->GetEngine() ? car->GetEngine()->GetRPM() : 0;
+  out->clutch = car->GetControls().clutch;
+  out->raceFlags = car->GetRaceFlags();
+  out->raceRunning = manager->GetRace() && manager->GetRace()->IsRunning();
+  return true;
+}
+
+float RManagerControlHost::GetForceFeedbackTotal() const {
+  RControllerEngine* engine = manager->GetControllerEngine();
+  return engine && engine->GetForceFeedback() ? engine->GetForceFeedback()->GetTotal() : 0.0f;
+}
+
+int32_t RManagerControlHost::GetEngineSafety() const {
+  if (IgnoreSafety()) return 0;
+  RControllerEngine* engine = manager->GetControllerEngine();
+  return engine ? engine->GetSafety() : 0;
 }
 
 // The wheel's forces for the first local car: the aligning moments of the wheels on the ground,

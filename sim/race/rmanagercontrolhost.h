@@ -26,6 +26,9 @@ class RManagerControlHost : public RControlHost {
   QComm* GetComm() const override;
   bool GetLocalCar(RControlCar* out) const override;
   bool GetChairCar(RChairState* out) const override;
+  bool GetMotionCar(RMotionCar* out) const override;
+  float GetForceFeedbackTotal() const override;
+  int32_t GetEngineSafety() const override;
   void UpdateForceFeedback() override;
 
  private:

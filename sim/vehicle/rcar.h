@@ -237,6 +237,7 @@ class RCar : public QObject {
   float GetFFFactor() const { return ffFactor; }
   float GetAccFactor() const { return accFactor; }
   const DVector3& GetAcceleration() const { return acceleration; }
+  const DVector3& GetRotAcceleration() const { return rotAcceleration; }
   const DVector3& GetPrevAcceleration() const { return prevAcceleration; }
   float GetLoadFront() const { return loadFront; }
   float GetLoadRear() const { return loadRear; }

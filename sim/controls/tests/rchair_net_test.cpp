@@ -16,7 +16,7 @@
 #include "sim/controls/rchairstate.h"
 #include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rdashlink.h"
-#include "testsupport/command.h"
+#include "testsupport/pystruct.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 
@@ -57,20 +57,6 @@ RChairState SampleCar() {
   c.indicatorLeft = true, c.lights = true;
   c.trackPreview = 7;
   return c;
-}
-
-// The fields Python's struct reads from the bytes with the layout of the packet type.
-std::string PythonDecode(const std::vector<uint8_t>& bytes, const char* format) {
-  std::string hex;
-  char h[4];
-  for (uint8_t b : bytes) {
-    std::snprintf(h, sizeof h, "%02x", b);
-    hex += h;
-  }
-  const std::string cmd = std::string("/usr/bin/python3 -c \"import struct; b=bytes.fromhex('") + hex +
-                          "'); print(struct.calcsize('" + format + "'), ' '.join('%.6g' % v for v in struct.unpack('" +
-                          format + "', b)))\" 2>&1";
-  return tsRunCommand(cmd);
 }
 
 class ChairTest : public ::testing::Test {
@@ -126,7 +112,7 @@ TEST_F(ChairTest, EveryTypeHasItsLayout) {
     ASSERT_TRUE(chair->IsEnabled());
     chair->Output();
     const std::vector<uint8_t> got = ReceiveOne();
-    EXPECT_EQ(PythonDecode(got, c.format), std::string(c.fields) + "\n") << "type " << c.type;
+    EXPECT_EQ(tsPythonStruct(got, c.format), std::string(c.fields) + "\n") << "type " << c.type;
   }
   // FD position 1.5 m is 16.16 fixed point 00 80 01 00.
   auto fd = Chair(3);

@@ -1,0 +1,45 @@
+// RMotionFCSController: the controller type "motionfcs": drives an FCS motion platform from the
+// first local car. The controller life cycle goes to the platform's sequences; every output
+// period the car's motion cues are sent, brought down to nothing when the car or the devices
+// report a safety problem or the race is not running, and built up over the set time at the
+// start; the platform's status gives the safety bits, axes and buttons.
+#pragma once
+
+#include <memory>
+
+#include "sim/controls/rcontroller.h"
+
+class QMotionPlatformFCS;
+
+class RMotionFCSController : public RController {
+ public:
+  enum { USE_EMPIRICAL_ROT_ACC = 0x1 };
+
+  explicit RMotionFCSController(RControlHost* host = nullptr);
+  ~RMotionFCSController() override;
+  const char* GetTypeName() const override { return "motionfcs"; }
+  void Load(const QInfo* info, const char* prefix) override;
+  bool Connect() override;
+  bool AfterConnect() override;
+  bool Engage() override;
+  bool Disengage() override;
+  bool Disconnect() override;
+  bool Rest() override;
+  void Poll() override;
+  void Output() override;
+  float GetAxis(int axisIndex) override;
+  int GetButton(int n) override;
+  int32_t GetSafety() const override;
+
+  QMotionPlatformFCS* GetPlatform() const { return platform.get(); }
+  float GetIntensity() const { return intensity; }
+  int GetBuildupTime() const { return buildupTime; }
+  unsigned GetOptions() const { return options; }
+
+ private:
+  std::unique_ptr<QMotionPlatformFCS> platform;
+  int buildupTime = 0;
+  unsigned options = 0;
+  float intensity = 1.0f;
+  float steerTorque = 0;
+};
