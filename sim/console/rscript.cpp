@@ -203,14 +203,26 @@ bool Stage1(const Line& l, int origin) {
   return false;
 }
 
-bool Stage2(const Line& l) {
+bool Stage2(const Line& l, int origin, RManager* m) {
   if (l.Is("control race")) {
     qlog("RScript: control race");
     return true;
   }
-  // Slave machines and the auto-join object are not part of this program: accepted, nothing
-  // to act on.
-  if (l.Is("start slaves") || l.Is("stop slaves") || l.Starts("svmaster ")) return true;
+  if (l.Is("start slaves") || l.Is("stop slaves")) {
+    // Starting programs on other machines is for the person at this one: a line that came
+    // from the network does not do it.
+    if (origin != RSCRIPT_LOCAL) {
+      Print("** '%s' is not taken from the network\n", l.text);
+      return true;
+    }
+    if (l.Is("start slaves"))
+      m->StartSlaves();
+    else
+      m->KillSlaves();
+    return true;
+  }
+  // The auto-join object takes its master's address from its own settings.
+  if (l.Starts("svmaster ")) return true;
   return false;
 }
 
@@ -451,7 +463,7 @@ void RScript(const char* input, int origin) {
   bool handled = Stage1(l, origin);
   RManager* m = RManager::GetInstance();
   if (m) {
-    if (Stage2(l)) handled = true;
+    if (Stage2(l, origin, m)) handled = true;
     if (m->GetTrack() && Stage3(l, origin)) return;
   }
   if (!handled) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/console/rscript.h"
 #include "sim/race/rmanager.h"
 #include "support/racefixture.h"
 #include "testsupport/tempdir.h"
@@ -101,4 +102,16 @@ TEST(RemoteSlaves, WithAutoStartEverySlaveIsToldToEndBothPrograms) {
   EXPECT_EQ(got[1], "kill dashboard.exe");
   EXPECT_EQ(got[2], "kill tovik.exe");
   EXPECT_EQ(got[3], "kill dashboard.exe");
+}
+
+TEST(RemoteSlaves, TheConsoleCommandStartsThemOnlyFromThisMachine) {
+  TempDir dir;
+  Spawner spawner;
+  auto m = Manager({{"slaves.port", std::to_string(spawner.port)},
+                    {"slaves.slave1", "127.0.0.1"},
+                    {"slaves.cmd1", "tovik"}});
+  RScript("start slaves", RSCRIPT_REMOTE);
+  EXPECT_TRUE(spawner.Receive().empty());
+  RScript("start slaves");
+  EXPECT_EQ(spawner.Receive(), (std::vector<std::string>{"chdir c:\\sims\\tovik", "run tovik"}));
 }
