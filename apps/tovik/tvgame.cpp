@@ -19,6 +19,7 @@
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rmultiview.h"
+#include "sim/net/rnetwork.h"
 #include "sim/present/rinfopaint.h"
 #include "sim/present/rsplash.h"
 #include "sim/race/rglobalinfo.h"
@@ -222,6 +223,14 @@ bool tvGameStart(bool first) {
   char track[128];
   ini->GetString("race.track", track, "");
   if (!tvLoadTrackScreen(track)) return false;
+  RNetwork* network = m->GetNetwork();
+  if (network && network->IsEnabled() && !network->ConnectToServer()) {
+    qerr("tvGameStart(); could not connect to the race server %s:%d",
+         network->GetServerName().cstr(), network->GetPort());
+    return false;
+  }
+  if (network && network->IsEnabled() && (network->GetFlags() & RNetwork::PUBLIC))
+    network->NotifyListServer();
   StartRace(m, app);
   return true;
 }

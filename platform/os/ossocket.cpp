@@ -67,6 +67,36 @@ int osSocketConnect(int fd, const sockaddr_in& address) {
   return Checked(rc);
 }
 
+int osSocketConnectTimeout(int fd, const sockaddr_in& address, int timeoutMs) {
+  const int flags = Checked(fcntl(fd, F_GETFL, 0));
+  if (flags < 0) return -1;
+  if (Checked(fcntl(fd, F_SETFL, flags | O_NONBLOCK)) < 0) return -1;
+  int rc = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  if (rc < 0 && (errno == EINPROGRESS || errno == EINTR)) {
+    pollfd p{fd, POLLOUT, 0};
+    int ready;
+    do {
+      ready = poll(&p, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+      errno = ETIMEDOUT;
+      rc = -1;
+    } else if (ready > 0) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+      errno = error;
+      rc = error == 0 ? 0 : -1;
+    } else {
+      rc = -1;
+    }
+  }
+  const int keep = errno;
+  fcntl(fd, F_SETFL, flags);
+  errno = keep;
+  return Checked(rc);
+}
+
 int osSocketSetNonBlocking(int fd, bool on) {
   const int flags = Checked(fcntl(fd, F_GETFL, 0));
   if (flags < 0) return -1;

@@ -28,6 +28,8 @@ void osSocketClose(int fd);
 int osSocketBind(int fd, const sockaddr_in& address);
 // Blocking connect. 0 or -1.
 int osSocketConnect(int fd, const sockaddr_in& address);
+// Connect that gives up after timeoutMs (ETIMEDOUT); the socket is left blocking. 0 or -1.
+int osSocketConnectTimeout(int fd, const sockaddr_in& address, int timeoutMs);
 int osSocketSetNonBlocking(int fd, bool on);
 int osSocketSetReuseAddr(int fd, bool on);
 int osSocketSetBroadcast(int fd, bool on);

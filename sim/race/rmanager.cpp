@@ -397,7 +397,7 @@ void RManager::ReloadSettings() {
   bool slave = IsMultiviewSlave() || (autoJoin && autoJoin->IsSlave());
   if (!slave) {
     Drop(network, "network");
-    network = std::make_unique<RNetwork>(mainIni.get());
+    network = std::make_unique<RNetwork>(this, mainIni.get());
     Log("network");
     if (network->IsEnabled()) network->Create();
   }
@@ -830,7 +830,7 @@ bool RManager::Create() {
   CreateMirror(ini, gl);
 
   // 33-36. Network, telemetry, auto-join, replays.
-  network = std::make_unique<RNetwork>(ini);
+  network = std::make_unique<RNetwork>(this, ini);
   Log("network");
   if (network->IsEnabled()) network->Create();
   telemetryRT = std::make_unique<RTelemetryRT>(ini);

@@ -200,8 +200,16 @@ class RManager {
   bool AreControllersEngaged() const { return controllersEngaged.load() != 0; }
   // Loads a car into the race as the server does for a car request: a free grid slot, the
   // scene, the grid, the place for the session. Null when it cannot.
+  // With a network session the request goes to the race server instead and the car arrives
+  // later (null here).
   RCar* RequestCar(const char* folder, int requestFlags, int wantedSlot, const char* driver,
                    const char* cid, int objectId, const char* setup);
+  // Builds a car on an assigned grid slot: loaded, given its role (a network car when
+  // `networkCar`, else the client's player car or, when `owner` already has one, an AI car),
+  // added to the scene and the grid and put in its start place. Null (the slot freed) when the
+  // car does not load.
+  RCar* EnterCar(const char* folder, int owner, int objectId, int slot, const char* driver,
+                 const char* cid, const char* setup, bool networkCar);
   // The first object id of this host's batch (0 when it has none yet).
   int GetObjectIdBatch() const;
   // True when this host decides the race: the network server, or a race without network.

@@ -22,6 +22,9 @@ class RManagerCarHost : public RCarHost {
   bool IsRaceActive() const override;
   bool IsMultiviewSlave() const override;
   bool IsTrackEditor() const override;
+  bool IsNetworkServer() const override;
+  bool IsNetworkAudience() const override;
+  void SendCarState(RCar* car) override;
   int GetSimTime() const override;
   int GetCarCount() const override;
   void PushProfile(int slot) override;

@@ -18,7 +18,10 @@
 #include "platform/os/osmessagebox.h"
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/net/rmessage.h"
 #include "sim/net/rnetwork.h"
+#include "sim/net/rautojoin.h"
+#include "sim/net/rstatsclient.h"
 #include "sim/present/raudio.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/race/rbestlaps.h"
@@ -339,7 +342,7 @@ bool RManager::EngageControllers() {
 int RManager::GetObjectIdBatch() const {
   // Without a network session this host is its own server and hands itself the first batch.
   if (!network || !network->IsEnabled()) return 1;
-  return 0;
+  return network->GetObjectIdBatch();
 }
 
 bool RManager::IsRaceServer() const {
@@ -351,6 +354,11 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
                            const char* cid, int objectId, const char* setup) {
   (void)requestFlags;
   if (!scene || !race || !carHost) return nullptr;
+  if (network && network->IsEnabled()) {
+    network->GetMessageHandler()->OutRequestNewCar(folder, objectId, wantedSlot, driver, cid,
+                                                   setup);
+    return nullptr;
+  }
   const int places = track ? track->GetGridPosCount() : 0;
   int slot = race->GetGridPositionOfObject(objectId);
   if (slot < 0 || race->GetGridCarIndex(slot) == RRace::GRID_FREE) {
@@ -362,27 +370,43 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
     }
     race->SetGridPosition(slot, RRace::GRID_RESERVED, objectId);
   }
+  // The simulation thread stands while the scene changes.
+  const bool wasRunning = !IsPaused();
+  Pause(true);
+  RCar* car = EnterCar(folder, 0, objectId, slot, driver, cid, setup, false);
+  if (wasRunning) Pause(false);
+  return car;
+}
+
+RCar* RManager::EnterCar(const char* folder, int owner, int objectId, int slot, const char* driver,
+                         const char* cid, const char* setup, bool networkCar) {
+  if (!scene || !race || !carHost) return nullptr;
   if (!RCar::IsSafeFolderName(folder)) {
     qwarn("Can't load car '%s'; see QLOG", folder ? folder : "");
     race->ClearGridPosition(slot);
     return nullptr;
   }
-  const bool wasRunning = !IsPaused();
-  Pause(true);
+  // The clock stands while the car loads, so that the steps do not race ahead afterwards; the
+  // caller holds the simulation thread (paused or under its lock).
+  const bool wasRunning = time && time->IsRunning();
+  if (time) time->Stop();
   auto car = std::make_unique<RCar>(folder, 0u, carHost.get());
   if (setup && *setup) car->SetSetupName(setup);
   if (!car->Load()) {
+    if (console) console->Printf("Can't load car '%s'; see QLOG\n", folder);
     qwarn("Can't load car '%s'; see QLOG", folder);
     race->ClearGridPosition(slot);
-    if (wasRunning) Pause(false);
+    if (wasRunning) time->Start();
     return nullptr;
   }
   car->networkId = objectId;
-  car->clientId = 0;
+  car->clientId = owner;
   car->SetDriver(driver, cid);
   RCar* c = car.get();
-  const bool localHasCar = race->NoofPositionsUsedForClient(0, false) > 0;
-  if (localHasCar) {
+  if (networkCar) {
+    if (console) console->Printf("This is a NETWORK car\n");
+    c->SetNetworkCar(true);
+  } else if (race->NoofPositionsUsedForClient(owner, false) > 0) {
     c->EnableAI();
     if (mainIni && mainIni->GetBool("race.pace_car.enable", false)) {
       if (console) console->Printf("This is a local PACE/AI car\n");
@@ -394,13 +418,14 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
     if (console) console->Printf("This is a local player car\n");
     c->ApplyRaceLevel();
   }
-  if (mainIni && mainIni->GetBool("dbg_car.start_ai", false) && !IsMultiviewSlave()) {
+  if (!networkCar && !IsFlagSet(AUDIENCE) && mainIni &&
+      mainIni->GetBool("dbg_car.start_ai", false) && !IsMultiviewSlave()) {
     if (console) console->Printf("Start_ai=1, enable AI for car\n");
     c->EnableAI();
   }
   if (!scene->AddCar(car.release())) {
     race->ClearGridPosition(slot);
-    if (wasRunning) Pause(false);
+    if (wasRunning) time->Start();
     return nullptr;
   }
   race->SetGridPosition(slot, c->GetIndex(), objectId);
@@ -422,7 +447,7 @@ RCar* RManager::RequestCar(const char* folder, int requestFlags, int wantedSlot,
     c->WarpToSlot(RCar::PLACE_GRID, 0);
   else
     c->WarpToSlot(RCar::PLACE_PIT, slot);
-  if (wasRunning) Pause(false);
+  if (wasRunning) time->Start();
   return c;
 }
 
@@ -481,6 +506,8 @@ void RManager::SetInfoText(const char* text) {
 void RManager::AddRaceResult(const RStatsResult& result) {
   // The statistics client sends it; its values are escaped where they leave.
   raceResults.push_back(result);
+  if (statsClient && !IsMultiviewSlave() && !(autoJoin && autoJoin->IsSlave()))
+    statsClient->AddResult(result);
 }
 
 void RManager::WriteLastRace() const {
@@ -567,6 +594,10 @@ bool RManagerSceneHost::HasNetwork() const {
 }
 void RManagerSceneHost::ResetNetwork() {
   if (manager->GetNetwork()) manager->GetNetwork()->ResetClients();
+}
+void RManagerSceneHost::SendSharedVariables() {
+  RNetwork* n = manager->GetNetwork();
+  if (n && n->IsEnabled() && n->GetClient()) n->GetMessageHandler()->OutSharedVariables(true);
 }
 int RManagerSceneHost::GetTimeLineCount() const {
   return manager->GetTrack() ? manager->GetTrack()->GetTimeLineCount() : 0;
@@ -712,6 +743,17 @@ bool RManagerCarHost::IsMultiviewSlave() const {
 }
 bool RManagerCarHost::IsTrackEditor() const {
   return manager->GetEditorMode() != 0;
+}
+bool RManagerCarHost::IsNetworkServer() const {
+  const RNetwork* n = manager->GetNetwork();
+  return n && n->IsEnabled() && n->IsServer();
+}
+bool RManagerCarHost::IsNetworkAudience() const {
+  return manager->IsFlagSet(RManager::AUDIENCE);
+}
+void RManagerCarHost::SendCarState(RCar* car) {
+  RNetwork* n = manager->GetNetwork();
+  if (n && n->IsEnabled() && n->GetClient()) n->GetMessageHandler()->OutCarState(car);
 }
 int RManagerCarHost::GetSimTime() const {
   return manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;

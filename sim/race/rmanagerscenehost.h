@@ -23,6 +23,7 @@ class RManagerSceneHost : public RSceneHost {
   void PollConsole() override;
   bool HasNetwork() const override;
   void ResetNetwork() override;
+  void SendSharedVariables() override;
   RSceneAudio* GetAudio() const override;
   void UpdateFrameServices() override;
   float GetForegroundFade() const override;

@@ -15,6 +15,8 @@
 #include "sim/console/rconsole.h"
 #include "sim/race/rlog.h"
 #include "sim/race/rlogstats.h"
+#include "sim/net/rmessage.h"
+#include "sim/net/rnetwork.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rstopwatch.h"
@@ -407,8 +409,14 @@ void RRace::StartLights() {
 }
 
 void RRace::TriggerLightsOnClients() {
-  // The server is a client of its own race: the command reaches this race as well.
-  if (RManager* m = Manager()) m->RunRaceCommand("trigger lights");
+  RManager* m = Manager();
+  if (!m) return;
+  // Sent unreliably, so ten times; the server's own race starts at once as well.
+  RNetwork* network = m->GetNetwork();
+  if (network && network->IsEnabled() && network->IsServer())
+    for (int i = 0; i < 10; i++)
+      network->GetMessageHandler()->OutCommand("trigger lights", false);
+  m->RunRaceCommand("trigger lights");
 }
 
 void RRace::RaceStarted() {

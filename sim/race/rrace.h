@@ -138,6 +138,11 @@ class RRace {
 
   // Accessors.
   int GetState() const { return state; }
+  // The state the race server reports; values outside the known states are ignored.
+  void SetState(int s) {
+    if (s >= WAIT_FOR_CARS && s <= INACTIVE) state = s;
+  }
+  void SetNextGridKnown() { flags |= FLAG_NEXT_GRID_KNOWN; }
   static const char* GetStateName(int state);
   static const char* GetSessionName(int type);
   int GetSessionType() const { return sessionType; }

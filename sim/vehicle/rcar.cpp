@@ -79,7 +79,7 @@ void RCar::ClearState() {
   noVelocityTimer.Clear();
   carAhead = carBehind = nullptr;
   wheelCount = wingCount = differentialCount = 0;
-  nextSendTime = 0;
+  netState.nextSendTime = 0;
 }
 
 void RCar::Setup(unsigned flags) {
@@ -590,11 +590,7 @@ void RCar::Step() {
   }
   flashLights.Update(1);
   if (carFlags & NETWORK_CAR) {
-    const float sign = wheelCount > 0 && wheel[0]->GetSpin() < 0 ? -1.0f : 1.0f;
-    const float v = body->velocity.Length();
-    for (int i = 0; i < wheelCount; i++)
-      wheel[i]->SetSpin(sign * v / wheel[i]->GetRadius());
-    PreStep();
+    netState.Apply(this);
     for (int i = 0; i < wheelCount; i++)
       wheel[i]->Integrate();
     if (host->IsNetworkServer()) body->ProfileMarks();
@@ -643,10 +639,10 @@ void RCar::Step() {
   }
   body->UpdateGenericModels();
   const int now = host->GetSimTime();
-  if (now >= nextSendTime) {
+  if (now >= netState.nextSendTime) {
     if (!host->IsNetworkAudience()) host->SendCarState(this);
     const QInfo* mainIni = host->GetMainIni();
-    nextSendTime = now + (mainIni ? mainIni->GetInt("multiplayer.time_per_update", 1000) : 1000);
+    netState.nextSendTime = now + (mainIni ? mainIni->GetInt("multiplayer.time_per_update", 1000) : 1000);
   }
 }
 

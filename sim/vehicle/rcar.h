@@ -15,6 +15,7 @@
 #include "physics/rfuelmodel.h"
 #include "physics/rpid.h"
 #include "sim/vehicle/rcarcontrols.h"
+#include "sim/vehicle/rcarnetstate.h"
 #include "sim/vehicle/rcardebugsettings.h"
 #include "sim/vehicle/rcarphysicsinput.h"
 #include "sim/vehicle/rcarphysicsoutput.h"
@@ -153,6 +154,8 @@ class RCar : public QObject {
   void AddRaceFlag(int f) { raceFlags |= f; }
   void SetFlag(unsigned f, bool on) { carFlags = on ? (carFlags | f) : (carFlags & ~f); }
   RCarHost* GetHost() const { return host; }
+  // The pose received from the network for a network car; a local car's next send time.
+  RCarNetState& GetNetState() { return netState; }
   const RCarDebugSettings& GetDebugSettings() const { return debugSettings; }
   RCarDebugSettings& GetDebugSettings() { return debugSettings; }
   float GetGravity() const;
@@ -358,7 +361,7 @@ class RCar : public QObject {
   qstring carName;
   qstring folderName;
   qstring setupName;
-  int nextSendTime = 0;
+  RCarNetState netState;
   int raceLevel = 0;
   qstring driverName, customerId;
   RDriverProfile* driverProfile = nullptr;

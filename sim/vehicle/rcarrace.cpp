@@ -118,6 +118,7 @@ void RCar::Warp(const DVector3& from, const DVector3& to) {
   gearbox->Reset();
   gearbox->SetGear((carFlags & AUTO_CLUTCH) ? 2 : 0);
   prevTimingPoint = timingPoint = GetTimingPoint();
+  netState.Reset(this);
 }
 
 void RCar::WarpToSlot(int kind, int slot) {
@@ -137,7 +138,7 @@ void RCar::ResetState() {
   raceDistanceKnown = false;
   speed = prevSpeed = ffValue = prevFFValue = 0;
   trackNode = 0;
-  nextSendTime = 0;
+  netState.nextSendTime = 0;
   noWheelTimer.ClearRunning();
   offRoadTimer.ClearRunning();
   noVelocityTimer.ClearRunning();

@@ -42,14 +42,14 @@ QNServer::~QNServer() {
   if (host) enet_host_destroy(host);
 }
 
-bool QNServer::Create(int port, int maxClientsWanted) {
+bool QNServer::Create(int port, int maxClientsWanted, bool loopbackOnly) {
   if (maxClientsWanted > kMaxClients) {
     qwarn("QNServer:Create(); max. # clients limited to %d", kMaxClients);
     maxClientsWanted = kMaxClients;
   }
   if (host) return true;
   ENetAddress address{};
-  address.host = ENET_HOST_ANY;
+  address.host = loopbackOnly ? htonl(INADDR_LOOPBACK) : ENET_HOST_ANY;
   address.port = static_cast<enet_uint16>(port);
   host = enet_host_create(&address, kMaxClients, kChannels, 0, 0);
   if (!host) {

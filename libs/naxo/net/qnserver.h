@@ -37,8 +37,9 @@ class QNServer {
   QNServer(const QNServer&) = delete;
   QNServer& operator=(const QNServer&) = delete;
 
-  // Listens on `port` on every interface with 100 peer slots.
-  bool Create(int port, int maxClients = kMaxClients);
+  // Listens on `port` on every interface (only on 127.0.0.1 with loopbackOnly) with 100 peer
+  // slots.
+  bool Create(int port, int maxClients = kMaxClients, bool loopbackOnly = false);
   bool HasHost() const { return host != nullptr; }
   // A message from a known client (rewound past its header, sender id set)
   // or null.

@@ -71,7 +71,9 @@ bool QNSocket::OpenTCP(const char* host) {
   sockaddr_in to = remote.GetSockAddr();
   to.sin_addr.s_addr = ip;
   remote.SetSockAddr(to);
-  if (osSocketConnect(sock, to) < 0) {
+  const int rc = connectTimeoutMs > 0 ? osSocketConnectTimeout(sock, to, connectTimeoutMs)
+                                      : osSocketConnect(sock, to);
+  if (rc < 0) {
     qwarn("QSocket::Open(); can't connect to '%s'", host);
     return false;
   }

@@ -29,6 +29,8 @@ class QNSocket {
   // host:port. `flags` is OR-ed into the socket's flags. An open socket is
   // closed first. False (and unopened) on failure, with a warning.
   bool Open(int port, int type, int flags = 0, const char* host = nullptr);
+  // A TCP Open gives up after this many ms (0: waits as long as the system does).
+  void SetConnectTimeout(int ms) { connectTimeoutMs = ms; }
   // Closes the socket when open.
   void Close();
   bool IsOpen() const { return sock > 0; }
@@ -74,4 +76,5 @@ class QNSocket {
   QNAddress local;
   QNAddress remote;
   int port = 0;
+  int connectTimeoutMs = 0;
 };

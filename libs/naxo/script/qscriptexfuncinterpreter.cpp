@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "naxo/core/qdebug.h"
+#include "naxo/script/qscriptcompblocks.h"
 #include "naxo/script/qscriptfilefunctions.h"
 
 QScriptExFuncInterpreter::QScriptExFuncInterpreter() {
@@ -109,4 +110,21 @@ int QScriptExFuncInterpreter::GetReturnWidth(int id) const {
 QScriptExFuncExpansion QScriptExFuncInterpreter::GetExpansion(int id) const {
   const QScriptExFuncDesc* d = Find(id);
   return d ? d->expansion : nullptr;
+}
+
+bool QScriptExFuncInterpreter::Expand(int id, QScriptCompBlocks::FunctionCall* block,
+                                      std::vector<QScriptCompBlocks::BaseBlock*>* arguments) const {
+  const QScriptExFuncDesc* d = Find(id);
+  if (!d || !block || !arguments) return false;
+  if (d->expansion) return d->expansion(id, block, arguments);
+  return DefaultExpansion(arguments, id, block);
+}
+
+bool QScriptExFuncInterpreter::DefaultExpansion(
+    std::vector<QScriptCompBlocks::BaseBlock*>* arguments, int id,
+    QScriptCompBlocks::FunctionCall* block) {
+  for (QScriptCompBlocks::BaseBlock* a : *arguments)
+    block->blocks.push_back(a);
+  block->blocks.push_back(new QScriptCompBlocks::ExternalFunc(id));
+  return true;
 }

@@ -9,10 +9,15 @@
 
 #include "naxo/core/qstring.h"
 
-class QScriptCompBlock;
+namespace QScriptCompBlocks {
+struct BaseBlock;
+struct FunctionCall;
+}  // namespace QScriptCompBlocks
 
-using QScriptExFuncExpansion = bool (*)(int id, QScriptCompBlock* block,
-                                        std::vector<QScriptCompBlock*>* arguments);
+// Fills the call's block list from the argument blocks. On success the call owns every
+// argument block (the list keeps pointing at them); on failure none was taken.
+using QScriptExFuncExpansion = bool (*)(int id, QScriptCompBlocks::FunctionCall* block,
+                                        std::vector<QScriptCompBlocks::BaseBlock*>* arguments);
 
 struct QScriptExFuncDesc {
   QScriptExFuncExpansion expansion = nullptr;
@@ -41,6 +46,13 @@ class QScriptExFuncInterpreter {
   int GetReturnType(int id) const;
   int GetReturnWidth(int id) const;
   QScriptExFuncExpansion GetExpansion(int id) const;
+  // The compiled form of a call: the function's own expansion, or the default one. False
+  // for an unknown id.
+  bool Expand(int id, QScriptCompBlocks::FunctionCall* block,
+              std::vector<QScriptCompBlocks::BaseBlock*>* arguments) const;
+  // The arguments in order, then the "extfunc" of the id.
+  static bool DefaultExpansion(std::vector<QScriptCompBlocks::BaseBlock*>* arguments, int id,
+                               QScriptCompBlocks::FunctionCall* block);
 
  private:
   const QScriptExFuncDesc* Find(int id) const;

@@ -1,6 +1,7 @@
 #include "naxo/script/qscriptfilefunctions.h"
 
 #include "naxo/core/qdebug.h"
+#include "naxo/script/qscriptcompblocks.h"
 #include "naxo/script/qscriptexfunctable.h"
 #include "naxo/script/qscriptstack.h"
 #include "naxo/script/qscriptstacktypefile.h"
@@ -42,11 +43,36 @@ bool QScriptRegisterFileFunction(QScriptExFuncInterpreter* interpreter, int id,
   return true;
 }
 
+bool QScriptExpandFileOpen(int id, QScriptCompBlocks::FunctionCall* block,
+                           std::vector<QScriptCompBlocks::BaseBlock*>* arguments) {
+  using namespace QScriptCompBlocks;
+  if (arguments->size() != 2 || !(*arguments)[0] || (*arguments)[0]->type != kVariableCall)
+    return false;
+  block->blocks.push_back((*arguments)[1]);
+  block->blocks.push_back(new ExternalFunc(id));
+  auto* store = new Operator(kOpAssign);
+  store->left = (*arguments)[0];
+  block->blocks.push_back(store);
+  // The stored file stays on the operand stack after "="; the call has no value, so it goes
+  // here, or every open would leave one entry behind.
+  block->blocks.push_back(new PopTop(nullptr, 1));
+  return true;
+}
+
+bool QScriptExpandFileWrite(int id, QScriptCompBlocks::FunctionCall* block,
+                            std::vector<QScriptCompBlocks::BaseBlock*>* arguments) {
+  using namespace QScriptCompBlocks;
+  if (arguments->size() != 2 || !(*arguments)[1] || (*arguments)[1]->type != kVariableCall)
+    return false;
+  block->blocks.push_back((*arguments)[0]);
+  block->blocks.push_back((*arguments)[1]);
+  block->blocks.push_back(new ExternalFunc(id));
+  return true;
+}
+
 void QScriptRegisterFileFunctions(QScriptExFuncInterpreter* interpreter) {
-  // The compiler's expansions, which store the opened file into the script's variable, come
-  // with the compiler; until then the calls expand in the default way.
-  QScriptRegisterFileFunction(interpreter, QSCRIPT_FILE_OPEN, nullptr);
-  QScriptRegisterFileFunction(interpreter, QSCRIPT_FILE_WRITE, nullptr);
+  QScriptRegisterFileFunction(interpreter, QSCRIPT_FILE_OPEN, QScriptExpandFileOpen);
+  QScriptRegisterFileFunction(interpreter, QSCRIPT_FILE_WRITE, QScriptExpandFileWrite);
 }
 
 void QScriptRegisterFileCallbacks(QScriptExFuncTable* table) {

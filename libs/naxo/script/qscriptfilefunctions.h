@@ -17,6 +17,12 @@ bool QScriptDescribeFileFunction(int id, qstring* pattern, int* returnType,
                                  std::vector<int>* paramTypes, qstring* description);
 bool QScriptRegisterFileFunction(QScriptExFuncInterpreter* interpreter, int id,
                                  QScriptExFuncExpansion expansion);
+// The compiled forms: open stores the new file into its variable argument; write takes the
+// file from its variable argument. Both refuse another kind of argument there.
+bool QScriptExpandFileOpen(int id, QScriptCompBlocks::FunctionCall* block,
+                           std::vector<QScriptCompBlocks::BaseBlock*>* arguments);
+bool QScriptExpandFileWrite(int id, QScriptCompBlocks::FunctionCall* block,
+                            std::vector<QScriptCompBlocks::BaseBlock*>* arguments);
 void QScriptRegisterFileFunctions(QScriptExFuncInterpreter* interpreter);
 void QScriptRegisterFileCallbacks(QScriptExFuncTable* table);
 

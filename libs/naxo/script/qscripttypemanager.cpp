@@ -36,3 +36,10 @@ void QScriptTypeManager::BindStacks(QScriptStack* operands, QScriptVariableStack
     if (variables) type->SetVariableStack(variables);
   }
 }
+
+std::vector<int> QScriptTypeManager::GetTypeIds() const {
+  std::vector<int> ids;
+  for (const auto& [id, type] : types)
+    ids.push_back(id);
+  return ids;
+}

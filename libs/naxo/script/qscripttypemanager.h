@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "naxo/script/qscriptstacktypebase.h"
 
@@ -25,6 +26,8 @@ class QScriptTypeManager {
     const unsigned slot = static_cast<unsigned>(id) - static_cast<unsigned>(QSCRIPT_TYPE_NONE);
     return slot < builtIn.size() ? builtIn[slot] : FindOther(id);
   }
+  // Every registered id, ascending.
+  std::vector<int> GetTypeIds() const;
   // Points every type at these stacks; a null argument leaves that side as it was.
   void BindStacks(QScriptStack* operands, QScriptVariableStack* variables);
 

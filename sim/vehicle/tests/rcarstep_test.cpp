@@ -313,7 +313,8 @@ TEST_F(RCarStepTest, PluginErrorsShowAtMostTenPerStep) {
 
 TEST_F(RCarStepTest, NetworkCarOnlyPlacesAndSpinsItsWheels) {
   MakeCar("", RCar::NETWORK_CAR);
-  car->SetVelocity(DVector3(0, 0, 15));
+  // The wheels turn with the speed of the state received for the car.
+  car->GetNetState().Store(car.get(), 0, car->GetBody()->position, DVector3(0, 0, 15), DQuat());
   host.server = true;
   car->Step();
   Log expected;

@@ -15,11 +15,43 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "naxo/net/qnclient.h"
 #include "naxo/net/qnmessage.h"
 #include "naxo/net/qnserver.h"
+#include "platform/os/osprocess.h"
+#include "testsupport/tempdir.h"
 
 namespace qntest {
+
+// A Python program (run with /usr/bin/python3 in the working folder) that serves on a free
+// port and writes it to port.txt; stopped when this goes.
+class PythonServer {
+ public:
+  explicit PythonServer(const std::string& script) {
+    TempDir::WriteFile("server.py", script);
+    const char* argv[] = {"/usr/bin/python3", "server.py", nullptr};
+    if (osSpawn("/usr/bin/python3", argv, &pid) != 0) return;
+    for (int i = 0; i < 1000 && !std::filesystem::exists("port.txt"); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    port = std::atoi(TempDir::ReadFile("port.txt").c_str());
+  }
+  ~PythonServer() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int code = 0;
+    osWaitProcess(pid, 5000, &code);
+  }
+  PythonServer(const PythonServer&) = delete;
+  PythonServer& operator=(const PythonServer&) = delete;
+  int pid = 0;
+  int port = 0;
+};
 
 // A UDP port the system just handed out and took back.
 inline int FreeUdpPort() {

@@ -4,6 +4,9 @@
   rcx.py fixtures DIR   writes the test scripts into DIR
   rcx.py bench DIR      writes the benchmark's scripts into DIR
   rcx.py cases          prints the value-operation table computed with the language's rules
+  rcx.py dis FILE       prints the instructions of a compiled script, one a line, with offsets
+  rcx.py corpus NAME    prints what the script program NAME prints, computed in Python with the
+                        language's value rules
 """
 import math
 import os
@@ -343,11 +346,145 @@ def bench(out):
         f.write(counted(10000, build))
 
 
+OPERANDS = [3, 2, 1, 2, 0, 0, 1, 0, 0, 1, 1, 2, 0, 1, 0, 1, 2, 2] + [0] * 14
+NAMES = {v: k for k, v in OPS.items()}
+
+
+def dis(path):
+    data = open(path, "rb").read()
+    (n,) = struct.unpack_from("<h", data, 0)
+    pos = 2 + n
+    lines = ["header %s %d" % (data[2:2 + n].decode("latin-1"), struct.unpack_from("<i", data, pos)[0])]
+    pos += 4
+    while pos < len(data):
+        at = pos
+        (op,) = struct.unpack_from("<i", data, pos)
+        pos += 4
+        words = []
+        for _ in range(OPERANDS[op] if 0 <= op < 32 else 0):
+            words.append(str(struct.unpack_from("<i", data, pos)[0]))
+            pos += 4
+        if op == 2:
+            t = int(words[0])
+            if t == STRING:
+                (k,) = struct.unpack_from("<h", data, pos)
+                words.append(repr(data[pos + 2:pos + 2 + k].decode("latin-1")))
+                pos += 2 + k
+            elif t == FLOAT:
+                words.append(repr(struct.unpack_from("<f", data, pos)[0]))
+                pos += 4
+            else:
+                words.append(str(struct.unpack_from("<i", data, pos)[0]))
+                pos += 4
+        lines.append(" ".join([str(at), NAMES.get(op, "?%d" % op)] + words))
+    return lines
+
+
+# The test corpus: each program as the script writes it (tests/scripts/NAME.rsx) and here,
+# computed step by step with the value rules above, so the compiled script must agree.
+def value(t, v):
+    return (t, v)
+
+
+def op(o, a, b):
+    r = apply(o, a[0], a[1], b[0], b[1])
+    assert r is not None, (o, a, b)
+    return r
+
+
+def text_of(a):
+    return convert(STRING, a[0], a[1])[1]
+
+
+def truth(a):
+    return a[1] != 0
+
+
+def corpus(name):
+    out = []
+    I = lambda v: (INT, v)
+    if name == "sums":
+        s, i = I(0), I(1)
+        while truth(op("<=", i, I(100))):
+            s = op("+", s, i)
+            i = op("+", i, I(1))
+        out.append(text_of(s))
+        f, k = (FLOAT, 0.0), I(0)
+        while truth(op("<", k, I(10))):
+            f = op("+", f, (FLOAT, f32(0.1)))
+            k = op("+", k, I(1))
+        out.append(text_of(f))
+        # 10 - 4 + 1 groups as 10 - (4 + 1); 100 / 10 / 5 as 100 / (10 / 5)
+        out.append(text_of(op("-", I(10), op("+", I(4), I(1)))))
+        out.append(text_of(op("/", I(100), op("/", I(10), I(5)))))
+    elif name == "fibonacci":
+        def fib(n):
+            if truth(op("<", n, I(2))):
+                return n
+            return op("+", fib(op("-", n, I(1))), fib(op("-", n, I(2))))
+        for n in (0, 1, 2, 10, 15):
+            out.append(text_of(fib(I(n))))
+        a, b, i = I(0), I(1), I(0)
+        while truth(op("<", i, I(46))):
+            a, b = b, op("+", a, b)
+            i = op("+", i, I(1))
+        out.append(text_of(a))
+        out.append(text_of(op("+", a, b)))  # past 2^31: wraps
+    elif name == "primes":
+        count, n, last = I(0), I(2), I(0)
+        while truth(op("<", n, I(200))):
+            d, prime = I(2), I(1)
+            while truth(op("&&", op("<=", op("*", d, d), n), (INT, prime[1]))):
+                if truth(op("==", op("%", n, d), I(0))):
+                    prime = I(0)
+                d = op("+", d, I(1))
+            if truth(prime):
+                count = op("+", count, I(1))
+                last = n
+            n = op("+", n, I(1))
+        out.append(text_of(count))
+        out.append(text_of(last))
+    elif name == "strings":
+        s, i = (STRING, ""), I(0)
+        while truth(op("<", i, I(5))):
+            i = op("+", i, I(1))
+            s = op("+", s, op("+", i, (STRING, ",")))
+        out.append(text_of(s))
+        out.append(text_of(op("+", (STRING, "pi "), (FLOAT, f32(3.25)))))
+        out.append(text_of(op("==", (STRING, "12"), I(12))))
+    elif name == "recursion":
+        def fact(n):
+            if truth(op("<=", n, I(1))):
+                return I(1)
+            return op("*", n, fact(op("-", n, I(1))))
+        out.append(text_of(fact(I(10))))
+        out.append(text_of(fact(I(13))))  # wraps at 32 bits
+
+        def power(b, e):
+            if truth(op("==", e, I(0))):
+                return (FLOAT, f32(1.0))
+            return op("*", b, power(b, op("-", e, I(1))))
+        out.append(text_of(power((FLOAT, f32(1.5)), I(4))))
+        depth = [I(0)]
+
+        def down(n):
+            if truth(op(">", n, I(0))):
+                depth[0] = op("+", depth[0], I(1))
+                down(op("-", n, I(1)))
+        down(I(50))
+        out.append(text_of(depth[0]))
+    return out
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "fixtures":
         fixtures(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "bench":
         bench(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "dis":
+        print("\n".join(dis(sys.argv[2])))
+    elif len(sys.argv) == 3 and sys.argv[1] == "corpus":
+        print("\n".join(corpus(sys.argv[2])))
     elif len(sys.argv) == 2 and sys.argv[1] == "cases":
         print("\n".join(cases()))
     else:
