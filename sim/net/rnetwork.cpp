@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kProfileNetwork = 13;
 
 // A locale text that names the server: its "%s" becomes the host, its "%d" the port (the text
 // is data, never a format).
@@ -220,7 +219,7 @@ void RNetwork::PumpMessages() {
 
 void RNetwork::Handle() {
   RProfile* profile = manager ? manager->GetProfile() : nullptr;
-  if (profile) profile->Enter(kProfileNetwork);
+  if (profile) profile->Push(RProfile::SLOT_NETWORK);
   if (!server && client && client->IsConnected() && manager &&
       (manager->GetStepFlags() & RManager::STEP_128))
     GetMessageHandler()->OutClockRequest();
@@ -235,7 +234,7 @@ void RNetwork::Handle() {
     }
   }
   HandleServerEvents();
-  if (profile) profile->Leave(kProfileNetwork);
+  if (profile) profile->Pop();
 }
 
 void RNetwork::HandleServerEvents() {

@@ -836,7 +836,7 @@ bool RManager::Create() {
   telemetryRT = std::make_unique<RTelemetryRT>(ini);
   Log("telemetryRT");
   telemetryRT->Open("test.run");
-  autoJoin = std::make_unique<RAutoJoin>(ini);
+  autoJoin = std::make_unique<RAutoJoin>(mainIni.get());
   Log("autoJoin");
   autoJoin->Start();
   replay = std::make_unique<RReplay>();
