@@ -17,6 +17,8 @@
 #include "naxo/core/qsystem.h"
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/net/rautojoin.h"
+#include "sim/net/rmultiview.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rrace.h"
@@ -300,6 +302,9 @@ int tvPollKey() {
 void tvBreakGame() {
   RManager* m = RManager::GetInstance();
   if (!m) return;
+  // The slaves of a master end their race with it.
+  if (RMultiview* mv = tvGetMultiview(); mv && mv->HasServer()) mv->SendBreak();
+  if (RAutoJoin* aj = m->GetAutoJoin(); aj && aj->HasServer()) aj->SendBreak();
   m->BreakGame();
 }
 
