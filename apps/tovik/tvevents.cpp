@@ -18,6 +18,8 @@
 #include "naxo/core/qsystem.h"
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/net/rautojoin.h"
+#include "sim/net/rmultiview.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rprofile.h"
@@ -360,6 +362,9 @@ int tvPollKey() {
 void tvBreakGame() {
   RManager* m = RManager::GetInstance();
   if (!m) return;
+  // The slaves of a master end their race with it.
+  if (RMultiview* mv = tvGetMultiview(); mv && mv->HasServer()) mv->SendBreak();
+  if (RAutoJoin* aj = m->GetAutoJoin(); aj && aj->HasServer()) aj->SendBreak();
   m->BreakGame();
 }
 

@@ -21,6 +21,8 @@
 #include "sim/console/rconsole.h"
 #include "sim/console/rscriptmanager.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/net/rautojoin.h"
+#include "sim/net/rmultiview.h"
 #include "sim/present/rinfopaint.h"
 #include "sim/present/rsplash.h"
 #include "sim/race/rmanager.h"
@@ -265,6 +267,11 @@ void idleFunc() {
     }
   }
   m->Update();
+  // The master ends of the multiview and auto-join links: a slave that connects during the
+  // race gets the race settings and the start at once; its ready reports are recorded.
+  if (RMultiview* mv = tvGetMultiview(); mv && mv->HasServer())
+    mv->HandleServer(m->GetMainIni(), true, nullptr, nullptr);
+  if (RAutoJoin* aj = m->GetAutoJoin(); aj && aj->HasServer()) aj->HandleServer(true);
   RRace* race = m->GetRace();
   if (race && race->GetState() != RRace::INACTIVE) {
     if (ReadyToDisplay(m)) {

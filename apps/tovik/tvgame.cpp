@@ -183,7 +183,11 @@ bool tvGameStart(bool first) {
   if (!app) return false;
   if (first) {
     g.globalInfo = std::make_unique<RGlobalInfo>();
-    g.multiview = std::make_unique<RMultiview>(false);
+    g.multiview = std::make_unique<RMultiview>();
+    // The file on disk, not the manager's tree. A port already taken (a second simulator on
+    // this machine) leaves this one without slaves rather than ending it.
+    QInfo fileIni(tvGetMainIniName());
+    if (!g.multiview->Create(&fileIni)) qwarn("Multiview: this simulator serves no slaves");
     tvSetMultiviewHook(MultiviewHook);
   }
   if (app->GetShell() && app->GetShell()->GetCanvas())

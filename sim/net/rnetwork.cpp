@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kProfileNetwork = 13;
 
 // A locale text that names the server: its "%s" becomes the host, its "%d" the port (the text
 // is data, never a format).

@@ -853,7 +853,7 @@ bool RManager::Create() {
   telemetryRT = std::make_unique<RTelemetryRT>(ini);
   Log("telemetryRT");
   telemetryRT->Open("test.run");
-  autoJoin = std::make_unique<RAutoJoin>(ini);
+  autoJoin = std::make_unique<RAutoJoin>(mainIni.get());
   Log("autoJoin");
   autoJoin->Start();
   replayHost = std::make_unique<RManagerReplayHost>(this);

@@ -82,8 +82,14 @@ struct Race {
 };
 
 RMultiview* SlaveLink() {
-  static RMultiview link(true);
-  return &link;
+  static RMultiview* link = [] {
+    static RMultiview l;
+    QInfo ini("");
+    ini.SetString("multiview.slave", "1");
+    l.Create(&ini);
+    return &l;
+  }();
+  return link;
 }
 
 struct MultiviewSlave {
