@@ -37,7 +37,7 @@ function(tovik_library name)
   endif()
 endfunction()
 
-# tovik_tests(<library> [DEPS <targets>...] [LOCK <resource>])
+# tovik_tests(<library> [DEPS <targets>...] [LOCK <resource>] [SLOW <test names>...])
 # Every tests/*_test.cpp becomes one program. The label comes from the name:
 # *_gl_test.cpp needs a display, *_net_test.cpp loopback sockets,
 # *_audio_test.cpp a sound device; everything else is "unit". Tests run in the
@@ -48,7 +48,7 @@ function(tovik_tests lib)
   if(NOT TOVIK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LOCK" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "DEPS;SLOW" ${ARGN})
   set(lock "")
   if(ARG_LOCK)
     set(lock RESOURCE_LOCK ${ARG_LOCK})
@@ -66,6 +66,11 @@ function(tovik_tests lib)
     elseif(base MATCHES "_audio_test$")
       set(label audio)
     endif()
+    # Programs named under SLOW (whole races of many cars) may take up to 15 minutes.
+    set(timeout "")
+    if(base IN_LIST ARG_SLOW)
+      set(timeout TIMEOUT 900)
+    endif()
     set(exe ${lib}_${base})
     add_executable(${exe} ${src} ${support})
     target_compile_options(${exe} PRIVATE ${TOVIK_WARNINGS})
@@ -77,6 +82,6 @@ function(tovik_tests lib)
     file(MAKE_DIRECTORY ${workdir})
     gtest_discover_tests(${exe} WORKING_DIRECTORY ${workdir}
       TEST_PREFIX "${exe}." DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label} ENVIRONMENT "TOVIK_NO_MESSAGEBOX=1" ${lock})
+      PROPERTIES LABELS ${label} ENVIRONMENT "TOVIK_NO_MESSAGEBOX=1" ${lock} ${timeout})
   endforeach()
 endfunction()

@@ -219,7 +219,7 @@ void RNetwork::PumpMessages() {
 
 void RNetwork::Handle() {
   RProfile* profile = manager ? manager->GetProfile() : nullptr;
-  if (profile) profile->Push(kProfileNetwork);
+  if (profile) profile->Push(RProfile::SLOT_NETWORK);
   if (!server && client && client->IsConnected() && manager &&
       (manager->GetStepFlags() & RManager::STEP_128))
     GetMessageHandler()->OutClockRequest();
