@@ -31,6 +31,7 @@
 #include "naxo/core/qrect.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/net/qnet.h"
+#include "sim/present/raudio.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/tv.h"
 #include "sim/track/rtracknode.h"
@@ -639,7 +640,15 @@ void idleFunc() {
   SplineSearchStep();
   e.camera->Step();
   const float* t = e.camera->transform;
-  track->UpdateTrackAudio(DVector3(t[0], t[1], t[2]));
+  const DVector3 listener(t[0], t[1], t[2]);
+  track->UpdateTrackAudio(listener);
+  // The sounds are heard at the camera; the roll-off comes from the simulator's main ini.
+  if (RAudio* audio = e.manager ? e.manager->GetAudio() : nullptr) {
+    const QInfo* ini = e.manager->GetMainIni();
+    audio->Set3DSettings(1, 1, ini ? ini->GetFloat("audio.rolloff_factor", 0) : 0.0f);
+    audio->SetListener(listener, DVector3(0, 0, 0), DVector3(0, 0, 1), DVector3(0, 1, 0));
+    audio->Update();
+  }
 }
 
 void exitFunc() {

@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +25,8 @@
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qinfo.h"
 #include "physics/ptimeline.h"
+#include "platform/sound/snddevice.h"
+#include "sim/present/qsamplesetup.h"
 #include "sim/track/rsplinerep.h"
 #include "sim/track/rtrackaudio.h"
 #include "sim/track/rtrackcam.h"
@@ -527,4 +531,46 @@ TEST_F(EditorGL, ASoundSourceIsSavedWithItsPlainNameAndHeardOnlyInsideItsRadius)
   LoadModels();
   ASSERT_NE(EditorTrack(), nullptr);
   EXPECT_EQ(EditorTrack()->GetTrackAudioCount(), sources);
+}
+
+TEST_F(EditorGL, ASoundSourceIsHeardInsideItsRadiusAndSilentOutsideOnTheLoopbackDevice) {
+  QSampleRelease();  // an editor run before with sound off set the sound system up without it
+  SndDevice::SetLoopbackOverride(true, 44100);
+  TempDir::WriteFile("tovik.ini", "audio\n{\n  enable=1\n}\n");
+  std::system(("sox -q -n -r 44100 -b 16 -c 1 '" + dir.File("data/tracks/tovik_ring/hum.wav") +
+               "' synth 2 sine 440 vol 0.5 2>&1")
+                  .c_str());
+  Start(kAutoLoad);
+  RTrackVRML* t = EditorTrack();
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(QSampleDevice(), nullptr);
+  SetMode(5);
+  Editor().pickStart = DVector3(489, 2, -2.5f);
+  Answers() = {"hum.wav", ""};
+  CreateAudioSource(1);
+  const int source = t->GetTrackAudioCount() - 1;
+  ASSERT_GE(source, 0);
+  auto rms = [&](const DVector3& listener) {
+    std::vector<float> mix(4410 * 2);
+    // The idle loop hears the track's sounds at the camera.
+    Editor().camera->transform[0] = listener.x;
+    Editor().camera->transform[1] = listener.y;
+    Editor().camera->transform[2] = listener.z;
+    for (int k = 0; k < 5; k++) {
+      idleFunc();
+      QSampleUpdate();
+      QSampleDevice()->Render(mix.data(), 4410);
+    }
+    double sum = 0;
+    for (float v : mix)
+      sum += static_cast<double>(v) * v;
+    return std::sqrt(sum / static_cast<double>(mix.size()));
+  };
+  EXPECT_GT(rms(DVector3(489, 2, 0)), 0.01);  // 2.5 m away, radius 30
+  EXPECT_LT(rms(DVector3(489, 2, 100)), 1e-4);
+  exitFunc();
+  delete app;
+  app = nullptr;
+  QSampleRelease();
+  SndDevice::SetLoopbackOverride(false);
 }
