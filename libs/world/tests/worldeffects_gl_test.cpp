@@ -120,7 +120,7 @@ TEST_F(EffectsGL, ParticleQuadSitsAtItsProjectionAtHalfAlphaAtHalfLife) {
   e->Spawn(DVector3(1, 0, 0), nullptr, nullptr);
   e->StepParticles(1.0f);
   Frame();
-  int cx, cy, ox, oy, fx, fy;
+  int cx = 0, cy = 0, ox = 0, oy = 0, fx = 0, fy = 0;
   Project(1, 0, 0, &cx, &cy);
   Project(1.3f, 0.3f, 0, &ox, &oy);   // inside the quad (half size 0.5)
   Project(-1, 0, 0, &fx, &fy);        // elsewhere: nothing
@@ -157,7 +157,7 @@ TEST_F(EffectsGL, SkidMarkDarkensTheRoadByAQuarterOfItsBrightness) {
   skid->AddPoint(s, DVector3(0, 0, 0), 1, 2);
   skid->AddPoint(s, DVector3(2, 0, 0), 1, 2);
   Frame(0.8f);
-  int mx, my, ox, oy;
+  int mx = 0, my = 0, ox = 0, oy = 0;
   Project(1, 0, 0, &mx, &my);   // on the ribbon (drawn from x 0 to 2)
   Project(1, 0, 3, &ox, &oy);   // beside it
   const int road = Pixel(ox, oy)[0];
@@ -168,7 +168,7 @@ TEST_F(EffectsGL, SkidMarkDarkensTheRoadByAQuarterOfItsBrightness) {
   skid->UpdateEnd(s, DVector3(2, -0.01f, 0), 0.5f, 2);
   skid->AddPoint(s, DVector3(4, 0, 0), 0.5f, 2);
   Frame(0.8f);
-  int hx, hy;
+  int hx = 0, hy = 0;
   Project(3, 0, 0, &hx, &hy);
   EXPECT_NEAR(Pixel(hx, hy)[0], road * (1 - 0.375), 3);
 }
