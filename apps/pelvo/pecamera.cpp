@@ -17,6 +17,7 @@
 #include "sim/track/rtrackvrml.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
+#include "zq/math/dbox.h"
 #include "zq/math/dmatrix4.h"
 #include "zq/math/dquat.h"
 #include "zq/model/dgeob.h"
@@ -148,8 +149,17 @@ bool OrbitCamera(float dyaw, float dpitch) {
 }
 
 void FocusOnSelection() {
-  // The selections of the model and animated-object modes come with those modes.
-  Editor().distanceFactor = 2.0f;
+  PEditor& e = Editor();
+  e.distanceFactor = 2.0f;
+  // In the model mode the camera circles the selected model's box (the animated-object mode's
+  // selection comes with that mode).
+  RTrackVRML* track = EditorTrack();
+  if (e.mode != 3 || !track || e.selectedNode < 0 || e.selectedNode >= track->GetNodeCount()) return;
+  RTrackNode* node = track->GetNode(e.selectedNode);
+  if (!node || !node->model) return;
+  const DBox box = node->model->GetBoundingBox();
+  e.orbitRadius = 2 * box.GetRadius();
+  e.focus = (box.min + box.max) * 0.5f;
 }
 
 bool RayTriangle(const DVector3& origin, const DVector3& d, const DVector3& a, const DVector3& b,

@@ -23,11 +23,7 @@ RTrackAudio* Current() {
 // A sample typed by the user: a plain name, in the track's folder (or the shared audio folder).
 std::string SamplePath(const char* name) {
   RTrackVRML* t = EditorTrack();
-  const std::string folder = t ? t->GetFolder().cstr() : "data/audio";
-  const std::string inTrack = folder + "/" + name;
-  if (!QFileExists(inTrack.c_str()) && QFileExists((std::string("data/audio/") + name).c_str()))
-    return std::string("data/audio/") + name;
-  return inTrack;
+  return t ? t->ResolveSample(name) : std::string("data/audio/") + name;
 }
 
 bool AskSample(const char* def, char* out, int size) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "naxo/core/qarchive.h"
 #include "naxo/core/qdebug.h"
@@ -301,4 +302,10 @@ bool RTrack::ReplaceTrackAudio(int i, RTrackAudio* ta) {
   }
   trackAudio[i].reset(ta);
   return true;
+}
+
+std::string RTrack::ResolveSample(const char* sample) const {
+  const std::string inTrack = std::string(folder.cstr()) + "/" + (sample ? sample : "");
+  const std::string shared = std::string("data/audio/") + (sample ? sample : "");
+  return !QFileExists(inTrack.c_str()) && QFileExists(shared.c_str()) ? shared : inTrack;
 }

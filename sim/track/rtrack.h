@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "naxo/core/qstring.h"
@@ -103,6 +104,9 @@ class RTrack {
   // Sound sources (owned); at 100 the source is refused with a warning.
   bool AddTrackAudio(RTrackAudio* ta);
   int GetTrackAudioCount() const { return trackAudioCount; }
+  // Where a sound sample named relative to the track is found: the track's folder, else the
+  // shared audio folder (the track's path when it is in neither).
+  std::string ResolveSample(const char* sample) const;
   // Puts a new source (owned) in the place of source i; the old one is deleted.
   bool ReplaceTrackAudio(int i, RTrackAudio* ta);
   RTrackAudio* GetTrackAudio(int i) const { return trackAudio[i].get(); }

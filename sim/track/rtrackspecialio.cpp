@@ -217,10 +217,7 @@ void RTrack::ReadSpecialTables(QInfo* info) {
             sampleFile);
       continue;
     }
-    std::string samplePath = std::string(folder.cstr()) + "/" + sampleFile;
-    if (!QFileExists(samplePath.c_str()) && QFileExists((std::string("data/audio/") + sampleFile).c_str()))
-      samplePath = std::string("data/audio/") + sampleFile;
-    auto ta = std::make_unique<RTrackAudio>(samplePath.c_str());
+    auto ta = std::make_unique<RTrackAudio>(ResolveSample(sampleFile).c_str());
     snprintf(key, sizeof key, "audio.source%d.pos", i);
     ta->position = GetVector(info, key);
     snprintf(key, sizeof key, "audio.source%d.radius", i);
