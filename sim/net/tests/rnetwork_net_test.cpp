@@ -605,7 +605,9 @@ TEST(RaceConnect, OnlyTheExactLocalNamesMakeAServerAndEveryAttemptIsMade) {
     const auto took = std::chrono::steady_clock::now() - start;
     qdbg_set_handler(old);
     debugSink = nullptr;
-    EXPECT_GE(took, std::chrono::milliseconds(600));
+    // Three attempts of 200 ms each, timed by the network's millisecond clock: allow its
+    // rounding against the finer steady clock.
+    EXPECT_GE(took, std::chrono::milliseconds(595));
     int persistent = 0;
     for (const std::string& l : debug)
       if (l.find("connect attempt failed; be persistent") != std::string::npos) persistent++;
