@@ -13,7 +13,11 @@
 #include "naxo/core/qsystem.h"
 #include "world/worldrenderer.h"
 #include "zq/shader/dgpushadermanager.h"
+#include "platform/gpuprog/gpuprog.h"
+#include "world/worldscene.h"
 #include "zq/screen/ddistorter.h"
+#include "zq/screen/dedgeblend.h"
+#include "zq/shader/dgpushader.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dfbotexture.h"
 
@@ -358,7 +362,23 @@ void WorldMotionBlur::Composite() {
   glPushAttrib(GL_VIEWPORT_BIT);
   glViewport(0, 0, w, view[3]);
   DGPUShaderManager* programs = zqGetGPUShaderManager();
-  if (filterProgram1 > 0) programs->Bind(filterProgram1);
+  if (filterProgram1 > 0) {
+    DGPUShader* filter = programs->GetGPUShader(filterProgram1);
+    GpProgram* program = filter ? filter->GetProgram() : nullptr;
+    const WorldScene* scene = renderer ? renderer->GetScene() : nullptr;
+    auto set = [&](const char* name, float v) {
+      if (GpParameter* param = program ? gpGetNamedParameter(program, name) : nullptr)
+        gpSetParameter1f(param, v);
+    };
+    if (scene) {
+      set("exposure", scene->GetExposure().value);
+      if (const DEdgeBlend* blend = scene->GetEdgeBlend()) {
+        set("edgeBlendP", blend->p);
+        set("edgeBlendGamma", blend->gamma);
+      }
+    }
+    programs->Bind(filterProgram1);
+  }
   // The filter reads the velocity map from unit 1 and the warp's lookup after it.
   glPushAttrib(GL_TEXTURE_BIT);
   if (velocityTarget) {

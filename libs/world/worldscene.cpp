@@ -17,6 +17,7 @@
 #include "world/worldmotionblur.h"
 #include "world/worldrenderer.h"
 #include "world/worldshadowmapper.h"
+#include "zq/screen/dedgeblend.h"
 #include "world/worldrenderlight.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
@@ -96,6 +97,8 @@ void WorldScene::LoadSettings(const QInfo* ini, const char* prefix) {
   renderer->LoadSettings(ini, prefix);
   if (!shadowMapper) shadowMapper = std::make_unique<WorldShadowMapper>(this);
   shadowMapper->LoadSettings(ini, path("shadowmapping"), renderer->GetShaderPath());
+  if (!edgeBlend) edgeBlend = std::make_unique<DEdgeBlend>();
+  edgeBlend->LoadSettings(ini, path("edge_blend"));
 }
 
 bool WorldScene::LoadShaders(const char* file) {

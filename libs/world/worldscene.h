@@ -19,6 +19,7 @@
 #include "zq/texture/zqbuild.h"
 
 class DCamera;
+class DEdgeBlend;
 class DCameraManager;
 class DFPS;
 class DFrustum;
@@ -166,6 +167,8 @@ class WorldScene {
   DCameraManager* GetCameraManager() const { return cameraManager.get(); }
   WorldRenderer* GetRenderer() const { return renderer.get(); }
   WorldShadowMapper* GetShadowMapper() const { return shadowMapper.get(); }
+  // The projectors' edge blend, loaded from "<prefix>.edge_blend".
+  DEdgeBlend* GetEdgeBlend() const { return edgeBlend.get(); }
   DWorld* GetWorld() const { return world.get(); }
   DPipe* GetPipe() const { return pipe.get(); }
   DCamera* GetCamera() const { return camera.get(); }
@@ -235,6 +238,7 @@ class WorldScene {
   std::unique_ptr<DWorld> world;
   std::unique_ptr<WorldRenderer> renderer;
   std::unique_ptr<WorldShadowMapper> shadowMapper;
+  std::unique_ptr<DEdgeBlend> edgeBlend;
   WorldAtmosphere atmosphere;
   WorldExposure exposure;
   WorldAutoExposure autoExposure;
