@@ -17,6 +17,7 @@
 #include "world/worldscene.h"
 #include "zq/screen/ddistorter.h"
 #include "zq/screen/dedgeblend.h"
+#include "zq/screen/dmasker.h"
 #include "zq/shader/dgpushader.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dfbotexture.h"
@@ -142,6 +143,9 @@ void WorldMotionBlur::LoadSettings(const QInfo* ini, const char* prefix) {
   distorter = std::make_unique<DDistorter>();
   distorter->LoadSettings(ini, path("distorter"));
   if (distorter->IsEnabled()) distorter->Generate();
+  masker = std::make_unique<DMasker>();
+  masker->LoadSettings(ini, path("masker"));
+  masker->LoadImage();
   if (wantVelocityMap && m == METHOD_FBO && fboWidth > 0 && fboHeight > 0) {
     velocityTarget = std::make_unique<DFBOTexture>(fboWidth, fboHeight, 0, 16);
     velocityTarget->SetInternalFormat(GL_RGBA8);
@@ -388,6 +392,10 @@ void WorldMotionBlur::Composite() {
   if (distorter && distorter->IsEnabled() && distorter->GetTexture()) {
     glActiveTexture(GL_TEXTURE2);
     distorter->GetTexture()->Select();
+  }
+  if (masker && masker->IsEnabled() && masker->GetTexture()) {
+    glActiveTexture(GL_TEXTURE3);
+    masker->GetTexture()->Select();
   }
   glActiveTexture(GL_TEXTURE0);
   DrawOverViewport(mainTarget->GetColorTexture(0), 1, 1, 1, 1 - blurAlpha, true, GL_SRC_ALPHA,

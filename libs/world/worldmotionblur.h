@@ -13,6 +13,7 @@
 #include "naxo/core/qstring.h"
 
 class DDistorter;
+class DMasker;
 class DFBOTexture;
 class QBitMap;
 class QInfo;
@@ -65,6 +66,8 @@ class WorldMotionBlur {
   DFBOTexture* GetVelocityTarget() const { return velocityTarget.get(); }
   // The projection warp, loaded from "<prefix>.distorter".
   DDistorter* GetDistorter() const { return distorter.get(); }
+  // The blend mask, loaded from "<prefix>.masker".
+  DMasker* GetMasker() const { return masker.get(); }
   // The bloom chain for the composite (not owned).
   void SetBloomInputs(DFBOTexture* a, DFBOTexture* b, DFBOTexture* c) {
     bloom[0] = a;
@@ -102,4 +105,5 @@ class WorldMotionBlur {
   std::unique_ptr<DFBOTexture> mainTarget, secondTarget, velocityTarget;  // method 4
   DFBOTexture* bloom[3] = {};
   std::unique_ptr<DDistorter> distorter;
+  std::unique_ptr<DMasker> masker;
 };

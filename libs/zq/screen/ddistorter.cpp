@@ -13,6 +13,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "zq/camera/dnonuniformhermitespline.h"
+#include "zq/screen/zqshellsize.h"
 #include "zq/texture/dbitmaptexture.h"
 
 float DDistorter::step = 0.001f;
@@ -39,11 +40,7 @@ enum {
 
 DDistorter::DDistorter() : timer(std::make_unique<QTimer>()) {
   step = 0.001f;
-  if (QApp* app = QCurrentApp())
-    if (QShell* shell = app->GetShell()) {
-      screenWidth = shell->GetWidth();
-      screenHeight = shell->GetHeight();
-    }
+  zqShellSize(&screenWidth, &screenHeight);
 }
 
 DDistorter::~DDistorter() {

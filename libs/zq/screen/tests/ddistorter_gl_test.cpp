@@ -11,23 +11,12 @@
 #include "naxo/app/qapp.h"
 #include "naxo/app/qevent.h"
 #include "naxo/core/qinfo.h"
-#include "testsupport/appwindow.h"
+#include "screenfixture.h"
 #include "testsupport/tempdir.h"
 
 namespace {
 
-class DistorterGL : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_NE(tsOpenShellContext(&app, "distorttest", 64, 64), nullptr); }
-  void TearDown() override { delete app; }
-  static QEvent Key(int code) {
-    QEvent e;
-    e.type = QEVENT_KEY_PRESS;
-    e.code = code;
-    return e;
-  }
-  QApp* app = nullptr;
-};
+using DistorterGL = ScreenGL;
 
 TEST_F(DistorterGL, TheRegularLatticeStoresNoDisplacement) {
   TempDir dir;
