@@ -22,8 +22,8 @@
 #include "naxo/app/qstringdialog.h"
 #include "naxo/app/qtextdialog.h"
 #include "naxo/app/qtitlebar.h"
-#include "naxo/app/qxwindow.h"
 #include "naxo/app/qwindowmanager.h"
+#include "naxo/app/qxwindow.h"
 #include "naxo/core/qcolor.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qeval.h"
@@ -43,6 +43,7 @@
 #include "zq/camera/dcamera.h"
 #include "zq/model/dgeode.h"
 #include "zq/shader/dfps.h"
+#include "zq/shader/dworld.h"
 #include "zq/texture/dglobal.h"
 #include "zq/texture/dtexfont.h"
 
@@ -84,7 +85,47 @@ PEditor& Editor() {
 }
 
 void ResetEditor() {
+  DropShadowVolumes();
   Editor() = PEditor();
+}
+
+void DropShadowVolumes() {
+  PEditor& e = Editor();
+  WorldScene* scene = e.manager ? e.manager->GetWorldScene() : nullptr;
+  if (scene && scene->GetWorld()) scene->GetWorld()->ClearShadowVolumes();
+  e.shadowVolumes.clear();
+}
+
+void BuildShadowVolumes() {
+  DropShadowVolumes();
+  PEditor& e = Editor();
+  WorldScene* scene = e.manager ? e.manager->GetWorldScene() : nullptr;
+  RTrackVRML* track = EditorTrack();
+  if (!scene || !scene->GetWorld() || !track) return;
+  const float* sun = scene->GetAtmosphere().sunDirection;
+  DVector3 light(sun[0], sun[1], sun[2]);
+  if (light.IsZero()) light = DVector3(0, -1, 0);
+  // Far enough to reach the ground from anything on the track.
+  constexpr float kReach = 1000.0f;
+  for (int i = 0; i < track->GetNodeCount(); i++) {
+    RTrackNode* node = track->GetNode(i);
+    if (!node || !node->model) continue;
+    auto volume = std::make_unique<DShadowVolume>();
+    volume->Create(node->model.get(), light, kReach);
+    if (!scene->GetWorld()->AddShadowVolume(volume.get())) break;
+    e.shadowVolumes.push_back(std::move(volume));
+  }
+  qlog("pelvo: %d shadow volumes", static_cast<int>(e.shadowVolumes.size()));
+}
+
+void NextShadowMode() {
+  PEditor& e = Editor();
+  e.shadowMode = (e.shadowMode + 1) % WorldRenderer::kStencilShadowModes;
+  qdbg("F9: new renderer stencil shadow mode: %d\n", e.shadowMode);
+  WorldScene* scene = e.manager ? e.manager->GetWorldScene() : nullptr;
+  if (!scene) return;
+  scene->GetRenderer()->SetStencilShadowMode(e.shadowMode);
+  if (e.shadowMode != 0 && e.shadowVolumes.empty()) BuildShadowVolumes();
 }
 
 RTrackVRML* EditorTrack() {
@@ -276,6 +317,8 @@ bool LoadModels() {
   LoadLastTrack();
   const std::string name = e.trackName;
   bool ok = false;
+  // The volumes belong to the models about to go.
+  DropShadowVolumes();
   if (!RTrack::IsValidID(name.c_str())) {
     qwarn("pelvo: track name '%s' is not a plain folder name", name.c_str());
   } else if (e.manager) {
@@ -292,6 +335,7 @@ bool LoadModels() {
       if (node && node->model && !node->model->CheckIndices())
         qwarn("Track node %d (%s) is bad!", i, node->file.cstr());
     }
+    if (e.shadowMode != 0) BuildShadowVolumes();
   }
   if (e.camera) e.camera->Stop();
   e.loading = false;
@@ -674,6 +718,7 @@ void exitFunc() {
   for (auto& r : e.radios)
     r.reset();
   e.objectMode.reset();
+  DropShadowVolumes();
   ManagerOwner().reset();
   e.manager = nullptr;
   // Deleting the tree writes pelvo.ini when it changed.

@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zq/math/dvector3.h"
+#include "zq/shader/dshadowvolume.h"
 
 class CameraController;
 class DFPS;
@@ -64,8 +66,11 @@ struct PEditor {
   int buttons = 0;
   int pressModifiers = 0;
   int currentSpline = -1;
-  // The renderer's stencil shadow mode as F9 cycles it (0..4).
+  // The renderer's stencil shadow mode as F9 cycles it (0..4), and the
+  // track models' shadow volumes it draws (built when a mode is first
+  // chosen, again after a track load).
   int shadowMode = 0;
+  std::vector<std::unique_ptr<DShadowVolume>> shadowVolumes;
   // Widgets.
   std::unique_ptr<QButton> tools[kToolButtons];
   std::unique_ptr<QCheck> objectMode;
@@ -128,6 +133,13 @@ bool SaveTrack();
 void ResetCamera();
 void SetCameraPosition(const DVector3& p);
 void GotoPickPoint();
+// F9: the next stencil shadow mode for the renderer; the volumes are built
+// when they are first needed.
+void NextShadowMode();
+// The shadow volumes of the track's models for the sun's direction, handed
+// to the scene's world; DropShadowVolumes takes them back and deletes them.
+void BuildShadowVolumes();
+void DropShadowVolumes();
 
 // Mode framework.
 void SetMode(int m);

@@ -98,8 +98,7 @@ bool EditorKey(int code) {
       if (e.app) e.app->Exit(0);
       return true;
     case 0x78:
-      e.shadowMode = (e.shadowMode + 1) % 5;
-      qdbg("F9: new renderer stencil shadow mode: %d\n", e.shadowMode);
+      NextShadowMode();
       return true;
     case 0x47: GotoPickPoint(); return true;
     case 0x4D: SetMode((e.mode + 1) % kEditorModes); return true;

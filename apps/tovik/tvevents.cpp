@@ -15,6 +15,7 @@
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
+#include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
@@ -34,6 +35,12 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
 #include "world/rgizmo.h"
+#include "world/worldmotionblur.h"
+#include "world/worldrenderer.h"
+#include "world/worldscene.h"
+#include "zq/screen/ddistorter.h"
+#include "zq/screen/dedgeblend.h"
+#include "zq/screen/dmasker.h"
 
 namespace {
 
@@ -65,6 +72,29 @@ bool screenshotRequested = false;
 
 void Print(RManager* m, const char* text) {
   if (m->GetConsole()) m->GetConsole()->Printf("%s", text);
+}
+
+// While the warp or the blend mask is being edited it takes the events. Ctrl+S
+// saves the warp's points and the edge blend's values first; the edge blend's
+// go into the tree before the distorter writes the file, so one write holds
+// both.
+bool ProjectorToolsEvent(RManager* m, const QEvent* e) {
+  WorldScene* ws = m->GetWorldScene();
+  WorldMotionBlur* blur = ws ? ws->GetRenderer()->GetMotionBlur() : nullptr;
+  DDistorter* distorter = blur ? blur->GetDistorter() : nullptr;
+  if (distorter && distorter->IsEditing()) {
+    if (e->type == QEVENT_KEY_PRESS && e->code == (QKEY_CTRL | 'S')) {
+      Print(m, "Saving distortion settings.\n");
+      if (QInfo* ini = m->GetMainIni()) {
+        if (ws->GetEdgeBlend()) ws->GetEdgeBlend()->SaveSettings(ini, "renderer.edge_blend");
+        distorter->SaveSettings(ini, "renderer.motion_blur.distorter");
+      }
+    }
+    return distorter->HandleEvent(e);
+  }
+  DMasker* masker = blur ? blur->GetMasker() : nullptr;
+  if (masker && masker->IsEditing()) return masker->HandleEvent(e);
+  return false;
 }
 
 bool IsPaused(const RManager* m) {
@@ -315,6 +345,7 @@ void HandleEvent(RManager* m, const QEvent* e) {
     const RCar* car = m->GetScene()->GetFirstLocalCar();
     if (track->GetPaceNotes()->HandleKey(*e, car != nullptr, car ? car->GetLapDistance() : 0)) return;
   }
+  if (ProjectorToolsEvent(m, e)) return;
   if (e->type != QEVENT_KEY_PRESS) return;
   // The console's input line takes its keys first.
   if (m->GetConsole() && m->GetConsole()->HandleKey(e)) return;

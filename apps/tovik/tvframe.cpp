@@ -32,9 +32,12 @@
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "world/worldmotionblur.h"
+#include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcameramanager.h"
 #include "zq/camera/dframeport.h"
+#include "zq/screen/ddistorter.h"
 
 namespace {
 
@@ -183,6 +186,12 @@ void tvCheckCameraControls() {
     engine->WaitForRelease(RControllerEngine::CONTROL_PREV_CAMERA);
     scene->PrevCamMode();
   }
+  // Point moves while editing the warp regenerate it once they pause.
+  WorldScene* ws = m->GetWorldScene();
+  WorldMotionBlur* blur = ws ? ws->GetRenderer()->GetMotionBlur() : nullptr;
+  if (DDistorter* distorter = blur ? blur->GetDistorter() : nullptr;
+      distorter && distorter->IsEditing())
+    distorter->CheckRegenerate();
 }
 
 void tvPaint(int flags) {

@@ -374,6 +374,19 @@ void WorldMotionBlur::Composite() {
       if (GpParameter* param = program ? gpGetNamedParameter(program, name) : nullptr)
         gpSetParameter1f(param, v);
     };
+    // GLSL samplers name their units: the frame, the velocity map, the
+    // warp's lookup and the mask.
+    auto unit = [&](const char* name, int u) {
+      if (GpParameter* param = program ? gpGetNamedParameter(program, name) : nullptr)
+        gpSetParameter1i(param, u);
+    };
+    unit("sceneTexture", 0);
+    unit("velocityMap", 1);
+    unit("distortMap", 2);
+    unit("maskMap", 3);
+    set("distortEnable",
+        distorter && distorter->IsEnabled() && distorter->GetTexture() ? 1.0f : 0.0f);
+    set("maskEnable", masker && masker->IsEnabled() && masker->GetTexture() ? 1.0f : 0.0f);
     if (scene) {
       set("exposure", scene->GetExposure().value);
       if (const DEdgeBlend* blend = scene->GetEdgeBlend()) {

@@ -66,6 +66,10 @@ class WorldMotionBlur {
   DFBOTexture* GetVelocityTarget() const { return velocityTarget.get(); }
   // The projection warp, loaded from "<prefix>.distorter".
   DDistorter* GetDistorter() const { return distorter.get(); }
+  // The full-screen filter program of fs_filter1 or fs_filter2 (0 none).
+  int GetFilterProgram(int which) const {
+    return which == 1 ? filterProgram1 : which == 2 ? filterProgram2 : 0;
+  }
   // The blend mask, loaded from "<prefix>.masker".
   DMasker* GetMasker() const { return masker.get(); }
   // The bloom chain for the composite (not owned).

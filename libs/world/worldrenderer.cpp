@@ -28,6 +28,8 @@
 #include "zq/camera/dpipe.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dshader.h"
+#include "zq/shader/dshadowvolume.h"
+#include "zq/shader/dworld.h"
 #include "zq/texture/dcubemap.h"
 #include "zq/texture/dtexture.h"
 
@@ -319,11 +321,88 @@ void WorldRenderer::RenderScene() {
   RenderBlocks(blocks, count);
   // The simulator's build has neither pass: both need GPU programs.
   if (UsesGPUPrograms()) {
+    if (stencilShadowMode != 0) RenderShadowVolumes();
     if (flags & BLOOM) RenderBloomMap();
     if (flags & PROJECTED_LIGHTS) RenderProjectedLights();
     if (flags & VELOCITY) RenderVelocity();
   }
   pass = PASS_NORMAL;
+}
+
+void WorldRenderer::SetStencilShadowMode(int mode) {
+  if (mode < 0 || mode >= kStencilShadowModes) {
+    qwarn("WorldRenderer:SetStencilShadowMode(%d) out of range 0..%d", mode,
+          kStencilShadowModes - 1);
+    return;
+  }
+  stencilShadowMode = mode;
+}
+
+void WorldRenderer::RenderShadowVolumes() {
+  DWorld* world = scene ? scene->GetWorld() : nullptr;
+  if (!UsesGPUPrograms() || !pipe || !world || stencilShadowMode == 0) return;
+  const int count = world->GetShadowVolumeCount();
+  if (count == 0) return;
+  pipe->SetActiveTexture(0);
+  pipe->Disable(DPipe::TEXTURE_2D);
+  pipe->Disable(DPipe::LIGHTING);
+  pipe->Disable(DPipe::FOG);
+  DisableProfiles();
+  glMatrixMode(GL_MODELVIEW);
+  if (stencilShadowMode >= 3) {
+    for (int i = 0; i < count; i++) {
+      DShadowVolume* volume = world->GetShadowVolume(i);
+      if (!volume) continue;
+      if (stencilShadowMode == 3)
+        volume->PaintDebug(pipe);
+      else
+        volume->PaintDebugLines(pipe);
+    }
+    pipe->Disable(DPipe::BLEND);
+    return;
+  }
+  GLint stencilBits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+  if (stencilBits == 0) return;  // nothing to count in
+  // The faces of each volume in front of the scene flip the stencil: an odd
+  // count lies inside a volume, in its shadow. Both sides count, so the
+  // winding of the quads does not matter.
+  glClearStencil(0);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  pipe->Disable(DPipe::DEPTH_WRITE);
+  pipe->Enable(DPipe::DEPTH_TEST);
+  if (pipe->depthFunc != GL_LESS) {
+    glDepthFunc(GL_LESS);
+    pipe->depthFunc = GL_LESS;
+  }
+  pipe->Disable(DPipe::CULL_FACE);
+  pipe->Disable(DPipe::BLEND);
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 0, 1);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+  for (int i = 0; i < count; i++) {
+    DShadowVolume* volume = world->GetShadowVolume(i);
+    if (!volume) continue;
+    volume->Paint();
+    if (stencilShadowMode == 1) volume->PaintCaps();
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glStencilFunc(GL_NOTEQUAL, 0, 1);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  pipe->Disable(DPipe::DEPTH_TEST);
+  pipe->Enable(DPipe::BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0, 0, 0, kShadowDarkness);
+  WorldPushFullScreenMatrices();
+  glRectf(0, 0, 1, 1);
+  WorldPopFullScreenMatrices();
+  glDisable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 0, ~0u);
+  pipe->Disable(DPipe::BLEND);
+  pipe->Enable(DPipe::DEPTH_TEST);
+  pipe->Enable(DPipe::DEPTH_WRITE);
+  glColor4f(1, 1, 1, 1);
 }
 
 void WorldRenderer::RenderDepth(WorldRenderBlock* blocks, int count) {

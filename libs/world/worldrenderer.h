@@ -125,6 +125,11 @@ class WorldRenderer : public DEnvironmentSource {
     return i >= 0 && i < 3 ? bloomChain[i].get() : nullptr;
   }
   void RenderVelocity();
+  // The editor's build, with a stencil shadow mode: the shadow volumes of
+  // the scene's world after the normal pass (1: the closed volumes counted
+  // in the stencil and the covered area darkened, 2: the same with the
+  // sides alone, 3: the volumes translucent, 4: their outlines).
+  void RenderShadowVolumes();
   // GL state back to the renderer's defaults after the passes.
   void EndScene();
 
@@ -155,6 +160,12 @@ class WorldRenderer : public DEnvironmentSource {
   ZQBuild GetBuild() const { return build; }
   bool UsesGPUPrograms() const { return build == ZQBuild::Editor; }
   void SetPass(int p) { pass = p; }
+  static constexpr int kStencilShadowModes = 5;
+  // How much of the light a stencil shadow takes away.
+  static constexpr float kShadowDarkness = 0.5f;
+  // 0 off; outside 0..4 refused.
+  void SetStencilShadowMode(int mode);
+  int GetStencilShadowMode() const { return stencilShadowMode; }
   void SetCurrentLight(WorldRenderLight* light) { currentLight = light; }
   WorldRenderLight* GetCurrentLight() const { return currentLight; }
   // The paint descriptor of the block being drawn.
@@ -242,6 +253,7 @@ class WorldRenderer : public DEnvironmentSource {
   int time = 0;
   DPipe* pipe = nullptr;
   int pass = 0;
+  int stencilShadowMode = 0;
   DCubeMap* cubeMaps[kCubeMaps] = {};
   bool cubeMapReady[kCubeMaps] = {};
   qstring fullscreenShaderPath;

@@ -16,10 +16,11 @@
 #include "world/worldrenderer.h"
 #include "world/worldrenderlight.h"
 #include "world/worldscene.h"
+#include "world/worldshadowmapper.h"
 #include "zq/camera/dcamera.h"
+#include "zq/camera/dpipe.h"
 #include "zq/shader/dgpushader.h"
 #include "zq/shader/dgpushadermanager.h"
-#include "zq/camera/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/shader/dshaderlayer.h"
 #include "zq/texture/dtexture.h"
@@ -361,6 +362,8 @@ void WorldRenderer::DrawMultiTexture(const DShader* shader) {
         pipe->Disable(DPipe::TEXTURE_CUBE_MAP);
         SetTexCoordArray(u, false);
       }
+      if (pass == PASS_NORMAL && scene)
+        if (WorldShadowMapper* maps = scene->GetShadowMapper()) maps->BindMaps();
       if (HasPrograms(shader)) SetTangentArrays();
       pipe->SetActiveTexture(0);
       DrawElements();
@@ -606,6 +609,24 @@ void WorldRenderer::SetShaderParameters(const DShader* shader, int program,
   scalar("clouds", a.clouds);
   scalar("cloudHeight", a.cloudHeight);
   scalar("night", a.night);
+  if (const WorldShadowMapper* maps = scene->GetShadowMapper()) {
+    float distances[4], corrections[4];
+    DMatrix4 textureMatrices[WorldShadowMapper::kMaxSplits];
+    for (int k = 0; k < WorldShadowMapper::kMaxSplits; k++) {
+      distances[k] = maps->GetSplitDistance(k);
+      corrections[k] = maps->GetSplitCorrection(k);
+      textureMatrices[k] = maps->GetTextureMatrix(k);
+    }
+    if (GpParameter* p = param("smDist")) gpSetParameter4fv(p, distances);
+    if (GpParameter* p = param("smCor")) gpSetParameter4fv(p, corrections);
+    scalar("smSplits", static_cast<float>(maps->GetSplitCount()) + 0.5f);
+    if (GpParameter* p = param("smTexMatArray"))
+      gpSetMatrixParameterArrayfc(p, WorldShadowMapper::kMaxSplits, textureMatrices[0].m);
+    // GLSL samplers name their unit; the maps are bound on unit 7.
+    if (GpProgram* compiled = gpu->GetProgram())
+      if (GpParameter* unit = gpGetNamedParameter(compiled, "shadowMaps"))
+        gpSetParameter1i(unit, 7);
+  }
   const int heat = scene->FindVar("heat");
   if (heat >= 0 && scene->GetVarType(heat) == WorldScene::VAR_FLOAT)
     scalar("heat", scene->GetVarFloat(heat));

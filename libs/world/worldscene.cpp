@@ -12,17 +12,19 @@
 #include "naxo/core/qinfo.h"
 #include "world/worldcullinfo.h"
 #include "world/worldgraphicsnode.h"
+#include "world/worldmotionblur.h"
 #include "world/worldnode.h"
 #include "world/worldrenderblock.h"
-#include "world/worldmotionblur.h"
 #include "world/worldrenderer.h"
-#include "world/worldshadowmapper.h"
-#include "zq/screen/dedgeblend.h"
 #include "world/worldrenderlight.h"
+#include "world/worldshadowmapper.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
 #include "zq/camera/dfrustum.h"
 #include "zq/camera/dpipe.h"
+#include "zq/screen/ddistorter.h"
+#include "zq/screen/dedgeblend.h"
+#include "zq/screen/dmasker.h"
 #include "zq/shader/dfps.h"
 #include "zq/shader/dworld.h"
 #include "zq/texture/dglobal.h"
@@ -463,6 +465,7 @@ void WorldScene::Render() {
   if ((renderer->GetFlags() & WorldRenderer::AUTO_EXPOSURE) && (flags & AUTO_EXPOSURE))
     StepAutoExposure();
   renderer->EndScene();
+  if (shadowMapper) shadowMapper->DrawDebug();
   if (WorldRenderer::Statistics* stats = renderer->GetStatistics()) stats->views++;
   glDepthMask(GL_TRUE);
 }
@@ -546,11 +549,29 @@ void WorldScene::Traverse(WorldNode* node, WorldCullInfo* info) {
 
 void WorldScene::SwapBuffers() {
   // A motion blur that gathers several frames shows only every few.
-  if (WorldMotionBlur* blur = renderer->GetMotionBlur(); blur && !blur->PresentGate()) return;
+  WorldMotionBlur* blur = renderer->GetMotionBlur();
+  if (blur && !blur->PresentGate()) return;
+  PaintProjectorOverlays();
   if (outputWindow) outputWindow->Swap();
   detail.Step();
   PostFrame();
   fpsCounter->AddFrame();
+}
+
+void WorldScene::PaintProjectorOverlays() {
+  WorldMotionBlur* blur = renderer->GetMotionBlur();
+  DDistorter* distorter = blur ? blur->GetDistorter() : nullptr;
+  bool blendPainted = false;
+  if (distorter && distorter->IsEnabled()) {
+    distorter->SetEdgeBlend(edgeBlend.get());
+    // Test mode 1 paints the edge blend with its pattern.
+    blendPainted = edgeBlend && (edgeBlend->GetFlags() & DEdgeBlend::TEST_PATTERN);
+    distorter->PaintTestPattern();
+    if (distorter->IsEditing()) distorter->PaintControlPoints();
+  }
+  if (edgeBlend && edgeBlend->IsEnabled() && !blendPainted) edgeBlend->Paint();
+  if (DMasker* masker = blur ? blur->GetMasker() : nullptr; masker && masker->IsEnabled())
+    masker->PaintHelp();
 }
 
 float WorldScene::GetFPS() {

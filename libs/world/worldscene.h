@@ -208,6 +208,10 @@ class WorldScene {
   // The post-frame pass over the tree.
   void PostFrame();
   // Ends a painted frame.
+  // Before the swap: the distorter's test pattern and, while editing, its
+  // markers (with the scene's edge blend attached); the edge-blend strips;
+  // the mask's help while it is edited.
+  void PaintProjectorOverlays();
   void SwapBuffers();
   float GetFPS();
 

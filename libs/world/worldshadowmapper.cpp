@@ -2,16 +2,22 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "platform/gpuprog/gpuprog.h"
+#include "world/worldmotionblur.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
+#include "zq/shader/dgpushader.h"
+#include "zq/shader/dgpushadermanager.h"
 #include "zq/texture/dfbotexture.h"
 #include "zq/texture/dtexture.h"
 
@@ -23,11 +29,39 @@ constexpr float kRadToDeg = 57.29577951f;
 
 WorldShadowMapper::WorldShadowMapper(WorldScene* s) : scene(s) {}
 
-WorldShadowMapper::~WorldShadowMapper() = default;
+WorldShadowMapper::~WorldShadowMapper() {
+  ReleasePrograms();
+  DeleteBufferObjects();
+}
+
+bool WorldShadowMapper::UsesLayers() const {
+  const WorldRenderer* renderer = scene ? scene->GetRenderer() : nullptr;
+  return renderer && renderer->UsesGPUPrograms();
+}
+
+unsigned WorldShadowMapper::GetDepthTarget() const {
+  return UsesLayers() ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+}
+
+void WorldShadowMapper::ReleasePrograms() {
+  for (int* ref : {&debugVertexProgram, &debugFragmentProgram}) {
+    if (*ref > 0) zqGetGPUShaderManager()->Release(*ref);
+    *ref = 0;
+  }
+}
+
+void WorldShadowMapper::DeleteBufferObjects() {
+  tiles.reset();
+  // The names went with their context when none is current.
+  if (zqIsGLCurrent()) {
+    if (framebuffer && qglDeleteFramebuffersEXT) qglDeleteFramebuffersEXT(1, &framebuffer);
+    if (depthArray) glDeleteTextures(1, &depthArray);
+  }
+  framebuffer = depthArray = 0;
+}
 
 void WorldShadowMapper::LoadSettings(const QInfo* info, const char* prefix,
                                      const char* shaderDirectory) {
-  (void)shaderDirectory;  // the debug tiles are drawn without programs
   if (!info) return;
   char key[256];
   const char* p = prefix ? prefix : "renderer.shadowmapping";
@@ -81,17 +115,51 @@ void WorldShadowMapper::LoadSettings(const QInfo* info, const char* prefix,
     c.fov = splitFov[k];
     c.viewportWidth = c.viewportHeight = mapSize;
   }
+  if (IsEnabled() && editor && debugVertexProgram <= 0) {
+    const std::string folder = shaderDirectory ? shaderDirectory : "";
+    DGPUShaderManager* programs = zqGetGPUShaderManager();
+    debugFragmentProgram = programs->LoadFragmentShader((folder + "/shadowmap_debug_f.cg").c_str());
+    debugVertexProgram = programs->LoadVertexShader((folder + "/shadowmap_debug_v.cg").c_str());
+  }
   if (IsEnabled()) GenerateBufferObjects();
 }
 
 void WorldShadowMapper::GenerateBufferObjects() {
-  tiles.reset();
+  DeleteBufferObjects();
   if (!IsEnabled() || !qglBindFramebufferEXT) return;
-  const int across = splitCount > 1 ? 2 : 1, down = splitCount > 2 ? 2 : 1;
-  tiles = std::make_unique<DFBOTexture>(across * mapSize, down * mapSize, 0, 16);
-  WorldRenderer* renderer = scene ? scene->GetRenderer() : nullptr;
-  if (renderer && (renderer->GetFlags() & WorldRenderer::ATI)) tiles->SetInternalFormat(GL_RGBA2);
-  if (!tiles->Create()) tiles.reset();
+  if (UsesLayers()) {
+    if (!qglTexImage3D || !qglFramebufferTextureLayerEXT) {
+      qwarn("WorldShadowMapper: no layered depth textures; not using shadow mapping");
+      Disable();
+      return;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+    qglGenFramebuffersEXT(1, &framebuffer);
+    qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glGenTextures(1, &depthArray);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, depthArray);
+    qglTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT24, mapSize, mapSize, kMaxSplits, 0,
+                  GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_DEPTH_TEXTURE_MODE, GL_INTENSITY);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
+  } else {
+    const int across = splitCount > 1 ? 2 : 1, down = splitCount > 2 ? 2 : 1;
+    tiles = std::make_unique<DFBOTexture>(across * mapSize, down * mapSize, 0, 16);
+    WorldRenderer* renderer = scene ? scene->GetRenderer() : nullptr;
+    if (renderer && (renderer->GetFlags() & WorldRenderer::ATI)) {
+      tiles->SetInternalFormat(GL_RGBA2);
+      tiles->SetColorBufferCount(0);
+    }
+    if (!tiles->Create()) tiles.reset();
+  }
   GLenum e;
   while ((e = glGetError()) != GL_NO_ERROR)
     qerr("WorldShadowMapper GenerateBufferObjects(): OpenGL error 0x%x", e);
@@ -109,6 +177,7 @@ bool WorldShadowMapper::IsSplitDue(int k) const {
 }
 
 unsigned WorldShadowMapper::GetDepthTexture() const {
+  if (UsesLayers()) return depthArray;
   return tiles ? tiles->GetDepthTexture() : 0;
 }
 
@@ -143,25 +212,40 @@ void WorldShadowMapper::PlaceSplitCameras() {
 }
 
 void WorldShadowMapper::RenderPass() {
-  if (!IsEnabled() || !tiles || !scene || !qglBindFramebufferEXT) return;
+  const bool layers = UsesLayers();
+  if (!IsEnabled() || !scene || !qglBindFramebufferEXT) return;
+  if (layers ? !depthArray : !tiles) return;
   WorldRenderer* renderer = scene->GetRenderer();
-  GLint previous = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
-  qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, tiles->GetFrameBuffer());
+  GLint previousRead = 0;
+  GLint previousDraw = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &previousRead);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &previousDraw);
+  qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, layers ? framebuffer : tiles->GetFrameBuffer());
   PlaceSplitCameras();
-  glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
+  glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_SCISSOR_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
   scene->ResetRenderBlocks();
   scene->ResetRenderLights();
   for (int k = 0; k < splitCount; k++) {
     if (!IsSplitDue(k)) continue;
-    glViewport(mapSize * (k % 2), mapSize * (k / 2), mapSize, mapSize);
+    const int x = layers ? 0 : mapSize * (k % 2);
+    const int y = layers ? 0 : mapSize * (k / 2);
+    if (layers) {
+      qglFramebufferTextureLayerEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, depthArray, 0, k);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+      // Only this split's tile: a split that is not due keeps its map.
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x, y, mapSize, mapSize);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glViewport(x, y, mapSize, mapSize);
     scene->CullAndCollect(&cameras[k]);
     // Re-installed: the cull set the viewport from the camera.
-    glViewport(mapSize * (k % 2), mapSize * (k / 2), mapSize, mapSize);
+    glViewport(x, y, mapSize, mapSize);
     DMatrix4 bias, pv;
     bias.m[0] = bias.m[5] = bias.m[10] = 0.5f;
     bias.m[12] = bias.m[13] = bias.m[14] = 0.5f;
@@ -173,12 +257,82 @@ void WorldShadowMapper::RenderPass() {
   }
   frameCounter++;
   glPopAttrib();
-  qglBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(previous));
+  qglBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(previousRead));
+  qglBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, static_cast<GLuint>(previousDraw));
 }
 
 void WorldShadowMapper::BindMaps() {
-  if (!IsEnabled() || !tiles) return;
+  const unsigned texture = GetDepthTexture();
+  if (!IsEnabled() || !texture) return;
   glActiveTexture(GL_TEXTURE7);
-  glBindTexture(GL_TEXTURE_2D, tiles->GetDepthTexture());
+  glBindTexture(GetDepthTarget(), texture);
   glActiveTexture(GL_TEXTURE0);
+}
+
+void WorldShadowMapper::DrawDebug() {
+  if (!IsEnabled() || !(flags & DEBUG_VIEW) || !UsesLayers() || !depthArray || !scene) return;
+  glPushAttrib(GL_LIGHTING_BIT | GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT |
+               GL_VIEWPORT_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_CULL_FACE);
+  glPointSize(5);
+  glColor3f(1, 1, 1);
+  glBegin(GL_POINTS);
+  for (int k = 0; k < splitCount; k++) {
+    DVector3 from;
+    cameras[k].GetFrom(from);
+    glVertex3f(from.x, from.y, from.z);
+  }
+  glEnd();
+  // The frusta's corners in the view, each split a shade darker.
+  for (int k = 0; k < splitCount; k++) {
+    double modelview[16], projection[16];
+    for (int i = 0; i < 16; i++) {
+      modelview[i] = cameras[k].modelview.m[i];
+      projection[i] = cameras[k].projection.m[i];
+    }
+    const GLint unit[4] = {0, 0, 1, 1};
+    const float grey = static_cast<float>(k) / static_cast<float>(splitCount);
+    glColor3f(grey, grey, grey);
+    glBegin(GL_POINTS);
+    for (int c = 0; c < 8; c++) {
+      double x, y, z;
+      if (gluUnProject(c & 1, (c >> 1) & 1, (c >> 2) & 1, modelview, projection, unit, &x, &y, &z))
+        glVertex3d(x, y, z);
+    }
+    glEnd();
+  }
+  glDisable(GL_DEPTH_TEST);
+  WorldPushFullScreenMatrices();
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  DGPUShader* fragment = programs->GetGPUShader(debugFragmentProgram);
+  glActiveTexture(GL_TEXTURE7);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, depthArray);
+  glActiveTexture(GL_TEXTURE0);
+  if (fragment && fragment->GetProgram()) {
+    if (GpParameter* unit = gpGetNamedParameter(fragment->GetProgram(), "shadowMaps"))
+      gpSetParameter1i(unit, 7);
+    programs->Bind(debugVertexProgram);
+    programs->Bind(debugFragmentProgram);
+  }
+  for (int k = 0; k < splitCount; k++) {
+    glViewport(DebugTileX(k), 5, debugSize, debugSize);
+    if (fragment && fragment->GetProgram())
+      if (GpParameter* index = gpGetNamedParameter(fragment->GetProgram(), "tindex"))
+        gpSetParameter1f(index, static_cast<float>(k) + 0.1f);
+    WorldDrawUnitQuad();
+  }
+  if (fragment) {
+    programs->Unbind(debugFragmentProgram);
+    programs->Unbind(debugVertexProgram);
+  }
+  glActiveTexture(GL_TEXTURE7);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+  glActiveTexture(GL_TEXTURE0);
+  WorldPopFullScreenMatrices();
+  glPopAttrib();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glClear(GL_DEPTH_BUFFER_BIT);
 }

@@ -38,7 +38,12 @@ class WorldShadowMapper {
   bool IsSplitDue(int k) const;
   void SetEyePosition(const DVector3& eye) { eyePosition = eye; }
   void RenderPass();
+  // The maps on texture unit 7 for the normal pass's programs (a depth array
+  // in the editor's build, the tiles' 2D depth texture in the simulator's).
   void BindMaps();
+  // The editor's build with the debug flag: the maps as tiles along the
+  // bottom of the view and the split frusta's corners.
+  void DrawDebug();
   // Lower-left corner of debug tile k of the debug view.
   int DebugTileX(int k) const { return k * (debugSize + 5) + 5; }
 
@@ -46,13 +51,27 @@ class WorldShadowMapper {
   int GetMapSize() const { return mapSize; }
   float GetSplitDistance(int k) const { return distances[k]; }
   float GetSplitCorrection(int k) const { return corrections[k]; }
+  // The console's "splitcor"; splits outside 0..3 are ignored.
+  void SetSplitCorrection(int k, float value) {
+    if (k >= 0 && k < kMaxSplits) corrections[k] = value;
+  }
   const DMatrix4& GetTextureMatrix(int k) const { return textureMatrices[k]; }
   const DCamera& GetSplitCamera(int k) const { return cameras[k]; }
   unsigned GetFrameCounter() const { return frameCounter; }
   unsigned GetDepthTexture() const;  // the texture the maps are in (0 before it exists)
+  // GL_TEXTURE_2D_ARRAY (editor's build) or GL_TEXTURE_2D.
+  unsigned GetDepthTarget() const;
+  bool UsesLayers() const;
+  int GetDebugSize() const { return debugSize; }
+  float GetBlurAmount() const { return blurAmount; }
+  int GetDebugProgram(int stage) const {
+    return stage == 0 ? debugVertexProgram : debugFragmentProgram;
+  }
 
  private:
   void PlaceSplitCameras();
+  void DeleteBufferObjects();
+  void ReleasePrograms();
 
   WorldScene* scene;
   int flags = 0;
@@ -64,6 +83,7 @@ class WorldShadowMapper {
   float distances[kMaxSplits] = {10, 20, 30, 40};
   float corrections[kMaxSplits] = {0.0001f, 0.0002f, 0.0003f, 0.0004f};
   float splitFov[kMaxSplits] = {};
+  int debugVertexProgram = 0, debugFragmentProgram = 0;
   unsigned framebuffer = 0, depthArray = 0;  // editor's build
   std::unique_ptr<DFBOTexture> tiles;         // simulator's build
   DVector3 eyePosition;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +149,7 @@ struct GpParameter {
   std::string name;
   Kind kind = UNIFORM;
   int location = -1;
+  int arraySize = 0;  // elements of an array uniform, found on first use
 };
 
 struct GpContext {
@@ -574,6 +576,28 @@ void gpSetMatrixParameterfc(GpParameter* parameter, const float* m) {
   if (const GpParameter* p = Uniform(parameter))
     p->program->context->gl.ProgramUniformMatrix4fv(p->program->glName, p->location, 1, GL_FALSE,
                                                     m);
+}
+
+void gpSetMatrixParameterArrayfc(GpParameter* parameter, int count, const float* m) {
+  if (!m || count < 1) {
+    SetError(GP_INVALID_PARAMETER);
+    return;
+  }
+  GpParameter* p = parameter;
+  if (!Uniform(p)) return;
+  const GpGL& gl = p->program->context->gl;
+  // GL refuses more values than a plain uniform holds; the elements that
+  // exist are found by their names.
+  if (p->arraySize == 0) {
+    p->arraySize = 1;
+    for (int i = 1; i < 64; i++) {
+      const std::string element = p->name + "[" + std::to_string(i) + "]";
+      if (gl.GetUniformLocation(p->program->glName, element.c_str()) < 0) break;
+      p->arraySize = i + 1;
+    }
+  }
+  gl.ProgramUniformMatrix4fv(p->program->glName, p->location, std::min(count, p->arraySize),
+                             GL_FALSE, m);
 }
 
 void gpGLEnableProfile(GpContext* context, GpProfile profile) {

@@ -85,6 +85,9 @@ void gpSetParameter3fv(GpParameter* parameter, const float* v);
 void gpSetParameter4fv(GpParameter* parameter, const float* v);
 // Column-major 4 x 4.
 void gpSetMatrixParameterfc(GpParameter* parameter, const float* m);
+// `count` column-major 4 x 4 matrices into an array parameter; only as many
+// as the program's array holds are set (one for a plain matrix).
+void gpSetMatrixParameterArrayfc(GpParameter* parameter, int count, const float* m);
 
 // A stage runs its bound program only while its profile is enabled.
 void gpGLEnableProfile(GpContext* context, GpProfile profile);

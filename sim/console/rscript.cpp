@@ -29,6 +29,13 @@
 #include "sim/race/tv.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
+#include "world/worldmotionblur.h"
+#include "world/worldrenderer.h"
+#include "world/worldscene.h"
+#include "world/worldshadowmapper.h"
+#include "zq/screen/ddistorter.h"
+#include "zq/screen/dedgeblend.h"
+#include "zq/screen/dmasker.h"
 
 namespace {
 
@@ -452,6 +459,51 @@ bool Stage3(const Line& l, int origin) {
   return false;
 }
 
+// The renderer's projector tools and shadow splits.
+bool RendererCommands(const Line& l, RManager* m) {
+  WorldScene* ws = m->GetWorldScene();
+  if (!ws) return false;
+  WorldMotionBlur* blur = ws->GetRenderer()->GetMotionBlur();
+  DDistorter* distorter = blur ? blur->GetDistorter() : nullptr;
+  DMasker* masker = blur ? blur->GetMasker() : nullptr;
+  if (l.Is("distort edit")) {
+    if (distorter && !(masker && masker->IsEditing())) distorter->StartEditing();
+    return true;
+  }
+  if (l.Is("distort save")) {
+    Print("Saving distortion settings.\n");
+    if (distorter && m->GetMainIni())
+      distorter->SaveSettings(m->GetMainIni(), "renderer.motion_blur.distorter");
+    return true;
+  }
+  if (l.Is("mask edit")) {
+    if (masker && !(distorter && distorter->IsEditing())) masker->StartEditing();
+    return true;
+  }
+  if (l.Is("edgetest on") || l.Is("edgetest off")) {
+    if (DEdgeBlend* blend = ws->GetEdgeBlend()) {
+      if (l.Is("edgetest on"))
+        blend->EnableTestPattern();
+      else
+        blend->DisableTestPattern();
+    }
+    return true;
+  }
+  WorldShadowMapper* maps = ws->GetShadowMapper();
+  if (l.Starts("splitcount ")) {
+    if (maps) maps->SetSplitCount(std::atoi(l.After("splitcount ")));
+    return true;
+  }
+  if (l.Starts("splitcor ")) {
+    const char* a = l.After("splitcor ");
+    const int k = a[0] >= '0' && a[0] <= '9' ? a[0] - '0' : -1;
+    if (maps && k >= 0 && k < maps->GetSplitCount() && a[1] != 0)
+      maps->SetSplitCorrection(k, static_cast<float>(std::atof(a + 2)));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void RScript(const char* input, int origin) {
@@ -464,6 +516,7 @@ void RScript(const char* input, int origin) {
   RManager* m = RManager::GetInstance();
   if (m) {
     if (Stage2(l, origin, m)) handled = true;
+    if (!handled && RendererCommands(l, m)) handled = true;
     if (m->GetTrack() && Stage3(l, origin)) return;
   }
   if (!handled) {

@@ -27,18 +27,23 @@
 #include "physics/ptimeline.h"
 #include "platform/sound/snddevice.h"
 #include "sim/present/qsamplesetup.h"
+#include "sim/race/rmanager.h"
 #include "sim/track/rsplinerep.h"
 #include "sim/track/rtrackaudio.h"
 #include "sim/track/rtrackcam.h"
 #include "sim/track/rtracknode.h"
-#include "sim/track/rtriggerline.h"
 #include "sim/track/rtrackvrml.h"
+#include "sim/track/rtriggerline.h"
 #include "testsupport/dglobalstate.h"
 #include "testsupport/tempdir.h"
+#include "world/worldrenderer.h"
+#include "world/worldscene.h"
 #include "zq/camera/danimatedcamera.h"
 #include "zq/camera/dcamerakey.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
+#include "zq/shader/dshadowvolume.h"
+#include "zq/shader/dworld.h"
 
 namespace fs = std::filesystem;
 
@@ -185,6 +190,32 @@ TEST_F(EditorGL, ModeKeysSetExactlyOneModeAndTheTransformIsKeptAtExit) {
   kept.GetString("settings.transform", &transform, "");
   EXPECT_STREQ(transform.cstr(), "489.000000 42.500000 -2.500000 90.000000 0.000000 0.000000 50.000000");
   EXPECT_EQ(kept.GetInt("settings.mode", -1), 1);
+}
+
+// F9 cycles the renderer's stencil shadow modes; the first mode builds the
+// track models' volumes into the scene's world, a reload builds them anew.
+TEST_F(EditorGL, F9CyclesTheStencilShadowsOverTheTracksVolumes) {
+  Start(kAutoLoad);
+  ASSERT_NE(EditorTrack(), nullptr);
+  WorldScene* scene = Editor().manager->GetWorldScene();
+  WorldRenderer* renderer = scene->GetRenderer();
+  int models = 0;
+  for (int i = 0; i < EditorTrack()->GetNodeCount(); i++)
+    models += EditorTrack()->GetNode(i) && EditorTrack()->GetNode(i)->model ? 1 : 0;
+  ASSERT_GT(models, 0);
+  EXPECT_EQ(scene->GetWorld()->GetShadowVolumeCount(), 0);
+  for (int mode : {1, 2, 3, 4, 0, 1}) {
+    Key(0x78);
+    EXPECT_EQ(renderer->GetStencilShadowMode(), mode);
+    EXPECT_EQ(Editor().shadowMode, mode);
+    EXPECT_EQ(scene->GetWorld()->GetShadowVolumeCount(), models) << mode;
+  }
+  const DShadowVolume* first = scene->GetWorld()->GetShadowVolume(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_GT(first->GetQuadCount() + first->GetFrontCapTriangles(), 0);
+  ASSERT_TRUE(LoadModels());
+  EXPECT_EQ(scene->GetWorld()->GetShadowVolumeCount(), models);
+  EXPECT_EQ(static_cast<int>(Editor().shadowVolumes.size()), models);
 }
 
 TEST_F(EditorGL, IndexDialogAndTheGridModeTables) {

@@ -15,6 +15,7 @@
 #include "naxo/app/qevent.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
+#include "naxo/core/qinfo.h"
 #include "platform/os/osevent.h"
 #include "sim/console/rconsole.h"
 #include "sim/controls/rcontrollerengine.h"
@@ -30,6 +31,12 @@
 #include "sim/vehicle/rengine.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
+#include "world/worldmotionblur.h"
+#include "world/worldrenderer.h"
+#include "world/worldscene.h"
+#include "zq/screen/ddistorter.h"
+#include "zq/screen/dedgeblend.h"
+#include "zq/screen/dmasker.h"
 
 namespace {
 
@@ -110,6 +117,40 @@ class EventFunc : public ::testing::Test {
   RControllerEngine* engine = nullptr;
   RCar* car = nullptr;
 };
+
+// While the warp is edited the keys it uses go no further (Esc ends the
+// editing, not the race); Ctrl+S saves its points and the edge blend's values
+// in one write of the main ini. The blend mask, while edited, takes every
+// event.
+TEST_F(EventFunc, TheProjectorToolsTakeTheEventsWhileEdited) {
+  WorldScene* ws = m->GetWorldScene();
+  WorldMotionBlur* blur = ws->GetRenderer()->GetMotionBlur();
+  DDistorter* distorter = blur->GetDistorter();
+  distorter->StartEditing();
+  ws->GetEdgeBlend()->gamma = 2.5f;
+  Press(0xDD);  // "]" selects point 0
+  EXPECT_EQ(distorter->GetSelected(), 0);
+  distorter->SetPoint(3, 0.5f, 0.125f);
+  Press(QKEY_CTRL | 'S');
+  EXPECT_EQ(ConsoleLines("Saving distortion settings."), 1);
+  QInfo saved("tovik.ini");
+  qstring point;
+  saved.GetString("renderer.motion_blur.distorter.control_point_03", &point, "");
+  EXPECT_STREQ(point.cstr(), "0.500000 0.125000");
+  EXPECT_FLOAT_EQ(saved.GetFloat("renderer.edge_blend.gamma", 0), 2.5f);
+  Press(0x1B);
+  EXPECT_FALSE(distorter->IsEditing());
+  EXPECT_EQ(m->GetExitRace(), 0);
+
+  blur->GetMasker()->StartEditing();
+  Press('P');
+  EXPECT_TRUE(m->GetTime()->IsRunning());
+  Press(0x1B);
+  EXPECT_FALSE(blur->GetMasker()->IsEditing());
+  EXPECT_EQ(m->GetExitRace(), 0);
+  Press('P');  // the hot keys are back
+  EXPECT_FALSE(m->GetTime()->IsRunning());
+}
 
 TEST_F(EventFunc, SdlKeysDriveTheCar) {
   Key(SDL_SCANCODE_UP, true);

@@ -15,11 +15,14 @@
 #include "naxo/app/qopengl.h"
 #include "naxo/core/qinfo.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/gpuprograms.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 #include "world/worldnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
+#include "zq/screen/ddistorter.h"
+#include "zq/shader/dgpushadermanager.h"
 #include "zq/texture/dfbotexture.h"
 
 namespace {
@@ -28,10 +31,14 @@ constexpr int kWidth = 800, kHeight = 64;
 
 class MotionBlurGL : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(tsOpenShellContext(&app, "blurtest", kWidth, kHeight), nullptr); }
+  void SetUp() override {
+    ASSERT_NE(tsOpenShellContext(&app, "blurtest", kWidth, kHeight), nullptr);
+    tsDropGPUPrograms();
+  }
   void TearDown() override {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     scene.reset();
+    tsDropGPUPrograms();
     delete app;
   }
   WorldMotionBlur* Blur(ZQBuild build, const std::string& keys) {
@@ -138,6 +145,48 @@ TEST_F(MotionBlurGL, FramebufferBlurWeakensBelowAHundredFramesASecond) {
   blur->Step();
   glClearColor(0, 0, 0, 1);
   EXPECT_NEAR(Red(kWidth / 2, kHeight / 2), 200, 3);
+}
+
+// The shipped final pass warps the frame through the distorter's lookup: a
+// grid moved an eighth of the screen to the right moves the picture with it.
+TEST_F(MotionBlurGL, DistortionGridWarpsTheFrameInTheFinalPass) {
+  TempDir dir;
+  std::string points;
+  for (int r = 0; r < 5; r++)
+    for (int c = 0; c < 5; c++)
+      points += "control_point_" + std::to_string(r) + std::to_string(c) + "=" +
+                std::to_string(c / 4.0 + 0.125) + " " + std::to_string(r / 4.0) + "\n";
+  TempDir::WriteFile("blur.ini",
+                     "renderer\n{\nmotion_blur\n{\nmethod=4\nfs_filter1=projector_f.cg\n"
+                     "distorter\n{\nenable=1\ntexture_size=64\n" +
+                         points + "}\n}\n}\n");
+  ini = std::make_unique<QInfo>("blur.ini");
+  scene = std::make_unique<WorldScene>(ZQBuild::Editor);
+  scene->GetRenderer()->SetFullscreenShaderPath(TOVIK_SOURCE_DIR
+                                                "/data/renderer/fullscreen_shaders_hdr");
+  WorldMotionBlur* blur = scene->GetRenderer()->GetMotionBlur();
+  blur->LoadSettings(ini.get(), "renderer.motion_blur");
+  blur->SetViewRect(0, 0, kWidth, kHeight);
+  ASSERT_NE(blur->GetFrameTarget(), nullptr);
+  ASSERT_GT(blur->GetFilterProgram(1), 0);
+  ASSERT_TRUE(blur->GetDistorter()->IsEnabled());
+  // The frame: red on the left half, green on the right.
+  blur->BeginFrame();
+  Clear(0);
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(kWidth / 2, 0, kWidth / 2, kHeight);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  blur->SetBlurAlpha(0);
+  blur->Step();
+  // The edge moves from 400 to 500.
+  EXPECT_EQ(Red(450, kHeight / 2), 255);
+  EXPECT_EQ(Red(380, kHeight / 2), 255);
+  EXPECT_EQ(Red(550, kHeight / 2), 0);
+  EXPECT_EQ(Red(700, kHeight / 2), 0);
 }
 
 }  // namespace

@@ -8,13 +8,17 @@
 
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbitmap.h"
+#include "naxo/app/qcanvas.h"
 #include "naxo/app/qevent.h"
 #include "naxo/app/qshell.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "zq/camera/dnonuniformhermitespline.h"
+#include "zq/screen/dedgeblend.h"
+#include "zq/screen/zqoverlaycanvas.h"
 #include "zq/screen/zqshellsize.h"
 #include "zq/texture/dbitmaptexture.h"
+#include "zq/texture/zqdraw.h"
 
 float DDistorter::step = 0.001f;
 
@@ -151,7 +155,7 @@ void DDistorter::Generate() {
     texture->SetBitMap(lookup.get());
   }
   // The debug copy goes to the program's dump folder (a failed write is ignored).
-  lookup->WriteTGA("data/dump/tovik_distort_dump.tga", 32);
+  lookup->WriteTGA("data/dump/tovik_distort_dump.tga", QBitMap::TGA_32);
 }
 
 void DDistorter::GetLookup(int x, int y, int* u, int* v) const {
@@ -180,11 +184,20 @@ void DDistorter::NextTestMode() {
   testMode = (testMode + 1) % 3;
   delete testTexture;
   testTexture = nullptr;
+  if (edgeBlend) edgeBlend->DisableTestPattern();
+  if (testMode == 1 && edgeBlend) {
+    edgeBlend->EnableTestPattern();
+    testAlpha = edgeBlend->testAlpha;
+  }
   if (testMode == 2) BuildTestGrid();
 }
 
+DTexture* DDistorter::GetTestTexture() const {
+  return testTexture;
+}
+
 void DDistorter::BuildTestGrid() {
-  const int W = 256, L = W / 4;
+  const int W = edgeBlend ? static_cast<int>(edgeBlend->width) : 256, L = W / 4;
   QBitMap grid(32, 1024, 512);
   uint8_t* px = grid.GetBuffer();
   memset(px, 0, 1024 * 512 * 4);
@@ -231,6 +244,18 @@ bool DDistorter::HandleEvent(const QEvent* e) {
     }
     return false;
   }
+  if (e->type == QEVENT_WHEEL) {
+    const float delta = static_cast<float>(e->x) / 120.0f;
+    if (edgeBlend && testMode == 1) {
+      const QApp* app = QCurrentApp();
+      if (app && (app->GetKeyModifiers() & QKEY_CTRL))
+        edgeBlend->p += delta * 0.01f;
+      else
+        edgeBlend->gamma += delta * 0.01f;
+    }
+    if (edgeBlend) edgeBlend->BuildStrips();
+    return false;
+  }
   if (e->type != QEVENT_KEY_PRESS) return false;
   const int code = e->code;
   const bool ctrl = (code & QKEY_CTRL) != 0;
@@ -251,7 +276,9 @@ bool DDistorter::HandleEvent(const QEvent* e) {
   }
   if (ctrl && (key == KEY_UP || key == KEY_DOWN)) {
     testAlpha = std::clamp(testAlpha + (key == KEY_UP ? 32 : -32), 0, 255);
-    if (testTexture) {
+    if (edgeBlend && testMode == 1) {
+      edgeBlend->SetTestPatternAlpha(testAlpha);
+    } else if (testTexture) {
       delete testTexture;
       testTexture = nullptr;
       BuildTestGrid();
@@ -295,4 +322,85 @@ bool DDistorter::HandleEvent(const QEvent* e) {
     if (moved) timer->Restart();
   }
   return false;
+}
+
+namespace {
+
+constexpr const char* kHelp[] = {"- Scroll wheel to modify gamma",
+                                 "- Control+scroll wheel to modify p",
+                                 "- SPACE to toggle test grid",
+                                 "- Ctrl-Up/Down to modify test pattern alpha",
+                                 "- [ ] to select control point",
+                                 "- PageUp/PageDown to modify alpha of control points",
+                                 "- Up/down/left/right to move control point",
+                                 "- Ctrl-S to save settings"};
+
+}  // namespace
+
+void DDistorter::PaintControlPoints() {
+  QCanvas* canvas = zqOverlayCanvas();
+  if (!canvas) return;
+  canvas->Set2D();
+  QApp* app = QCurrentApp();
+  for (int i = 0; i < kPoints; i++) {
+    canvas->Set3D();
+    canvas->Set2D();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    const float x = points[i].x * static_cast<float>(screenWidth);
+    const float y = (1.0f - points[i].y) * static_cast<float>(screenHeight);
+    glPointSize(20);
+    if (i == selected)
+      glColor4f(1, 1, 1, pointsAlpha);
+    else
+      glColor4f(0.5f, 0.8f, 0.3f, pointsAlpha);
+    glBegin(GL_POINTS);
+    glVertex2f(x, y);
+    glEnd();
+    glPointSize(10);
+    glColor4f(0, 0, 0, pointsAlpha);
+    glBegin(GL_POINTS);
+    glVertex2f(x, y);
+    glEnd();
+    glPointSize(1);
+    // The help follows every marker, as it always has.
+    if (edgeBlend && testMode != 2) {
+      if (app && app->GetUIFont()) canvas->SetFont(app->GetUIFont());
+      canvas->SetColor(255, 255, 255, 255);
+      char line[64];
+      canvas->Text("Edgeblend/distort editing:", 100, 100);
+      snprintf(line, sizeof line, "Gamma %f", static_cast<double>(edgeBlend->gamma));
+      canvas->Text(line, 100, 120);
+      snprintf(line, sizeof line, "P %f", static_cast<double>(edgeBlend->p));
+      canvas->Text(line, 100, 140);
+      canvas->Text("Help:", 100, 180);
+      int ty = 200;
+      for (const char* h : kHelp) {
+        canvas->Text(h, 100, ty);
+        ty += 20;
+      }
+    }
+  }
+}
+
+void DDistorter::PaintTestPattern() {
+  if (edgeBlend && (edgeBlend->GetFlags() & DEdgeBlend::ENABLED) &&
+      (edgeBlend->GetFlags() & DEdgeBlend::TEST_PATTERN)) {
+    edgeBlend->Paint();
+    return;
+  }
+  if (!testTexture) return;
+  int w = 0, h = 0;
+  zqShellSize(&w, &h);
+  if (h <= 0) return;
+  const int across = std::max(1, w / h);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_DEPTH_TEST);
+  glColor4f(1, 1, 1, 1);
+  zqPaintTexture(testTexture, 0, 0, w / across, h, 1);
 }

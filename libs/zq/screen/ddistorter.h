@@ -11,6 +11,7 @@
 #include "naxo/core/qtimer.h"
 
 class DBitMapTexture;
+class DEdgeBlend;
 class DTexture;
 class QBitMap;
 class QInfo;
@@ -45,6 +46,15 @@ class DDistorter {
   void NextTestMode();
   // The first point whose marker lies within 10 pixels, -1 for none.
   int FindControlPoint(int x, int y) const;
+  // The editing overlay: the 25 markers and, with an edge blend attached
+  // outside test mode 2, the help block.
+  void PaintControlPoints();
+  // Test mode 1 paints the attached edge blend's pattern; mode 2 the grid.
+  void PaintTestPattern();
+  // The scene's edge blend (not owned), attached before the overlays paint.
+  void SetEdgeBlend(DEdgeBlend* blend) { edgeBlend = blend; }
+  DEdgeBlend* GetEdgeBlend() const { return edgeBlend; }
+  DTexture* GetTestTexture() const;
 
   int GetFlags() const { return flags; }
   bool IsEnabled() const { return (flags & ENABLED) != 0; }
@@ -80,5 +90,6 @@ class DDistorter {
   int testAlpha = 255;
   DBitMapTexture* testTexture = nullptr;
   Point points[kPoints];
+  DEdgeBlend* edgeBlend = nullptr;
   static float step;
 };

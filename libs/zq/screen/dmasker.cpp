@@ -9,11 +9,13 @@
 
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbitmap.h"
+#include "naxo/app/qcanvas.h"
 #include "naxo/app/qevent.h"
 #include "naxo/app/qimage.h"
 #include "naxo/app/qshell.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
+#include "zq/screen/zqoverlaycanvas.h"
 #include "zq/screen/zqshellsize.h"
 #include "zq/texture/dbitmaptexture.h"
 
@@ -179,4 +181,23 @@ bool DMasker::HandleEvent(const QEvent* e) {
     BuildTexture();
   }
   return true;
+}
+
+void DMasker::PaintHelp() {
+  if (!IsEditing()) return;
+  QCanvas* canvas = zqOverlayCanvas();
+  if (!canvas) return;
+  canvas->Set3D();
+  canvas->Set2D();
+  if (QApp* app = QCurrentApp(); app && app->GetUIFont()) canvas->SetFont(app->GetUIFont());
+  canvas->SetColor(255, 255, 255, 255);
+  canvas->Text("- Mask Editing:", 100, 120);
+  canvas->Text("- Click to draw.", 100, 140);
+  canvas->Text("- 'S' save image to file.", 100, 160);
+  canvas->Text("- 'L' load image from file.", 100, 180);
+  canvas->Text("- 'C' clear image.", 100, 200);
+  char line[80];
+  snprintf(line, sizeof line, "- [] to adjust draw alpha (now %f ).",
+           static_cast<double>(drawAlpha) / 255.0);
+  canvas->Text(line, 100, 220);
 }

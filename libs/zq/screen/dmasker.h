@@ -32,6 +32,8 @@ class DMasker {
   // Fills the columns from the last point to x (exclusive) below the line.
   void DrawTo(int x, int y);
   void FillColumn(int column, int row);
+  // While editing: the keys and the draw alpha, over the picture.
+  void PaintHelp();
 
   int GetFlags() const { return flags; }
   bool IsEnabled() const { return (flags & ENABLED) != 0; }

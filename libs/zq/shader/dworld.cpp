@@ -165,6 +165,12 @@ bool DWorld::AddShadowVolume(DShadowVolume* volume) {
   return true;
 }
 
+void DWorld::ClearShadowVolumes() {
+  for (int i = 0; i < shadowVolumeCount; i++)
+    shadowVolumes[i] = nullptr;
+  shadowVolumeCount = 0;
+}
+
 DShader* DWorld::FindShader(const char* shaderName) const {
   if (!shaderName) return nullptr;
   // Names are made lower case from paths that may hold capitals (the folder

@@ -42,6 +42,8 @@ class DWorld : public QObject {
   // it) when the list is full.
   bool AddShader(DShader* shader);
   bool AddShadowVolume(DShadowVolume* volume);
+  // Forgets every volume (their owner deletes them).
+  void ClearShadowVolumes();
   DShader* FindShader(const char* name) const;
   bool LoadShaders(const char* path);
   void ResetShaders();

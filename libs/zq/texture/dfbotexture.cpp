@@ -7,6 +7,7 @@
 #include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qrect.h"
+#include "zq/texture/zqbuild.h"
 
 namespace {
 
@@ -143,7 +144,9 @@ void DFBOTexture::SetColorBufferCount(int count) {
     qerr("DFBOTexture:SetColorBufferCount(); FBO already created");
     return;
   }
-  if (count < 0 || count > kMaxColorBuffers) return;
+  // A target without colour buffers is the simulator's alone.
+  const int fewest = zqGetBuild() == ZQBuild::Simulator ? 0 : 1;
+  if (count < fewest || count > kMaxColorBuffers) return;
   colorBufferCount = static_cast<short>(count);
 }
 

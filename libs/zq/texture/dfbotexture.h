@@ -32,7 +32,8 @@ class DFBOTexture : public QGLFramebuffer {
   void SetFiltering(int glFilter);
   void NoDepthBuffer();
   void EnableStencilBuffer(bool on);
-  // 0..4 (0: a target without colour buffers); other counts are ignored.
+  // 1..4, and 0 (a target without colour buffers) in the simulator's build;
+  // other counts are ignored.
   void SetColorBufferCount(int count);
 
   // Copies the multisampled buffers into the textures; nothing without

@@ -122,6 +122,30 @@ TEST_F(GpuProgGL, VertexProgramWithUniformAndAttribute) {
   EXPECT_EQ(DrawAndRead(), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
+TEST_F(GpuProgGL, MatrixArraysTakeOnlyTheElementsTheProgramHas) {
+  GpProgram* p = Make("matrices.frag", GP_PROFILE_GLSLF);
+  ASSERT_NE(p, nullptr);
+  float m[4][16] = {};
+  const float x[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+  for (int i = 0; i < 4; i++) {
+    m[i][0] = m[i][5] = m[i][10] = m[i][15] = 1;
+    m[i][12] = x[i];
+  }
+  // Four matrices into an array of two and into a plain matrix.
+  gpSetMatrixParameterArrayfc(gpGetNamedParameter(p, "pair"), 4, m[0]);
+  gpSetMatrixParameterArrayfc(gpGetNamedParameter(p, "single"), 4, m[2]);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(gpGetError(), GP_NO_ERROR);
+  gpGLBindProgram(p);
+  gpGLEnableProfile(context, GP_PROFILE_GLSLF);
+  const std::array<int, 4> got = DrawAndRead();
+  EXPECT_NEAR(got[0], 64, 1);
+  EXPECT_NEAR(got[1], 128, 1);
+  EXPECT_NEAR(got[2], 191, 1);
+  gpSetMatrixParameterArrayfc(gpGetNamedParameter(p, "pair"), 0, m[0]);
+  EXPECT_EQ(gpGetError(), GP_INVALID_PARAMETER);
+}
+
 TEST_F(GpuProgGL, FailuresSetThePendingError) {
   EXPECT_EQ(Make("broken.frag", GP_PROFILE_GLSLF), nullptr);
   EXPECT_EQ(gpGetError(), GP_COMPILER_ERROR);

@@ -29,6 +29,13 @@
 #include "sim/vehicle/rcar.h"
 #include "support/racefixture.h"
 #include "testsupport/tempdir.h"
+#include "world/worldmotionblur.h"
+#include "world/worldrenderer.h"
+#include "world/worldscene.h"
+#include "world/worldshadowmapper.h"
+#include "zq/screen/ddistorter.h"
+#include "zq/screen/dedgeblend.h"
+#include "zq/screen/dmasker.h"
 
 namespace {
 
@@ -82,6 +89,48 @@ TEST(RConsoleCommands, StagesWordsAndTheNotUnderstoodMessage) {
   EXPECT_EQ(r.Last(), "Penalty increased with 5 to 5.");
   RScript("control race");
   EXPECT_EQ(r.Last(), "Penalty increased with 5 to 5.") << "handled without a line";
+}
+
+TEST(RConsoleCommands, ProjectorToolsAndShadowSplits) {
+  CommandRace r;
+  WorldScene* ws = r.m->GetWorldScene();
+  WorldMotionBlur* blur = ws->GetRenderer()->GetMotionBlur();
+  DDistorter* distorter = blur->GetDistorter();
+  DMasker* masker = blur->GetMasker();
+  ASSERT_NE(distorter, nullptr);
+  ASSERT_NE(masker, nullptr);
+  // One editor at a time.
+  RScript("mask edit");
+  EXPECT_TRUE(masker->IsEditing());
+  RScript("distort edit");
+  EXPECT_FALSE(distorter->IsEditing());
+  distorter->SetPoint(7, 0.25f, 0.75f);
+  RScript("distort save");
+  EXPECT_TRUE(r.Printed("Saving distortion settings."));
+  QInfo saved("tovik.ini");
+  qstring point;
+  saved.GetString("renderer.motion_blur.distorter.control_point_12", &point, "");
+  EXPECT_STREQ(point.cstr(), "0.250000 0.750000");
+  RScript("edgetest on");
+  EXPECT_TRUE(ws->GetEdgeBlend()->GetFlags() & DEdgeBlend::TEST_PATTERN);
+  RScript("edgetest off");
+  EXPECT_FALSE(ws->GetEdgeBlend()->GetFlags() & DEdgeBlend::TEST_PATTERN);
+
+  WorldShadowMapper* maps = ws->GetShadowMapper();
+  struct {
+    const char* line;
+    int splits;
+  } const counts[] = {{"splitcount 9", 4}, {"splitcount 0", 1}, {"splitcount 2", 2}};
+  for (const auto& c : counts) {
+    RScript(c.line);
+    EXPECT_EQ(maps->GetSplitCount(), c.splits) << c.line;
+  }
+  const float before = maps->GetSplitCorrection(3);
+  RScript("splitcor 1 0.5");
+  RScript("splitcor 3 0.7");  // beyond the two splits
+  EXPECT_FLOAT_EQ(maps->GetSplitCorrection(1), 0.5f);
+  EXPECT_FLOAT_EQ(maps->GetSplitCorrection(3), before);
+  EXPECT_FALSE(r.Printed("Did not understand"));
 }
 
 TEST(RConsoleCommands, IniFormsAndTheirMessage) {

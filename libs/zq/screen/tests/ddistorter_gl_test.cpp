@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "naxo/app/qapp.h"
@@ -13,6 +17,7 @@
 #include "naxo/core/qinfo.h"
 #include "screenfixture.h"
 #include "testsupport/tempdir.h"
+#include "zq/screen/dedgeblend.h"
 
 namespace {
 
@@ -115,6 +120,61 @@ TEST_F(DistorterGL, ControlPointsAreSavedAndReadBack) {
   EXPECT_FLOAT_EQ(d.GetPoint(12).y, 0.6f);
   EXPECT_FLOAT_EQ(d.GetPoint(24).x, 1.0f);
   EXPECT_FALSE(d.IsEnabled());
+}
+
+TEST_F(DistorterGL, MarkersSitOnTheControlPointsWithTheSelectedOneWhite) {
+  DDistorter d;
+  d.SetScreenSize(128, 128);  // markers 32 pixels apart; the window shows the lower left
+  d.ResetGrid();
+  const QEvent select = Key(0xDD);
+  for (int i = 0; i <= 16; i++)
+    d.HandleEvent(&select);  // point 16: row 3, column 1, at (32, 32)
+  ASSERT_EQ(d.GetSelected(), 16);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  d.PaintControlPoints();
+  glFinish();
+  auto pixel = [](int x, int y) {
+    uint8_t p[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(pixel(32, 32), (std::array<int, 3>{0, 0, 0}));        // the black centre
+  EXPECT_EQ(pixel(39, 32), (std::array<int, 3>{255, 255, 255}));  // the selected ring
+  const std::array<int, 3> ring = pixel(7, 32);                   // point 15 at (0, 32)
+  EXPECT_NEAR(ring[0], 128, 2);
+  EXPECT_NEAR(ring[1], 204, 2);
+  EXPECT_NEAR(ring[2], 77, 2);
+  EXPECT_EQ(pixel(16, 16), (std::array<int, 3>{0, 0, 255}));  // between the markers
+}
+
+TEST_F(DistorterGL, TheAttachedEdgeBlendTakesTheTestModeAlphaAndWheel) {
+  TempDir dir;
+  TempDir::WriteFile("e.ini", "e\n{\nenable=1\nwidth=100\ntest_pattern_alpha=96\n}\n");
+  QInfo ini("e.ini");
+  DEdgeBlend blend;
+  blend.LoadSettings(&ini, "e");
+  DDistorter d;
+  d.SetEdgeBlend(&blend);
+  const QEvent space = Key(0x20);
+  d.HandleEvent(&space);  // mode 1: the edge blend's pattern
+  EXPECT_EQ(d.GetTestMode(), 1);
+  EXPECT_TRUE(blend.GetFlags() & DEdgeBlend::TEST_PATTERN);
+  EXPECT_EQ(d.GetTestAlpha(), 96);
+  const QEvent up = Key(QKEY_CTRL | 0x26);
+  d.HandleEvent(&up);
+  EXPECT_EQ(blend.testAlpha, 128);
+  QEvent wheel;
+  wheel.type = QEVENT_WHEEL;
+  wheel.x = 240;  // two notches
+  const float gamma = blend.gamma;
+  EXPECT_FALSE(d.HandleEvent(&wheel));
+  EXPECT_NEAR(blend.gamma, gamma + 0.02f, 1e-5f);
+  d.HandleEvent(&space);  // mode 2: the grid, sized by the edge blend
+  EXPECT_FALSE(blend.GetFlags() & DEdgeBlend::TEST_PATTERN);
+  ASSERT_NE(d.GetTestTexture(), nullptr);
+  d.HandleEvent(&space);
+  EXPECT_EQ(d.GetTestTexture(), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "naxo/app/qapp.h"
@@ -23,6 +24,7 @@
 #include "zq/texture/dfbocubemap.h"
 #include "zq/texture/dfbotexture.h"
 #include "zq/texture/dtexture.h"
+#include "zq/texture/zqbuild.h"
 
 // The context's extension set-up from given strings (a driver without
 // framebuffer objects).
@@ -105,6 +107,15 @@ TEST_F(RenderTargetGL, SettersWorkOnlyBeforeCreation) {
   Messages messages;
   target.SetColorBufferCount(5);  // out of range: ignored without a word
   EXPECT_EQ(target.GetColorBufferCount(), 1);
+  // No colour buffer at all only in the simulator's build.
+  const ZQBuild build = zqGetBuild();
+  for (const auto& [b, want] : {std::pair{ZQBuild::Editor, 1}, std::pair{ZQBuild::Simulator, 0}}) {
+    zqSetBuild(b);
+    DFBOTexture depthOnly(16, 16, 0, 16);
+    depthOnly.SetColorBufferCount(0);
+    EXPECT_EQ(depthOnly.GetColorBufferCount(), want);
+  }
+  zqSetBuild(build);
   target.SetColorBufferCount(2);
   target.EnableStencilBuffer(true);
   target.SetFiltering(GL_NEAREST);
