@@ -6,13 +6,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "platform/gpuprog/gpuprog.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dpipe.h"
+#include "zq/shader/dgpushader.h"
+#include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dshader.h"
 #include "zq/texture/dglobal.h"
 #include "zq/texture/dtexture.h"
@@ -106,7 +110,21 @@ WorldParticleEmitter::WorldParticleEmitter(WorldScene* s, const QInfo* settings,
 }
 
 WorldParticleEmitter::~WorldParticleEmitter() {
+  ReleasePrograms();
   ReleaseTexture();
+}
+
+bool WorldParticleEmitter::UsesPrograms() const {
+  const WorldScene* s = GetScene();
+  return s && s->GetRenderer() && s->GetRenderer()->UsesGPUPrograms();
+}
+
+void WorldParticleEmitter::ReleasePrograms() {
+  for (int* ref : {&vertexProgram, &fragmentProgram}) {
+    if (*ref > 0) zqGetGPUShaderManager()->Release(*ref);
+    *ref = 0;
+  }
+  programColour = programVelocity = false;
 }
 
 void WorldParticleEmitter::ReleaseTexture() {
@@ -160,6 +178,36 @@ void WorldParticleEmitter::LoadSettings(const QInfo* ini, const char* t, const c
     texture = textureRef ? zqGetTexture(textureRef) : nullptr;
   }
 
+  ReleasePrograms();
+  if (UsesPrograms() && zqIsGLCurrent()) {
+    qstring vertexName, fragmentName;
+    if (ini) {
+      ini->GetString(path(".vertex_shader"), &vertexName, "particles_v.cg");
+      ini->GetString(path(".fragment_shader"), &fragmentName, "particles_f.cg");
+    } else {
+      vertexName = "particles_v.cg";
+      fragmentName = "particles_f.cg";
+    }
+    DGPUShaderManager* programs = zqGetGPUShaderManager();
+    const std::string base = std::string(shaderFolder.cstr()) + "/";
+    vertexProgram = programs->LoadVertexShader((base + vertexName.cstr()).c_str());
+    fragmentProgram = programs->LoadFragmentShader((base + fragmentName.cstr()).c_str());
+    // A GLSL program names the optional inputs it reads ("IN.color" and
+    // "IN.velocity" of the arrays) by annotations.
+    if (DGPUShader* v = programs->GetGPUShader(vertexProgram); v && v->GetProgram()) {
+      GpParameter* notes = gpGetNamedParameter(v->GetProgram(), "Annotations");
+      auto takes = [&](const char* input) {
+        int n = 0;
+        const int* values =
+            notes ? gpGetIntAnnotationValues(gpGetNamedParameterAnnotation(notes, input), &n)
+                  : nullptr;
+        return values && n > 0 && values[0] != 0;
+      };
+      programColour = takes("color");
+      programVelocity = takes("velocity");
+    }
+  }
+
   influences.clear();
   for (const char* influenceName : {"airfriction", "wind", "gravity", "turbulence"}) {
     snprintf(key, sizeof key, "%s.influences.%s", type.cstr(), influenceName);
@@ -187,6 +235,20 @@ void WorldParticleEmitter::CreateParticles() {
   for (size_t i = 0; i < m; i++)
     freeList[i] = static_cast<int>(i);
   liveCount = 0;
+  gpuPositions.clear();
+  gpuColours.clear();
+  gpuCorners.clear();
+  gpuSizes.clear();
+  gpuVelocities.clear();
+  if (!UsesPrograms()) return;
+  gpuPositions.assign(m * 12, 0.0f);
+  if (programColour) gpuColours.assign(m * 16, 0.0f);
+  gpuSizes.assign(m * 8, 0.0f);
+  if (programVelocity) gpuVelocities.assign(m * 12, 0.0f);
+  static constexpr float kCorners[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+  gpuCorners.resize(m * 8);
+  for (size_t i = 0; i < m; i++)
+    std::copy(kCorners, kCorners + 8, gpuCorners.begin() + static_cast<long>(i * 8));
 }
 
 WorldParticle* WorldParticleEmitter::TakeParticle() {
@@ -307,7 +369,18 @@ float WorldParticleEmitter::DrawAlpha(const WorldParticle& p) const {
 }
 
 int WorldParticleEmitter::Paint(WorldRenderer* renderer) {
-  if (!renderer || renderer->GetPass() != WorldRenderer::PASS_NORMAL || liveCount == 0) return 0;
+  if (!renderer || renderer->GetPass() != WorldRenderer::PASS_NORMAL) return 0;
+  const bool programs = UsesPrograms() && vertexProgram > 0 && fragmentProgram > 0;
+  if (liveCount == 0) {
+    // The next frame's motion starts from this frame's matrix.
+    if (programs) {
+      DMatrix4 projection, modelview;
+      glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+      glGetFloatv(GL_MODELVIEW_MATRIX, modelview.m);
+      previousModelViewProj.SetProduct(projection, modelview);
+    }
+    return 0;
+  }
   DPipe* pipe = renderer->GetPipe();
   WorldScene* s = GetScene();
   DCamera* cam = renderer->GetViewCamera() ? renderer->GetViewCamera() : (s ? s->GetCamera() : nullptr);
@@ -318,28 +391,104 @@ int WorldParticleEmitter::Paint(WorldRenderer* renderer) {
   BlendOverDepth(pipe);
   if (texture) {
     ModulateTexture(pipe, texture);
-    const float* m = cam->modelview.m;
-    const DVector3 a(m[0], m[4], m[8]), b(m[1], m[5], m[9]);
-    const DVector3 offsets[4] = {-(a + b), a - b, a + b, b - a};
-    static const float kUV[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     glAlphaFunc(GL_ALWAYS, 0);
     pipe->Disable(DPipe::ALPHA_TEST);
-    glBegin(GL_QUADS);
-    for (int i = 0; i < liveCount; i++) {
-      const WorldParticle& p = GetLive(i);
-      const float alpha = DrawAlpha(p);
-      if (alpha <= 0) continue;
-      glColor4f(p.colour[0], p.colour[1], p.colour[2], alpha);
-      for (int c = 0; c < 4; c++) {
-        glTexCoord2f(kUV[c][0], kUV[c][1]);
-        glVertex3f(p.position[0] + offsets[c].x * p.size[0], p.position[1] + offsets[c].y * p.size[1],
-                   p.position[2] + offsets[c].z * p.size[2]);
-      }
-    }
-    glEnd();
+    if (programs)
+      PaintWithPrograms(renderer);
+    else
+      PaintQuads(cam);
   } else {
     pipe->Disable(DPipe::TEXTURE_2D);
   }
   EndSelfPaint(pipe);
   return 0;
+}
+
+void WorldParticleEmitter::PaintQuads(const DCamera* cam) {
+  const float* m = cam->modelview.m;
+  const DVector3 a(m[0], m[4], m[8]), b(m[1], m[5], m[9]);
+  const DVector3 offsets[4] = {-(a + b), a - b, a + b, b - a};
+  static const float kUV[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  glBegin(GL_QUADS);
+  for (int i = 0; i < liveCount; i++) {
+    const WorldParticle& p = GetLive(i);
+    const float alpha = DrawAlpha(p);
+    if (alpha <= 0) continue;
+    glColor4f(p.colour[0], p.colour[1], p.colour[2], alpha);
+    for (int c = 0; c < 4; c++) {
+      glTexCoord2f(kUV[c][0], kUV[c][1]);
+      glVertex3f(p.position[0] + offsets[c].x * p.size[0], p.position[1] + offsets[c].y * p.size[1],
+                 p.position[2] + offsets[c].z * p.size[2]);
+    }
+  }
+  glEnd();
+}
+
+void WorldParticleEmitter::PaintWithPrograms(WorldRenderer* renderer) {
+  (void)renderer;
+  if (gpuPositions.size() < static_cast<size_t>(liveCount) * 12) return;
+  int drawn = 0;
+  float last[3] = {1, 1, 1};
+  for (int i = 0; i < liveCount; i++) {
+    const WorldParticle& p = GetLive(i);
+    const float alpha = DrawAlpha(p);
+    if (alpha <= 0) continue;
+    const size_t q = static_cast<size_t>(drawn);
+    for (int c = 0; c < 4; c++) {
+      std::copy(p.position, p.position + 3,
+                gpuPositions.begin() + static_cast<long>(q * 12 + c * 3));
+      gpuSizes[q * 8 + c * 2] = p.size[0];
+      gpuSizes[q * 8 + c * 2 + 1] = p.size[1];
+      if (programColour) {
+        float* out = &gpuColours[q * 16 + c * 4];
+        out[0] = p.colour[0];
+        out[1] = p.colour[1];
+        out[2] = p.colour[2];
+        out[3] = alpha;
+      }
+      if (programVelocity)
+        std::copy(p.velocity, p.velocity + 3,
+                  gpuVelocities.begin() + static_cast<long>(q * 12 + c * 3));
+    }
+    std::copy(p.colour, p.colour + 3, last);
+    drawn++;
+  }
+  if (drawn == 0) return;
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  DGPUShader* v = programs->GetGPUShader(vertexProgram);
+  GpProgram* vp = v ? v->GetProgram() : nullptr;
+  if (vp && !programColour)
+    if (GpParameter* light = gpGetNamedParameter(vp, "lightColor")) gpSetParameter3fv(light, last);
+  if (GpParameter* previous = vp ? gpGetNamedParameter(vp, "prevModelViewProj") : nullptr) {
+    gpSetMatrixParameterfc(previous, previousModelViewProj.m);
+    DMatrix4 projection, modelview;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.m);
+    previousModelViewProj.SetProduct(projection, modelview);
+  }
+  programs->Bind(vertexProgram);
+  programs->Bind(fragmentProgram);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, gpuPositions.data());
+  if (programColour) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, gpuColours.data());
+  }
+  auto coords = [](GLenum unit, int components, const float* data) {
+    glClientActiveTexture(unit);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(components, GL_FLOAT, 0, data);
+  };
+  if (programVelocity) coords(GL_TEXTURE2, 3, gpuVelocities.data());
+  coords(GL_TEXTURE1, 2, gpuSizes.data());
+  coords(GL_TEXTURE0, 2, gpuCorners.data());
+  // At most 4,095 particles a draw.
+  constexpr int kBatch = 16380;
+  const int vertices = drawn * 4;
+  for (int first = 0; first < vertices; first += kBatch)
+    glDrawArrays(GL_QUADS, first, std::min(kBatch, vertices - first));
+  glPopClientAttrib();
+  glClientActiveTexture(GL_TEXTURE0);
+  programs->DisableProfiles();
 }

@@ -18,6 +18,7 @@
 #include "zq/math/dmatrix4.h"
 #include "zq/math/dvector3.h"
 
+class DCamera;
 class DTexture;
 class QInfo;
 class WorldParticleEmitter;
@@ -142,6 +143,11 @@ class WorldParticleEmitter : public WorldSelfPaintNode {
   const WorldParticleInfluence* GetInfluence(int i) const { return influences[static_cast<size_t>(i)].get(); }
   DTexture* GetTexture() const { return texture; }
   float GetSpawnTimer() const { return spawnTimer; }
+  // The editor's build draws through these programs (0 in the simulator's).
+  int GetVertexProgram() const { return vertexProgram; }
+  int GetFragmentProgram() const { return fragmentProgram; }
+  bool ProgramTakesColour() const { return programColour; }
+  bool ProgramTakesVelocity() const { return programVelocity; }
 
   // Set by the callers before Spawn.
   DMatrix4 orientation;
@@ -152,6 +158,11 @@ class WorldParticleEmitter : public WorldSelfPaintNode {
   WorldParticle* TakeParticle();
   void RemoveLive(int i);
   void ReleaseTexture();
+  void ReleasePrograms();
+  bool UsesPrograms() const;
+  // The quads expanded by the vertex program from per-particle arrays.
+  void PaintWithPrograms(WorldRenderer* renderer);
+  void PaintQuads(const DCamera* cam);
 
   qstring type;
   qstring shaderFolder;
@@ -171,4 +182,10 @@ class WorldParticleEmitter : public WorldSelfPaintNode {
   std::vector<int> freeList;
   std::vector<int> live;
   int liveCount = 0;
+  // Editor's build: the programs, their optional inputs, the matrix of the
+  // last frame, and the per-vertex arrays (four vertices a particle).
+  int vertexProgram = 0, fragmentProgram = 0;
+  bool programColour = false, programVelocity = false;
+  DMatrix4 previousModelViewProj;
+  std::vector<float> gpuPositions, gpuColours, gpuCorners, gpuSizes, gpuVelocities;
 };

@@ -16,6 +16,7 @@
 #include "naxo/app/qbitmap.h"
 #include "naxo/core/qinfo.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/gpuprograms.h"
 #include "testsupport/tempdir.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldforegroundnode.h"
@@ -53,6 +54,7 @@ class EffectsGL : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(tsOpenShellContext(&app, "effectstest", kSize, kSize), nullptr);
+    tsDropGPUPrograms();
     scene = std::make_unique<WorldScene>();
     scene->GetFog().density = 0;
     Look(DVector3(0, 0, 5), DVector3(0, 0, 0));
@@ -61,6 +63,7 @@ class EffectsGL : public ::testing::Test {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     nodes.clear();
     scene.reset();
+    tsDropGPUPrograms();
     delete app;
   }
   void Look(const DVector3& from, const DVector3& at) {
@@ -100,10 +103,11 @@ class EffectsGL : public ::testing::Test {
     *px = static_cast<int>(wx);
     *py = static_cast<int>(wy);
   }
-  std::unique_ptr<WorldParticleEmitter> Emitter(const std::string& body) {
+  std::unique_ptr<WorldParticleEmitter> Emitter(const std::string& body,
+                                                const char* folder = "shaders") {
     TempDir::WriteFile("p.ini", "t\n{\n" + body + "\n}\n");
     ini = std::make_unique<QInfo>("p.ini");
-    return std::make_unique<WorldParticleEmitter>(scene.get(), ini.get(), "t", "shaders");
+    return std::make_unique<WorldParticleEmitter>(scene.get(), ini.get(), "t", folder);
   }
 
   QApp* app = nullptr;
@@ -112,25 +116,44 @@ class EffectsGL : public ::testing::Test {
   std::vector<std::unique_ptr<WorldNode>> nodes;
 };
 
+// Both builds: the simulator's quads built on the processor, the editor's
+// expanded by the shipped programs from the per-particle arrays.
 TEST_F(EffectsGL, ParticleQuadSitsAtItsProjectionAtHalfAlphaAtHalfLife) {
   TempDir dir;
   WriteWhiteTGA("white.tga", 4, 4);
-  auto* e = Add(Emitter("texture=white.tga\nlife=2\nsize=0.5\nmax_alpha=1"));
-  ASSERT_NE(e->GetTexture(), nullptr);
-  e->Spawn(DVector3(1, 0, 0), nullptr, nullptr);
-  e->StepParticles(1.0f);
-  Frame();
-  int cx = 0, cy = 0, ox = 0, oy = 0, fx = 0, fy = 0;
-  Project(1, 0, 0, &cx, &cy);
-  Project(1.3f, 0.3f, 0, &ox, &oy);   // inside the quad (half size 0.5)
-  Project(-1, 0, 0, &fx, &fy);        // elsewhere: nothing
-  EXPECT_NEAR(Pixel(cx, cy)[0], 128, 6);
-  EXPECT_NEAR(Pixel(ox, oy)[1], 128, 6);
-  EXPECT_EQ(Pixel(fx, fy)[0], 0);
-  // Dead: nothing is drawn, and the emitter reserves no block.
-  e->StepParticles(1.5f);
-  Frame();
-  EXPECT_EQ(Pixel(cx, cy)[0], 0);
+  for (ZQBuild build : {ZQBuild::Simulator, ZQBuild::Editor}) {
+    nodes.clear();
+    scene = std::make_unique<WorldScene>(build);
+    scene->GetFog().density = 0;
+    Look(DVector3(0, 0, 5), DVector3(0, 0, 0));
+    auto* e = Add(Emitter("texture=white.tga\nlife=2\nsize=0.5\nmax_alpha=1",
+                          TOVIK_SOURCE_DIR "/data/renderer/shaders"));
+    ASSERT_NE(e->GetTexture(), nullptr);
+    if (build == ZQBuild::Editor) {
+      ASSERT_GT(e->GetVertexProgram(), 0);
+      ASSERT_GT(e->GetFragmentProgram(), 0);
+      EXPECT_TRUE(e->ProgramTakesColour());
+      EXPECT_FALSE(e->ProgramTakesVelocity());
+    } else {
+      EXPECT_EQ(e->GetVertexProgram(), 0);
+    }
+    e->Spawn(DVector3(1, 0, 0), nullptr, nullptr);
+    e->StepParticles(1.0f);
+    Frame();
+    int cx = 0, cy = 0, ox = 0, oy = 0, fx = 0, fy = 0, bx = 0, by = 0;
+    Project(1, 0, 0, &cx, &cy);
+    Project(1.3f, 0.3f, 0, &ox, &oy);  // inside the quad (half size 0.5)
+    Project(1.7f, 0, 0, &bx, &by);     // just beyond its edge
+    Project(-1, 0, 0, &fx, &fy);       // elsewhere: nothing
+    EXPECT_NEAR(Pixel(cx, cy)[0], 128, 6) << int(build);
+    EXPECT_NEAR(Pixel(ox, oy)[1], 128, 6) << int(build);
+    EXPECT_EQ(Pixel(bx, by)[0], 0) << int(build);
+    EXPECT_EQ(Pixel(fx, fy)[0], 0) << int(build);
+    // Dead: nothing is drawn, and the emitter reserves no block.
+    e->StepParticles(1.5f);
+    Frame();
+    EXPECT_EQ(Pixel(cx, cy)[0], 0) << int(build);
+  }
 }
 
 TEST_F(EffectsGL, ParticleSizeFollowsTheTextureShape) {
