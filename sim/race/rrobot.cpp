@@ -1,5 +1,6 @@
 #include "sim/race/rrobot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "naxo/core/qdebug.h"
@@ -281,7 +282,7 @@ float RRobot::LateralTarget(const RAILine& l) const {
     RTrackVRML* track = manager->GetTrack();
     return track && track->GetPitSide() ? 0.87f : 0.13f;
   }
-  return l.u_racingline;
+  return std::clamp(l.u_racingline + uOffset, 0.0f, 1.0f);
 }
 
 void RRobot::UpdateTarget() {
