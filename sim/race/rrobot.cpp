@@ -1,6 +1,5 @@
 #include "sim/race/rrobot.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "naxo/core/qdebug.h"
@@ -282,7 +281,7 @@ float RRobot::LateralTarget(const RAILine& l) const {
     RTrackVRML* track = manager->GetTrack();
     return track && track->GetPitSide() ? 0.87f : 0.13f;
   }
-  return std::clamp(l.u_racingline + uOffset, 0.0f, 1.0f);
+  return l.u_racingline + uOffset;
 }
 
 void RRobot::UpdateTarget() {
