@@ -18,6 +18,8 @@
 #include "naxo/net/qnserver.h"
 #include "platform/os/ossocket.h"
 #include "sim/console/rscript.h"
+#include "sim/net/rmessage.h"
+#include "sim/net/rnetwork.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/tv.h"
 
@@ -66,7 +68,7 @@ bool RConsoleAnswer(const char* request, qstring* reply) {
   }
   if (std::strcmp(request, "info") == 0) {
     // __DATE__ is "Mmm dd yyyy" with the day padded by a blank, as the answer wants.
-    std::string text = std::string("info tovik version 0.8.12 ") + __DATE__ + " " + __TIME__;
+    std::string text = std::string("info tovik version ") + kTovikVersion + " " + __DATE__ + " " + __TIME__;
     *reply = text.c_str();
     return true;
   }
@@ -364,8 +366,15 @@ void RConsole::Execute() {
   const std::string text = InputLine().size() > 2 ? InputLine().substr(2) : std::string();
   if (text.empty()) return;
   if (inputMode != 0) {
-    // Chat lines are for the race network's chat message, which this program does not
-    // send yet; the line stays on screen.
+    // A chat line goes to the network race as its chat message; it stays on screen here.
+    RManager* m = RManager::GetInstance();
+    RNetwork* network = m ? m->GetNetwork() : nullptr;
+    RMessage* message = network && network->IsEnabled() ? network->GetMessageHandler() : nullptr;
+    if (message) {
+      message->OutChat(text.c_str());
+    } else {
+      Printf("Not in a network race: the line is not sent.\n");
+    }
     return;
   }
   char buffer[256];

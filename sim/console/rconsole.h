@@ -27,6 +27,9 @@ class DTexFont;
 class QNServer;
 struct QEvent;
 
+// The program's version, as the info socket and the analysis file give it.
+constexpr const char* kTovikVersion = "0.8.12";
+
 // Who may reach the console from the network.
 struct RConsoleAccess {
   std::string bindAddress = "127.0.0.1";

@@ -18,6 +18,7 @@
 #include "naxo/core/qtimer.h"
 #include "sim/console/rconsole.h"
 #include "sim/console/rscriptmanager.h"
+#include "sim/console/rscriptshared.h"
 #include "sim/present/rinfopaint.h"
 #include "sim/race/railines.h"
 #include "sim/race/rmanager.h"
@@ -360,13 +361,14 @@ bool Stage3(const Line& l, int origin) {
     const char* name = std::strlen(l.text) > 8 ? l.text + 8 : "";
     std::string source = name;
     std::string target = source;
-    const size_t dot = target.rfind(".rsx");
+    const size_t dot = target.rfind('.');
     target = (dot == std::string::npos ? target : target.substr(0, dot)) + ".rcx";
     RScriptManager* s = m->GetScripts();
-    if (s && s->Compile(source.c_str(), target.c_str())) {
-      Print("Compiled '%s' into '%s'.\n", source.c_str(), target.c_str());
+    qstring error;
+    if (s && s->Compile(source.c_str(), target.c_str(), &error)) {
+      Print("Compile succeeded %s.", source.c_str());
     } else {
-      Print("Compilation of '%s' failed.\n", source.c_str());
+      Print("Failed to compile %s, error: %s.", source.c_str(), error.cstr());
     }
     return true;
   }
@@ -506,6 +508,18 @@ bool RendererCommands(const Line& l, RManager* m) {
 
 }  // namespace
 
+void RScriptPrintText(const char* text) {
+  Print("%s", text);
+}
+
+void RScriptPrintLocale(const char* key) {
+  PrintLocale(key);
+}
+
+bool RScriptRefused(int origin, const char* text) {
+  return Refused(origin, text);
+}
+
 void RScript(const char* input, int origin) {
   if (!input) return;
   char text[kRScriptMaxLine + 1];
@@ -517,7 +531,7 @@ void RScript(const char* input, int origin) {
   if (m) {
     if (Stage2(l, origin, m)) handled = true;
     if (!handled && RendererCommands(l, m)) handled = true;
-    if (m->GetTrack() && Stage3(l, origin)) return;
+    if (m->GetTrack() && (Stage3(l, origin) || RScriptRaceTools(text, origin))) return;
   }
   if (!handled) {
     Print("** Did not understand '%.40s'", text);

@@ -17,6 +17,7 @@
 #include "naxo/script/qscriptstacktypevalue.h"
 #include "naxo/script/qscripttypemanager.h"
 #include "physics/prigidbody.h"
+#include "physics/ptimeline.h"
 #include "sim/console/rconsole.h"
 #include "sim/console/rscript.h"
 #include "sim/console/rscriptmanager.h"
@@ -28,6 +29,10 @@
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rsteeringwheel.h"
+#include "sim/vehicle/rwheel.h"
+#include "world/worldnode.h"
+#include "world/worldscene.h"
 
 namespace {
 
@@ -209,6 +214,96 @@ bool CarFloat(QScriptStack* s, void*) {
   return PushFloat(s, v);
 }
 
+// Steering, force-feedback torque and G-force: pop the car, push one float (0 for a car that
+// is gone).
+template <int Which>
+bool CarDynamics(QScriptStack* s, void*) {
+  void* p = nullptr;
+  if (!PopPointer(s, C, &p)) return false;
+  RCar* car = LiveCar(p);
+  double v = 0;
+  if (car) {
+    const DVector3& g = car->GetAcceleration();
+    switch (Which) {
+      case 0: v = car->GetSteeringWheel() ? car->GetSteeringWheel()->GetAngle() : 0.0f; break;
+      case 1: v = car->GetSteeringTorque() * car->GetFFFactor(); break;
+      case 2: v = g.x; break;
+      case 3: v = g.y; break;
+      default: v = g.z; break;
+    }
+  }
+  return PushFloat(s, v);
+}
+
+// Wheel queries: pop the index, then the car; 0 for a car that is gone or a wheel it lacks.
+template <int Which>
+bool WheelFloat(QScriptStack* s, void*) {
+  int index = 0;
+  void* p = nullptr;
+  if (!PopValue(s, I, &index) || !PopPointer(s, C, &p)) return false;
+  RCar* car = LiveCar(p);
+  const RWheel* w = car && index >= 0 && index < car->GetWheelCount() ? car->GetWheel(index) : nullptr;
+  double v = 0;
+  if (w) {
+    switch (Which) {
+      case 0: v = w->velocityCar.x; break;
+      case 1: v = w->velocityCar.y; break;
+      case 2: v = w->velocityCar.z; break;
+      case 3: v = w->contactWorld.x; break;
+      case 4: v = w->contactWorld.y; break;
+      case 5: v = w->contactWorld.z; break;
+      default: v = w->GetLoad(); break;
+    }
+  }
+  return PushFloat(s, v);
+}
+
+// The "from" point of one of the track's timelines; 0 without it.
+template <int Which>
+bool TimeLineFloat(QScriptStack* s, void*) {
+  int index = 0;
+  if (!PopValue(s, I, &index)) return false;
+  RManager* m = Manager();
+  const PTimeLine* t = m && m->GetTrack() ? m->GetTrack()->GetTimeLine(index) : nullptr;
+  const double v = !t ? 0.0 : Which == 0 ? t->from.x : Which == 1 ? t->from.y : t->from.z;
+  return PushFloat(s, v);
+}
+
+// A node value is used only while the scene graph still holds it.
+bool InTree(const WorldNode* n, const void* p) {
+  for (; n; n = n->GetNext())
+    if (n == p || InTree(n->GetFirstChild(), p)) return true;
+  return false;
+}
+
+WorldNode* LiveNode(void* p) {
+  RManager* m = Manager();
+  WorldScene* scene = m ? m->GetWorldScene() : nullptr;
+  return p && scene && InTree(scene->GetRoot(), p) ? static_cast<WorldNode*>(p) : nullptr;
+}
+
+bool GetNode(QScriptStack* s, void*) {
+  qstring name;
+  if (!PopValue(s, S, &name)) return false;
+  RManager* m = Manager();
+  void* node = m && m->GetWorldScene() ? m->GetWorldScene()->FindNode(name.cstr()) : nullptr;
+  return s->Push(N, node);
+}
+
+template <bool Visible>
+bool ShowNode(QScriptStack* s, void*) {
+  void* p = nullptr;
+  if (!PopPointer(s, N, &p)) return false;
+  if (WorldNode* n = LiveNode(p)) {
+    if (Visible) {
+      n->Show();
+    } else {
+      n->Hide();
+    }
+  }
+  return true;
+}
+
 template <int Which>
 bool BodyFloat(QScriptStack* s, void*) {
   void* p = nullptr;
@@ -322,6 +417,14 @@ bool SetFont(QScriptStack* s, void* owner) {
   return true;
 }
 
+bool SetFontSize(QScriptStack* s, void* owner) {
+  float x = 1, y = 1;
+  if (!PopValue(s, F, &y) || !PopValue(s, F, &x)) return false;
+  QFont* font = owner ? Host(owner)->GetPaintContext()->GetFont() : nullptr;
+  if (font) font->SetScale(x, y);
+  return true;
+}
+
 bool Interval(QScriptStack* s, void* owner) {
   RScriptEntry* e = owner ? Host(owner)->GetCurrentEntry() : nullptr;
   return PushInt(s, e ? e->interval : 0);
@@ -427,6 +530,14 @@ const std::vector<Callback>& Callbacks() {
       {1059, CarFloat<8>},   {1060, CarFloat<9>},    {1061, CarFloat<10>},
       {1062, CarFloat<11>},  {1063, CarFloat<12>},   {1206, CarIsAI},
       {1207, CarSetAI},      {1208, CarAlive},
+      {1201, CarDynamics<0>}, {1202, CarDynamics<1>}, {1203, CarDynamics<2>},
+      {1204, CarDynamics<3>}, {1205, CarDynamics<4>},
+      {1301, WheelFloat<0>}, {1302, WheelFloat<1>}, {1303, WheelFloat<2>},
+      {1304, WheelFloat<3>}, {1305, WheelFloat<4>}, {1306, WheelFloat<5>},
+      {1307, WheelFloat<6>},
+      {3007, SetFontSize},
+      {3020, TimeLineFloat<0>}, {3021, TimeLineFloat<1>}, {3022, TimeLineFloat<2>},
+      {4001, GetNode},       {4002, ShowNode<false>}, {4003, ShowNode<true>},
   };
   return list;
 }

@@ -185,11 +185,12 @@ void RScriptManager::RemoveAllScripts() {
   groups.clear();
 }
 
-bool RScriptManager::Compile(const char* source, const char* target) {
+bool RScriptManager::Compile(const char* source, const char* target, qstring* error) {
   if (compiler->Compile(source, target)) return true;
   qstring report;
   compiler->GetErrorText(&report);
   qwarn("%s", report.cstr());
+  if (error) *error = report;
   return false;
 }
 

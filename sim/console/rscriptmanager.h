@@ -75,7 +75,8 @@ class RScriptManager {
   void RunGroup(int group);
   int GetRunCount(int group) const;
   void RemoveAllScripts();
-  bool Compile(const char* source, const char* target);
+  // The compiler's error text goes to the log and, when asked for, to *error.
+  bool Compile(const char* source, const char* target, qstring* error = nullptr);
   void ReportLoadError(const char* path, int state);
   int GetEntryCount(int group) const;
   RScriptEntry* GetCurrentEntry() const { return current; }

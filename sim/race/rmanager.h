@@ -108,7 +108,11 @@ class RManager {
     SIMPLE_MIRROR = 0x200000
   };
   // The debug flags that the frame reads.
-  enum : unsigned { DBG_NO_CONTROLS_UPDATE = 0x10, DBG_DRAW_EVERY_STEP = 0x400 };
+  enum : unsigned {
+    DBG_NO_CONTROLS_UPDATE = 0x10,
+    DBG_DRAW_EVERY_STEP = 0x400,
+    DBG_WIREFRAME_PHYSICS = 0x80000000u  // the physics geometry drawn as wireframe
+  };
   // Second debug word: controls.ignore_safety.
   enum : unsigned { DBG2_IGNORE_SAFETY = 0x2 };
   // The car's race flag that says the program has taken over its controls.
@@ -250,6 +254,7 @@ class RManager {
   int GetEditorMode() const { return editorMode; }
   unsigned GetFlags() const { return flags; }
   unsigned GetDebugFlags() const { return debugFlags; }
+  void SetDebugFlag(unsigned mask, bool on) { debugFlags = on ? (debugFlags | mask) : (debugFlags & ~mask); }
   unsigned GetDebugFlags2() const { return debugFlags2; }
   int GetStepFlags() const { return stepFlags; }
   QInfo* GetMainIni() const { return mainIni.get(); }
@@ -341,6 +346,9 @@ class RManager {
   float GetLineAdjust() const { return lineAdjust; }
   float GetLineAdjustDistance() const { return lineAdjustDistance; }
   int GetMaxSimTimePerFrame() const { return maxSimTimePerFrame; }
+  // The visibility distance: the far plane of the race camera.
+  float GetVisibility() const { return fxVisibility; }
+  void SetVisibility(float v);
   int GetEnvSidesPerFrame() const { return envSidesPerFrame; }
   int GetEnvFlags() const { return envFlags; }
   // Assist limits: offroad, nowheel, novelocity, pit-stop auto-hide distance, reset distance.

@@ -36,6 +36,7 @@
 #include "sim/race/rlog.h"
 #include "sim/race/rlogstats.h"
 #include "sim/race/rmanager.h"
+#include "zq/camera/dcamera.h"
 #include "sim/race/rmanagercarhost.h"
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rmotionlink.h"
@@ -544,6 +545,11 @@ bool RManager::RunRaceCommand(const char* line) {
     return false;
   }
   return true;
+}
+
+void RManager::SetVisibility(float v) {
+  fxVisibility = v;
+  if (camera) camera->zFar = v;
 }
 
 void RManager::SetInfoText(const char* text) {

@@ -281,7 +281,7 @@ float RRobot::LateralTarget(const RAILine& l) const {
     RTrackVRML* track = manager->GetTrack();
     return track && track->GetPitSide() ? 0.87f : 0.13f;
   }
-  return l.u_racingline;
+  return l.u_racingline + uOffset;
 }
 
 void RRobot::UpdateTarget() {

@@ -58,6 +58,9 @@ class RRobot {
   RAILines& GetDriveLines() { return driveLines; }
   RAILines& GetLearnLines() { return learnLines; }
   RCar* GetCar() const { return car; }
+  // Added to the racing line's lateral position (0 left edge, 1 right edge).
+  void SetUOffset(float u) { uOffset = u; }
+  float GetUOffset() const { return uOffset; }
 
  private:
   void CheckAirborne();
@@ -77,6 +80,7 @@ class RRobot {
   float AIInterval() const;
 
   float performance = 1.0f;
+  float uOffset = 0.0f;
   float targetUCorrect = 1.0f;
   int state = STATE_START;
   int substate = SUBSTATE_CLEAR;

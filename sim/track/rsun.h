@@ -91,6 +91,8 @@ class RSun {
   void SetDiffuse(const float c[4]);
   void SetSpecular(const float c[4]);
   int GetVisibilityMethod() const { return visibilityMethod; }
+  bool IsFlareEnabled() const { return flareEnabled; }
+  void SetFlareEnabled(bool on) { flareEnabled = on; }
   // Tests: the flare element drawn last (-1 when none) and whether the white-out covered.
   int GetFlareElementsDrawn() const { return flareElementsDrawn; }
 

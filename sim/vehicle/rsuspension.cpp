@@ -199,8 +199,15 @@ const char* RSuspension::GetDampingFunctionName(int f) {
   return f >= 0 && f < 5 ? kNames[f] : "damp_func_?";
 }
 
+float RSuspension::GetDampingForceAt(float v) const {
+  return damperCurve ? damperCurve->GetValue(v) : CoefficientAt(v) * v;
+}
+
 float RSuspension::GetDampingCoefficient() const {
-  const float v = velocity;
+  return CoefficientAt(velocity);
+}
+
+float RSuspension::CoefficientAt(float v) const {
   if (std::fabs(v) < 0.00001f) return 0;
   if (simpleSlope) return bumpRate;
   if (damperSlopeCurve) return std::fabs(damperSlopeCurve->GetValue(v));

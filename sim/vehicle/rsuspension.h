@@ -38,6 +38,8 @@ class RSuspension {
   float GetSpringRate() const;
   float GetDampingCoefficient() const;
   float GetDampingSlope() const;
+  // The damper's force at compression speed v (m/s, positive in bump), as the step computes it.
+  float GetDampingForceAt(float v) const;
   static const char* GetDampingFunctionName(int function);
   bool HasSpringCurve() const { return springCurve != nullptr; }
   bool HasDamperCurve() const { return damperCurve != nullptr; }
@@ -86,4 +88,7 @@ class RSuspension {
   DVector3 bodyForce;
   // Jacking forces the wheel computes; the body applies them at the suspension point.
   float pitchForce = 0, rollForce = 0;
+
+ private:
+  float CoefficientAt(float v) const;
 };

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "naxo/app/qevent.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "platform/os/osprocess.h"
@@ -262,6 +263,27 @@ TEST_F(RaceServer, AChatLineIsPrintedOnceUnderTheSendersName) {
   Settle(500);
   EXPECT_EQ(ConsoleCount("Bob says: hello all"), 1);
   EXPECT_EQ(ConsoleCount("Ann says"), 0);
+}
+
+TEST_F(RaceServer, AChatLineTypedAtTheConsoleGoesToTheClients) {
+  ASSERT_TRUE(peer.Connect(port, Pump()));
+  Settle();
+  RConsole* c = m->GetConsole();
+  auto key = [&](int code) {
+    QEvent e;
+    e.type = QEVENT_KEY_PRESS;
+    e.code = code;
+    c->HandleKey(&e);
+  };
+  c->StartInput(1);
+  for (char ch : std::string("HI ALL"))
+    key(ch);
+  key(13);
+  ASSERT_TRUE(peer.Run(2000, Pump(), [&] { return !peer.OfType(12).empty(); }));
+  Bytes chat;
+  chat.u8(12).i32(net->GetOwnClientId()).str("hi all");
+  EXPECT_EQ(peer.OfType(12)[0], chat.Body());
+  EXPECT_EQ(c->GetLines().back(), "? hi all") << "the line stays on screen";
 }
 
 TEST_F(RaceServer, ALeavingClientsCarsGoFromTheRace) {

@@ -27,6 +27,7 @@
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "support/commandrace.h"
 #include "support/racefixture.h"
 #include "testsupport/tempdir.h"
 #include "world/worldmotionblur.h"
@@ -40,36 +41,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A manager with one demo car on a one-quad track; the console's sockets on
-// ports the system picks.
-struct CommandRace {
-  TempDir dir;
-  std::unique_ptr<RManager> m;
-
-  explicit CommandRace(IniKeys keys = {}) {
-    CopySourceData({"cars/default", "cars/tovik_r1"});
-    keys.emplace("console.port", "0");
-    keys.emplace("console.port_mt", "0");
-    keys.emplace("console.maxline", "30");
-    WriteIni("tovik.ini", keys);
-    WritePointToPointTrack();
-    m = std::make_unique<RManager>(0);
-    m->Create();
-    EXPECT_TRUE(m->LoadTrack("p2p"));
-    auto* car = new RCar("tovik_r1", 0u, m->GetCarHost());
-    EXPECT_TRUE(car->Load());
-    EXPECT_TRUE(m->GetScene()->AddCar(car));
-    m->GetScene()->SetFocusCar(car);
-    m->GetTime()->Start();
-  }
-  bool Printed(const std::string& part) const {
-    for (const std::string& l : m->GetConsole()->GetLines())
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::string Last() const { return m->GetConsole()->GetLines().back(); }
-};
 
 TEST(RConsoleCommands, StagesWordsAndTheNotUnderstoodMessage) {
   CommandRace r;
@@ -275,8 +246,7 @@ TEST(RConsoleCommands, ScriptHostRunsAScriptOverTheBindings) {
   fs::copy_file(fs::path(TOVIK_SOURCE_DIR) / "data/scripts/bindings_demo.rsx",
                 "data/scripts/bindings_demo.rsx");
   RScript("compile data/scripts/bindings_demo.rsx");
-  // (Display lines hold 79 characters.)
-  ASSERT_EQ(r.Last(), "Compiled 'data/scripts/bindings_demo.rsx' into 'data/scripts/bindings_demo.rcx'");
+  ASSERT_EQ(r.Last(), "Compile succeeded data/scripts/bindings_demo.rsx.");
   RScriptManager* host = r.m->GetScripts();
   RScript("run data/scripts/bindings_demo.rcx");
   ASSERT_EQ(host->GetEntryCount(0), 1);

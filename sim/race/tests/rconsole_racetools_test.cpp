@@ -1,0 +1,282 @@
+// The race commands for the weather, the sun, the renderer, the car's set-up, the analysis
+// file and the tools, run on a running race with the demo car.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "naxo/core/qinfo.h"
+#include "naxo/script/qscriptblockbuilder.h"
+#include "naxo/script/qscriptsharedvariablestack.h"
+#include "naxo/script/qscripttypeid.h"
+#include "sim/console/rscriptmanager.h"
+#include "sim/console/rscript.h"
+#include "sim/race/rscene.h"
+#include "sim/track/renvironment.h"
+#include "sim/track/rpacenotes.h"
+#include "sim/track/rsun.h"
+#include "sim/track/rtrackvrml.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rsteeringwheel.h"
+#include "sim/vehicle/rsuspension.h"
+#include "sim/vehicle/rwheel.h"
+#include "support/commandrace.h"
+#include "world/worldnode.h"
+#include "world/worldrenderer.h"
+#include "world/worldscene.h"
+#include "zq/camera/dcamera.h"
+
+namespace {
+
+constexpr float kDeg = 57.29578f;
+
+TEST(RConsoleRaceTools, CarSetUpAndRaceFlags) {
+  CommandRace r;
+  RCar* car = r.m->GetScene()->GetFocusCar();
+  ASSERT_EQ(car->GetWheelCount(), 4);
+  RScript("brakebalance 0.6");
+  for (int i = 0; i < 4; i++)
+    EXPECT_FLOAT_EQ(car->GetWheel(i)->brakingFactor, i < 2 ? 0.6f : 0.4f) << i;
+  RScript("camber 1 -2.5");
+  EXPECT_NEAR(car->GetWheel(1)->staticCamber * kDeg, -2.5f, 1e-4);
+  RScript("toe 3 0.5");
+  EXPECT_NEAR(car->GetWheel(3)->toe * kDeg, 0.5f, 1e-4);
+  const float camber0 = car->GetWheel(0)->staticCamber;
+  RScript("camber 7 3");  // no wheel 7
+  RScript("camber x 3");
+  EXPECT_FLOAT_EQ(car->GetWheel(0)->staticCamber, camber0);
+  const DVector3 cg = car->GetCG();
+  RScript("cg y 0.31");
+  EXPECT_FLOAT_EQ(static_cast<float>(car->GetCG().y), 0.31f);
+  EXPECT_EQ(car->GetCG().x, cg.x);
+  EXPECT_EQ(car->GetCG().z, cg.z);
+  RScript("ai performance 0.8");
+  EXPECT_FLOAT_EQ(car->GetAIPerformance(), 0.8f);
+
+  RScript("flag disqualify");
+  RScript("flag wrongdir");
+  EXPECT_EQ(car->GetRaceFlags() & (RCar::RACE_DISQUALIFIED | RCar::RACE_WRONG_DIRECTION),
+            RCar::RACE_DISQUALIFIED | RCar::RACE_WRONG_DIRECTION);
+  RScript("flag !disqualify");
+  EXPECT_FALSE(car->GetRaceFlags() & RCar::RACE_DISQUALIFIED);
+  RScript("flag DISQUALIFY");
+  EXPECT_EQ(r.Last(), "** Flag not recognized (DISQUALIFY)");
+  RScript("flag !nothing");
+  EXPECT_EQ(r.Last(), "** Flag not recognized (nothing)");
+
+  RScript("reload car ../../etc");
+  EXPECT_EQ(r.Last(), "** Not a car folder name: '../../etc'");
+}
+
+TEST(RConsoleRaceTools, SunAndTimeOfDay) {
+  CommandRace r;
+  RSun* sun = r.m->GetTrack()->GetSun();
+  ASSERT_NE(sun, nullptr);
+  RScript("time 2460");
+  EXPECT_EQ(r.Last(), "Time invalid, use HHMM");
+  RScript("time 12");
+  EXPECT_EQ(r.Last(), "Time invalid, use HHMM");
+  RScript("time 0930");
+  EXPECT_EQ(r.Last(), "Time set to 09:30");
+  EXPECT_EQ(sun->GetTimeOfDay(), 34200);
+  RScript("flare 0");
+  EXPECT_EQ(r.Last(), "Flare disabled");
+  EXPECT_FALSE(sun->IsFlareEnabled());
+  RScript("flare 1");
+  EXPECT_EQ(r.Last(), "Flare enabled");
+  EXPECT_TRUE(sun->IsFlareEnabled());
+  RScript("fast_time 60");
+  EXPECT_EQ(r.Last(), "Fast time enabled");
+  EXPECT_FLOAT_EQ(sun->GetFastFactor(), 60.0f);
+  EXPECT_TRUE(sun->GetFlags() & RSun::FAST_CLOCK);
+  RScript("fast_time 0");
+  EXPECT_EQ(r.Last(), "Fast time disabled");
+  EXPECT_FALSE(sun->GetFlags() & RSun::FAST_CLOCK);
+  sun->SetDirection(0, 1, 0);
+  RScript("sundirx 1");
+  EXPECT_NEAR(sun->GetDirection().x, std::sqrt(0.5), 1e-6) << "x set, y kept, then normalised";
+  EXPECT_NEAR(sun->GetDirection().y, std::sqrt(0.5), 1e-6);
+  RScript("sun ambient 0.25");
+  RScript("sun specular 0.75");
+  for (int i = 0; i < 3; i++) {
+    EXPECT_FLOAT_EQ(sun->GetAmbient()[i], 0.25f);
+    EXPECT_FLOAT_EQ(sun->GetSpecular()[i], 0.75f);
+  }
+}
+
+TEST(RConsoleRaceTools, WeatherAndAtmosphere) {
+  CommandRace r;
+  REnvironment* env = r.m->GetScene()->GetEnvironment();
+  WorldScene* world = r.m->GetWorldScene();
+  ASSERT_NE(env, nullptr);
+  ASSERT_NE(world, nullptr);
+  const WorldAtmosphere& air = world->GetAtmosphere();
+  struct Case {
+    const char* line;
+    std::function<float()> value;
+    float expected;
+    const char* printed;  // null: nothing printed
+  };
+  const Case cases[] = {
+      {"rain 0.5", [&] { return env->GetRain(); }, 0.5f, "Rain set to 0.50"},
+      {"snow 0.25", [&] { return env->GetSnow(); }, 0.25f, "Snow set to 0.25"},
+      {"thunder 0.75", [&] { return env->GetThunder(); }, 0.75f, "Thunder set to 0.75"},
+      {"clouds 0.4", [&] { return env->GetClouds(); }, 0.4f, nullptr},
+      {"cloudheight 1500", [&] { return env->GetCloudHeight(); }, 1500.0f, nullptr},
+      {"exposure 1.5", [&] { return air.exposure; }, 1.5f, nullptr},
+      {"extinctionfactor 0.7", [&] { return air.extinction; }, 0.7f, nullptr},
+      {"fog rayleigh 0.003", [&] { return air.rayleigh; }, 0.003f, nullptr},
+      {"fog mie 0.002", [&] { return air.mie; }, 0.002f, nullptr},
+      {"sun intensity 12", [&] { return air.sunIntensity; }, 12.0f, nullptr},
+      {"fog density 0.02", [&] { return world->GetFog().density; }, 0.02f, nullptr},
+  };
+  for (const Case& c : cases) {
+    RScript("echo -");
+    RScript(c.line);
+    EXPECT_FLOAT_EQ(c.value(), c.expected) << c.line;
+    EXPECT_EQ(r.Last(), c.printed ? c.printed : "-") << c.line;
+  }
+  const float y = env->GetCloudSpeed()[1];
+  RScript("cloudspeed x 3");
+  EXPECT_FLOAT_EQ(env->GetCloudSpeed()[0], 3.0f);
+  EXPECT_FLOAT_EQ(env->GetCloudSpeed()[1], y);
+  RScript("cloudspeed y 4");
+  EXPECT_FLOAT_EQ(env->GetCloudSpeed()[0], 3.0f);
+  EXPECT_FLOAT_EQ(env->GetCloudSpeed()[1], 4.0f);
+}
+
+TEST(RConsoleRaceTools, RendererSwitches) {
+  CommandRace r;
+  WorldRenderer* renderer = r.m->GetWorldScene()->GetRenderer();
+  RScript("echo -");
+  RScript("wireframe on");
+  EXPECT_EQ(r.Last(), "-") << "handled, no not-understood message";
+  EXPECT_TRUE(renderer->GetFlags() & WorldRenderer::PAINT_WIREFRAME);
+  RScript("wireframe off");
+  EXPECT_FALSE(renderer->GetFlags() & WorldRenderer::PAINT_WIREFRAME);
+  RScript("render off");
+  EXPECT_FALSE(renderer->GetFlags() & WorldRenderer::PAINT_TRIANGLES);
+  RScript("triangles on");
+  EXPECT_TRUE(renderer->GetFlags() & WorldRenderer::PAINT_TRIANGLES);
+  RScript("wireframephys on");
+  EXPECT_TRUE(r.m->GetDebugFlags() & 0x80000000u);
+  RScript("wireframephys off");
+  EXPECT_FALSE(r.m->GetDebugFlags() & 0x80000000u);
+  RScript("visibility 500");
+  EXPECT_EQ(r.Last(), "Visibility set to 500");
+  EXPECT_FLOAT_EQ(r.m->GetVisibility(), 500.0f);
+  EXPECT_FLOAT_EQ(r.m->GetCamera()->zFar, 500.0f);
+}
+
+std::string ReadAll(const char* path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(RConsoleRaceTools, AnalysisFileOfTheFocusCar) {
+  // From the network (which opens no viewer) with leave to write files.
+  CommandRace r(IniKeys{{"console.remote_files", "1"}});
+  RCar* car = r.m->GetScene()->GetFocusCar();
+  RScript("analyse all", RSCRIPT_REMOTE);
+  const std::string text = ReadAll("data/dump/analyse.txt");
+  EXPECT_EQ(text.rfind("Tovik Analysis\n==============\n\nDamper analysis\n\n", 0), 0u) << text;
+  RSuspension* s = car->GetWheel(2)->GetSuspension();
+  char line[200];
+  std::snprintf(line, sizeof line, "Damper 2, bumprate %.2f (%s), reboundrate %.2f (%s)\n",
+                s->bumpRate, RSuspension::GetDampingFunctionName(s->bumpFunction), s->reboundRate,
+                RSuspension::GetDampingFunctionName(s->reboundFunction));
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  std::snprintf(line, sizeof line, "Force @ 0.5m/s: %.2fN (hard bumps)\n", s->GetDampingForceAt(0.5f));
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_GT(s->GetDampingForceAt(0.5f), s->GetDampingForceAt(0.1f));
+  const RWheel* w = car->GetWheel(3);
+  std::snprintf(line, sizeof line,
+                "Wheel 3: mass %.2f, tirerate %.1f  => natural frequency (sqrt(k/m)) = %f Hz\n",
+                w->mass, w->tireRate, std::sqrt(w->tireRate / w->mass));
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_NE(text.find("Tovik (v0.8.12) running at 1000Hz\n"), std::string::npos);
+
+  RScript("analyse other", RSCRIPT_REMOTE);
+  EXPECT_EQ(ReadAll("data/dump/analyse.txt"),
+            "Tovik Analysis\n==============\n\nTovik (v0.8.12) running at 1000Hz\n");
+}
+
+TEST(RConsoleRaceTools, ToolsAndTheirRefusalsFromTheNetwork) {
+  CommandRace r;
+  // Lines from the network that write files or start programs are refused.
+  for (const char* line : {"analyse all", "edit script a.rsx", "spline save", "ghost save lap",
+                           "pacenotes save"}) {
+    RScript("echo -");
+    RScript(line, RSCRIPT_REMOTE);
+    EXPECT_NE(r.Last().find("Refused from the network"), std::string::npos) << line;
+  }
+  EXPECT_FALSE(std::filesystem::exists("data/dump/analyse.txt"));
+  RScript("edit script missing.rsx");
+  EXPECT_EQ(r.Last(), "File missing.rsx does not exist.");
+  RScript("ghost save");
+  EXPECT_TRUE(r.Last() == "** Need filename." || r.Last() == "No ghost playback.") << r.Last();
+  RScript("calibrate pmda0");
+  EXPECT_EQ(r.Last(), "No PMD detected for calibration.");
+
+  RPaceNotes* notes = r.m->GetTrack()->GetPaceNotes();
+  ASSERT_NE(notes, nullptr);
+  RScript("pacenotes edit");
+  EXPECT_TRUE(notes->IsEditMode());
+  RScript("pacenotes exit");
+  EXPECT_FALSE(notes->IsEditMode());
+
+  RScript("spline save");
+  EXPECT_EQ(r.Last(), "Splines saved.");
+  EXPECT_TRUE(std::filesystem::exists(r.m->GetTrack()->GetFolder().cstr() + std::string("/spline.ini")));
+}
+
+TEST(RConsoleRaceTools, ScriptReadsWheelsForcesAndNodes) {
+  CommandRace r;
+  RCar* car = r.m->GetScene()->GetFocusCar();
+  car->GetWheel(2)->load = 3210.5f;
+  car->GetWheel(1)->contactWorld = DVector3(1, -0.25, 3);
+  WorldNode* ground = r.m->GetWorldScene()->FindNode("data/tracks/p2p/ground.dof");
+  ASSERT_NE(ground, nullptr);
+  std::filesystem::create_directories("data/scripts");
+  std::ofstream("data/scripts/wheels.rsx")
+      << "rcar $car = get local car\n"
+         "shared float $load = get $car wheel 2 load\n"
+         "shared float $past = get $car wheel 4 load\n"
+         "int $minus = 0 - 1\n"
+         "shared float $before = get $car wheel $minus load\n"
+         "shared float $contacty = get $car wheel 1 contactwc y\n"
+         "shared float $gy = get $car gforce y\n"
+         "shared float $steer = get $car steerpos\n"
+         "shared float $nm = get $car nm\n"
+         "shared float $tl = timeline 7 x\n"
+         "rnode $ground = get node \"data/tracks/p2p/ground.dof\"\n"
+         "hide $ground\n"
+         "rnode $none = get node \"nothing.dof\"\n"
+         "show $none\n"
+         "set fontsize x 2.0 y 2.0\n"
+         "interrupt\n";
+  RScript("compile data/scripts/wheels.rsx");
+  ASSERT_EQ(r.Last(), "Compile succeeded data/scripts/wheels.rsx.");
+  RScript("run data/scripts/wheels.rcx");
+  r.m->GetScripts()->RunGroup(0);
+  QScriptSharedVariableStack* shared = r.m->GetScripts()->GetSharedVariables();
+  auto floatOf = [&](const char* name) {
+    float v = -1;
+    EXPECT_TRUE(shared->GetVariable(QSCRIPT_TYPE_FLOAT, QScriptSharedHash(name), &v)) << name;
+    return v;
+  };
+  EXPECT_FLOAT_EQ(floatOf("$load"), 3210.5f);
+  EXPECT_EQ(floatOf("$past"), 0.0f);
+  EXPECT_EQ(floatOf("$before"), 0.0f);
+  EXPECT_FLOAT_EQ(floatOf("$contacty"), -0.25f);
+  EXPECT_FLOAT_EQ(floatOf("$gy"), static_cast<float>(car->GetAcceleration().y));
+  EXPECT_FLOAT_EQ(floatOf("$steer"), car->GetSteeringWheel()->GetAngle());
+  EXPECT_FLOAT_EQ(floatOf("$nm"), car->GetSteeringTorque() * car->GetFFFactor());
+  EXPECT_EQ(floatOf("$tl"), 0.0f) << "no such timeline";
+  EXPECT_FALSE(ground->IsVisible());
+}
+
+}  // namespace
