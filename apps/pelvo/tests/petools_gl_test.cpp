@@ -281,3 +281,71 @@ TEST_F(ToolsGL, TheShaderTemplateIsWrittenAndOpenedByItsPathAsItIs) {
   EXPECT_EQ(EditorTrack()->GetNodeCount(), nodes + 2);
   EXPECT_FALSE(fs::exists(cache));
 }
+
+TEST_F(ToolsGL, ABigCellBecomesSeveralMeshesAndNamesBecomeUniqueKeys) {
+  // One model: 25,000 separate triangles of "a.b c" (no texture) in one 100 m cell, and one of
+  // "a_b c", whose name comes out the same as a file name.
+  RTrackVRML t;
+  auto node = std::make_unique<RTrackNode>();
+  node->flags = 6;
+  node->model = std::make_unique<DGeode>("big");
+  DGeode* model = node->model.get();
+  for (const char* name : {"a.b c", "a_b c"}) {
+    auto* m = new DMaterial();
+    m->SetName(name);
+    model->AddMaterial(m);
+  }
+  const int big = 25000;
+  for (int mat = 0; mat < 2; mat++) {
+    const int n = mat == 0 ? big : 1;
+    std::vector<float> v;
+    std::vector<std::uint16_t> idx;
+    for (int i = 0; i < n; i++) {
+      const float x = static_cast<float>(i % 250) * 0.1f, z = static_cast<float>(i / 250) * 0.2f;
+      v.insert(v.end(), {x, 0, z, x + 0.05f, 0, z + 0.1f, x + 0.1f, 0, z});
+    }
+    for (int i = 0; i < 3 * n; i++)
+      idx.push_back(static_cast<std::uint16_t>(i % 65536));
+    auto* g = new DGeob(model);
+    g->SetVertices(v.data(), 3 * n);
+    // The source mesh itself only needs to be walkable: its corners are looked up one by one.
+    g->SetIndices(idx.data(), 3 * n);
+    g->AddBurst(0, 9 * n, 0, 3);
+    g->SetMaterialIndex(mat);
+    model->AddGeob(g);
+  }
+  ASSERT_TRUE(t.AddNodes(std::move(node)));
+  fs::create_directory("cells");
+  TrackSplitter splitter(&t, "cells");
+  splitter.cellSize = 100;
+  ASSERT_TRUE(splitter.Split());
+  ASSERT_EQ(splitter.GetMaterialCount(), 2);
+  EXPECT_EQ(splitter.GetMaterialKey(0), "a_b_c");
+  EXPECT_EQ(splitter.GetMaterialKey(1), "a_b_c_2");
+  QInfo geometry("cells/geometry.ini");
+  qstring file;
+  geometry.GetString("objects.a_b_ccell_0_0.file", &file, "");
+  EXPECT_STREQ(file.cstr(), "a_b_c_cell_0_0.dof");
+  EXPECT_EQ(geometry.GetInt("objects.a_b_c_2cell_0_0.flags", 0), 6);
+  DGeode back("back");
+  QFile f("cells/a_b_c_cell_0_0.dof", QFile::READ);
+  ASSERT_TRUE(f.IsOpen() && back.ImportDOF(&f));
+  int triangles = 0;
+  for (int g = 0; g < back.GetGeobCount(); g++) {
+    triangles += back.GetGeob(g)->GetIndexCount() / 3;
+    EXPECT_TRUE(back.GetGeob(g)->CheckIndexRanges());
+  }
+  EXPECT_EQ(back.GetGeobCount(), 2);
+  EXPECT_EQ(triangles, big);
+  EXPECT_STREQ(back.GetMaterial(0)->GetTextureName(0), "stub.tga");
+  // A cell size below 2 m splits with 2 m cells; a second run adds to the same geometry.ini.
+  TrackSplitter again(&t, "cells");
+  again.cellSize = 1;
+  ASSERT_TRUE(again.Split());
+  EXPECT_EQ(again.cellSize, 2.0f);
+  QInfo more("cells/geometry.ini");
+  more.GetString("objects.a_b_ccell_0_0.file", &file, "");
+  EXPECT_STREQ(file.cstr(), "a_b_c_cell_0_0.dof");
+  more.GetString("objects.a_b_ccell_12_0.file", &file, "");
+  EXPECT_STREQ(file.cstr(), "a_b_c_cell_12_0.dof");
+}
