@@ -19,6 +19,8 @@
 #include "apps/pelvo/petracksplitter.h"
 #include "apps/pelvo/tests/editortest.h"
 #include "naxo/app/qapp.h"
+#include "naxo/app/qbutton.h"
+#include "naxo/app/qevent.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
@@ -280,6 +282,22 @@ TEST_F(ToolsGL, TheShaderTemplateIsWrittenAndOpenedByItsPathAsItIs) {
   RunToolButton(4);
   EXPECT_EQ(EditorTrack()->GetNodeCount(), nodes + 2);
   EXPECT_FALSE(fs::exists(cache));
+  // The same tools through the editor's events: the I key, Ctrl+W and the splitter's button.
+  QEvent key;
+  key.type = QEVENT_KEY_PRESS;
+  key.code = 0x49;
+  Answers() = {"verges.dof"};
+  eventFunc(&key);
+  EXPECT_EQ(EditorTrack()->GetNodeCount(), nodes + 3);
+  key.code = QKEY_CTRL | 0x57;
+  eventFunc(&key);
+  EXPECT_TRUE(fs::exists(track + "/wrl/objects_group_0.wrl"));
+  QEvent click;
+  click.type = QEVENT_CLICK;
+  click.target = Editor().tools[7].get();
+  Answers() = {"300"};
+  EXPECT_TRUE(eventFunc(&click));
+  EXPECT_EQ(Messages().back().rfind("Error/The track could not be split", 0), 0u);
 }
 
 TEST_F(ToolsGL, ABigCellBecomesSeveralMeshesAndNamesBecomeUniqueKeys) {
