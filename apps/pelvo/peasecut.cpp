@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "naxo/core/qdebug.h"
+#include "zq/model/dasemerge.h"
 
 namespace {
 
@@ -86,19 +87,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Braces opened minus closed on the line, outside quoted names.
-int BraceBalance(std::string_view line) {
-  int d = 0;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    if (quoted) continue;
-    if (c == '{') d++;
-    if (c == '}') d--;
-  }
-  return d;
-}
-
 bool StartsWithBrace(std::string_view line) {
   return !line.empty() && line[0] == '}';
 }
@@ -161,7 +149,7 @@ size_t FindNumbered(const Lines& lines, size_t from, size_t to, std::string_view
 // The block opened on line `open` (a material or sub-material): its lines after the opening one
 // up to its own closing brace, but never into the next material, sub-material or object.
 void CopyBlock(const Lines& lines, size_t open, size_t to, bool stopAtSub, std::string* out) {
-  int depth = BraceBalance(lines[open]);
+  int depth = ASEBraceBalance(lines[open]);
   if (depth <= 0) depth = 1;
   for (size_t i = open + 1; i < to && i < lines.size(); i++) {
     const std::string_view l = lines[i];
@@ -169,7 +157,7 @@ void CopyBlock(const Lines& lines, size_t open, size_t to, bool stopAtSub, std::
         (stopAtSub && Contains(l, "*SUBMATERIAL")))
       break;
     out->append(l);
-    depth += BraceBalance(l);
+    depth += ASEBraceBalance(l);
     if (depth <= 0) break;
   }
 }
