@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/pelvo/pecamera.h"
+#include "apps/pelvo/petools.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbutton.h"
 #include "naxo/app/qcanvas.h"
@@ -48,6 +49,10 @@
 #include "zq/texture/dtexfont.h"
 
 namespace {
+
+// The developer test hook's scene and output folder (in the working folder).
+constexpr const char* kDevCutInput = "dev_test_multisub.ase";
+constexpr const char* kDevCutOutput = "dev_test_multisub";
 
 // The car whose body the camera previews of modes F2 and F3 move.
 constexpr const char* kDefaultCarFolder = "tovik_r1";
@@ -184,6 +189,11 @@ int PelvoMain(int argc, char** argv) {
   QApp* app = CreateEditorApp(settings);
   if (!app) return 1;
   InitEditor();
+  if (settings->GetInt("dev.test_asecut_ms", 0) != 0) {
+    // The developer's check of the multi/sub cutter: a fixed scene into a fixed folder.
+    CutASEMultiSub(kDevCutInput, kDevCutOutput, true);
+    app->Exit(0);
+  }
   app->Run(nullptr, nullptr);
 }
 

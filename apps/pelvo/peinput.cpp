@@ -7,6 +7,7 @@
 
 #include "apps/pelvo/pecamera.h"
 #include "apps/pelvo/peditor.h"
+#include "apps/pelvo/petools.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbutton.h"
 #include "naxo/app/qcheck.h"
@@ -46,10 +47,7 @@ void ToolButton(int i) {
     case 2:
       if (track) SaveTrack();
       break;
-    default:
-      // The conversion tools come with their own files.
-      qlog("pelvo: tool %d is not part of this editor build", i);
-      break;
+    default: RunToolButton(i); break;
   }
 }
 
@@ -126,6 +124,8 @@ bool EditorKey(int code) {
     case 0x5A:
       if (renderer) renderer->SetFlags(renderer->GetFlags() ^ kWireframeFlag);
       return true;
+    case 0x49: ImportDOFs("", false, ""); return true;
+    case QKEY_CTRL | 0x57: ExportWRL(); return true;
     case QKEY_CTRL | 0x56: e.textOverlay = !e.textOverlay; return true;
     case 0x45:
       FocusOnSelection();

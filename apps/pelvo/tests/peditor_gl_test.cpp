@@ -17,6 +17,7 @@
 
 #include "apps/pelvo/pecamera.h"
 #include "apps/pelvo/peditor.h"
+#include "apps/pelvo/tests/editortest.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qevent.h"
 #include "naxo/app/qglcontext.h"
@@ -49,32 +50,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string>& Answers() {
-  static std::vector<std::string> answers;
-  return answers;
-}
-std::vector<std::string>& Prompts() {
-  static std::vector<std::string> prompts;
-  return prompts;
-}
-std::vector<std::string>& Messages() {
-  static std::vector<std::string> messages;
-  return messages;
-}
-
-// Answers the next dialog from the list; "<cancel>" cancels, an empty list cancels too.
-int Answer(const char* title, const char* prompt, char* buffer, int size) {
-  Prompts().push_back(std::string(title) + "|" + prompt + "|" + buffer);
-  if (Answers().empty()) return 0;
-  const std::string a = Answers().front();
-  Answers().erase(Answers().begin());
-  if (a == "<cancel>") return 0;
-  std::snprintf(buffer, static_cast<size_t>(size), "%s", a.c_str());
-  return 1;
-}
-void Message(const char* title, const char* text) {
-  Messages().push_back(std::string(title) + "/" + text);
-}
 
 // Files of this process may not grow past the limit while it lives (a full disk); writes past
 // it fail instead of raising the signal. The old limit and signal action come back after.
@@ -102,24 +77,15 @@ class ScopedFileSizeLimit {
 class EditorGL : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* d : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts", "images"}) {
-      fs::create_directories(fs::path("data") / d);
-      fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / d, fs::path("data") / d,
-               fs::copy_options::recursive);
-    }
+    CopyEditorDemoData();
     Answers().clear();
     Prompts().clear();
     Messages().clear();
     SetEditorDialogHooks(Answer, Message);
   }
   void Start(const std::string& pelvoIni) {
-    TempDir::WriteFile("pelvo.ini", pelvoIni);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    app = CreateEditorApp(new QInfo("pelvo.ini", QInfo::QUIET));
+    app = StartTestEditor(pelvoIni);
     ASSERT_NE(app, nullptr);
-    ASSERT_NE(app->GetShell(), nullptr);
-    app->GetShell()->GetXWindow()->GetGLContext()->Select(nullptr, nullptr, 0);
-    InitEditor();
   }
   void TearDown() override {
     if (app) {

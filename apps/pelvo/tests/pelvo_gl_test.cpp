@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/pelvo/tests/editortest.h"
 #include "naxo/app/qapp.h"
 #include "naxo/core/qinfo.h"
 #include "physics/pnewtonworld.h"
@@ -41,17 +42,27 @@ float Surface(RTrackVRML* track, float x, float z) {
   return hit.position.y;
 }
 
+// Shell lines that start the built editor (pid in $pid, output in pelvo.log) on an X server of
+// its own, so that no other test's window lies over the editor's.
+std::string StartOnOwnDisplay() {
+  return std::string(R"SH(
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2> /dev/null || true' EXIT
+for i in $(seq 1 100); do [ -s display.txt ] && break; sleep 0.1; done
+export DISPLAY=":$(cat display.txt)"
+env -u SDL_VIDEODRIVER ")SH") + PELVO_PROGRAM + R"SH(" > pelvo.log 2>&1 &
+pid=$!
+)SH";
+}
+
 }  // namespace
 
 TEST(PelvoProgram, APickLineBecomesAGridPlaceAndACameraKeepsItsTypedValues) {
   if (!Have("Xvfb") || !Have("xdotool"))
     GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh installs them)";
   TempDir dir;
-  for (const char* d : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts", "images"}) {
-    fs::create_directories(fs::path("data") / d);
-    fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / d, fs::path("data") / d,
-             fs::copy_options::recursive);
-  }
+  CopyEditorDemoData();
   // Straight above the start straight, looking down.
   TempDir::WriteFile("pelvo.ini",
                      "resolution\n{\n  x=260\n  y=360\n  width=1000\n  height=660\n}\n"
@@ -62,14 +73,7 @@ TEST(PelvoProgram, APickLineBecomesAGridPlaceAndACameraKeepsItsTypedValues) {
   // it types, so a slow machine only makes the run longer.
   const std::string script = std::string(R"SH(
 set -e
-# A display of its own, so that no other test's window lies over the editor's.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2> /dev/null || true' EXIT
-for i in $(seq 1 100); do [ -s display.txt ] && break; sleep 0.1; done
-export DISPLAY=":$(cat display.txt)"
-env -u SDL_VIDEODRIVER ")SH") + PELVO_PROGRAM + R"SH(" > pelvo.log 2>&1 &
-pid=$!
+)SH") + StartOnOwnDisplay() + R"SH(
 wait_for() {  # pattern count
   for i in $(seq 1 600); do
     [ "$(grep -c "$1" pelvo.log || true)" -ge "$2" ] && return 0
@@ -175,4 +179,34 @@ print("ok")
     EXPECT_NEAR(p.to.y, Surface(&track, p.to.x, p.to.z), 0.01f);
   }
   delete app;
+}
+
+TEST(PelvoProgram, TheDeveloperHookCutsItsSceneAnnouncesItAndExits) {
+  if (!Have("Xvfb") || !Have("xdotool"))
+    GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh installs them)";
+  TempDir dir;
+  CopyEditorDemoData();
+  fs::copy_file(fs::path(TOVIK_SOURCE_DIR) / "fuzz/corpus/asecut/multisub.ase",
+                "dev_test_multisub.ase");
+  TempDir::WriteFile("pelvo.ini", "resolution\n{\n  width=1000\n  height=660\n}\n"
+                                  "dev\n{\n  test_asecut_ms=1\n}\n");
+  const std::string script = StartOnOwnDisplay() + R"SH(
+for i in $(seq 1 600); do
+  grep -q "Cut Multi/sub ASE: Converted into" pelvo.log && break
+  kill -0 $pid 2> /dev/null || exit 2
+  sleep 0.1
+done
+sleep 1
+W=$(xdotool search --name '^Pelvo$' | head -1)
+xdotool windowfocus $W 2> /dev/null || true
+xdotool key Return
+for i in $(seq 1 300); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+kill $pid 2> /dev/null && exit 3
+wait $pid
+)SH";
+  TempDir::WriteFile("drive.sh", script);
+  EXPECT_EQ(std::system("timeout 120 bash drive.sh > drive.log 2>&1"), 0)
+      << TempDir::ReadFile("drive.log") << TempDir::ReadFile("pelvo.log");
+  EXPECT_TRUE(fs::exists("dev_test_multisub/red_0_w.ase"));
+  EXPECT_TRUE(fs::exists("dev_test_multisub/blue_1_w.ase"));
 }

@@ -221,6 +221,12 @@ int DGeode::FindMaterialIndex(const char* text) const {
   return 0;
 }
 
+void DGeode::ReleaseMaterials() {
+  for (int i = 0; i < materialCount; i++)
+    materials[i] = nullptr;
+  materialCount = 0;
+}
+
 int DGeode::AddMaterial(DMaterial* m) {
   if (!m) return -1;
   if (materialCount >= kMaxMaterials) {

@@ -55,6 +55,9 @@ class DGeode : public DObject {
   int GetMaterialCount() const { return materialCount; }
   // Appends an owned material; its index, or -1 (with a warning) when full.
   int AddMaterial(DMaterial* m);
+  // Empties the material table without deleting the materials: a model that borrowed them
+  // from another before it is deleted.
+  void ReleaseMaterials();
   // Deletes every material whose keep[i] is 0 and moves the kept ones down
   // in order; keep has one entry per material. Geob material numbers are the
   // caller's to renumber.
