@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -13,10 +15,12 @@
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/rprop.h"
+#include "apps/tovik/rslidemotion.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvoptions.h"
 #include "apps/tovik/uslideshow.h"
 #include "naxo/app/qapp.h"
+#include "naxo/app/qbitmap.h"
 #include "naxo/app/qcanvas.h"
 #include "naxo/app/qevent.h"
 #include "naxo/app/qfont.h"
@@ -27,8 +31,14 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
+#include "naxo/core/qrandom.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qtimer.h"
+#include "sim/console/rconsole.h"
+#include "sim/present/qmovie.h"
+#include "sim/present/qsample.h"
+#include "sim/present/qsamplesetup.h"
+#include "sim/present/rmusicmanager.h"
 #include "sim/race/tv.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexfont.h"
@@ -72,9 +82,27 @@ struct Menus {
   std::unique_ptr<DBitMapTexture> overlay;
   std::unique_ptr<USlideShow> slides;
   std::unique_ptr<DBitMapTexture> previous;
-  int fadeStart = 0;
+  // The current and the previous slide's slow motion (slideshow only).
+  std::unique_ptr<RSlideMotion> motion;
+  std::unique_ptr<RSlideMotion> previousMotion;
+  // The turning wheel behind the items.
+  std::unique_ptr<DBitMapTexture> wheel;
+  bool wheelRunning = false;
+  int wheelStart = 0;
+  // The background movie: its frames go through one bitmap into one texture.
+  std::unique_ptr<QMovie> movie;
+  std::unique_ptr<QBitMap> movieFrame;
+  std::unique_ptr<DBitMapTexture> movieTexture;
+  std::unique_ptr<QSample> movieSound;
+  int movieStart = 0;
+  float movieRate = 25;
+  int movieShown = -1;
+  // The menu's songs and the console that takes command lines from the network.
+  std::unique_ptr<RMusicManager> music;
+  std::unique_ptr<RConsole> console;
 };
 Menus menus;
+QRandom slideRandom;
 
 // The one slide loader: its thread, the path it reads, the picture it read,
 // and the flag it raises only once the picture is in place.
@@ -116,6 +144,9 @@ void StopLoader() {
   loader.image.reset();
 }
 
+void FreeMovie();
+void LoadBgrMovie(const char* path);
+
 void NextSlideShow() {
   if (!menus.slides) return;
   slideFileNumber++;
@@ -136,7 +167,9 @@ void StepSlideShow() {
     loader.ready = false;
     loader.busy = true;
     loader.thread = std::thread([] {
-      loader.image = std::make_unique<QImage>(loader.path.c_str());
+      // A movie slide is opened on the main thread; only pictures are read here.
+      if (!strstr(loader.path.c_str(), ".avi"))
+        loader.image = std::make_unique<QImage>(loader.path.c_str());
       loader.ready = true;
     });
   }
@@ -145,14 +178,23 @@ void StepSlideShow() {
   loader.busy = false;
   loader.ready = false;
   std::unique_ptr<QImage> image = std::move(loader.image);
-  if (!image || !image->IsRead()) {
+  const bool movie = strstr(loader.path.c_str(), ".avi") != nullptr;
+  if (!movie && (!image || !image->IsRead())) {
     // A slide that cannot be read leaves the picture that is shown.
     qwarn("Menu slideshow: can't load '%s'; keeping the current picture", loader.path.c_str());
     return;
   }
+  // A slide that is a movie plays in place of a picture.
+  FreeMovie();
+  if (strstr(loader.path.c_str(), ".avi")) {
+    LoadBgrMovie(loader.path.c_str());
+    return;
+  }
   menus.previous = std::move(menus.background);
   menus.background = std::make_unique<DBitMapTexture>(image.get());
-  menus.fadeStart = MenuNow();
+  // The picture going out keeps moving as it did; the new one moves its own way.
+  menus.previousMotion->CopyFrom(*menus.motion);
+  menus.motion->Randomize(&slideRandom);
 }
 
 void LoadLocale() {
@@ -181,34 +223,194 @@ int IniInt(const char* key, int def) {
   return menus.ini ? menus.ini->GetInt(key, def) : def;
 }
 
-// A texture over the rectangle of the shell (top-down pixels), in 2D.
-void DrawTexture(DTexture* tex, float x, float y, float w, float h, float alpha) {
+// Where and how a texture is drawn in 2D: its centre in top-down pixels of
+// the shell, its size, a turn about the screen's normal and the two tilts
+// (seen straight on, a tilt narrows the picture), the scales and the alpha.
+struct Quad {
+  float cx = 0, cy = 0, w = 0, h = 0;
+  float rotation[3] = {0, 0, 0};
+  float scale[3] = {1, 1, 1};
+  float alpha = 1;
+};
+
+void DrawQuad(DTexture* tex, const Quad& q) {
   QShell* shell = Shell();
   if (!tex || !shell || !shell->GetCanvas()) return;
   QCanvas* cv = shell->GetCanvas();
   cv->Select();
   cv->Set2D();
-  const float top = static_cast<float>(cv->GetHeight()) - y;
+  constexpr float kRad = 3.14159265f / 180.0f;
+  const float hw = q.w / 2 * q.scale[0] * std::cos(q.rotation[1] * kRad);
+  const float hh = q.h / 2 * q.scale[1] * std::cos(q.rotation[0] * kRad);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslatef(q.cx, static_cast<float>(cv->GetHeight()) - q.cy, 0);
+  glRotatef(q.rotation[2], 0, 0, 1);
   tex->Select();
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glColor4f(1, 1, 1, alpha);
+  glColor4f(1, 1, 1, q.alpha);
   glBegin(GL_QUADS);
   glTexCoord2f(0, 1);
-  glVertex2f(x, top);
+  glVertex2f(-hw, hh);
   glTexCoord2f(1, 1);
-  glVertex2f(x + w, top);
+  glVertex2f(hw, hh);
   glTexCoord2f(1, 0);
-  glVertex2f(x + w, top - h);
+  glVertex2f(hw, -hh);
   glTexCoord2f(0, 0);
-  glVertex2f(x, top - h);
+  glVertex2f(-hw, -hh);
   glEnd();
+  glPopMatrix();
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
+}
+
+// A texture over the rectangle of the shell (top-down pixels), in 2D.
+void DrawTexture(DTexture* tex, float x, float y, float w, float h, float alpha) {
+  Quad q;
+  q.cx = x + w / 2;
+  q.cy = y + h / 2;
+  q.w = w;
+  q.h = h;
+  q.alpha = alpha;
+  DrawQuad(tex, q);
+}
+
+// The background picture, moving as its slide motion says (null: still). It
+// fills one monitor's share of the window in the middle; with two monitors it
+// is shown on both.
+void DrawBackground(DTexture* tex, RSlideMotion* motion, float alpha) {
+  QShell* shell = Shell();
+  if (!shell) return;
+  const int monitors = std::max(1, IniInt("resolution.monitors", 1));
+  Quad q;
+  q.w = static_cast<float>(shell->GetWidth()) / static_cast<float>(monitors);
+  q.h = static_cast<float>(shell->GetHeight());
+  q.cx = static_cast<float>(shell->GetWidth()) / 2;
+  q.cy = q.h / 2;
+  q.alpha = alpha;
+  if (motion) {
+    motion->Update();
+    for (int i = 0; i < 3; i++) {
+      q.rotation[i] = motion->rotation[i];
+      q.scale[i] = motion->scale[i];
+    }
+  }
+  if (monitors != 2) {
+    DrawQuad(tex, q);
+    return;
+  }
+  const float middle = q.cx;
+  q.cx = middle - q.w / 2;
+  DrawQuad(tex, q);
+  q.cx = middle + q.w / 2;
+  DrawQuad(tex, q);
+}
+
+void FreeMovie() {
+  if (menus.movieSound) menus.movieSound->Stop();
+  menus.movieSound.reset();
+  menus.movieTexture.reset();
+  menus.movieFrame.reset();
+  menus.movie.reset();
+  menus.movieShown = -1;
+}
+
+// A looping movie behind the items, with its sound (the same name as .wav,
+// else .mp3) played once when there is one.
+void LoadBgrMovie(const char* path) {
+  if (!path || !*path) return;
+  FreeMovie();
+  auto movie = std::make_unique<QMovie>(path);
+  if (!movie->IsOpen()) {
+    qwarn("Menu: can't play the background movie '%s'", path);
+    return;
+  }
+  menus.movieRate = menus.ini ? menus.ini->GetFloat("menu.movie_fps", 25) : 25;
+  if (menus.movieRate <= 0) menus.movieRate = 25;
+  menus.movieFrame = std::make_unique<QBitMap>(32, movie->GetWidth(), movie->GetHeight());
+  menus.movieFrame->SetAlpha(255);
+  movie->GetFrame(menus.movieFrame.get());
+  menus.movieTexture = std::make_unique<DBitMapTexture>(menus.movieFrame.get());
+  movie->SetRange(-1, -1);
+  menus.movie = std::move(movie);
+  std::string sound = path;
+  const size_t slash = sound.find_last_of('/');
+  const size_t dot = sound.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    const std::string base = sound.substr(0, dot);
+    sound = base + ".wav";
+    if (!QFileExists(sound.c_str())) sound = base + ".mp3";
+  }
+  qdbg("LoadBgrMovie: movie audio %s?\n", sound.c_str());
+  if (QFileExists(sound.c_str())) {
+    menus.movieSound = std::make_unique<QSample>(sound.c_str(), QSample::SOUND_2D);
+    if (menus.movieSound->IsOK()) menus.movieSound->Play(nullptr, 1.0f);
+  }
+  // The first frames are already behind: the movie starts 200 ms in.
+  menus.movieStart = MenuNow() - 200;
+}
+
+// Shows the frame of this moment; past the last frame the movie starts over.
+void UpdateMenuMovie() {
+  if (!menus.movie) return;
+  int frame = static_cast<int>(static_cast<float>(MenuNow() - menus.movieStart) /
+                               (1000.0f / menus.movieRate));
+  if (frame > menus.movie->GetLastFrame()) {
+    menus.movieStart = MenuNow();
+    frame = 0;
+  }
+  if (frame == menus.movieShown) return;
+  menus.movie->SetFrame(frame);
+  if (menus.movie->GetFrame(menus.movieFrame.get()))
+    menus.movieTexture->SetBitMap(menus.movieFrame.get());
+  menus.movieShown = frame;
+}
+
+void PaintMenuMovie() {
+  QShell* shell = Shell();
+  if (!menus.movieTexture || !shell) return;
+  Quad q;
+  q.w = tvScaleSizeX(800) * (menus.ini ? menus.ini->GetFloat("menu.bgr_scale_x", 1) : 1);
+  q.h = tvScaleY(600) * (menus.ini ? menus.ini->GetFloat("menu.bgr_scale_y", 1) : 1);
+  q.cx = static_cast<float>(shell->GetWidth()) / 2;
+  q.cy = static_cast<float>(shell->GetHeight()) / 2;
+  // With two monitors the movie stands in the middle of the left one.
+  if (IniInt("resolution.monitors", 1) == 2) q.cx -= static_cast<float>(shell->GetWidth()) / 4;
+  q.alpha = menus.ini ? menus.ini->GetFloat("menu.bgr_opacity", 0.75f) : 0.75f;
+  DrawQuad(menus.movieTexture.get(), q);
+}
+
+void CreateWheel() {
+  menus.wheel.reset();
+  menus.wheelRunning = false;
+  QImage image("data/images/wheel.tga");
+  if (!image.IsRead()) return;
+  // Switched off, the wheel is there but shows nothing.
+  if (menus.ini && !menus.ini->GetBool("menu.wheel", true)) image.Clear();
+  menus.wheel = std::make_unique<DBitMapTexture>(&image);
+}
+
+// One turn every 36 s, clockwise, left of the items and faint.
+void PaintWheel() {
+  QShell* shell = Shell();
+  if (!menus.wheel || menus.movie || !shell) return;
+  if (!menus.wheelRunning) {
+    menus.wheelRunning = true;
+    menus.wheelStart = MenuNow();
+  }
+  Quad q;
+  q.w = tvScaleSizeX(550);
+  q.h = tvScaleY(550);
+  q.cx = tvScaleSizeX(60);
+  q.cy = static_cast<float>(shell->GetHeight()) / 2 + tvScaleY(20);
+  q.rotation[2] = -static_cast<float>(MenuNow() - menus.wheelStart) * 0.01f;
+  q.alpha = 0.25f;
+  DrawQuad(menus.wheel.get(), q);
 }
 
 void MakeTitle() {
@@ -268,6 +470,7 @@ bool tvMenuOpen(QInfo* mainIni) {
   menus.ini = mainIni;
   QShell* shell = Shell();
   if (!shell) return false;
+  tvPlayMenuMusic();
   // The race's idle work is not the menus'.
   QCurrentApp()->SetIdleProc(nullptr);
   tvSetScreenSize(shell->GetWidth(), shell->GetHeight());
@@ -286,9 +489,18 @@ bool tvMenuOpen(QInfo* mainIni) {
     if (overlay.IsRead()) {
       menus.overlay = std::make_unique<DBitMapTexture>(&overlay);
       menus.slides = std::make_unique<USlideShow>(MenuNow);
+      menus.motion = std::make_unique<RSlideMotion>(MenuNow);
+      menus.previousMotion = std::make_unique<RSlideMotion>(MenuNow);
       NextSlideShow();
     }
   }
+  CreateWheel();
+  char movie[256];
+  if (mainIni)
+    mainIni->GetString("menu.bgr", movie, "");
+  else
+    movie[0] = '\0';
+  if (movie[0]) LoadBgrMovie((std::string("data/movies/") + movie).c_str());
   QImage logo("data/images/logo.tga");
   if (logo.IsRead()) menus.logo = std::make_unique<DBitMapTexture>(&logo);
   for (size_t i = 0; i < menus.fonts.size(); i++) {
@@ -303,6 +515,8 @@ bool tvMenuOpen(QInfo* mainIni) {
     font->SetScale(tvScaleSizeX(1), tvScaleY(1));
     menus.fonts[i] = std::move(font);
   }
+  // Command lines from the network (only from the hosts the console allows).
+  if (mainIni) menus.console = RConsoleFromIni(mainIni);
   const bool showButtons = IniInt("menu.show_buttons", 0) != 0;
   tvShowButtons(showButtons);
   menus.menu->SetBase(0, showButtons ? 0 : shell->GetHeight() + 10);
@@ -310,6 +524,14 @@ bool tvMenuOpen(QInfo* mainIni) {
 }
 
 void tvMenuClose() {
+  if (menus.music) menus.music->Stop();
+  menus.music.reset();
+  menus.console.reset();
+  FreeMovie();
+  menus.wheel.reset();
+  menus.wheelRunning = false;
+  menus.motion.reset();
+  menus.previousMotion.reset();
   StopLoader();
   menus.slides.reset();
   menus.overlay.reset();
@@ -351,12 +573,18 @@ void tvPaintMenuScreen(int flags) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float w = static_cast<float>(shell->GetWidth());
     const float h = static_cast<float>(shell->GetHeight());
-    DrawTexture(menus.background.get(), 0, 0, w, h, 1.0f);
-    if (menus.overlay) {
+    if (!menus.overlay) {
+      DrawBackground(menus.background.get(), nullptr, 1.0f);
+    } else {
+      DrawBackground(menus.background.get(), menus.motion.get(), 1.0f);
       // The picture before fades out over one second.
-      const float a = 1.0f - static_cast<float>(MenuNow() - menus.fadeStart) * 0.001f;
-      if (menus.previous && a > 0) DrawTexture(menus.previous.get(), 0, 0, w, h, a);
+      const float a = 1.0f - static_cast<float>(menus.motion->GetElapsed()) * 0.001f;
+      if (menus.previous && a > 0)
+        DrawBackground(menus.previous.get(), menus.previousMotion.get(), a);
       DrawTexture(menus.overlay.get(), 0, 0, w, h, 1.0f);
+      PaintWheel();
+      UpdateMenuMovie();
+      PaintMenuMovie();
     }
   }
   if (menus.menu && IniInt("menu.show_title", 1) != 0 && *menus.menu->GetTitle())
@@ -375,10 +603,42 @@ void tvPaintMenuScreen(int flags) {
 
 void tvPaintMenuLogo() {
   if (IniInt("menu.show_logo", 1) == 0 || !menus.logo) return;
-  const float w = tvScaleSizeX(70);
-  const float h = tvScaleY(70);
-  DrawTexture(menus.logo.get(), tvScalePosX(400 + 330) - w / 2, tvScaleY(300 - 270) - h / 2, w, h,
-              1.0f);
+  QShell* shell = Shell();
+  if (!shell) return;
+  // Right of the items on the main monitor, whichever monitor that is.
+  const int monitors = IniInt("resolution.monitors", 1);
+  const float p = monitors == 2 ? -70.0f : monitors == 3 ? -470.0f : 330.0f;
+  Quad q;
+  q.w = tvScaleSizeX(70);
+  q.h = tvScaleY(70);
+  q.cx = static_cast<float>(shell->GetWidth()) / 2 + tvScalePosX(p);
+  q.cy = static_cast<float>(shell->GetHeight()) / 2 - tvScaleY(270);
+  DrawQuad(menus.logo.get(), q);
+}
+
+void tvPlayMenuMusic() {
+  if (!menus.ini) return;
+  // The menus may come before any race has started the sound system.
+  QSampleSetup(menus.ini, "audio");
+  if (!menus.music) {
+    menus.music = std::make_unique<RMusicManager>(menus.ini);
+    menus.music->Load();
+  }
+  menus.music->PlayRandom(RMusicManager::MENU);
+}
+
+RMusicManager* tvGetMenuMusic() {
+  return menus.music.get();
+}
+
+RConsole* tvGetMenuConsole() {
+  return menus.console.get();
+}
+
+void tvMenuIdle() {
+  if (menus.music && menus.music->IsSongEnded()) menus.music->PlayNext();
+  QSampleUpdate();
+  StepSlideShow();
 }
 
 void tvStepSlideShow() {
@@ -436,6 +696,7 @@ void tvShowMenuItems() {
 
 void DoRace(bool keepRace, bool writeSettings) {
   qdbg("DoRace\n");
+  if (menus.console) menus.console->Printf("DoRace\n");
   QInfo* ini = menus.ini;
   if (!writeSettings || !ini) return;
   ini->SetInt("multiplayer.allow_remote", 1);
@@ -477,11 +738,16 @@ bool tvMainMenu() {
   return tvMainMenuLoop();
 }
 
-int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user), void* user) {
+namespace {
+
+int MenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
+             int (*pass)(void* user), void* user) {
   QApp* app = QCurrentApp();
   if (!app) return -1;
   for (;;) {
-    StepSlideShow();
+    tvMenuIdle();
+    if (pass)
+      if (const int answer = pass(user)) return answer;
     paint();
     tvMenuSwap();
     const int wait = IniInt("menu.wait", 0);
@@ -503,15 +769,49 @@ int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
   }
 }
 
+// The main menu's own work each pass: the command lines that came from the
+// network. 1 when a race is to start.
+int RemoteCommands(void*) {
+  if (!menus.console) return 0;
+  qstring line;
+  if (!menus.console->ProcessNetwork(&line) || line.IsEmpty()) return 0;
+  std::string text = line.cstr();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  if (text == "control race") {
+    menus.console->Printf("wantToRace\n");
+    DoRace(false, false);
+    return 1;
+  }
+  if (text == "control exit") {
+    // Read as the words say: the program ends, as through the Exit item.
+    return 2;
+  }
+  if (text == "fullscreen") {
+    QShell* shell = Shell();
+    if (shell && shell->GetXWindow()) shell->GetXWindow()->SetFullScreenMode();
+    return 0;
+  }
+  if (text == "exit") menus.console->Printf("#race_exit\n");
+  // "recover motion" and any other line: nothing here.
+  return 0;
+}
+
+}  // namespace
+
+int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user), void* user) {
+  return MenuLoop(paint, onClick, nullptr, user);
+}
+
 bool tvMainMenuLoop() {
   if (!QCurrentApp() || !menus.menu) return false;
   MakeTitle();
   tvRestartScreenSaver();
   qlog("Main menu");
-  const int answer = tvMenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
+  const int answer = MenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
     const int action = menus.menu->FindButton(e->target);
     if (action < 0 || tvRunMenuAction(action)) return 0;
     return action == TV_MENU_EXIT ? 2 : 1;
-  }, nullptr);
+  }, RemoteCommands, nullptr);
   return answer == 1;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 class DTexFont;
+class RConsole;
+class RMusicManager;
 class QFont;
 class QInfo;
 class RMenu;
@@ -55,6 +57,15 @@ void tvShowMenuItems();
 void tvSetMenuClock(int (*clock)());
 // Restarts the screen saver's count (entering the main menu, back from a screen).
 void tvRestartScreenSaver();
+
+// A random song of the menu's music section.
+void tvPlayMenuMusic();
+RMusicManager* tvGetMenuMusic();
+// The console that takes the main menu's command lines from the network
+// (null while the menus are closed).
+RConsole* tvGetMenuConsole();
+// One frame of menu housekeeping: the next song, the sound streams, the slideshow.
+void tvMenuIdle();
 
 // One step of the slideshow (each menu frame does one): a new slide is read
 // on the loader thread and shown, crossfading, once it is there.

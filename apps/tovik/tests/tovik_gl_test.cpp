@@ -64,8 +64,10 @@ class Program : public ::testing::Test {
   bool hadRuntime = false;
 };
 
+// The race at once, without the main menu that the shipped tovik.ini opens first.
 const char* kSteps =
-    "timing\n{\n  max_steps=4000\n  exit_after_max_steps=1\n}\nrace\n{\n  quickstart=1\n}\n";
+    "timing\n{\n  max_steps=4000\n  exit_after_max_steps=1\n}\nrace\n{\n  quickstart=1\n}\n"
+    "gadgets\n{\n  menu=0\n}\n";
 
 // An X server of the test's own, so that no other test's window covers the program's while its
 // picture is read from the screen.

@@ -1,7 +1,13 @@
 // The main menu on the demo content: its items as buttons, a click on "Free
 // driving" writing the race keys to the main ini on disk, Exit, an item whose
-// screen is not there, and a missing background picture.
+// screen is not there, a missing background picture, the slideshow, the
+// background movie, the wheel, two monitors and the command lines that come
+// from the network.
 #include "apps/tovik/tvmenu.h"
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,8 +19,10 @@
 #include "apps/tovik/rmenu.h"
 #include "naxo/app/tests/widgetfixture.h"
 #include "naxo/core/qinfo.h"
+#include "sim/console/rconsole.h"
 #include "sim/race/tv.h"
 #include "support/demodata.h"
+#include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 
@@ -28,6 +36,9 @@ class MenuGL : public WidgetFixture {
     ini = std::make_unique<QInfo>("tovik.ini");
     ini->SetInt("menu.show_buttons", 1);
     ini->SetInt("race.ai_cars", 3);
+    // The menu console's sockets on ports the system picks.
+    ini->SetInt("console.port", 0);
+    ini->SetInt("console.port_mt", 0);
   }
   void TearDown() override {
     tvMenuClose();
@@ -174,6 +185,9 @@ void WriteTga(const std::string& path, int r, int g, int b, int a) {
   TempDir::WriteFile(path, bytes);
 }
 
+// A point that the moving slides always cover, away from the wheel and the logo.
+constexpr int kInside = 450;
+
 TEST_F(MenuGL, SlidesCrossfadeFromOnePictureToTheNext) {
   std::filesystem::create_directories("data/gui");
   WriteTga("data/gui/red.tga", 255, 0, 0, 255);
@@ -195,17 +209,17 @@ TEST_F(MenuGL, SlidesCrossfadeFromOnePictureToTheNext) {
   load();  // index 0 shows item 1: blue
   fakeNow = 1500;
   tvPaintMenuScreen(0);
-  EXPECT_EQ(Pixel(20, 20), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(Pixel(kInside, 150), (std::array<int, 3>{0, 0, 255}));
   load();  // more than 1000 ms on item 0: index 1 shows item 0, red
   fakeNow = 2000;
   tvPaintMenuScreen(0);
-  const auto half = Pixel(20, 20);
+  const auto half = Pixel(kInside, 150);
   EXPECT_NEAR(half[0], 128, 12);
   EXPECT_NEAR(half[1], 0, 4);
   EXPECT_NEAR(half[2], 128, 12);
   fakeNow = 2600;
   tvPaintMenuScreen(0);
-  EXPECT_EQ(Pixel(20, 20), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Pixel(kInside, 150), (std::array<int, 3>{255, 0, 0}));
   // A slide that cannot be read keeps the picture that is shown.
   std::filesystem::remove("data/gui/blue.tga");
   fakeNow = 4000;
@@ -213,8 +227,134 @@ TEST_F(MenuGL, SlidesCrossfadeFromOnePictureToTheNext) {
   load();
   EXPECT_EQ(warnings.Count("keeping the current picture"), 1);
   tvPaintMenuScreen(0);
-  EXPECT_EQ(Pixel(20, 20), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Pixel(kInside, 150), (std::array<int, 3>{255, 0, 0}));
   tvSetMenuClock(nullptr);
+}
+
+TEST_F(MenuGL, MovieBackgroundShowsEachFrameAtItsTimeAndLoops) {
+  std::filesystem::create_directories("data/movies");
+  // Five frames at 10 a second, one colour each.
+  tsRunCommand("cd data/movies && i=0 && for c in red lime blue white yellow; do "
+               "convert -size 32x32 xc:$c f$i.png; i=$((i+1)); done && "
+               "ffmpeg -v error -framerate 10 -i f%d.png -c:v rawvideo -pix_fmt bgr24 -y bg.avi");
+  ASSERT_TRUE(std::filesystem::exists("data/movies/bg.avi"));
+  WriteTga("data/images/menu_overlay.tga", 0, 0, 0, 0);
+  ini->SetString("menu.bgr", "bg.avi");
+  ini->SetString("menu.movie_fps", "10");
+  ini->SetString("menu.bgr_opacity", "1");
+  tvSetMenuClock(FakeClock);
+  fakeNow = 1000;
+  static std::string debugText;
+  debugText.clear();
+  const QDbgHandler previous = qdbg_set_handler([](const char* t) { debugText += t; });
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  // Without a bg.wav beside it the sound would be bg.mp3, which is not there either.
+  EXPECT_NE(debugText.find("LoadBgrMovie: movie audio data/movies/bg.mp3?"), std::string::npos);
+  tvMenuClose();
+  tsRunCommand("sox -n -r 22050 -c 1 data/movies/bg.wav trim 0 0.1");
+  debugText.clear();
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  EXPECT_NE(debugText.find("LoadBgrMovie: movie audio data/movies/bg.wav?"), std::string::npos);
+  qdbg_set_handler(previous);
+  // The movie starts 200 ms in: frame k is shown from (k - 2) x 100 ms on.
+  struct Case {
+    int ms;
+    std::array<int, 3> colour;
+  } cases[] = {{0, {0, 0, 255}},    {99, {0, 0, 255}},    {100, {255, 255, 255}},
+               {250, {255, 255, 0}}, {301, {255, 0, 0}},  {450, {0, 255, 0}}};
+  for (const Case& c : cases) {
+    fakeNow = 1000 + c.ms;
+    tvPaintMenuScreen(0);
+    EXPECT_EQ(Pixel(kInside, 150), c.colour) << c.ms;
+  }
+  tvSetMenuClock(nullptr);
+}
+
+TEST_F(MenuGL, TheWheelTurnsFaintlyBehindTheItemsUnlessSwitchedOff) {
+  WriteTga("data/images/menu_overlay.tga", 0, 0, 0, 0);
+  WriteTga("data/images/wheel.tga", 255, 255, 255, 255);
+  // Left of the middle, where the wheel stands.
+  const int x = static_cast<int>(tvScaleSizeX(60)) + 20;
+  const int y = WidgetFixture::kHeight / 2 + 20;
+  std::array<int, 3> shown[2];
+  for (int on = 0; on < 2; on++) {
+    ini->SetInt("menu.wheel", on);
+    ASSERT_TRUE(tvMenuOpen(ini.get()));
+    tvPaintMenuScreen(0);
+    shown[on] = Pixel(x, y);
+    tvMenuClose();
+  }
+  // A quarter of white over the picture.
+  for (int c = 0; c < 3; c++)
+    EXPECT_NEAR(shown[1][c], shown[0][c] + (255 - shown[0][c]) / 4, 6) << c;
+}
+
+TEST_F(MenuGL, TwoMonitorsShowTheBackgroundOnBoth) {
+  // The still picture (no slideshow, no wheel): red on its left half, blue on its right.
+  std::filesystem::remove("data/images/menu_overlay.tga");
+  tsRunCommand("convert -size 64x32 xc:red -fill blue -draw 'rectangle 32,0 63,31' "
+               "data/images/menu_bgr.jpg");
+  const int w = WidgetFixture::kWidth;
+  const std::array<int, 3> red{255, 0, 0}, blue{0, 0, 255};
+  struct Case {
+    int monitors;
+    std::array<int, 3> at[4];  // at w/8, 3w/8, 5w/8, 7w/8
+  } cases[] = {{1, {red, red, blue, blue}}, {2, {red, blue, red, blue}}};
+  for (const Case& c : cases) {
+    ini->SetInt("resolution.monitors", c.monitors);
+    ASSERT_TRUE(tvMenuOpen(ini.get()));
+    tvPaintMenuScreen(0);
+    for (int i = 0; i < 4; i++) {
+      const auto p = Pixel(w * (2 * i + 1) / 8, 100);
+      for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(p[k], c.at[i][k], 40) << c.monitors << " " << i;
+    }
+    tvMenuClose();
+  }
+  ini->SetInt("resolution.monitors", 1);
+}
+
+// A line to the menu console from a loopback address.
+void SendLine(const char* from, int port, const std::string& text) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = inet_addr(from);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = inet_addr("127.0.0.1");
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  close(fd);
+}
+
+TEST_F(MenuGL, NetworkCommandsStartTheRaceOrLeaveOnlyFromAllowedHosts) {
+  struct Case {
+    const char* from;
+    const char* line;
+    bool race;
+  } cases[] = {{"127.0.0.1", "control race", true}, {"127.0.0.1", "control exit", false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(tvMenuOpen(ini.get()));
+    app->SetIdleProc(NextStep);
+    tvBuildMainMenu();
+    const int port = tvGetMenuConsole()->GetBoundPort();
+    ASSERT_NE(port, 0);
+    const std::string before = TempDir::ReadFile("tovik.ini");
+    // A host the console does not allow is not heard; "recover motion" does nothing.
+    SendLine("127.0.0.2", port, c.line);
+    SendLine("127.0.0.1", port, "recover motion");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bool stillInMenu = false;
+    steps().push_back([&] { stillInMenu = true; });
+    steps().push_back([&] { SendLine(c.from, port, c.line); });
+    EXPECT_EQ(tvMainMenuLoop(), c.race) << c.line;
+    EXPECT_TRUE(stillInMenu) << c.line;
+    // The race starts on the settings as they are.
+    EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+    tvMenuClose();
+  }
 }
 
 }  // namespace

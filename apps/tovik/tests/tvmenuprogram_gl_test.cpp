@@ -1,6 +1,6 @@
-// The real program with the menus on, driven under an X server with xdotool:
-// "Free driving" starts the race on the demo track, Esc comes back to the
-// main menu, "Exit" ends the program.
+// The real program on the shipped tovik.ini, driven under an X server with
+// xdotool: it opens the main menu, "Free driving" starts the race on the demo
+// track, Esc comes back to the main menu, "Exit" ends the program.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -76,8 +76,8 @@ class MenuProgram : public ::testing::Test {
 };
 
 TEST_F(MenuProgram, FreeDrivingRacesAndEscapeComesBackToTheMenu) {
-  TempDir::WriteFile("menu.ini", "gadgets\n{\n  menu=1\n}\nmenu\n{\n  show_buttons=1\n}\n"
-                                 "window\n{\n  x=0\n  y=0\n}\n");
+  // Only the window's place: the shipped settings open the menus.
+  TempDir::WriteFile("menu.ini", "window\n{\n  x=0\n  y=0\n}\n");
   const char* argv[] = {TOVIK_PROGRAM, "-f", "menu.ini", nullptr};
   int pid = 0;
   ASSERT_EQ(osSpawn(TOVIK_PROGRAM, argv, &pid), 0);
@@ -85,6 +85,7 @@ TEST_F(MenuProgram, FreeDrivingRacesAndEscapeComesBackToTheMenu) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the items grow in
   ClickItem(0);
   EXPECT_TRUE(WaitFor("Loading car 'tovik_r1'")) << Log();
+  EXPECT_NE(Log().find("tovik_ring"), std::string::npos) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   Xdotool({"key", "Escape"});
   EXPECT_TRUE(WaitFor("Main menu", 2)) << Log();
