@@ -34,7 +34,11 @@
 #include "naxo/core/qrandom.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qtimer.h"
+#include "naxo/core/qmemory.h"
+#include "naxo/net/qnmessage.h"
+#include "naxo/app/qtextdialog.h"
 #include "sim/console/rconsole.h"
+#include "sim/net/rmultiview.h"
 #include "sim/present/qmovie.h"
 #include "sim/present/qsample.h"
 #include "sim/present/qsamplesetup.h"
@@ -100,6 +104,8 @@ struct Menus {
   // The menu's songs and the console that takes command lines from the network.
   std::unique_ptr<RMusicManager> music;
   std::unique_ptr<RConsole> console;
+  // The multiview link's timer: a slave's retries, a master's service.
+  int multiviewStart = 0;
 };
 Menus menus;
 QRandom slideRandom;
@@ -212,6 +218,12 @@ void LoadLocale() {
     menus.english = std::make_unique<QLanguage>("data/locale/tovik_english.txt", QLanguage::GROUPS);
     menus.language->SetParent(menus.english.get());
   }
+}
+
+// The multiview link when this simulator is a slave of another, else null.
+RMultiview* MultiviewSlave() {
+  RMultiview* mv = tvGetMultiview();
+  return mv && mv->HasClient() ? mv : nullptr;
 }
 
 QShell* Shell() {
@@ -398,7 +410,7 @@ void CreateWheel() {
 // One turn every 36 s, clockwise, left of the items and faint.
 void PaintWheel() {
   QShell* shell = Shell();
-  if (!menus.wheel || menus.movie || !shell) return;
+  if (!menus.wheel || menus.movie || !shell || MultiviewSlave()) return;
   if (!menus.wheelRunning) {
     menus.wheelRunning = true;
     menus.wheelStart = MenuNow();
@@ -445,6 +457,11 @@ void tvBuildMainMenu() {
   RMenu* menu = menus.menu.get();
   menu->Clear();
   DTexFont* font = tvGetMenuTexFont(0);
+  // A slave waits for its master: one item that shows the link's state.
+  if (MultiviewSlave()) {
+    menu->Add("Multiview slave", Shell(), font);
+    return;
+  }
   for (const Item& item : kItems)
     menu->Add(MenuText(item.key, item.text), Shell(), font);
 }
@@ -516,7 +533,10 @@ bool tvMenuOpen(QInfo* mainIni) {
     menus.fonts[i] = std::move(font);
   }
   // Command lines from the network (only from the hosts the console allows).
-  if (mainIni) menus.console = RConsoleFromIni(mainIni);
+  if (mainIni) {
+    menus.console = RConsoleFromIni(mainIni);
+    menus.console->SetFont(tvGetMenuTexFont(0));
+  }
   const bool showButtons = IniInt("menu.show_buttons", 0) != 0;
   tvShowButtons(showButtons);
   menus.menu->SetBase(0, showButtons ? 0 : shell->GetHeight() + 10);
@@ -672,13 +692,15 @@ void tvPaintMainMenu() {
   }
   if (menus.menu) {
     tvPaintMenuScreen(0);
-    tvPaintMenuLogo();
+    if (!MultiviewSlave() && IniInt("menu.show_logo", 1) == 1) tvPaintMenuLogo();
   } else if (QShell* shell = Shell()) {
     shell->GetCanvas()->Select();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   tvPaintWidgets();
+  if (menus.console && menus.ini && menus.ini->GetBool("menu.show_console", false))
+    menus.console->Paint();
 }
 
 void tvMenuSwap() {
@@ -697,6 +719,15 @@ void tvShowMenuItems() {
 void DoRace(bool keepRace, bool writeSettings) {
   qdbg("DoRace\n");
   if (menus.console) menus.console->Printf("DoRace\n");
+  if (RMultiview* mv = tvGetMultiview()) {
+    mv->ClearReadyClients();
+    // A master's slaves get the race and its start before this simulator loads it.
+    if (!mv->HasClient() && mv->HasServer() && mv->GetSlaveCount() > 0 && menus.ini) {
+      mv->SendRaceSettings(menus.ini);
+      QSleep(500);
+      mv->SendStart();
+    }
+  }
   QInfo* ini = menus.ini;
   if (!writeSettings || !ini) return;
   ini->SetInt("multiplayer.allow_remote", 1);
@@ -741,7 +772,7 @@ bool tvMainMenu() {
 namespace {
 
 int MenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
-             int (*pass)(void* user), void* user) {
+             int (*pass)(void* user), void (*onKey)(const QEvent* event), void* user) {
   QApp* app = QCurrentApp();
   if (!app) return -1;
   for (;;) {
@@ -757,6 +788,7 @@ int MenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
       idle = false;
       app->ProcessEvent();
       const QEvent* e = app->GetCurrentEvent();
+      if (e->type == QEVENT_KEY_PRESS && onKey) onKey(e);
       if (e->type != QEVENT_CLICK) continue;
       if (const int answer = onClick(e, user)) return answer;
     }
@@ -769,9 +801,62 @@ int MenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
   }
 }
 
-// The main menu's own work each pass: the command lines that came from the
-// network. 1 when a race is to start.
-int RemoteCommands(void*) {
+// A slave's link to its master: a start message starts the race (1); the
+// item shows whether the master is there, and a lost master is looked for
+// again now and then.
+int MultiviewSlavePass(RMultiview* mv) {
+  while (QNMessage* message = mv->Receive()) {
+    message->Rewind(true);
+    const int id = message->GetRemaining() > 0 ? static_cast<unsigned char>(message->GetChar()) : -1;
+    // The master's race comes first (checked, all or nothing), then its start.
+    if (id == kMvRaceSettings && menus.ini)
+      RMultiviewSetRaceSettings(message, menus.ini, "data/cars", "data/tracks");
+    if (id == kMvStart) {
+      DoRace(false, true);
+      return 1;
+    }
+  }
+  RButton* status = menus.menu ? menus.menu->GetButton(0) : nullptr;
+  if (mv->IsClientConnected()) {
+    if (status) status->SetText("Connected. Waiting for action...");
+    return 0;
+  }
+  if (status) status->SetText("Searching for master...");
+  if (MenuNow() - menus.multiviewStart > IniInt("multiview.connect_retry", 1000)) {
+    menus.multiviewStart = MenuNow();
+    qlog("Retry to connect to master.");
+    if (menus.ini) mv->Connect(menus.ini);
+  }
+  return 0;
+}
+
+int RemoteCommands();
+
+// The main menu's own work each pass: the multiview link and the command
+// lines that came from the network. 1 when a race is to start, 2 to leave.
+int MainMenuPass(void*) {
+  if (RMultiview* mv = MultiviewSlave()) {
+    if (const int answer = MultiviewSlavePass(mv)) return answer;
+  } else if (RMultiview* master = tvGetMultiview();
+             master && master->HasServer() && MenuNow() - menus.multiviewStart > 500) {
+    menus.multiviewStart = MenuNow();
+    master->HandleServer(menus.ini, false, nullptr, nullptr);
+  }
+  return RemoteCommands();
+}
+
+// Keys of the main menu: N the next slideshow, Shift+M the memory report.
+void MainMenuKey(const QEvent* e) {
+  if (e->code == 'N') {
+    qdbg("Next slideshow\n");
+    NextSlideShow();
+  } else if (e->code == (QKEY_SHIFT | 'M')) {
+    QMessageBox("Memory report", "Dev");
+    QMemoryReport(2, nullptr);
+  }
+}
+
+int RemoteCommands() {
   if (!menus.console) return 0;
   qstring line;
   if (!menus.console->ProcessNetwork(&line) || line.IsEmpty()) return 0;
@@ -800,7 +885,7 @@ int RemoteCommands(void*) {
 }  // namespace
 
 int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user), void* user) {
-  return MenuLoop(paint, onClick, nullptr, user);
+  return MenuLoop(paint, onClick, nullptr, nullptr, user);
 }
 
 bool tvMainMenuLoop() {
@@ -808,10 +893,13 @@ bool tvMainMenuLoop() {
   MakeTitle();
   tvRestartScreenSaver();
   qlog("Main menu");
+  menus.multiviewStart = MenuNow();
   const int answer = MenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
+    // A slave's item only shows the link's state.
+    if (MultiviewSlave()) return 0;
     const int action = menus.menu->FindButton(e->target);
     if (action < 0 || tvRunMenuAction(action)) return 0;
     return action == TV_MENU_EXIT ? 2 : 1;
-  }, RemoteCommands, nullptr);
+  }, MainMenuPass, MainMenuKey, nullptr);
   return answer == 1;
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,7 +20,10 @@
 #include "apps/tovik/rmenu.h"
 #include "naxo/app/tests/widgetfixture.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/net/qnmessage.h"
+#include "naxo/net/tests/qntransport.h"
 #include "sim/console/rconsole.h"
+#include "sim/net/rmultiview.h"
 #include "sim/race/tv.h"
 #include "support/demodata.h"
 #include "testsupport/command.h"
@@ -355,6 +359,103 @@ TEST_F(MenuGL, NetworkCommandsStartTheRaceOrLeaveOnlyFromAllowedHosts) {
     EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
     tvMenuClose();
   }
+}
+
+RMultiview* hookedLink = nullptr;
+RMultiview* HookedLink() {
+  return hookedLink;
+}
+
+TEST_F(MenuGL, AMultiviewSlaveWaitsOnOneItemAndRacesWhenItsMasterStarts) {
+  const int port = qntest::FreeUdpPort();
+  TempDir::WriteFile("master.ini", "multiview\n{\n  port=" + std::to_string(port) +
+                                       "\n}\nrace\n{\n  car=tovik_r1\n  track=tovik_ring\n}\n");
+  QInfo masterIni("master.ini");
+  ini->SetInt("multiview.slave", 1);
+  ini->SetInt("multiview.port", port);
+  ini->SetString("multiview.master", "127.0.0.1");
+  ini->SetInt("multiview.connect_retry", 0);
+  ini->SetString("race.car", "other");
+  RMultiview master, slave;
+  ASSERT_TRUE(master.Create(&masterIni));
+  ASSERT_TRUE(slave.Create(ini.get()));
+  hookedLink = &slave;
+  tvSetMultiviewHook(HookedLink);
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  tvBuildMainMenu();
+  ASSERT_EQ(tvGetMenu()->GetCount(), 1);
+  EXPECT_STREQ(tvGetMenu()->GetButton(0)->GetText(), "Multiview slave");
+  EXPECT_EQ(tvGetMenu()->GetButton(0)->GetRect().width, static_cast<int>(tvScaleSizeX(350)));
+  EXPECT_EQ(tvGetMenu()->GetButton(0)->GetRect().y, static_cast<int>(tvScaleY(290)));
+  std::vector<std::string> shown;
+  std::function<void()> pump = [&] {
+    master.HandleServer(&masterIni, false, nullptr, nullptr);
+    const std::string text = tvGetMenu()->GetButton(0)->GetText();
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+    if (text.rfind("Connected", 0) == 0 && master.GetSlaveCount() == 1) {
+      ClickItem(0);  // the item only shows the link's state
+      master.SendRaceSettings(&masterIni);
+      master.SendStart();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    steps().push_back(pump);
+  };
+  steps().push_back(pump);
+  EXPECT_TRUE(tvMainMenuLoop());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "Connected. Waiting for action...");
+  // The master's race was taken before the start.
+  EXPECT_STREQ(QInfo("tovik.ini").GetStringStatic("race.car", ""), "tovik_r1");
+  tvMenuClose();
+  tvSetMultiviewHook(nullptr);
+}
+
+TEST_F(MenuGL, FreeDrivingOnAMultiviewMasterSendsItsSlavesTheRaceAndTheStart) {
+  const int port = qntest::FreeUdpPort();
+  ini->SetInt("multiview.port", port);
+  TempDir::WriteFile("slave.ini", "multiview\n{\n  slave=1\n  port=" + std::to_string(port) +
+                                      "\n  master=127.0.0.1\n}\n");
+  QInfo slaveIni("slave.ini");
+  RMultiview master, slave;
+  ASSERT_TRUE(master.Create(ini.get()));
+  ASSERT_TRUE(slave.Create(&slaveIni));
+  slave.Connect(&slaveIni);
+  hookedLink = &master;
+  tvSetMultiviewHook(HookedLink);
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  tvBuildMainMenu();
+  ASSERT_EQ(tvGetMenu()->GetCount(), TV_MENU_ITEMS);
+  // The menu serves its slaves while it waits.
+  std::function<void()> wait = [&] {
+    while (slave.Receive()) {
+    }
+    if (master.GetSlaveCount() == 1) {
+      ClickItem(TV_MENU_FREE_DRIVING);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    steps().push_back(wait);
+  };
+  steps().push_back(wait);
+  EXPECT_TRUE(tvMainMenuLoop());
+  // The race settings (the link repeats them), then the start.
+  std::vector<int> types;
+  for (int i = 0; i < 500 && (types.empty() || types.back() != kMvStart); i++) {
+    while (QNMessage* m = slave.Receive()) {
+      m->Rewind(true);
+      types.push_back(static_cast<unsigned char>(m->GetChar()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(types.size(), 2u);
+  EXPECT_EQ(types.back(), kMvStart);
+  for (size_t i = 0; i + 1 < types.size(); i++)
+    EXPECT_EQ(types[i], kMvRaceSettings) << i;
+  tvMenuClose();
+  tvSetMultiviewHook(nullptr);
 }
 
 }  // namespace
