@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <atomic>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "naxo/core/qtimer.h"
 #include "naxo/core/qmemory.h"
 #include "naxo/net/qnmessage.h"
+#include "naxo/app/qstringdialog.h"
 #include "naxo/app/qtextdialog.h"
 #include "sim/console/rconsole.h"
 #include "sim/net/rmultiview.h"
@@ -742,11 +744,62 @@ void DoRace(bool keepRace, bool writeSettings) {
   if (!ini->Write()) qwarn("DoRace(); can't write the main ini");
 }
 
+void tvHostGame() {
+  QInfo* ini = menus.ini;
+  if (!ini) return;
+  ini->SetInt("multiplayer.allow_remote", 1);
+  ini->SetString("multiplayer.server", "localhost");
+  if (!ini->Write()) qwarn("tvHostGame(); can't write the main ini");
+}
+
+namespace {
+
+// A server name as a host: letters, digits, '.', '-', '_' and ':' (no blank,
+// no control character, nothing the ini would read as its own syntax).
+bool IsHostName(const char* name) {
+  if (!name || !*name) return false;
+  for (const char* p = name; *p; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!std::isalnum(c) && c != '.' && c != '-' && c != '_' && c != ':') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool tvJoinGame() {
+  QInfo* ini = menus.ini;
+  if (!ini) return false;
+  char name[256];
+  ini->GetString("multiplayer.server", name, "localhost");
+  if (ini->GetInt("multiplayer.use_remote_server", 0) != 0) {
+    ini->GetString("multiplayer.server_remote", name, "localhost");
+  } else {
+    // 1 is OK; a cancel keeps the main menu.
+    if (QRunStringDialog("Join network game", "Enter server name", name, sizeof name) != 1)
+      return false;
+  }
+  if (!IsHostName(name)) {
+    qwarn("Join network game: '%s' is not a server name", name);
+    return false;
+  }
+  ini->SetInt("multiplayer.allow_remote", 0);
+  ini->SetString("multiplayer.server", name);
+  if (!ini->Write()) qwarn("tvJoinGame(); can't write the main ini");
+  if (QShell* shell = Shell()) shell->GetCanvas()->Select();
+  return true;
+}
+
 bool tvRunMenuAction(int action) {
   switch (action) {
     case TV_MENU_FREE_DRIVING:
       DoRace(false, true);
       return false;
+    case TV_MENU_HOST:
+      tvHostGame();
+      return false;
+    case TV_MENU_JOIN:
+      return !tvJoinGame();
     case TV_MENU_OPTIONS:
       // The graphics options until the setup menu that offers them all is there.
       tvSetupGfx(menus.ini);

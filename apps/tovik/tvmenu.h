@@ -82,6 +82,11 @@ int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
 // Runs one main-menu action as a click on its item does; false when the
 // action leaves the menu loop (a race starts or the program ends).
 bool tvRunMenuAction(int action);
+// Host: this simulator serves the race (the main ini written). Join: the
+// server from multiplayer.server_remote, or asked for; false when cancelled
+// or not a host name.
+void tvHostGame();
+bool tvJoinGame();
 // Writes the race settings (free driving unless keepRace) into the main ini
 // and the ini to its file.
 void DoRace(bool keepRace, bool writeSettings);

@@ -458,4 +458,46 @@ TEST_F(MenuGL, FreeDrivingOnAMultiviewMasterSendsItsSlavesTheRaceAndTheStart) {
   tvSetMultiviewHook(nullptr);
 }
 
+TEST_F(MenuGL, HostAndJoinWriteTheServerKeysAndLeaveAndABadOrCancelledNameStays) {
+  struct Case {
+    int action;
+    int useRemote;
+    const char* remote;
+    bool leaves;
+    int allowRemote;
+    const char* server;
+  } cases[] = {
+      {TV_MENU_HOST, 0, "", true, 1, "localhost"},
+      {TV_MENU_JOIN, 1, "race.example.org:25000", true, 0, "race.example.org:25000"},
+      // Not a host name: it would reach the ini as a line of its own.
+      {TV_MENU_JOIN, 1, "evil\n}\nx=1", false, -1, ""},
+      // The server dialog, cancelled with Escape.
+      {TV_MENU_JOIN, 0, "", false, -1, ""},
+  };
+  for (const Case& c : cases) {
+    ini->SetInt("multiplayer.use_remote_server", c.useRemote);
+    ini->SetString("multiplayer.server_remote", c.remote);
+    ini->SetInt("multiplayer.allow_remote", -1);
+    ini->Write();
+    const std::string before = TempDir::ReadFile("tovik.ini");
+    ASSERT_TRUE(tvMenuOpen(ini.get()));
+    app->SetIdleProc(NextStep);
+    tvBuildMainMenu();
+    WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+    if (!c.useRemote) steps().push_back([&] { Key(SDL_SCANCODE_ESCAPE); });
+    if (!c.leaves) steps().push_back([&] { ClickItem(TV_MENU_EXIT); });
+    ClickItem(c.action);
+    EXPECT_EQ(tvMainMenuLoop(), c.leaves) << c.remote;
+    if (c.leaves) {
+      QInfo written("tovik.ini");
+      EXPECT_EQ(written.GetInt("multiplayer.allow_remote", -2), c.allowRemote) << c.remote;
+      EXPECT_STREQ(written.GetStringStatic("multiplayer.server", ""), c.server);
+    } else {
+      EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before) << c.remote;
+    }
+    steps().clear();
+    tvMenuClose();
+  }
+}
+
 }  // namespace

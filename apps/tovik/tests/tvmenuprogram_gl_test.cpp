@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/os/osinstance.h"
 #include "platform/os/osprocess.h"
 #include "support/demodata.h"
+#include "support/privatedisplay.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -35,8 +37,10 @@ int Xdotool(std::initializer_list<const char*> args) {
 class MenuProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
     if (!HaveXdotool()) GTEST_SKIP() << "needs xdotool";
+    // The clicks go to the program's window only on a server of its own.
+    screen = std::make_unique<PrivateDisplay>();
+    if (!screen->Ready()) GTEST_SKIP() << "needs Xvfb";
     CopyDemoData();
     const char* previous = getenv("XDG_RUNTIME_DIR");
     hadRuntime = previous != nullptr;
@@ -44,6 +48,7 @@ class MenuProgram : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
   }
   void TearDown() override {
+    screen.reset();
     if (hadRuntime)
       setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
@@ -71,6 +76,7 @@ class MenuProgram : public ::testing::Test {
   }
 
   TempDir dir;
+  std::unique_ptr<PrivateDisplay> screen;
   std::string saved;
   bool hadRuntime = false;
 };
