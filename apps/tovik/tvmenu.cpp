@@ -108,6 +108,8 @@ struct Menus {
   std::unique_ptr<RConsole> console;
   // The multiview link's timer: a slave's retries, a master's service.
   int multiviewStart = 0;
+  // When the main menu was entered (the stability test's time in the menu).
+  int enteredAt = 0;
 };
 Menus menus;
 QRandom slideRandom;
@@ -731,7 +733,8 @@ void DoRace(bool keepRace, bool writeSettings) {
     }
   }
   QInfo* ini = menus.ini;
-  if (!writeSettings || !ini) return;
+  // The stability test races on the settings as they are.
+  if (!writeSettings || !ini || ini->GetInt("stability.test_inout", 0) != 0) return;
   ini->SetInt("multiplayer.allow_remote", 1);
   ini->SetString("multiplayer.server", "localhost");
   if (!keepRace) {
@@ -895,6 +898,13 @@ int MainMenuPass(void*) {
     menus.multiviewStart = MenuNow();
     master->HandleServer(menus.ini, false, nullptr, nullptr);
   }
+  // The stability test goes in and out of races by itself.
+  if (IniInt("stability.test_inout", 0) != 0 &&
+      (MenuNow() - menus.enteredAt) / 1000 > IniInt("stability.time_in_menu", 3)) {
+    qlog("Stability: entering game");
+    DoRace(false, true);
+    return 1;
+  }
   return RemoteCommands();
 }
 
@@ -947,6 +957,7 @@ bool tvMainMenuLoop() {
   tvRestartScreenSaver();
   qlog("Main menu");
   menus.multiviewStart = MenuNow();
+  menus.enteredAt = MenuNow();
   const int answer = MenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
     // A slave's item only shows the link's state.
     if (MultiviewSlave()) return 0;

@@ -500,4 +500,27 @@ TEST_F(MenuGL, HostAndJoinWriteTheServerKeysAndLeaveAndABadOrCancelledNameStays)
   }
 }
 
+TEST_F(MenuGL, TheStabilityTestEntersTheRaceAfterItsSecondsOnTheSettingsAsTheyAre) {
+  ini->SetInt("stability.test_inout", 1);
+  ini->SetInt("stability.time_in_menu", 2);
+  ini->Write();
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  tvSetMenuClock(FakeClock);
+  fakeNow = 0;
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  tvBuildMainMenu();
+  std::function<void()> tick = [&] {
+    fakeNow += 500;
+    steps().push_back(tick);
+  };
+  steps().push_back(tick);
+  EXPECT_TRUE(tvMainMenuLoop());
+  // More than two whole seconds: the pass at 3000 ms.
+  EXPECT_EQ(fakeNow, 3000);
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+  steps().clear();
+  tvSetMenuClock(nullptr);
+}
+
 }  // namespace
