@@ -1,9 +1,9 @@
 #!/bin/bash
 # Draws the menus' pictures with ImageMagick: the background picture, logo,
-# wheel and overlay under data/images, and the slideshow's pictures with their
-# list under data/gui.
-#   scripts/make_menu_images.sh [images folder [slideshow folder]]
-#   (default: data/images and data/gui)
+# wheel, overlay and track stub under data/images, the slideshow's pictures
+# with their list under data/gui, and the demo track's preview.
+#   scripts/make_menu_images.sh [images folder [slideshow folder [tracks folder]]]
+#   (default: data/images, data/gui and data/tracks)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/data/images}
@@ -44,3 +44,13 @@ slide1.jpg 6000
 slide2.jpg 6000
 slide3.jpg 6000
 LIST
+# The track screen's pictures: the demo track's preview (the ring seen from
+# above) and the stub shown for a track without one.
+tracks=${3:-$root/data/tracks}
+if [ -d "$tracks/tovik_ring" ]; then
+  convert -size 256x128 gradient:'#3a6a30-#5a8a40' -fill none -stroke '#505050' \
+    -strokewidth 14 -draw 'ellipse 128,64 100,42 0,360' -stroke white -strokewidth 2 \
+    -draw 'line 128,14 128,36' -depth 8 -compress RLE "TGA:$tracks/tovik_ring/preview.tga"
+fi
+convert -size 128x64 xc:'#404048' -stroke '#a0a0b0' -strokewidth 3 \
+  -draw 'line 8,8 120,56 line 8,56 120,8' -depth 8 -compress RLE "TGA:$out/trackstub.tga"

@@ -17,6 +17,7 @@
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/rprop.h"
 #include "apps/tovik/rslidemotion.h"
+#include "apps/tovik/tvselect.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvoptions.h"
 #include "apps/tovik/uslideshow.h"
@@ -137,14 +138,22 @@ int MenuNow() {
   return saverTimer.GetMilliSeconds();
 }
 
+}  // namespace
+
 // The locale text of the key, or the English default.
-const char* MenuText(const char* key, const char* def) {
+const char* tvMenuText(const char* key, const char* def) {
   if (!menus.language) return def;
   const char* v = menus.language->GetStr(key, def);
   // A table with a parent answers the "?key?" marker for a key neither has.
   const size_t n = strlen(key);
   if (v[0] == '?' && !strncmp(v + 1, key, n) && v[n + 1] == '?' && v[n + 2] == '\0') return def;
   return v;
+}
+
+namespace {
+
+const char* MenuText(const char* key, const char* def) {
+  return tvMenuText(key, def);
 }
 
 void StopLoader() {
@@ -468,6 +477,14 @@ void tvBuildMainMenu() {
   }
   for (const Item& item : kItems)
     menu->Add(MenuText(item.key, item.text), Shell(), font);
+}
+
+int tvMenuNow() {
+  return MenuNow();
+}
+
+QInfo* tvGetMenuIni() {
+  return menus.ini;
 }
 
 bool tvMenuIsOpen() {
@@ -803,6 +820,13 @@ bool tvRunMenuAction(int action) {
       return false;
     case TV_MENU_JOIN:
       return !tvJoinGame();
+    case TV_MENU_SELECT_TRACK:
+      tvHideMenuItems();
+      tvSelectTrack();
+      tvShowMenuItems();
+      MakeTitle();
+      tvRestartScreenSaver();
+      return true;
     case TV_MENU_OPTIONS:
       // The graphics options until the setup menu that offers them all is there.
       tvSetupGfx(menus.ini);

@@ -41,6 +41,12 @@ void tvMenuClose();
 bool tvMenuIsOpen();
 
 RMenu* tvGetMenu();
+// The main ini the menus were opened on.
+QInfo* tvGetMenuIni();
+// The locale text of the key, or the English default.
+const char* tvMenuText(const char* key, const char* def);
+// The menus' clock in milliseconds (a test may set it).
+int tvMenuNow();
 QFont* tvGetMenuFont(int index);
 DTexFont* tvGetMenuTexFont(int index);
 void tvSetMenuTitle(const char* text);

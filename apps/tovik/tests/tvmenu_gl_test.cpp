@@ -26,6 +26,7 @@
 #include "sim/net/rmultiview.h"
 #include "sim/race/tv.h"
 #include "support/demodata.h"
+#include "support/writetga.h"
 #include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
@@ -170,23 +171,6 @@ TEST_F(MenuGL, ScreenSaverBlanksTheFrameAfterItsSeconds) {
     EXPECT_EQ(blackPixels == 200 * 40, c.black) << c.now;
   }
   tvSetMenuClock(nullptr);
-}
-
-// An uncompressed 32-bit picture of one colour.
-void WriteTga(const std::string& path, int r, int g, int b, int a) {
-  std::string bytes(18, '\0');
-  bytes[2] = 2;
-  bytes[12] = 16;
-  bytes[14] = 16;
-  bytes[16] = 32;
-  bytes[17] = 8;
-  for (int i = 0; i < 16 * 16; i++) {
-    bytes += static_cast<char>(b);
-    bytes += static_cast<char>(g);
-    bytes += static_cast<char>(r);
-    bytes += static_cast<char>(a);
-  }
-  TempDir::WriteFile(path, bytes);
 }
 
 // A point that the moving slides always cover, away from the wheel and the logo.
