@@ -820,9 +820,13 @@ bool tvRunMenuAction(int action) {
       return false;
     case TV_MENU_JOIN:
       return !tvJoinGame();
+    case TV_MENU_SELECT_CAR:
     case TV_MENU_SELECT_TRACK:
       tvHideMenuItems();
-      tvSelectTrack();
+      if (action == TV_MENU_SELECT_CAR)
+        tvSelectCar();
+      else
+        tvSelectTrack();
       tvShowMenuItems();
       MakeTitle();
       tvRestartScreenSaver();

@@ -21,7 +21,14 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
+#include "sim/race/rcargraphics.h"
 #include "sim/race/rglobalinfo.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcar.h"
+#include "world/worldscene.h"
+#include "zq/camera/dcamera.h"
+#include "zq/math/dmatrix3.h"
+#include "zq/math/dmatrix4.h"
 #include "sim/race/tv.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexfont.h"
@@ -205,14 +212,15 @@ int ClickKey(const QEvent* e) {
   return -1;
 }
 
-// The track screen's loop: 1 chosen, 2 cancelled.
-int TrackLoop() {
+// A selection screen's loop: each pass paints (and loads, for the car
+// screen), then every key, or a lower button's click as its key, goes to
+// onKey until it answers (1 chosen, 2 cancelled); a click on another row of
+// the list goes to onRow.
+int SelectionLoop(void (*pass)(), int (*onKey)(int key), int current, void (*onRow)(int row)) {
   QApp* app = QCurrentApp();
   qdbg("Do()\n");
-  RGlobalInfo* info = tvMenuGlobalInfo();
   for (;;) {
-    PaintTrackScreen();
-    tvMenuSwap();
+    pass();
     tvMenuIdle();
     bool idle = true;
     while (QEventPending()) {
@@ -227,30 +235,56 @@ int TrackLoop() {
         key = ClickKey(e);
         if (key < 0 && listBox && e->target == listBox.get()) {
           const int row = listBox->GetSelectedItem();
-          if (row != track.current) TrkSelect(row);
+          if (row != current) onRow(row);
+          current = listBox->GetSelectedItem();
           continue;
         }
       }
-      if (key == KEY_ENTER || key == KEY_SELECT) {
-        RTrackInfo* t = info->GetTrack(track.current);
-        // Without any track installed there is nothing to choose.
-        if (!t || !track.ini) continue;
-        qdbg("selected trk '%s'\n", t->folder.cstr());
-        track.ini->SetString("race.track", t->folder.cstr());
-        if (!track.ini->Write()) qwarn("Select track: can't write the main ini");
-        return 1;
-      }
-      if (key == KEY_ESC) return 2;
-      if (key == KEY_LEFT && track.current >= 1) TrkSelect(track.current - 1);
-      if (key == KEY_RIGHT && track.current < info->GetTrackCount() - 1)
-        TrkSelect(track.current + 1);
-      if (key == KEY_W) wireframe = !wireframe;
+      if (key < 0) continue;
+      if (const int answer = onKey(key)) return answer;
+      if (listBox) current = listBox->GetSelectedItem();
     }
     if (idle) {
       if (QApp::IdleProc proc = app->GetIdleProc()) proc();
       QSleepMicro(10000);
     }
   }
+}
+
+// Fills the list with the names and finds the ini's entry among the folders
+// (the first entry when none matches).
+template <class Info>
+int FillList(int count, Info* (RGlobalInfo::*get)(int), QInfo* ini, const char* key) {
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  for (int i = 0; i < count && i < 499; i++)
+    listBox->AddString((info->*get)(i)->name);
+  char current[256];
+  if (ini)
+    ini->GetString(key, current, "");
+  else
+    current[0] = '\0';
+  for (int i = 0; i < count; i++)
+    if ((info->*get)(i)->folder == current) return i;
+  return 0;
+}
+
+// The track screen's answer to a key: 1 chosen, 2 cancelled, 0 go on.
+int TrackKey(int key) {
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  if (key == KEY_ENTER || key == KEY_SELECT) {
+    RTrackInfo* t = info->GetTrack(track.current);
+    // Without any track installed there is nothing to choose.
+    if (!t || !track.ini) return 0;
+    qdbg("selected trk '%s'\n", t->folder.cstr());
+    track.ini->SetString("race.track", t->folder.cstr());
+    if (!track.ini->Write()) qwarn("Select track: can't write the main ini");
+    return 1;
+  }
+  if (key == KEY_ESC) return 2;
+  if (key == KEY_LEFT && track.current >= 1) TrkSelect(track.current - 1);
+  if (key == KEY_RIGHT && track.current < info->GetTrackCount() - 1) TrkSelect(track.current + 1);
+  if (key == KEY_W) wireframe = !wireframe;
+  return 0;
 }
 
 }  // namespace
@@ -272,22 +306,166 @@ bool tvSelectTrack() {
   RGlobalInfo* info = tvMenuGlobalInfo();
   info->FindAllTracks();
   info->SortTracks();
-  for (int i = 0; i < info->GetTrackCount() && i < 499; i++)
-    listBox->AddString(info->GetTrack(i)->name);
-  char current[256];
-  if (track.ini)
-    track.ini->GetString("race.track", current, "");
-  else
-    current[0] = '\0';
-  track.current = 0;
-  for (int i = 0; i < info->GetTrackCount(); i++)
-    if (info->GetTrack(i)->folder == current) {
-      track.current = i;
-      break;
-    }
+  track.current = FillList(info->GetTrackCount(), &RGlobalInfo::GetTrack, track.ini, "race.track");
   TrkSelect(track.current);
-  const int result = TrackLoop();
+  const int result = SelectionLoop([] {
+    PaintTrackScreen();
+    tvMenuSwap();
+  }, TrackKey, track.current, TrkSelect);
   tvDestroyLowButtons();
   track.preview.reset();
+  return result == 1;
+}
+
+namespace {
+
+// The car screen's state. A load result belongs to the car it was tried on,
+// so a car whose load failed is never chosen on an earlier car's success.
+struct CarScreen {
+  int current = 0;
+  int dwellStart = 0;
+  bool loadTried = false;
+  bool loadOk = false;
+  int loads = 0;
+  std::unique_ptr<WorldScene> scene;
+  std::unique_ptr<RCar> car;
+  std::unique_ptr<RCarGraphics> graphics;
+  QInfo* ini = nullptr;
+};
+CarScreen cars;
+
+void DropPreviewCar() {
+  cars.graphics.reset();
+  cars.car.reset();
+  cars.scene.reset();
+}
+
+// Loads the highlighted car for its preview, at full detail; false (with its
+// comment line telling why) when it cannot be loaded.
+bool LoadPreviewCar() {
+  DropPreviewCar();
+  RCarInfo* info = tvMenuGlobalInfo()->GetCar(cars.current);
+  if (!info) return false;
+  cars.loads++;
+  const bool lod = cars.ini ? cars.ini->GetBool("lod.enable", true) : true;
+  if (cars.ini) cars.ini->SetInt("lod.enable", 0);
+  cars.scene = std::make_unique<WorldScene>();
+  cars.car = std::make_unique<RCar>(info->folder.cstr(), 0u);
+  bool ok = cars.car->Load();
+  if (ok) {
+    cars.graphics = std::make_unique<RCarGraphics>(cars.scene.get(), cars.car.get());
+    ok = cars.graphics->Load();
+  }
+  if (cars.ini) cars.ini->SetInt("lod.enable", lod ? 1 : 0);
+  if (!ok) {
+    qwarn("Select car: can't load car (%s)", info->folder.cstr());
+    char line[160];
+    snprintf(line, sizeof line, "** Car must be at least for version %s (car is for %s)", "050b6",
+             cars.car ? cars.car->GetVersion().cstr() : "?");
+    info->comments = line;
+    DropPreviewCar();
+  }
+  return ok;
+}
+
+void CarSelect(int index) {
+  DropPreviewCar();
+  if (index < 0 || index >= tvMenuGlobalInfo()->GetCarCount()) return;
+  cars.current = index;
+  if (listBox) listBox->Select(index);
+  cars.loadTried = false;
+  cars.loadOk = false;
+  cars.dwellStart = tvMenuNow();
+}
+
+void PaintCarScreen() {
+  tvPaintMenuScreen(1);
+  if (cars.car && cars.graphics && cars.scene) {
+    // Turning slowly (0.5 radian a second) from the moment it was highlighted.
+    const float a = static_cast<float>(tvMenuNow() - cars.dwellStart) * 0.0005f;
+    DMatrix4 m4;
+    m4.FromEuler(a, 0, 0);
+    DMatrix3 m3;
+    m3.FromMatrix4(m4);
+    cars.car->SetPosition(DVector3(2.5f, 0.5f, 2.5f));
+    if (cars.car->GetBody()) cars.car->GetBody()->SetOrientation(m3);
+    cars.graphics->Update();
+    if (DCamera* cam = cars.scene->GetCamera())
+      cam->LookAt(DVector3(0, 3, -5), DVector3(0, 1, 0), DVector3(0, 1, 0));
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    cars.scene->Render();
+    glPopAttrib();
+  }
+  if (RCarInfo* c = tvMenuGlobalInfo()->GetCar(cars.current)) {
+    const std::string title = std::string(c->name.cstr()) + " [" + c->folder.cstr() + "]";
+    const char* lines[4] = {title.c_str(), c->year.cstr(), c->credits.cstr(), c->comments.cstr()};
+    for (int i = 0; i < 4; i++)
+      tvPaintMenuText(0, lines[i], 50, 600 - (150 - 20 * i) - 20);
+  }
+  tvPaintMenuLogo();
+  tvPaintWidgets();
+}
+
+// One idle pass: the load once the highlight has rested a second, then a frame.
+void CarIdlePass() {
+  if (!cars.loadTried && tvMenuNow() - cars.dwellStart > 1000) {
+    cars.loadTried = true;
+    cars.loadOk = LoadPreviewCar();
+  }
+  PaintCarScreen();
+  tvMenuSwap();
+}
+
+// The car screen's answer to a key: 1 chosen, 2 cancelled, 0 go on.
+int CarKey(int key) {
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  if (key == KEY_ENTER || key == KEY_SELECT) {
+    RCarInfo* c = info->GetCar(cars.current);
+    if (!c || !cars.ini) return 0;
+    // A car not tried yet is loaded now: only a car that loads is chosen.
+    if (!cars.loadTried) {
+      cars.loadTried = true;
+      cars.loadOk = LoadPreviewCar();
+    }
+    if (!cars.loadOk) return 0;
+    cars.ini->SetString("race.car", c->folder.cstr());
+    if (!cars.ini->Write()) qwarn("Select car: can't write the main ini");
+    return 1;
+  }
+  if (key == KEY_ESC) return 2;
+  if (key == KEY_LEFT && cars.current >= 1) CarSelect(cars.current - 1);
+  if (key == KEY_RIGHT && cars.current < info->GetCarCount() - 1) CarSelect(cars.current + 1);
+  return 0;
+}
+
+}  // namespace
+
+int tvGetCurrentCar() {
+  return cars.current;
+}
+
+int tvGetCarLoadCount() {
+  return cars.loads;
+}
+
+bool tvCarPreviewShown() {
+  return cars.car != nullptr;
+}
+
+bool tvSelectCar() {
+  qdbg("tvSelectCar\n");
+  if (!QCurrentApp() || !tvMenuIsOpen()) return false;
+  cars.ini = tvGetMenuIni();
+  tvCreateLowButtons(4);
+  tvSetMenuTitle(tvMenuText("select_car.title", "Select car"));
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  info->FindAllCars();
+  info->SortCars();
+  CarSelect(FillList(info->GetCarCount(), &RGlobalInfo::GetCar, cars.ini, "race.car"));
+  const int result = SelectionLoop(CarIdlePass, CarKey, cars.current, CarSelect);
+  tvDestroyLowButtons();
+  DropPreviewCar();
   return result == 1;
 }

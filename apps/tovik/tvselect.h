@@ -26,3 +26,12 @@ bool tvSelectTrack();
 // grow-in scale 0..1.
 int tvGetCurrentTrack();
 float tvGetTrackPreviewGrow();
+
+// The car screen: true when a car was chosen (race.car written). The car is
+// loaded for its preview once the highlight has rested on it for a second.
+bool tvSelectCar();
+int tvGetCurrentCar();
+// How many preview loads were tried since the program started, and whether
+// a preview car is shown now.
+int tvGetCarLoadCount();
+bool tvCarPreviewShown();

@@ -13,6 +13,7 @@
 #include "apps/tovik/tvmenu.h"
 #include "naxo/app/tests/widgetfixture.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/rglobalinfo.h"
 #include "sim/race/tv.h"
 #include "support/demodata.h"
 #include "support/writetga.h"
@@ -137,6 +138,88 @@ TEST_F(SelectGL, TheSelectTrackItemOpensTheScreenAndComesBackToTheMenu) {
   Click(r.x + r.width / 2, r.y + r.height / 2);
   EXPECT_FALSE(tvMainMenuLoop());
   EXPECT_EQ(title, "Select track");
+}
+
+int fakeNow = 0;
+int FakeClock() {
+  return fakeNow;
+}
+
+class CarSelectGL : public SelectGL {
+ protected:
+  void SetUp() override {
+    SelectGL::SetUp();
+    // A car made for an older version, sorted first: it cannot be loaded.
+    std::filesystem::create_directories("data/cars/broken");
+    TempDir::WriteFile("data/cars/broken/car.ini",
+                       "car\n{\n  name=Aaa Broken\n  id=brk\n  version=040\n}\n");
+    ini->SetString("race.car", "tovik_r1");
+    ini->Write();
+    tvSetMenuClock(FakeClock);
+    fakeNow = 0;
+  }
+  void TearDown() override {
+    tvSetMenuClock(nullptr);
+    SelectGL::TearDown();
+  }
+};
+
+TEST_F(CarSelectGL, QuickMovesLoadNothingAndTheCarLoadsASecondAfterTheLastMove) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  int start = -1, loads = -1, loadsBefore = -1;
+  bool shown = false;
+  steps().push_back([&] {
+    start = tvGetCurrentCar();
+    loadsBefore = tvGetCarLoadCount();
+    Key(SDL_SCANCODE_LEFT);
+  });
+  steps().push_back([&] {
+    fakeNow = 500;
+    Key(SDL_SCANCODE_RIGHT);
+  });
+  steps().push_back([&] { fakeNow = 1400; });  // 900 ms after the last move
+  steps().push_back([&] {
+    loads = tvGetCarLoadCount();
+    fakeNow = 1600;  // 1100 ms after it
+  });
+  steps().push_back([&] {
+    shown = tvCarPreviewShown();
+    Key(SDL_SCANCODE_RETURN);
+  });
+  EXPECT_TRUE(tvSelectCar());
+  EXPECT_EQ(start, 1);  // the ini's car, after the broken one
+  EXPECT_EQ(loads, loadsBefore);
+  EXPECT_EQ(tvGetCarLoadCount(), loadsBefore + 1);
+  EXPECT_TRUE(shown);
+  EXPECT_STREQ(QInfo("tovik.ini").GetStringStatic("race.car", ""), "tovik_r1");
+  EXPECT_FALSE(tvCarPreviewShown());  // the screen let it go
+}
+
+TEST_F(CarSelectGL, ACarThatDoesNotLoadIsNeverChosenAndEscChangesNothing) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  int current = -1;
+  steps().push_back([&] { fakeNow = 2000; });  // the ring's car loads
+  steps().push_back([&] {
+    EXPECT_TRUE(tvCarPreviewShown());
+    Key(SDL_SCANCODE_LEFT);
+  });
+  // At once, before its own load: it is tried now, fails and is refused.
+  steps().push_back([&] { Key(SDL_SCANCODE_RETURN); });
+  steps().push_back([&] {
+    current = tvGetCurrentCar();
+    Key(SDL_SCANCODE_ESCAPE);
+  });
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  EXPECT_FALSE(tvSelectCar());
+  EXPECT_EQ(current, 0);
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+  EXPECT_EQ(warnings.Count("Select car: can't load car (broken)"), 1) << warnings.All();
+  RCarInfo* broken = tvMenuGlobalInfo()->FindCar("broken");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_STREQ(broken->comments.cstr(), "** Car must be at least for version 050b6 (car is for 040)");
 }
 
 }  // namespace
