@@ -2,6 +2,7 @@
 
 #include "apps/tovik/rbutton.h"
 #include "naxo/core/qdebug.h"
+#include "sim/net/rmultiview.h"
 #include "sim/race/tv.h"
 
 RMenu::~RMenu() {
@@ -15,9 +16,15 @@ bool RMenu::Add(const char* text, QWindow* parent, DTexFont* font) {
     return false;
   }
   items[static_cast<size_t>(count)] = text ? text : "";
-  const QRect r(static_cast<int>(tvScalePosX(390)) + baseX,
-                static_cast<int>(tvScaleY(90.0f + 35.0f * static_cast<float>(count))) + baseY,
-                static_cast<int>(tvScaleSizeX(250)), static_cast<int>(tvScaleY(30)));
+  QRect r(static_cast<int>(tvScalePosX(390)), static_cast<int>(tvScaleY(90.0f + 35.0f * static_cast<float>(count))),
+          static_cast<int>(tvScaleSizeX(250)), static_cast<int>(tvScaleY(30)));
+  // A multiview slave's one status item stands wide in the middle.
+  const RMultiview* multiview = tvGetMultiview();
+  if (multiview && multiview->HasClient())
+    r = QRect(static_cast<int>(tvScalePosX(225)), static_cast<int>(tvScaleY(290)),
+              static_cast<int>(tvScaleSizeX(350)), static_cast<int>(tvScaleY(40)));
+  r.x += baseX;
+  r.y += baseY;
   buttons[static_cast<size_t>(count)] = std::make_unique<RButton>(parent, &r, text, font);
   count++;
   return true;

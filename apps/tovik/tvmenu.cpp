@@ -2,7 +2,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -13,10 +16,13 @@
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/rprop.h"
+#include "apps/tovik/rslidemotion.h"
+#include "apps/tovik/tvselect.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvoptions.h"
 #include "apps/tovik/uslideshow.h"
 #include "naxo/app/qapp.h"
+#include "naxo/app/qbitmap.h"
 #include "naxo/app/qcanvas.h"
 #include "naxo/app/qevent.h"
 #include "naxo/app/qfont.h"
@@ -27,8 +33,19 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qlanguage.h"
+#include "naxo/core/qrandom.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qtimer.h"
+#include "naxo/core/qmemory.h"
+#include "naxo/net/qnmessage.h"
+#include "naxo/app/qstringdialog.h"
+#include "naxo/app/qtextdialog.h"
+#include "sim/console/rconsole.h"
+#include "sim/net/rmultiview.h"
+#include "sim/present/qmovie.h"
+#include "sim/present/qsample.h"
+#include "sim/present/qsamplesetup.h"
+#include "sim/present/rmusicmanager.h"
 #include "sim/race/tv.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexfont.h"
@@ -72,9 +89,31 @@ struct Menus {
   std::unique_ptr<DBitMapTexture> overlay;
   std::unique_ptr<USlideShow> slides;
   std::unique_ptr<DBitMapTexture> previous;
-  int fadeStart = 0;
+  // The current and the previous slide's slow motion (slideshow only).
+  std::unique_ptr<RSlideMotion> motion;
+  std::unique_ptr<RSlideMotion> previousMotion;
+  // The turning wheel behind the items.
+  std::unique_ptr<DBitMapTexture> wheel;
+  bool wheelRunning = false;
+  int wheelStart = 0;
+  // The background movie: its frames go through one bitmap into one texture.
+  std::unique_ptr<QMovie> movie;
+  std::unique_ptr<QBitMap> movieFrame;
+  std::unique_ptr<DBitMapTexture> movieTexture;
+  std::unique_ptr<QSample> movieSound;
+  int movieStart = 0;
+  float movieRate = 25;
+  int movieShown = -1;
+  // The menu's songs and the console that takes command lines from the network.
+  std::unique_ptr<RMusicManager> music;
+  std::unique_ptr<RConsole> console;
+  // The multiview link's timer: a slave's retries, a master's service.
+  int multiviewStart = 0;
+  // When the main menu was entered (the stability test's time in the menu).
+  int enteredAt = 0;
 };
 Menus menus;
+QRandom slideRandom;
 
 // The one slide loader: its thread, the path it reads, the picture it read,
 // and the flag it raises only once the picture is in place.
@@ -99,8 +138,10 @@ int MenuNow() {
   return saverTimer.GetMilliSeconds();
 }
 
+}  // namespace
+
 // The locale text of the key, or the English default.
-const char* MenuText(const char* key, const char* def) {
+const char* tvMenuText(const char* key, const char* def) {
   if (!menus.language) return def;
   const char* v = menus.language->GetStr(key, def);
   // A table with a parent answers the "?key?" marker for a key neither has.
@@ -109,12 +150,21 @@ const char* MenuText(const char* key, const char* def) {
   return v;
 }
 
+namespace {
+
+const char* MenuText(const char* key, const char* def) {
+  return tvMenuText(key, def);
+}
+
 void StopLoader() {
   if (loader.thread.joinable()) loader.thread.join();
   loader.busy = false;
   loader.ready = false;
   loader.image.reset();
 }
+
+void FreeMovie();
+void LoadBgrMovie(const char* path);
 
 void NextSlideShow() {
   if (!menus.slides) return;
@@ -136,7 +186,9 @@ void StepSlideShow() {
     loader.ready = false;
     loader.busy = true;
     loader.thread = std::thread([] {
-      loader.image = std::make_unique<QImage>(loader.path.c_str());
+      // A movie slide is opened on the main thread; only pictures are read here.
+      if (!strstr(loader.path.c_str(), ".avi"))
+        loader.image = std::make_unique<QImage>(loader.path.c_str());
       loader.ready = true;
     });
   }
@@ -145,14 +197,23 @@ void StepSlideShow() {
   loader.busy = false;
   loader.ready = false;
   std::unique_ptr<QImage> image = std::move(loader.image);
-  if (!image || !image->IsRead()) {
+  const bool movie = strstr(loader.path.c_str(), ".avi") != nullptr;
+  if (!movie && (!image || !image->IsRead())) {
     // A slide that cannot be read leaves the picture that is shown.
     qwarn("Menu slideshow: can't load '%s'; keeping the current picture", loader.path.c_str());
     return;
   }
+  // A slide that is a movie plays in place of a picture.
+  FreeMovie();
+  if (strstr(loader.path.c_str(), ".avi")) {
+    LoadBgrMovie(loader.path.c_str());
+    return;
+  }
   menus.previous = std::move(menus.background);
   menus.background = std::make_unique<DBitMapTexture>(image.get());
-  menus.fadeStart = MenuNow();
+  // The picture going out keeps moving as it did; the new one moves its own way.
+  menus.previousMotion->CopyFrom(*menus.motion);
+  menus.motion->Randomize(&slideRandom);
 }
 
 void LoadLocale() {
@@ -172,6 +233,12 @@ void LoadLocale() {
   }
 }
 
+// The multiview link when this simulator is a slave of another, else null.
+RMultiview* MultiviewSlave() {
+  RMultiview* mv = tvGetMultiview();
+  return mv && mv->HasClient() ? mv : nullptr;
+}
+
 QShell* Shell() {
   QApp* app = QCurrentApp();
   return app ? app->GetShell() : nullptr;
@@ -181,34 +248,194 @@ int IniInt(const char* key, int def) {
   return menus.ini ? menus.ini->GetInt(key, def) : def;
 }
 
-// A texture over the rectangle of the shell (top-down pixels), in 2D.
-void DrawTexture(DTexture* tex, float x, float y, float w, float h, float alpha) {
+// Where and how a texture is drawn in 2D: its centre in top-down pixels of
+// the shell, its size, a turn about the screen's normal and the two tilts
+// (seen straight on, a tilt narrows the picture), the scales and the alpha.
+struct Quad {
+  float cx = 0, cy = 0, w = 0, h = 0;
+  float rotation[3] = {0, 0, 0};
+  float scale[3] = {1, 1, 1};
+  float alpha = 1;
+};
+
+void DrawQuad(DTexture* tex, const Quad& q) {
   QShell* shell = Shell();
   if (!tex || !shell || !shell->GetCanvas()) return;
   QCanvas* cv = shell->GetCanvas();
   cv->Select();
   cv->Set2D();
-  const float top = static_cast<float>(cv->GetHeight()) - y;
+  constexpr float kRad = 3.14159265f / 180.0f;
+  const float hw = q.w / 2 * q.scale[0] * std::cos(q.rotation[1] * kRad);
+  const float hh = q.h / 2 * q.scale[1] * std::cos(q.rotation[0] * kRad);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glTranslatef(q.cx, static_cast<float>(cv->GetHeight()) - q.cy, 0);
+  glRotatef(q.rotation[2], 0, 0, 1);
   tex->Select();
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glColor4f(1, 1, 1, alpha);
+  glColor4f(1, 1, 1, q.alpha);
   glBegin(GL_QUADS);
   glTexCoord2f(0, 1);
-  glVertex2f(x, top);
+  glVertex2f(-hw, hh);
   glTexCoord2f(1, 1);
-  glVertex2f(x + w, top);
+  glVertex2f(hw, hh);
   glTexCoord2f(1, 0);
-  glVertex2f(x + w, top - h);
+  glVertex2f(hw, -hh);
   glTexCoord2f(0, 0);
-  glVertex2f(x, top - h);
+  glVertex2f(-hw, -hh);
   glEnd();
+  glPopMatrix();
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
   glColor4f(1, 1, 1, 1);
+}
+
+// A texture over the rectangle of the shell (top-down pixels), in 2D.
+void DrawTexture(DTexture* tex, float x, float y, float w, float h, float alpha) {
+  Quad q;
+  q.cx = x + w / 2;
+  q.cy = y + h / 2;
+  q.w = w;
+  q.h = h;
+  q.alpha = alpha;
+  DrawQuad(tex, q);
+}
+
+// The background picture, moving as its slide motion says (null: still). It
+// fills one monitor's share of the window in the middle; with two monitors it
+// is shown on both.
+void DrawBackground(DTexture* tex, RSlideMotion* motion, float alpha) {
+  QShell* shell = Shell();
+  if (!shell) return;
+  const int monitors = std::max(1, IniInt("resolution.monitors", 1));
+  Quad q;
+  q.w = static_cast<float>(shell->GetWidth()) / static_cast<float>(monitors);
+  q.h = static_cast<float>(shell->GetHeight());
+  q.cx = static_cast<float>(shell->GetWidth()) / 2;
+  q.cy = q.h / 2;
+  q.alpha = alpha;
+  if (motion) {
+    motion->Update();
+    for (int i = 0; i < 3; i++) {
+      q.rotation[i] = motion->rotation[i];
+      q.scale[i] = motion->scale[i];
+    }
+  }
+  if (monitors != 2) {
+    DrawQuad(tex, q);
+    return;
+  }
+  const float middle = q.cx;
+  q.cx = middle - q.w / 2;
+  DrawQuad(tex, q);
+  q.cx = middle + q.w / 2;
+  DrawQuad(tex, q);
+}
+
+void FreeMovie() {
+  if (menus.movieSound) menus.movieSound->Stop();
+  menus.movieSound.reset();
+  menus.movieTexture.reset();
+  menus.movieFrame.reset();
+  menus.movie.reset();
+  menus.movieShown = -1;
+}
+
+// A looping movie behind the items, with its sound (the same name as .wav,
+// else .mp3) played once when there is one.
+void LoadBgrMovie(const char* path) {
+  if (!path || !*path) return;
+  FreeMovie();
+  auto movie = std::make_unique<QMovie>(path);
+  if (!movie->IsOpen()) {
+    qwarn("Menu: can't play the background movie '%s'", path);
+    return;
+  }
+  menus.movieRate = menus.ini ? menus.ini->GetFloat("menu.movie_fps", 25) : 25;
+  if (menus.movieRate <= 0) menus.movieRate = 25;
+  menus.movieFrame = std::make_unique<QBitMap>(32, movie->GetWidth(), movie->GetHeight());
+  menus.movieFrame->SetAlpha(255);
+  movie->GetFrame(menus.movieFrame.get());
+  menus.movieTexture = std::make_unique<DBitMapTexture>(menus.movieFrame.get());
+  movie->SetRange(-1, -1);
+  menus.movie = std::move(movie);
+  std::string sound = path;
+  const size_t slash = sound.find_last_of('/');
+  const size_t dot = sound.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    const std::string base = sound.substr(0, dot);
+    sound = base + ".wav";
+    if (!QFileExists(sound.c_str())) sound = base + ".mp3";
+  }
+  qdbg("LoadBgrMovie: movie audio %s?\n", sound.c_str());
+  if (QFileExists(sound.c_str())) {
+    menus.movieSound = std::make_unique<QSample>(sound.c_str(), QSample::SOUND_2D);
+    if (menus.movieSound->IsOK()) menus.movieSound->Play(nullptr, 1.0f);
+  }
+  // The first frames are already behind: the movie starts 200 ms in.
+  menus.movieStart = MenuNow() - 200;
+}
+
+// Shows the frame of this moment; past the last frame the movie starts over.
+void UpdateMenuMovie() {
+  if (!menus.movie) return;
+  int frame = static_cast<int>(static_cast<float>(MenuNow() - menus.movieStart) /
+                               (1000.0f / menus.movieRate));
+  if (frame > menus.movie->GetLastFrame()) {
+    menus.movieStart = MenuNow();
+    frame = 0;
+  }
+  if (frame == menus.movieShown) return;
+  menus.movie->SetFrame(frame);
+  if (menus.movie->GetFrame(menus.movieFrame.get()))
+    menus.movieTexture->SetBitMap(menus.movieFrame.get());
+  menus.movieShown = frame;
+}
+
+void PaintMenuMovie() {
+  QShell* shell = Shell();
+  if (!menus.movieTexture || !shell) return;
+  Quad q;
+  q.w = tvScaleSizeX(800) * (menus.ini ? menus.ini->GetFloat("menu.bgr_scale_x", 1) : 1);
+  q.h = tvScaleY(600) * (menus.ini ? menus.ini->GetFloat("menu.bgr_scale_y", 1) : 1);
+  q.cx = static_cast<float>(shell->GetWidth()) / 2;
+  q.cy = static_cast<float>(shell->GetHeight()) / 2;
+  // With two monitors the movie stands in the middle of the left one.
+  if (IniInt("resolution.monitors", 1) == 2) q.cx -= static_cast<float>(shell->GetWidth()) / 4;
+  q.alpha = menus.ini ? menus.ini->GetFloat("menu.bgr_opacity", 0.75f) : 0.75f;
+  DrawQuad(menus.movieTexture.get(), q);
+}
+
+void CreateWheel() {
+  menus.wheel.reset();
+  menus.wheelRunning = false;
+  QImage image("data/images/wheel.tga");
+  if (!image.IsRead()) return;
+  // Switched off, the wheel is there but shows nothing.
+  if (menus.ini && !menus.ini->GetBool("menu.wheel", true)) image.Clear();
+  menus.wheel = std::make_unique<DBitMapTexture>(&image);
+}
+
+// One turn every 36 s, clockwise, left of the items and faint.
+void PaintWheel() {
+  QShell* shell = Shell();
+  if (!menus.wheel || menus.movie || !shell || MultiviewSlave()) return;
+  if (!menus.wheelRunning) {
+    menus.wheelRunning = true;
+    menus.wheelStart = MenuNow();
+  }
+  Quad q;
+  q.w = tvScaleSizeX(550);
+  q.h = tvScaleY(550);
+  q.cx = tvScaleSizeX(60);
+  q.cy = static_cast<float>(shell->GetHeight()) / 2 + tvScaleY(20);
+  q.rotation[2] = -static_cast<float>(MenuNow() - menus.wheelStart) * 0.01f;
+  q.alpha = 0.25f;
+  DrawQuad(menus.wheel.get(), q);
 }
 
 void MakeTitle() {
@@ -243,8 +470,21 @@ void tvBuildMainMenu() {
   RMenu* menu = menus.menu.get();
   menu->Clear();
   DTexFont* font = tvGetMenuTexFont(0);
+  // A slave waits for its master: one item that shows the link's state.
+  if (MultiviewSlave()) {
+    menu->Add("Multiview slave", Shell(), font);
+    return;
+  }
   for (const Item& item : kItems)
     menu->Add(MenuText(item.key, item.text), Shell(), font);
+}
+
+int tvMenuNow() {
+  return MenuNow();
+}
+
+QInfo* tvGetMenuIni() {
+  return menus.ini;
 }
 
 bool tvMenuIsOpen() {
@@ -268,6 +508,7 @@ bool tvMenuOpen(QInfo* mainIni) {
   menus.ini = mainIni;
   QShell* shell = Shell();
   if (!shell) return false;
+  tvPlayMenuMusic();
   // The race's idle work is not the menus'.
   QCurrentApp()->SetIdleProc(nullptr);
   tvSetScreenSize(shell->GetWidth(), shell->GetHeight());
@@ -286,9 +527,18 @@ bool tvMenuOpen(QInfo* mainIni) {
     if (overlay.IsRead()) {
       menus.overlay = std::make_unique<DBitMapTexture>(&overlay);
       menus.slides = std::make_unique<USlideShow>(MenuNow);
+      menus.motion = std::make_unique<RSlideMotion>(MenuNow);
+      menus.previousMotion = std::make_unique<RSlideMotion>(MenuNow);
       NextSlideShow();
     }
   }
+  CreateWheel();
+  char movie[256];
+  if (mainIni)
+    mainIni->GetString("menu.bgr", movie, "");
+  else
+    movie[0] = '\0';
+  if (movie[0]) LoadBgrMovie((std::string("data/movies/") + movie).c_str());
   QImage logo("data/images/logo.tga");
   if (logo.IsRead()) menus.logo = std::make_unique<DBitMapTexture>(&logo);
   for (size_t i = 0; i < menus.fonts.size(); i++) {
@@ -303,6 +553,11 @@ bool tvMenuOpen(QInfo* mainIni) {
     font->SetScale(tvScaleSizeX(1), tvScaleY(1));
     menus.fonts[i] = std::move(font);
   }
+  // Command lines from the network (only from the hosts the console allows).
+  if (mainIni) {
+    menus.console = RConsoleFromIni(mainIni);
+    menus.console->SetFont(tvGetMenuTexFont(0));
+  }
   const bool showButtons = IniInt("menu.show_buttons", 0) != 0;
   tvShowButtons(showButtons);
   menus.menu->SetBase(0, showButtons ? 0 : shell->GetHeight() + 10);
@@ -310,6 +565,14 @@ bool tvMenuOpen(QInfo* mainIni) {
 }
 
 void tvMenuClose() {
+  if (menus.music) menus.music->Stop();
+  menus.music.reset();
+  menus.console.reset();
+  FreeMovie();
+  menus.wheel.reset();
+  menus.wheelRunning = false;
+  menus.motion.reset();
+  menus.previousMotion.reset();
   StopLoader();
   menus.slides.reset();
   menus.overlay.reset();
@@ -351,12 +614,18 @@ void tvPaintMenuScreen(int flags) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const float w = static_cast<float>(shell->GetWidth());
     const float h = static_cast<float>(shell->GetHeight());
-    DrawTexture(menus.background.get(), 0, 0, w, h, 1.0f);
-    if (menus.overlay) {
+    if (!menus.overlay) {
+      DrawBackground(menus.background.get(), nullptr, 1.0f);
+    } else {
+      DrawBackground(menus.background.get(), menus.motion.get(), 1.0f);
       // The picture before fades out over one second.
-      const float a = 1.0f - static_cast<float>(MenuNow() - menus.fadeStart) * 0.001f;
-      if (menus.previous && a > 0) DrawTexture(menus.previous.get(), 0, 0, w, h, a);
+      const float a = 1.0f - static_cast<float>(menus.motion->GetElapsed()) * 0.001f;
+      if (menus.previous && a > 0)
+        DrawBackground(menus.previous.get(), menus.previousMotion.get(), a);
       DrawTexture(menus.overlay.get(), 0, 0, w, h, 1.0f);
+      PaintWheel();
+      UpdateMenuMovie();
+      PaintMenuMovie();
     }
   }
   if (menus.menu && IniInt("menu.show_title", 1) != 0 && *menus.menu->GetTitle())
@@ -375,10 +644,42 @@ void tvPaintMenuScreen(int flags) {
 
 void tvPaintMenuLogo() {
   if (IniInt("menu.show_logo", 1) == 0 || !menus.logo) return;
-  const float w = tvScaleSizeX(70);
-  const float h = tvScaleY(70);
-  DrawTexture(menus.logo.get(), tvScalePosX(400 + 330) - w / 2, tvScaleY(300 - 270) - h / 2, w, h,
-              1.0f);
+  QShell* shell = Shell();
+  if (!shell) return;
+  // Right of the items on the main monitor, whichever monitor that is.
+  const int monitors = IniInt("resolution.monitors", 1);
+  const float p = monitors == 2 ? -70.0f : monitors == 3 ? -470.0f : 330.0f;
+  Quad q;
+  q.w = tvScaleSizeX(70);
+  q.h = tvScaleY(70);
+  q.cx = static_cast<float>(shell->GetWidth()) / 2 + tvScalePosX(p);
+  q.cy = static_cast<float>(shell->GetHeight()) / 2 - tvScaleY(270);
+  DrawQuad(menus.logo.get(), q);
+}
+
+void tvPlayMenuMusic() {
+  if (!menus.ini) return;
+  // The menus may come before any race has started the sound system.
+  QSampleSetup(menus.ini, "audio");
+  if (!menus.music) {
+    menus.music = std::make_unique<RMusicManager>(menus.ini);
+    menus.music->Load();
+  }
+  menus.music->PlayRandom(RMusicManager::MENU);
+}
+
+RMusicManager* tvGetMenuMusic() {
+  return menus.music.get();
+}
+
+RConsole* tvGetMenuConsole() {
+  return menus.console.get();
+}
+
+void tvMenuIdle() {
+  if (menus.music && menus.music->IsSongEnded()) menus.music->PlayNext();
+  QSampleUpdate();
+  StepSlideShow();
 }
 
 void tvStepSlideShow() {
@@ -412,13 +713,15 @@ void tvPaintMainMenu() {
   }
   if (menus.menu) {
     tvPaintMenuScreen(0);
-    tvPaintMenuLogo();
+    if (!MultiviewSlave() && IniInt("menu.show_logo", 1) == 1) tvPaintMenuLogo();
   } else if (QShell* shell = Shell()) {
     shell->GetCanvas()->Select();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   tvPaintWidgets();
+  if (menus.console && menus.ini && menus.ini->GetBool("menu.show_console", false))
+    menus.console->Paint();
 }
 
 void tvMenuSwap() {
@@ -436,8 +739,19 @@ void tvShowMenuItems() {
 
 void DoRace(bool keepRace, bool writeSettings) {
   qdbg("DoRace\n");
+  if (menus.console) menus.console->Printf("DoRace\n");
+  if (RMultiview* mv = tvGetMultiview()) {
+    mv->ClearReadyClients();
+    // A master's slaves get the race and its start before this simulator loads it.
+    if (!mv->HasClient() && mv->HasServer() && mv->GetSlaveCount() > 0 && menus.ini) {
+      mv->SendRaceSettings(menus.ini);
+      QSleep(500);
+      mv->SendStart();
+    }
+  }
   QInfo* ini = menus.ini;
-  if (!writeSettings || !ini) return;
+  // The stability test races on the settings as they are.
+  if (!writeSettings || !ini || ini->GetInt("stability.test_inout", 0) != 0) return;
   ini->SetInt("multiplayer.allow_remote", 1);
   ini->SetString("multiplayer.server", "localhost");
   if (!keepRace) {
@@ -450,11 +764,73 @@ void DoRace(bool keepRace, bool writeSettings) {
   if (!ini->Write()) qwarn("DoRace(); can't write the main ini");
 }
 
+void tvHostGame() {
+  QInfo* ini = menus.ini;
+  if (!ini) return;
+  ini->SetInt("multiplayer.allow_remote", 1);
+  ini->SetString("multiplayer.server", "localhost");
+  if (!ini->Write()) qwarn("tvHostGame(); can't write the main ini");
+}
+
+namespace {
+
+// A server name as a host: letters, digits, '.', '-', '_' and ':' (no blank,
+// no control character, nothing the ini would read as its own syntax).
+bool IsHostName(const char* name) {
+  if (!name || !*name) return false;
+  for (const char* p = name; *p; p++) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!std::isalnum(c) && c != '.' && c != '-' && c != '_' && c != ':') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool tvJoinGame() {
+  QInfo* ini = menus.ini;
+  if (!ini) return false;
+  char name[256];
+  ini->GetString("multiplayer.server", name, "localhost");
+  if (ini->GetInt("multiplayer.use_remote_server", 0) != 0) {
+    ini->GetString("multiplayer.server_remote", name, "localhost");
+  } else {
+    // 1 is OK; a cancel keeps the main menu.
+    if (QRunStringDialog("Join network game", "Enter server name", name, sizeof name) != 1)
+      return false;
+  }
+  if (!IsHostName(name)) {
+    qwarn("Join network game: '%s' is not a server name", name);
+    return false;
+  }
+  ini->SetInt("multiplayer.allow_remote", 0);
+  ini->SetString("multiplayer.server", name);
+  if (!ini->Write()) qwarn("tvJoinGame(); can't write the main ini");
+  if (QShell* shell = Shell()) shell->GetCanvas()->Select();
+  return true;
+}
+
 bool tvRunMenuAction(int action) {
   switch (action) {
     case TV_MENU_FREE_DRIVING:
       DoRace(false, true);
       return false;
+    case TV_MENU_HOST:
+      tvHostGame();
+      return false;
+    case TV_MENU_JOIN:
+      return !tvJoinGame();
+    case TV_MENU_SELECT_CAR:
+    case TV_MENU_SELECT_TRACK:
+      tvHideMenuItems();
+      if (action == TV_MENU_SELECT_CAR)
+        tvSelectCar();
+      else
+        tvSelectTrack();
+      tvShowMenuItems();
+      MakeTitle();
+      tvRestartScreenSaver();
+      return true;
     case TV_MENU_OPTIONS:
       // The graphics options until the setup menu that offers them all is there.
       tvSetupGfx(menus.ini);
@@ -477,11 +853,16 @@ bool tvMainMenu() {
   return tvMainMenuLoop();
 }
 
-int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user), void* user) {
+namespace {
+
+int MenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
+             int (*pass)(void* user), void (*onKey)(const QEvent* event), void* user) {
   QApp* app = QCurrentApp();
   if (!app) return -1;
   for (;;) {
-    StepSlideShow();
+    tvMenuIdle();
+    if (pass)
+      if (const int answer = pass(user)) return answer;
     paint();
     tvMenuSwap();
     const int wait = IniInt("menu.wait", 0);
@@ -491,6 +872,7 @@ int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
       idle = false;
       app->ProcessEvent();
       const QEvent* e = app->GetCurrentEvent();
+      if (e->type == QEVENT_KEY_PRESS && onKey) onKey(e);
       if (e->type != QEVENT_CLICK) continue;
       if (const int answer = onClick(e, user)) return answer;
     }
@@ -503,15 +885,113 @@ int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
   }
 }
 
+// A slave's link to its master: a start message starts the race (1); the
+// item shows whether the master is there, and a lost master is looked for
+// again now and then.
+int MultiviewSlavePass(RMultiview* mv) {
+  while (QNMessage* message = mv->Receive()) {
+    message->Rewind(true);
+    const int id = message->GetRemaining() > 0 ? static_cast<unsigned char>(message->GetChar()) : -1;
+    // The master's race comes first (checked, all or nothing), then its start.
+    if (id == kMvRaceSettings && menus.ini)
+      RMultiviewSetRaceSettings(message, menus.ini, "data/cars", "data/tracks");
+    if (id == kMvStart) {
+      DoRace(false, true);
+      return 1;
+    }
+  }
+  RButton* status = menus.menu ? menus.menu->GetButton(0) : nullptr;
+  if (mv->IsClientConnected()) {
+    if (status) status->SetText("Connected. Waiting for action...");
+    return 0;
+  }
+  if (status) status->SetText("Searching for master...");
+  if (MenuNow() - menus.multiviewStart > IniInt("multiview.connect_retry", 1000)) {
+    menus.multiviewStart = MenuNow();
+    qlog("Retry to connect to master.");
+    if (menus.ini) mv->Connect(menus.ini);
+  }
+  return 0;
+}
+
+int RemoteCommands();
+
+// The main menu's own work each pass: the multiview link and the command
+// lines that came from the network. 1 when a race is to start, 2 to leave.
+int MainMenuPass(void*) {
+  if (RMultiview* mv = MultiviewSlave()) {
+    if (const int answer = MultiviewSlavePass(mv)) return answer;
+  } else if (RMultiview* master = tvGetMultiview();
+             master && master->HasServer() && MenuNow() - menus.multiviewStart > 500) {
+    menus.multiviewStart = MenuNow();
+    master->HandleServer(menus.ini, false, nullptr, nullptr);
+  }
+  // The stability test goes in and out of races by itself.
+  if (IniInt("stability.test_inout", 0) != 0 &&
+      (MenuNow() - menus.enteredAt) / 1000 > IniInt("stability.time_in_menu", 3)) {
+    qlog("Stability: entering game");
+    DoRace(false, true);
+    return 1;
+  }
+  return RemoteCommands();
+}
+
+// Keys of the main menu: N the next slideshow, Shift+M the memory report.
+void MainMenuKey(const QEvent* e) {
+  if (e->code == 'N') {
+    qdbg("Next slideshow\n");
+    NextSlideShow();
+  } else if (e->code == (QKEY_SHIFT | 'M')) {
+    QMessageBox("Memory report", "Dev");
+    QMemoryReport(2, nullptr);
+  }
+}
+
+int RemoteCommands() {
+  if (!menus.console) return 0;
+  qstring line;
+  if (!menus.console->ProcessNetwork(&line) || line.IsEmpty()) return 0;
+  std::string text = line.cstr();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  if (text == "control race") {
+    menus.console->Printf("wantToRace\n");
+    DoRace(false, false);
+    return 1;
+  }
+  if (text == "control exit") {
+    // Read as the words say: the program ends, as through the Exit item.
+    return 2;
+  }
+  if (text == "fullscreen") {
+    QShell* shell = Shell();
+    if (shell && shell->GetXWindow()) shell->GetXWindow()->SetFullScreenMode();
+    return 0;
+  }
+  if (text == "exit") menus.console->Printf("#race_exit\n");
+  // "recover motion" and any other line: nothing here.
+  return 0;
+}
+
+}  // namespace
+
+int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user), void* user) {
+  return MenuLoop(paint, onClick, nullptr, nullptr, user);
+}
+
 bool tvMainMenuLoop() {
   if (!QCurrentApp() || !menus.menu) return false;
   MakeTitle();
   tvRestartScreenSaver();
   qlog("Main menu");
-  const int answer = tvMenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
+  menus.multiviewStart = MenuNow();
+  menus.enteredAt = MenuNow();
+  const int answer = MenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
+    // A slave's item only shows the link's state.
+    if (MultiviewSlave()) return 0;
     const int action = menus.menu->FindButton(e->target);
     if (action < 0 || tvRunMenuAction(action)) return 0;
     return action == TV_MENU_EXIT ? 2 : 1;
-  }, nullptr);
+  }, MainMenuPass, MainMenuKey, nullptr);
   return answer == 1;
 }

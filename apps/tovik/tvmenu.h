@@ -5,6 +5,8 @@
 #pragma once
 
 class DTexFont;
+class RConsole;
+class RMusicManager;
 class QFont;
 class QInfo;
 class RMenu;
@@ -39,6 +41,12 @@ void tvMenuClose();
 bool tvMenuIsOpen();
 
 RMenu* tvGetMenu();
+// The main ini the menus were opened on.
+QInfo* tvGetMenuIni();
+// The locale text of the key, or the English default.
+const char* tvMenuText(const char* key, const char* def);
+// The menus' clock in milliseconds (a test may set it).
+int tvMenuNow();
 QFont* tvGetMenuFont(int index);
 DTexFont* tvGetMenuTexFont(int index);
 void tvSetMenuTitle(const char* text);
@@ -56,6 +64,15 @@ void tvSetMenuClock(int (*clock)());
 // Restarts the screen saver's count (entering the main menu, back from a screen).
 void tvRestartScreenSaver();
 
+// A random song of the menu's music section.
+void tvPlayMenuMusic();
+RMusicManager* tvGetMenuMusic();
+// The console that takes the main menu's command lines from the network
+// (null while the menus are closed).
+RConsole* tvGetMenuConsole();
+// One frame of menu housekeeping: the next song, the sound streams, the slideshow.
+void tvMenuIdle();
+
 // One step of the slideshow (each menu frame does one): a new slide is read
 // on the loader thread and shown, crossfading, once it is there.
 void tvStepSlideShow();
@@ -71,6 +88,11 @@ int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
 // Runs one main-menu action as a click on its item does; false when the
 // action leaves the menu loop (a race starts or the program ends).
 bool tvRunMenuAction(int action);
+// Host: this simulator serves the race (the main ini written). Join: the
+// server from multiplayer.server_remote, or asked for; false when cancelled
+// or not a host name.
+void tvHostGame();
+bool tvJoinGame();
 // Writes the race settings (free driving unless keepRace) into the main ini
 // and the ini to its file.
 void DoRace(bool keepRace, bool writeSettings);

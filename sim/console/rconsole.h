@@ -152,3 +152,8 @@ class RConsole {
 
 // The info socket's answers: "ping" gives "ping ok", "info" the program's version and build.
 bool RConsoleAnswer(const char* request, qstring* reply);
+
+class QInfo;
+// The console the main ini's "console.*" keys describe (place, lines, ports, log, who may
+// reach it); no font yet.
+std::unique_ptr<RConsole> RConsoleFromIni(const QInfo* ini);

@@ -489,28 +489,7 @@ bool RManager::Create() {
   worldScene->SetMaxDetail(ini->GetFloat("renderer.max_detail", 1.0f));
 
   // 7. Console.
-  QRect crect(ini->GetInt("console.x", 0), ini->GetInt("console.y", 0),
-              ini->GetInt("console.wid", 480), ini->GetInt("console.hgt", 200));
-  char host[128], logFile[256];
-  ini->GetString("console.host", host, "");
-  ini->GetString("console.logfile", logFile, "");
-  int cflags = 0;
-  if (ini->GetBool("console.paint", true)) cflags |= RConsole::PAINT;
-  if (ini->GetBool("console.enable", true)) cflags |= RConsole::ENABLED;
-  int portMT = ini->GetInt("console.port_mt", 26002);
-  int port = ini->GetInt("console.port", 26000);
-  int autoHide = ini->GetInt("console.autohide", 0);
-  int maxLine = ini->GetInt("console.maxline", 10);
-  // Who may reach the console from the network: loopback unless the settings say more.
-  RConsoleAccess access;
-  char text[256];
-  ini->GetString("console.bind", text, "127.0.0.1");
-  access.bindAddress = text;
-  ini->GetString("console.allow", text, "127.0.0.1");
-  access.allowedHosts = text;
-  access.remoteFiles = ini->GetBool("console.remote_files", false);
-  console = std::make_unique<RConsole>(crect, maxLine, autoHide, host, port, portMT, logFile,
-                                       cflags, access);
+  console = RConsoleFromIni(ini);
   Log("console");
   console->SetFont(texFont.get());
   int serverPort = ini->GetInt("console.port_server", 0);

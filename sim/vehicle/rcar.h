@@ -170,6 +170,8 @@ class RCar : public QObject {
   int GetIndex() const { return index; }
   void SetIndex(int i) { index = i; }
   int GetWheelCount() const { return wheelCount; }
+  // The simulator version the car's files were made for (car.ini's "car.version").
+  const qstring& GetVersion() const { return version; }
   RWheel* GetWheel(int i) const { return wheel[i].get(); }
   RSuspension* GetSuspension(int i) const { return suspension[i].get(); }
   int GetWingCount() const { return wingCount; }

@@ -19,6 +19,7 @@
 #include "platform/os/osinstance.h"
 #include "platform/os/osprocess.h"
 #include "support/demodata.h"
+#include "support/privatedisplay.h"
 #include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 
@@ -64,49 +65,10 @@ class Program : public ::testing::Test {
   bool hadRuntime = false;
 };
 
+// The race at once, without the main menu that the shipped tovik.ini opens first.
 const char* kSteps =
-    "timing\n{\n  max_steps=4000\n  exit_after_max_steps=1\n}\nrace\n{\n  quickstart=1\n}\n";
-
-// An X server of the test's own, so that no other test's window covers the program's while its
-// picture is read from the screen.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    const char* previous = getenv("DISPLAY");
-    if (previous) saved = previous;
-    hadDisplay = previous != nullptr;
-    pid = std::atoi(tsRunCommand("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "
-                                 "3>display.txt >/dev/null 2>&1 & echo $!")
-                        .c_str());
-    for (int i = 0; i < 200 && number.empty(); i++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      std::istringstream(TempDir::ReadFile("display.txt")) >> number;
-    }
-    if (number.empty()) return;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    // The program draws on this server, not offscreen.
-    if (const char* driver = getenv("SDL_VIDEODRIVER")) savedDriver = driver;
-    hadDriver = getenv("SDL_VIDEODRIVER") != nullptr;
-    unsetenv("SDL_VIDEODRIVER");
-  }
-  ~PrivateDisplay() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (hadDisplay)
-      setenv("DISPLAY", saved.c_str(), 1);
-    else
-      unsetenv("DISPLAY");
-    if (hadDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
-  }
-  bool Ready() const { return !number.empty(); }
-
- private:
-  int pid = 0;
-  std::string number, saved, savedDriver;
-  bool hadDisplay = false, hadDriver = false;
-};
+    "timing\n{\n  max_steps=4000\n  exit_after_max_steps=1\n}\nrace\n{\n  quickstart=1\n}\n"
+    "gadgets\n{\n  menu=0\n}\n";
 
 TEST_F(Program, RunsAFixedNumberOfStepsAndShowsTheRace) {
   PrivateDisplay screen;

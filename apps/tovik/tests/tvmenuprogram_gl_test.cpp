@@ -1,16 +1,18 @@
-// The real program with the menus on, driven under an X server with xdotool:
-// "Free driving" starts the race on the demo track, Esc comes back to the
-// main menu, "Exit" ends the program.
+// The real program on the shipped tovik.ini, driven under an X server with
+// xdotool: it opens the main menu, "Free driving" starts the race on the demo
+// track, Esc comes back to the main menu, "Exit" ends the program.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/os/osinstance.h"
 #include "platform/os/osprocess.h"
 #include "support/demodata.h"
+#include "support/privatedisplay.h"
 #include "testsupport/tempdir.h"
 
 namespace {
@@ -35,8 +37,10 @@ int Xdotool(std::initializer_list<const char*> args) {
 class MenuProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
     if (!HaveXdotool()) GTEST_SKIP() << "needs xdotool";
+    // The clicks go to the program's window only on a server of its own.
+    screen = std::make_unique<PrivateDisplay>();
+    if (!screen->Ready()) GTEST_SKIP() << "needs Xvfb";
     CopyDemoData();
     const char* previous = getenv("XDG_RUNTIME_DIR");
     hadRuntime = previous != nullptr;
@@ -44,6 +48,7 @@ class MenuProgram : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
   }
   void TearDown() override {
+    screen.reset();
     if (hadRuntime)
       setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
@@ -71,13 +76,14 @@ class MenuProgram : public ::testing::Test {
   }
 
   TempDir dir;
+  std::unique_ptr<PrivateDisplay> screen;
   std::string saved;
   bool hadRuntime = false;
 };
 
 TEST_F(MenuProgram, FreeDrivingRacesAndEscapeComesBackToTheMenu) {
-  TempDir::WriteFile("menu.ini", "gadgets\n{\n  menu=1\n}\nmenu\n{\n  show_buttons=1\n}\n"
-                                 "window\n{\n  x=0\n  y=0\n}\n");
+  // Only the window's place: the shipped settings open the menus.
+  TempDir::WriteFile("menu.ini", "window\n{\n  x=0\n  y=0\n}\n");
   const char* argv[] = {TOVIK_PROGRAM, "-f", "menu.ini", nullptr};
   int pid = 0;
   ASSERT_EQ(osSpawn(TOVIK_PROGRAM, argv, &pid), 0);
@@ -85,6 +91,7 @@ TEST_F(MenuProgram, FreeDrivingRacesAndEscapeComesBackToTheMenu) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the items grow in
   ClickItem(0);
   EXPECT_TRUE(WaitFor("Loading car 'tovik_r1'")) << Log();
+  EXPECT_NE(Log().find("tovik_ring"), std::string::npos) << Log();
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   Xdotool({"key", "Escape"});
   EXPECT_TRUE(WaitFor("Main menu", 2)) << Log();

@@ -1,0 +1,225 @@
+// The lower buttons and the track screen on the demo content: the buttons'
+// places for four, five and six, Right and Enter writing race.track, Esc
+// leaving the file as it was, and a track without a preview showing the stub.
+#include "apps/tovik/tvselect.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/tovik/rbutton.h"
+#include "apps/tovik/rlistbox.h"
+#include "apps/tovik/rmenu.h"
+#include "apps/tovik/tvmenu.h"
+#include "naxo/app/tests/widgetfixture.h"
+#include "naxo/core/qinfo.h"
+#include "sim/race/rglobalinfo.h"
+#include "sim/race/tv.h"
+#include "support/demodata.h"
+#include "support/writetga.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
+
+namespace {
+
+class SelectGL : public WidgetFixture {
+ protected:
+  void SetUp() override {
+    CopyDemoData();
+    WidgetFixture::SetUp();
+    ini = std::make_unique<QInfo>("tovik.ini");
+    ini->SetInt("console.port", 0);
+    ini->SetInt("console.port_mt", 0);
+    // A second track, sorted before the demo ring, without a preview picture.
+    std::filesystem::create_directories("data/tracks/alpha");
+    TempDir::WriteFile("data/tracks/alpha/track.ini",
+                       "track\n{\n  name=Alpha Park\n  year=2026\n}\n");
+  }
+  void TearDown() override {
+    tvMenuClose();
+    ini.reset();
+    WidgetFixture::TearDown();
+  }
+
+  TempDir dir;
+  std::unique_ptr<QInfo> ini;
+};
+
+TEST_F(SelectGL, LowerButtonsStandAlongTheBottomForFourFiveAndSix) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  struct Case {
+    int count;
+    int firstX;  // virtual
+  } cases[] = {{4, 170}, {5, 110}, {6, 50}};
+  for (const Case& c : cases) {
+    tvCreateLowButtons(c.count);
+    const int w = static_cast<int>(tvScaleSizeX(100));
+    for (int i = 0; i < TV_LOW_BUTTONS; i++) {
+      RButton* b = tvGetLowButton(i);
+      ASSERT_EQ(b != nullptr, i < c.count) << c.count << " " << i;
+      if (!b) continue;
+      const QRect r = b->GetRect();
+      // One step is 120 % of a button's width.
+      EXPECT_EQ(r.x, static_cast<int>(tvScalePosX(static_cast<float>(c.firstX))) + i * (w * 120 / 100))
+          << c.count << " " << i;
+      EXPECT_EQ(r.y, static_cast<int>(tvScaleY(550)));
+      EXPECT_EQ(r.width, w);
+      EXPECT_EQ(r.height, static_cast<int>(tvScaleY(30)));
+    }
+    EXPECT_STREQ(tvGetLowButton(TV_LOW_SELECT)->GetText(), "Select");
+    ASSERT_NE(tvGetLowListBox(), nullptr);
+  }
+  tvDestroyLowButtons();
+  tvDestroyLowButtons();  // twice does nothing
+  EXPECT_EQ(tvGetLowButton(0), nullptr);
+  EXPECT_EQ(tvGetLowListBox(), nullptr);
+}
+
+TEST_F(SelectGL, TheTrackScreenWritesTheChosenTrackAndEscLeavesTheFileAsItWas) {
+  // A recognisable stub for the track without a preview.
+  WriteTga("data/images/trackstub.tga", 0, 200, 0, 255);
+  ini->SetString("race.track", "nowhere");
+  ini->Write();
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  // Esc: nothing written. The unknown race.track highlights the first (Alpha Park).
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  int stubPixels = 0;
+  int highlighted = -1;
+  steps().push_back([&] {
+    highlighted = tvGetCurrentTrack();
+    stubPixels = CountColour(QRect(0, 0, kWidth, kHeight), {0, 200, 0});
+    Key(SDL_SCANCODE_ESCAPE);
+  });
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  EXPECT_FALSE(tvSelectTrack());
+  EXPECT_EQ(highlighted, 0);
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+  EXPECT_EQ(warnings.Count("No preview.tga image for alpha track; please make one."), 1);
+  EXPECT_GT(stubPixels, 2000);
+  EXPECT_FLOAT_EQ(tvGetTrackPreviewGrow(), 1.0f);
+
+  // Left on the first does nothing; Right moves to the ring; Enter writes it.
+  steps().push_back([&] { Key(SDL_SCANCODE_LEFT); });
+  steps().push_back([&] {
+    highlighted = tvGetCurrentTrack();
+    Key(SDL_SCANCODE_RIGHT);
+  });
+  steps().push_back([&] { Key(SDL_SCANCODE_RIGHT); });  // the last: nothing
+  steps().push_back([&] { Key(SDL_SCANCODE_RETURN); });
+  warnings.Clear();
+  EXPECT_TRUE(tvSelectTrack());
+  EXPECT_EQ(highlighted, 0);
+  EXPECT_EQ(tvGetCurrentTrack(), 1);
+  EXPECT_STREQ(QInfo("tovik.ini").GetStringStatic("race.track", ""), "tovik_ring");
+  // The ring has its own preview; the alpha track warned again when it was shown.
+  EXPECT_EQ(warnings.Count("No preview.tga"), 1);
+  EXPECT_EQ(tvGetLowButton(0), nullptr);
+}
+
+TEST_F(SelectGL, TheSelectTrackItemOpensTheScreenAndComesBackToTheMenu) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  tvBuildMainMenu();
+  std::string title;
+  steps().push_back([&] {
+    title = tvGetMenu()->GetTitle();
+    RButton* cancel = tvGetLowButton(TV_LOW_CANCEL);
+    const QRect r = cancel->GetRect();
+    Click(r.x + r.width / 2, r.y + r.height / 2);
+  });
+  steps().push_back([&] {
+    RButton* exitItem = tvGetMenu()->GetButton(TV_MENU_EXIT);
+    const QRect r = exitItem->GetRect();
+    Click(r.x + r.width / 2, r.y + r.height / 2);
+  });
+  RButton* item = tvGetMenu()->GetButton(TV_MENU_SELECT_TRACK);
+  const QRect r = item->GetRect();
+  Click(r.x + r.width / 2, r.y + r.height / 2);
+  EXPECT_FALSE(tvMainMenuLoop());
+  EXPECT_EQ(title, "Select track");
+}
+
+int fakeNow = 0;
+int FakeClock() {
+  return fakeNow;
+}
+
+class CarSelectGL : public SelectGL {
+ protected:
+  void SetUp() override {
+    SelectGL::SetUp();
+    // A car made for an older version, sorted first: it cannot be loaded.
+    std::filesystem::create_directories("data/cars/broken");
+    TempDir::WriteFile("data/cars/broken/car.ini",
+                       "car\n{\n  name=Aaa Broken\n  id=brk\n  version=040\n}\n");
+    ini->SetString("race.car", "tovik_r1");
+    ini->Write();
+    tvSetMenuClock(FakeClock);
+    fakeNow = 0;
+  }
+  void TearDown() override {
+    tvSetMenuClock(nullptr);
+    SelectGL::TearDown();
+  }
+};
+
+TEST_F(CarSelectGL, QuickMovesLoadNothingAndTheCarLoadsASecondAfterTheLastMove) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  int start = -1, loads = -1, loadsBefore = -1;
+  bool shown = false;
+  steps().push_back([&] {
+    start = tvGetCurrentCar();
+    loadsBefore = tvGetCarLoadCount();
+    Key(SDL_SCANCODE_LEFT);
+  });
+  steps().push_back([&] {
+    fakeNow = 500;
+    Key(SDL_SCANCODE_RIGHT);
+  });
+  steps().push_back([&] { fakeNow = 1400; });  // 900 ms after the last move
+  steps().push_back([&] {
+    loads = tvGetCarLoadCount();
+    fakeNow = 1600;  // 1100 ms after it
+  });
+  steps().push_back([&] {
+    shown = tvCarPreviewShown();
+    Key(SDL_SCANCODE_RETURN);
+  });
+  EXPECT_TRUE(tvSelectCar());
+  EXPECT_EQ(start, 1);  // the ini's car, after the broken one
+  EXPECT_EQ(loads, loadsBefore);
+  EXPECT_EQ(tvGetCarLoadCount(), loadsBefore + 1);
+  EXPECT_TRUE(shown);
+  EXPECT_STREQ(QInfo("tovik.ini").GetStringStatic("race.car", ""), "tovik_r1");
+  EXPECT_FALSE(tvCarPreviewShown());  // the screen let it go
+}
+
+TEST_F(CarSelectGL, ACarThatDoesNotLoadIsNeverChosenAndEscChangesNothing) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  int current = -1;
+  steps().push_back([&] { fakeNow = 2000; });  // the ring's car loads
+  steps().push_back([&] {
+    EXPECT_TRUE(tvCarPreviewShown());
+    Key(SDL_SCANCODE_LEFT);
+  });
+  // At once, before its own load: it is tried now, fails and is refused.
+  steps().push_back([&] { Key(SDL_SCANCODE_RETURN); });
+  steps().push_back([&] {
+    current = tvGetCurrentCar();
+    Key(SDL_SCANCODE_ESCAPE);
+  });
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  EXPECT_FALSE(tvSelectCar());
+  EXPECT_EQ(current, 0);
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+  EXPECT_EQ(warnings.Count("Select car: can't load car (broken)"), 1) << warnings.All();
+  RCarInfo* broken = tvMenuGlobalInfo()->FindCar("broken");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_STREQ(broken->comments.cstr(), "** Car must be at least for version 050b6 (car is for 040)");
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+#include "apps/tovik/tvselect.h"
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "apps/tovik/rbutton.h"
+#include "apps/tovik/rlistbox.h"
+#include "apps/tovik/rprop.h"
+#include "apps/tovik/tvgame.h"
+#include "apps/tovik/tvmenu.h"
+#include "naxo/app/qapp.h"
+#include "naxo/app/qcanvas.h"
+#include "naxo/app/qevent.h"
+#include "naxo/app/qimage.h"
+#include "naxo/app/qshell.h"
+#include "naxo/app/qwidgethelp.h"
+#include "naxo/core/qdebug.h"
+#include "naxo/core/qinfo.h"
+#include "naxo/core/qsystem.h"
+#include "sim/race/rcargraphics.h"
+#include "sim/race/rglobalinfo.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcar.h"
+#include "world/worldscene.h"
+#include "zq/camera/dcamera.h"
+#include "zq/math/dmatrix3.h"
+#include "zq/math/dmatrix4.h"
+#include "sim/race/tv.h"
+#include "zq/texture/dbitmaptexture.h"
+#include "zq/texture/dtexfont.h"
+
+namespace {
+
+constexpr const char* kLowKeys[TV_LOW_BUTTONS][2] = {
+    {"lowbuttons.previous", "Previous"}, {"lowbuttons.next", "Next"},
+    {"lowbuttons.select", "Select"},     {"lowbuttons.cancel", "Cancel"},
+    {"lowbuttons.dash", "-"},            {"lowbuttons.dash", "-"}};
+
+std::array<std::unique_ptr<RButton>, TV_LOW_BUTTONS> lowButtons;
+std::unique_ptr<RListBox> listBox;
+std::unique_ptr<RGlobalInfo> menuInfo;
+
+QShell* Shell() {
+  QApp* app = QCurrentApp();
+  return app ? app->GetShell() : nullptr;
+}
+
+// Key codes the screens act on.
+enum { KEY_ENTER = 13, KEY_ESC = 27, KEY_LEFT = 37, KEY_RIGHT = 39, KEY_W = 87, KEY_SELECT = 300 };
+
+// The track screen's state; the outline mode lasts the program's lifetime.
+struct TrackScreen {
+  int current = 0;
+  std::unique_ptr<DBitMapTexture> preview;
+  float grow = 1;
+  QInfo* ini = nullptr;
+};
+TrackScreen track;
+bool wireframe = false;
+
+}  // namespace
+
+void tvCreateLowButtons(int count) {
+  tvDestroyLowButtons();
+  QShell* shell = Shell();
+  if (!shell) return;
+  if (count < 0) count = 0;
+  if (count > TV_LOW_BUTTONS) count = TV_LOW_BUTTONS;
+  const int w = static_cast<int>(tvScaleSizeX(100));
+  const int step = w * 120 / 100;
+  int x = static_cast<int>(tvScalePosX(170));
+  if (count == 5) x -= w * 120 / 200;
+  if (count == 6) x -= step;
+  DTexFont* font = tvGetMenuTexFont(0);
+  for (int i = 0; i < count; i++) {
+    const QRect r(x, static_cast<int>(tvScaleY(550)), w, static_cast<int>(tvScaleY(30)));
+    lowButtons[static_cast<size_t>(i)] =
+        std::make_unique<RButton>(shell, &r, tvMenuText(kLowKeys[i][0], kLowKeys[i][1]), font);
+    x += step;
+  }
+  const QRect lr(static_cast<int>(tvScalePosX(460)), static_cast<int>(tvScaleY(90)),
+                 static_cast<int>(tvScaleSizeX(310)), static_cast<int>(tvScaleY(440)));
+  listBox = std::make_unique<RListBox>(shell, &lr, 0, font);
+}
+
+void tvDestroyLowButtons() {
+  for (auto& b : lowButtons)
+    b.reset();
+  listBox.reset();
+}
+
+RButton* tvGetLowButton(int i) {
+  return i >= 0 && i < TV_LOW_BUTTONS ? lowButtons[static_cast<size_t>(i)].get() : nullptr;
+}
+
+RListBox* tvGetLowListBox() {
+  return listBox.get();
+}
+
+RGlobalInfo* tvMenuGlobalInfo() {
+  if (RGlobalInfo* info = tvGetGlobalInfo()) return info;
+  if (!menuInfo) menuInfo = std::make_unique<RGlobalInfo>();
+  return menuInfo.get();
+}
+
+namespace {
+
+void PaintTrackScreen() {
+  tvPaintMenuScreen(1);
+  QShell* shell = Shell();
+  if (!shell) return;
+  QCanvas* cv = shell->GetCanvas();
+  if (track.preview) {
+    cv->Select();
+    cv->Set3D();
+    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    track.preview->Select();
+    glPushMatrix();
+    glTranslatef(-1.5f, -0.5f, 994);
+    glRotatef(15, 1, 0, 0);
+    glRotatef(15, 0, 1, 0);
+    // The picture: 3 x 2 units standing on the floor, and its faint reflection below.
+    const auto quad = [](float alpha) {
+      glColor4f(1, 1, 1, alpha);
+      glBegin(GL_QUADS);
+      glTexCoord2f(0, 0);
+      glVertex3f(-1.5f, 0, 0);
+      glTexCoord2f(1, 0);
+      glVertex3f(1.5f, 0, 0);
+      glTexCoord2f(1, 1);
+      glVertex3f(1.5f, 2, 0);
+      glTexCoord2f(0, 1);
+      glVertex3f(-1.5f, 2, 0);
+      glEnd();
+    };
+    const float g = track.grow;
+    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+    glPushMatrix();
+    glScalef(g, -g, g);
+    quad(0.2f);
+    glPopMatrix();
+    glPushMatrix();
+    glScalef(g, g, g);
+    quad(1.0f);
+    glPopMatrix();
+    glPopMatrix();
+    glPopAttrib();
+    glColor4f(1, 1, 1, 1);
+  }
+  if (RTrackInfo* t = tvMenuGlobalInfo()->GetTrack(track.current)) {
+    // Text y counts up from the bottom edge.
+    const int h = 600;
+    const qstring* lines[4] = {&t->name, &t->year, &t->length, &t->creator};
+    for (int i = 0; i < 4; i++)
+      tvPaintMenuText(0, lines[i]->cstr(), 50, h - (130 - 20 * i) - 20);
+  }
+  tvPaintMenuLogo();
+  tvPaintWidgets();
+}
+
+void LoadTrackPreview() {
+  RTrackInfo* t = tvMenuGlobalInfo()->GetTrack(track.current);
+  if (!t) return;
+  qdbg("LoadTrack: dirName=%s\n", t->folder.cstr());
+  track.preview.reset();
+  char path[300];
+  snprintf(path, sizeof path, "data/tracks/%s/preview.tga", t->folder.cstr());
+  QImage image(path);
+  if (image.IsRead()) {
+    track.preview = std::make_unique<DBitMapTexture>(&image);
+  } else {
+    qwarn("No preview.tga image for %s track; please make one.", t->folder.cstr());
+    track.preview = std::make_unique<DBitMapTexture>("data/images/trackstub.tga");
+  }
+  // The new picture grows in over 200 ms; input waits meanwhile.
+  const int start = tvMenuNow();
+  do {
+    const float g = static_cast<float>(tvMenuNow() - start) / 200.0f;
+    track.grow = g < 1 ? g : 1;
+    PaintTrackScreen();
+    tvMenuSwap();
+    if (track.grow < 1) QSleep(5);
+  } while (track.grow < 1);
+}
+
+void TrkSelect(int index) {
+  qdbg("TrkSelect(%d)\n", index);
+  if (index < 0 || index >= tvMenuGlobalInfo()->GetTrackCount()) return;
+  track.current = index;
+  if (listBox) listBox->Select(index);
+  LoadTrackPreview();
+}
+
+// The key a click stands for, or -1.
+int ClickKey(const QEvent* e) {
+  const void* target = e->target;
+  if (target == lowButtons[TV_LOW_PREVIOUS].get() && target) return KEY_LEFT;
+  if (target == lowButtons[TV_LOW_NEXT].get() && target) return KEY_RIGHT;
+  if (target == lowButtons[TV_LOW_SELECT].get() && target) return KEY_ENTER;
+  if (target == lowButtons[TV_LOW_CANCEL].get() && target) return KEY_ESC;
+  return -1;
+}
+
+// A selection screen's loop: each pass paints (and loads, for the car
+// screen), then every key, or a lower button's click as its key, goes to
+// onKey until it answers (1 chosen, 2 cancelled); a click on another row of
+// the list goes to onRow.
+int SelectionLoop(void (*pass)(), int (*onKey)(int key), int current, void (*onRow)(int row)) {
+  QApp* app = QCurrentApp();
+  qdbg("Do()\n");
+  for (;;) {
+    pass();
+    tvMenuIdle();
+    bool idle = true;
+    while (QEventPending()) {
+      idle = false;
+      app->ProcessEvent();
+      const QEvent* e = app->GetCurrentEvent();
+      int key = -1;
+      if (e->type == QEVENT_KEY_PRESS) {
+        key = e->code;
+        qdbg("key=%d, QK_ESC=%d\n", key, KEY_ESC);
+      } else if (e->type == QEVENT_CLICK) {
+        key = ClickKey(e);
+        if (key < 0 && listBox && e->target == listBox.get()) {
+          const int row = listBox->GetSelectedItem();
+          if (row != current) onRow(row);
+          current = listBox->GetSelectedItem();
+          continue;
+        }
+      }
+      if (key < 0) continue;
+      if (const int answer = onKey(key)) return answer;
+      if (listBox) current = listBox->GetSelectedItem();
+    }
+    if (idle) {
+      if (QApp::IdleProc proc = app->GetIdleProc()) proc();
+      QSleepMicro(10000);
+    }
+  }
+}
+
+// Fills the list with the names and finds the ini's entry among the folders
+// (the first entry when none matches).
+template <class Info>
+int FillList(int count, Info* (RGlobalInfo::*get)(int), QInfo* ini, const char* key) {
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  for (int i = 0; i < count && i < 499; i++)
+    listBox->AddString((info->*get)(i)->name);
+  char current[256];
+  if (ini)
+    ini->GetString(key, current, "");
+  else
+    current[0] = '\0';
+  for (int i = 0; i < count; i++)
+    if ((info->*get)(i)->folder == current) return i;
+  return 0;
+}
+
+// The track screen's answer to a key: 1 chosen, 2 cancelled, 0 go on.
+int TrackKey(int key) {
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  if (key == KEY_ENTER || key == KEY_SELECT) {
+    RTrackInfo* t = info->GetTrack(track.current);
+    // Without any track installed there is nothing to choose.
+    if (!t || !track.ini) return 0;
+    qdbg("selected trk '%s'\n", t->folder.cstr());
+    track.ini->SetString("race.track", t->folder.cstr());
+    if (!track.ini->Write()) qwarn("Select track: can't write the main ini");
+    return 1;
+  }
+  if (key == KEY_ESC) return 2;
+  if (key == KEY_LEFT && track.current >= 1) TrkSelect(track.current - 1);
+  if (key == KEY_RIGHT && track.current < info->GetTrackCount() - 1) TrkSelect(track.current + 1);
+  if (key == KEY_W) wireframe = !wireframe;
+  return 0;
+}
+
+}  // namespace
+
+int tvGetCurrentTrack() {
+  return track.current;
+}
+
+float tvGetTrackPreviewGrow() {
+  return track.grow;
+}
+
+bool tvSelectTrack() {
+  QApp* app = QCurrentApp();
+  if (!app || !tvMenuIsOpen()) return false;
+  track.ini = tvGetMenuIni();
+  tvCreateLowButtons(4);
+  tvSetMenuTitle(tvMenuText("select_track.title", "Select track"));
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  info->FindAllTracks();
+  info->SortTracks();
+  track.current = FillList(info->GetTrackCount(), &RGlobalInfo::GetTrack, track.ini, "race.track");
+  TrkSelect(track.current);
+  const int result = SelectionLoop([] {
+    PaintTrackScreen();
+    tvMenuSwap();
+  }, TrackKey, track.current, TrkSelect);
+  tvDestroyLowButtons();
+  track.preview.reset();
+  return result == 1;
+}
+
+namespace {
+
+// The car screen's state. A load result belongs to the car it was tried on,
+// so a car whose load failed is never chosen on an earlier car's success.
+struct CarScreen {
+  int current = 0;
+  int dwellStart = 0;
+  bool loadTried = false;
+  bool loadOk = false;
+  int loads = 0;
+  std::unique_ptr<WorldScene> scene;
+  std::unique_ptr<RCar> car;
+  std::unique_ptr<RCarGraphics> graphics;
+  QInfo* ini = nullptr;
+};
+CarScreen cars;
+
+void DropPreviewCar() {
+  cars.graphics.reset();
+  cars.car.reset();
+  cars.scene.reset();
+}
+
+// Loads the highlighted car for its preview, at full detail; false (with its
+// comment line telling why) when it cannot be loaded.
+bool LoadPreviewCar() {
+  DropPreviewCar();
+  RCarInfo* info = tvMenuGlobalInfo()->GetCar(cars.current);
+  if (!info) return false;
+  cars.loads++;
+  const bool lod = cars.ini ? cars.ini->GetBool("lod.enable", true) : true;
+  if (cars.ini) cars.ini->SetInt("lod.enable", 0);
+  cars.scene = std::make_unique<WorldScene>();
+  cars.car = std::make_unique<RCar>(info->folder.cstr(), 0u);
+  bool ok = cars.car->Load();
+  if (ok) {
+    cars.graphics = std::make_unique<RCarGraphics>(cars.scene.get(), cars.car.get());
+    ok = cars.graphics->Load();
+  }
+  if (cars.ini) cars.ini->SetInt("lod.enable", lod ? 1 : 0);
+  if (!ok) {
+    qwarn("Select car: can't load car (%s)", info->folder.cstr());
+    char line[160];
+    snprintf(line, sizeof line, "** Car must be at least for version %s (car is for %s)", "050b6",
+             cars.car ? cars.car->GetVersion().cstr() : "?");
+    info->comments = line;
+    DropPreviewCar();
+  }
+  return ok;
+}
+
+void CarSelect(int index) {
+  DropPreviewCar();
+  if (index < 0 || index >= tvMenuGlobalInfo()->GetCarCount()) return;
+  cars.current = index;
+  if (listBox) listBox->Select(index);
+  cars.loadTried = false;
+  cars.loadOk = false;
+  cars.dwellStart = tvMenuNow();
+}
+
+void PaintCarScreen() {
+  tvPaintMenuScreen(1);
+  if (cars.car && cars.graphics && cars.scene) {
+    // Turning slowly (0.5 radian a second) from the moment it was highlighted.
+    const float a = static_cast<float>(tvMenuNow() - cars.dwellStart) * 0.0005f;
+    DMatrix4 m4;
+    m4.FromEuler(a, 0, 0);
+    DMatrix3 m3;
+    m3.FromMatrix4(m4);
+    cars.car->SetPosition(DVector3(2.5f, 0.5f, 2.5f));
+    if (cars.car->GetBody()) cars.car->GetBody()->SetOrientation(m3);
+    cars.graphics->Update();
+    if (DCamera* cam = cars.scene->GetCamera())
+      cam->LookAt(DVector3(0, 3, -5), DVector3(0, 1, 0), DVector3(0, 1, 0));
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    cars.scene->Render();
+    glPopAttrib();
+  }
+  if (RCarInfo* c = tvMenuGlobalInfo()->GetCar(cars.current)) {
+    const std::string title = std::string(c->name.cstr()) + " [" + c->folder.cstr() + "]";
+    const char* lines[4] = {title.c_str(), c->year.cstr(), c->credits.cstr(), c->comments.cstr()};
+    for (int i = 0; i < 4; i++)
+      tvPaintMenuText(0, lines[i], 50, 600 - (150 - 20 * i) - 20);
+  }
+  tvPaintMenuLogo();
+  tvPaintWidgets();
+}
+
+// One idle pass: the load once the highlight has rested a second, then a frame.
+void CarIdlePass() {
+  if (!cars.loadTried && tvMenuNow() - cars.dwellStart > 1000) {
+    cars.loadTried = true;
+    cars.loadOk = LoadPreviewCar();
+  }
+  PaintCarScreen();
+  tvMenuSwap();
+}
+
+// The car screen's answer to a key: 1 chosen, 2 cancelled, 0 go on.
+int CarKey(int key) {
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  if (key == KEY_ENTER || key == KEY_SELECT) {
+    RCarInfo* c = info->GetCar(cars.current);
+    if (!c || !cars.ini) return 0;
+    // A car not tried yet is loaded now: only a car that loads is chosen.
+    if (!cars.loadTried) {
+      cars.loadTried = true;
+      cars.loadOk = LoadPreviewCar();
+    }
+    if (!cars.loadOk) return 0;
+    cars.ini->SetString("race.car", c->folder.cstr());
+    if (!cars.ini->Write()) qwarn("Select car: can't write the main ini");
+    return 1;
+  }
+  if (key == KEY_ESC) return 2;
+  if (key == KEY_LEFT && cars.current >= 1) CarSelect(cars.current - 1);
+  if (key == KEY_RIGHT && cars.current < info->GetCarCount() - 1) CarSelect(cars.current + 1);
+  return 0;
+}
+
+}  // namespace
+
+int tvGetCurrentCar() {
+  return cars.current;
+}
+
+int tvGetCarLoadCount() {
+  return cars.loads;
+}
+
+bool tvCarPreviewShown() {
+  return cars.car != nullptr;
+}
+
+bool tvSelectCar() {
+  qdbg("tvSelectCar\n");
+  if (!QCurrentApp() || !tvMenuIsOpen()) return false;
+  cars.ini = tvGetMenuIni();
+  tvCreateLowButtons(4);
+  tvSetMenuTitle(tvMenuText("select_car.title", "Select car"));
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  info->FindAllCars();
+  info->SortCars();
+  CarSelect(FillList(info->GetCarCount(), &RGlobalInfo::GetCar, cars.ini, "race.car"));
+  const int result = SelectionLoop(CarIdlePass, CarKey, cars.current, CarSelect);
+  tvDestroyLowButtons();
+  DropPreviewCar();
+  return result == 1;
+}
