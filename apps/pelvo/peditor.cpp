@@ -34,6 +34,7 @@
 #include "sim/present/raudio.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/tv.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rtracknode.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcar.h"
@@ -489,6 +490,8 @@ void PaintScene(int flags) {
   if (Shell() && Shell()->GetCanvas()) Shell()->GetCanvas()->Set3D();
   WorldScene* scene = e.manager ? e.manager->GetWorldScene() : nullptr;
   if (!track || !scene) return;
+  // The animated objects show their current pose (the editor's clock stands, so they rest).
+  if (RMovableBodyList* movables = track->GetMovableBodies()) movables->Update();
   const float visibility = e.settings ? e.settings->GetFloat("gfx.visibility", 300) : 300;
   DCamera* cam = scene->GetCamera();
   cam->viewportX = e.view.x;
