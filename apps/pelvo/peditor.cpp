@@ -97,6 +97,19 @@ void SetEditorDialogHooks(PStringDialogHook ask, PMessageHook message) {
   messageHook = message;
 }
 
+namespace {
+PConfirmHook confirmHook = nullptr;
+}
+
+void SetEditorConfirmHook(PConfirmHook confirm) {
+  confirmHook = confirm;
+}
+
+int EditorConfirm(const char* title, const char* text) {
+  if (confirmHook) return confirmHook(title, text);
+  return QRunTextDialog(title, text, 0) == QTextDialog::RESULT_OK ? 1 : 0;
+}
+
 void EditorMessage(const char* title, const char* text) {
   qlog("%s: %s", title, text);
   if (messageHook) {
@@ -221,6 +234,8 @@ void BuildGUI() {
     const QRect r(rx + (i / 6) * 170, by + (i % 6) * 36, 165, 30);
     e.modeButtons[i] = std::make_unique<QButton>(shell, &r, "--op--");
   }
+  // Mode F7's panels take the place of the per-mode buttons, which it hides.
+  AnimBuildGUI(QRect(rx, by, 340, 310));
 }
 
 // Track operations.
@@ -241,6 +256,7 @@ void LoadLastTrack() {
   e.selectedNode = -1;
   e.currentAudio = -1;
   e.selectedKeyframe = -1;
+  AnimForget();
   qstring last;
   if (e.settings) e.settings->GetString("track.lasttrack", &last, "");
   SelectTrack(last.cstr());
@@ -293,6 +309,9 @@ bool LoadModels() {
       if (node && node->model && !node->model->CheckIndices())
         qwarn("Track node %d (%s) is bad!", i, node->file.cstr());
     }
+    // Mode F7 starts at the track's first animated object.
+    AnimRebuildGroups();
+    AnimModeKey(0x22, nullptr);
   }
   if (e.camera) e.camera->Stop();
   e.loading = false;
@@ -370,6 +389,7 @@ void SetMode(int m) {
     if (node && node->geodeNode) node->geodeNode->Show();
   }
   e.mode = m;
+  if (m != 6) AnimHideAll();
   switch (m) {
     case 0: GridModeEnter(); break;
     case 1: TrackCamModeEnter(); break;
@@ -531,7 +551,7 @@ void PaintScene(int flags) {
     case 3: PropsModePaint3D(); break;
     case 4: SplineModePaint3D(); break;
     case 5: AudioModePaint3D(); break;
-    default: break;
+    default: AnimPaint(); break;
   }
   // The pick line: white and yellow posts, pale yellow between them.
   const DVector3 s = e.pickStart, d = e.pickEnd;
@@ -582,7 +602,7 @@ void PaintScene(int flags) {
       case 3: PropsModePaint2D(); break;
       case 4: SplineModePaint2D(); break;
       case 5: AudioModePaint2D(); break;
-      default: break;
+      default: AnimStatusLines(); break;
     }
   }
   glMatrixMode(GL_PROJECTION);
@@ -670,6 +690,7 @@ void exitFunc() {
     }
   }
   e.defaultCar.reset();
+  AnimDestroyGUI();
   for (auto& b : e.tools)
     b.reset();
   for (auto& b : e.modeButtons)

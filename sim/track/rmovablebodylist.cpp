@@ -109,6 +109,8 @@ void RMovableBodyList::PaintDebug() {
 }
 
 void RMovableBodyList::ResetGroup(int group) {
+  // Without objects there is nothing to settle: the world is not stepped for an empty list.
+  if (count == 0) return;
   for (int i = 0; i < count; i++)
     if (group < 0 || objects[i]->group == group) objects[i]->Reset();
   if (world) world->Update(0);
