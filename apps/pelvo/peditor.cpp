@@ -35,6 +35,7 @@
 #include "sim/present/raudio.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/tv.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rtracknode.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcar.h"
@@ -140,6 +141,19 @@ RTrackVRML* EditorTrack() {
 void SetEditorDialogHooks(PStringDialogHook ask, PMessageHook message) {
   stringDialogHook = ask;
   messageHook = message;
+}
+
+namespace {
+PConfirmHook confirmHook = nullptr;
+}
+
+void SetEditorConfirmHook(PConfirmHook confirm) {
+  confirmHook = confirm;
+}
+
+int EditorConfirm(const char* title, const char* text) {
+  if (confirmHook) return confirmHook(title, text);
+  return QRunTextDialog(title, text, 0) == QTextDialog::RESULT_OK ? 1 : 0;
 }
 
 void EditorMessage(const char* title, const char* text) {
@@ -271,6 +285,8 @@ void BuildGUI() {
     const QRect r(rx + (i / 6) * 170, by + (i % 6) * 36, 165, 30);
     e.modeButtons[i] = std::make_unique<QButton>(shell, &r, "--op--");
   }
+  // Mode F7's panels take the place of the per-mode buttons, which it hides.
+  AnimBuildGUI(QRect(rx, by, 340, 310));
 }
 
 // Track operations.
@@ -291,6 +307,7 @@ void LoadLastTrack() {
   e.selectedNode = -1;
   e.currentAudio = -1;
   e.selectedKeyframe = -1;
+  AnimForget();
   qstring last;
   if (e.settings) e.settings->GetString("track.lasttrack", &last, "");
   SelectTrack(last.cstr());
@@ -346,6 +363,9 @@ bool LoadModels() {
         qwarn("Track node %d (%s) is bad!", i, node->file.cstr());
     }
     if (e.shadowMode != 0) BuildShadowVolumes();
+    // Mode F7 starts at the track's first animated object.
+    AnimRebuildGroups();
+    AnimModeKey(0x22, nullptr);
   }
   if (e.camera) e.camera->Stop();
   e.loading = false;
@@ -423,6 +443,7 @@ void SetMode(int m) {
     if (node && node->geodeNode) node->geodeNode->Show();
   }
   e.mode = m;
+  if (m != 6) AnimHideAll();
   switch (m) {
     case 0: GridModeEnter(); break;
     case 1: TrackCamModeEnter(); break;
@@ -543,6 +564,8 @@ void PaintScene(int flags) {
   if (Shell() && Shell()->GetCanvas()) Shell()->GetCanvas()->Set3D();
   WorldScene* scene = e.manager ? e.manager->GetWorldScene() : nullptr;
   if (!track || !scene) return;
+  // The animated objects show their current pose (the editor's clock stands, so they rest).
+  if (RMovableBodyList* movables = track->GetMovableBodies()) movables->Update();
   const float visibility = e.settings ? e.settings->GetFloat("gfx.visibility", 300) : 300;
   DCamera* cam = scene->GetCamera();
   cam->viewportX = e.view.x;
@@ -582,7 +605,7 @@ void PaintScene(int flags) {
     case 3: PropsModePaint3D(); break;
     case 4: SplineModePaint3D(); break;
     case 5: AudioModePaint3D(); break;
-    default: break;
+    default: AnimPaint(); break;
   }
   // The pick line: white and yellow posts, pale yellow between them.
   const DVector3 s = e.pickStart, d = e.pickEnd;
@@ -633,7 +656,7 @@ void PaintScene(int flags) {
       case 3: PropsModePaint2D(); break;
       case 4: SplineModePaint2D(); break;
       case 5: AudioModePaint2D(); break;
-      default: break;
+      default: AnimStatusLines(); break;
     }
   }
   glMatrixMode(GL_PROJECTION);
@@ -721,6 +744,7 @@ void exitFunc() {
     }
   }
   e.defaultCar.reset();
+  AnimDestroyGUI();
   for (auto& b : e.tools)
     b.reset();
   for (auto& b : e.modeButtons)

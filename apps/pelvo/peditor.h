@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "naxo/core/qstring.h"
+#include "zq/math/dquat.h"
 #include "zq/math/dvector3.h"
 #include "zq/shader/dshadowvolume.h"
 
@@ -17,12 +19,18 @@ class DTexFont;
 class QApp;
 class QButton;
 class QCheck;
+class QCombo;
+class QSpinner;
 class QDialog;
 class QListBox;
 class QEvent;
 class QInfo;
 class QLabel;
 class QProgressDialog;
+class QRect;
+class RAnimated;
+class PRigidBody;
+class DMatrix4;
 class QRadio;
 class QTitleBar;
 class QWindow;
@@ -150,6 +158,8 @@ bool AskString(const char* title, const char* prompt, const char* def, char* out
 bool AskIntValue(const char* title, const char* prompt, int value, int* out);
 // Shows the modal message dialog (title "Error", "Notice", ...).
 void EditorMessage(const char* title, const char* text);
+// OK and Cancel; 1 for OK.
+int EditorConfirm(const char* title, const char* text);
 bool ProgressCallback(int current, int total, const char* text);
 void BeginOverlay();
 void OverlayLine(const char* text);
@@ -162,6 +172,9 @@ void SetPerspective(int width, int height, float fov);
 // The dialogs of the modes go through these hooks, so that tests can answer them.
 using PStringDialogHook = int (*)(const char* title, const char* prompt, char* buffer, int size);
 using PMessageHook = void (*)(const char* title, const char* text);
+// Answers an OK/Cancel question: 1 for OK.
+using PConfirmHook = int (*)(const char* title, const char* text);
+void SetEditorConfirmHook(PConfirmHook confirm);
 void SetEditorDialogHooks(PStringDialogHook ask, PMessageHook message);
 
 // The modes (F1 .. F7): enter, key and button handlers, and their overlays.
@@ -262,8 +275,79 @@ void NextAudioSource();
 void PrevAudioSource();
 void MarkCurrentAudio();
 
-// Mode F7 (its operations come with their own files).
+// Mode F7: animated objects (the Groups and Creation panels).
+// One DOF model of the track folder offered for creation.
+struct AnimModelInfo {
+  bool hasBones = false;
+  int animationCount = 0;
+  qstring animationNames[20];
+  qstring path;
+};
+void AnimBuildGUI(const QRect& where);
+void AnimDestroyGUI();
+// Forgets the current object (a track is chosen or unloaded).
+void AnimForget();
 void AnimModeEnter();
+void AnimShowPanels();
+void AnimHideAll();
+void AnimTabChanged(int oldTab, int newTab);
+bool AnimModeKey(int key, QWindow* window);
+bool AnimModeButton(QWindow* widget);
+bool AnimSpinnerChanged(QWindow* widget);
+void AnimSelectNext();
+void AnimSelectPrevious();
+RAnimated* AnimCurrent();
+int AnimCurrentIndex();
+void AnimDeleteCurrent();
+bool AnimAddGroup(int group, bool quiet);
+void AnimRebuildGroups();
+void AnimRefresh();
+void AnimShowTransform(const DVector3& position, const DQuat& rotation);
+// The kind change: fresh takes over the current object's state and place.
+void AnimReplaceObject(RAnimated* fresh);
+bool AnimLoadModel(const char* path);
+const AnimModelInfo* AnimSelectedModel();
+void AnimShowModelInfo();
+void AnimViewAnimations();
+// The names of the model's clips, five to a line.
+std::string AnimAnimationList(const AnimModelInfo& model);
+std::string AnimPresetPath(const char* name);
+void AnimCreate();
+void AnimAssignBodyIds(RAnimated* object);
+bool AnimSavePreset();
+void AnimApplyPosition();
+void AnimApplyRotation();
+void AnimPaint();
+void AnimStatusLines();
+// Physics, Joint and Bone Anim. panels.
+PRigidBody* AnimCurrentBody();
+void AnimFillBoneList();
+void AnimToggleBonePhysics();
+void AnimMakeShape(const DVector3* size, const DMatrix4* offset, bool refresh);
+void AnimCreateShape();
+void AnimRemoveShape();
+void AnimShapeTypeChanged();
+void AnimApplyShape();
+void AnimApplyMass();
+void AnimApplyFreeze();
+void AnimShowBody(PRigidBody* body);
+void AnimPhysicsEnable();
+void AnimPhysicsClear();
+PRigidBody* AnimFindBody(int id);
+// The lowest id 0..999 no body of the track has; -1 when all are taken.
+int AnimFreeBodyId();
+void AnimDestroyJoints(PRigidBody* body);
+void AnimFillJointList();
+void AnimJointChanged();
+void AnimApplyJoint();
+void AnimJointPanelState();
+void AnimToggleBoneAnimation();
+// The panels' fields that other operations read.
+QSpinner* AnimShapeField();
+QCheck* AnimBonePhysicsBox();
+QCheck* AnimBoneAnimationBox();
+QCombo* AnimJointList();
+QCombo* AnimBoneList();
 
 // A blocking preview asks this between frames: it pumps the window's events and is true once
 // Escape was pressed.

@@ -181,6 +181,7 @@ bool eventFunc(QEvent* event) {
         ModeButton(i);
         return true;
       }
+    if (e.mode == 6 && w) AnimModeButton(w);
   }
   if (!EditorTrack()) return false;
   float* t = e.camera->transform;
@@ -260,6 +261,7 @@ bool eventFunc(QEvent* event) {
       return true;
     }
     case QEVENT_KEY_PRESS:
+      if (e.mode == 6 && AnimModeKey(event->code, event->target)) return true;
       ModeKey(event->code);
       EditorKey(event->code);
       return e.camera->HandleKey(event);

@@ -28,6 +28,8 @@
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/rmovablebodylist.h"
+#include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
 #include "world/worldmotionblur.h"
@@ -254,6 +256,12 @@ bool Stage3(const Line& l, int origin) {
     }
     return true;
   };
+  if (l.Starts("anicmd")) {
+    // The objects take only their own fixed commands (reset, play, playloop, stop).
+    if (RMovableBodyList* movables = m->GetTrack()->GetMovableBodies())
+      movables->Command(std::strlen(l.text) > 7 ? l.text + 7 : "");
+    return true;
+  }
   if (l.Is("abs on") || l.Is("abs off")) {
     const bool on = l.Is("abs on");
     return withLocal([&](RCar* c) {

@@ -48,6 +48,7 @@
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
 #include "sim/track/renvironment.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rpacenotes.h"
 #include "sim/track/rsun.h"
 #include "sim/track/rtrackground.h"
@@ -126,6 +127,10 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
     // The track's models are drawn in the race's scene.
     track->SetWorldScene(worldScene.get());
     track->SetCommandHandler(&RunTrackCommand, this);
+    // The animated objects step with the race's clock and fall with its gravity.
+    track->GetMovableBodies()->SetClock(time.get());
+    if (scene && scene->GetEnvironment())
+      track->GetMovableBodies()->SetGravity(scene->GetEnvironment()->GetGravity());
     if (progress) track->SetLoadProgressCallback(progress);
     if (RTrack::IsValidID(name ? name : "") && track->Load()) {
       track->SetLoadProgressCallback(nullptr);
@@ -617,6 +622,10 @@ unsigned RManagerSceneHost::GetManagerFlags() const {
 void RManagerSceneHost::UpdatePaceNotes(float distance) {
   if (manager->GetTrack() && manager->GetTrack()->GetPaceNotes())
     manager->GetTrack()->GetPaceNotes()->Update(distance);
+}
+void RManagerSceneHost::ResetMovableBodies() {
+  if (RMovableBodyList* movables = manager->GetTrack() ? manager->GetTrack()->GetMovableBodies() : nullptr)
+    movables->ResetGroup(-1);
 }
 float RManagerSceneHost::GetForegroundFade() const {
   return manager->GetForegroundNode() ? manager->GetForegroundNode()->GetLevel() : 0;

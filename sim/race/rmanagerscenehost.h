@@ -31,6 +31,7 @@ class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
   unsigned GetManagerFlags() const override;
   const RAILines* GetAILines(const RCar* car) const override;
   void UpdatePaceNotes(float distance) override;
+  void ResetMovableBodies() override;
   void GetCameraOrigin(float out[3]) const override;
 
   int GetTimeLineCount() const override;

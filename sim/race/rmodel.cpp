@@ -60,7 +60,7 @@ bool RModel::Load(const QInfo* info, const char* prefix, const char* name, World
     std::snprintf(w, sizeof w, "lod%d_z", d);
     distances[d] = info->GetFloat(k(w), 0);
   }
-  std::string path = std::string(folder ? folder : ".") + "/" + fileName.cstr();
+  path = std::string(folder ? folder : ".") + "/" + fileName.cstr();
   if (!car && !Exists(path)) {
     const std::string models = std::string("data/models/") + fileName.cstr();
     const std::string dofs = std::string(folder ? folder : ".") + "/dofs/" + fileName.cstr();
@@ -68,7 +68,7 @@ bool RModel::Load(const QInfo* info, const char* prefix, const char* name, World
   }
   // A file another model loaded first is shared with its first scale and offset.
   DGeodeManager* manager = zqGetGeodeManager();
-  const bool firstUser = manager->Find(path.c_str()) == 0;
+  firstUser = manager->Find(path.c_str()) == 0;
   auto node = std::make_unique<WorldGeodeNode>(scene, name);
   if (!node->Load(path.c_str(), distances, false) || !node->GetGeode()) {
     qwarn("RModel:Load(); can't load '%s'", path.c_str());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "naxo/core/qstring.h"
 #include "zq/anim/zqanim.h"
@@ -54,6 +55,11 @@ class RModel {
   WorldTransformationNode* GetTransform() const { return tform.get(); }
   WorldGeodeNode* GetGeodeNode() const { return geodeNode.get(); }
   const DVector3& GetOffset() const { return offset; }
+  // The file as geometry.ini or car.ini names it, and the path it was read from.
+  const qstring& GetFileName() const { return fileName; }
+  const std::string& GetPath() const { return path; }
+  // False when another model had read the same file first (its geometry is shared).
+  bool IsFirstUser() const { return firstUser; }
   // The skeleton, skin and clips of the .anim file; all null without one.
   DAnimObject* GetAnimation() { return &anim; }
   bool HasAnimation() const { return anim.skeleton != nullptr; }
@@ -64,6 +70,8 @@ class RModel {
   RCar* car;
   int flags;
   qstring fileName;
+  std::string path;
+  bool firstUser = false;
   std::unique_ptr<WorldGeodeNode> geodeNode;
   std::unique_ptr<WorldTransformationNode> tform;
   DMatrix4 placement;

@@ -19,6 +19,7 @@
 #include "sim/track/rracingline.h"
 #include "sim/track/rsun.h"
 #include "sim/track/rtrack.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
@@ -96,6 +97,7 @@ void RScene::Paint() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
+  if (RMovableBodyList* movables = track ? track->GetMovableBodies() : nullptr) movables->Update();
   const QInfo* ini = host->GetMainIni();
   const bool mirrors = Setting(ini, "mirrors.texture.enable", 0) != 0 ||
                        Setting(ini, "mirrors.simple.enable", 0) != 0;
@@ -355,8 +357,10 @@ void RScene::PaintDebug() const {
     if (Setting(ini, "gfx.wire_physics", 0)) vrml->PaintCollision();
   }
   if (track && Setting(ini, "gfx.show_timelines", 0)) track->PaintTimeLines();
-  if (track && (Setting(ini, "gfx.show_triggerlines", 0) || Setting(ini, "gfx.show_movables_bbox", 0)))
+  if (track && (Setting(ini, "gfx.show_triggerlines", 0) || Setting(ini, "gfx.show_movables_bbox", 0))) {
     track->PaintTriggerLines();
+    if (RMovableBodyList* movables = track->GetMovableBodies()) movables->PaintDebug();
+  }
   if (Setting(ini, "gfx.show_ai_lines", 0) && carCount > 0) {
     if (const RAILines* lines = host->GetAILines(cars[0])) {
       glDisable(GL_LIGHTING);

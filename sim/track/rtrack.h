@@ -24,6 +24,7 @@ class DGeode;
 class PTimeLine;
 class QArchive;
 class QInfo;
+class RMovableBodyList;
 class RPaceNotes;
 class RRacingLine;
 class RSun;
@@ -63,6 +64,8 @@ class RTrack {
   virtual bool Save();
   virtual void Reserved5() {}
   virtual void Paint() {}
+  // The animated objects of the track's geometry; none for a track without geometry.
+  virtual RMovableBodyList* GetMovableBodies() { return nullptr; }
 
   // The services of the program around the track (main ini, debug flags, editor, console).
   void SetMainIni(QInfo* ini) { mainIni = ini; }

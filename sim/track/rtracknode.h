@@ -11,6 +11,7 @@
 
 class DGeode;
 class QDynamicLibrary;
+class RAnimated;
 class WorldGeodeNode;
 class WorldTransformationNode;
 
@@ -56,6 +57,8 @@ class RTrackNode {
   float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   DVector3 center;
   float radius = 0;
+  // A movable object's object (owned by the track's movable-body list); it holds the model.
+  RAnimated* movable = nullptr;
   std::unique_ptr<QDynamicLibrary> motionPlugin;
   MotionExecuteFn motionExecute = nullptr;
   void* motionRecord[3] = {nullptr, nullptr, nullptr};

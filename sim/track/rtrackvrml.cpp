@@ -15,6 +15,8 @@
 #include "naxo/core/qsystem.h"
 #include "physics/pnewtonbody.h"
 #include "physics/pnewtonworld.h"
+#include "sim/track/ranimated.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rsurfacetype.h"
 #include "world/worldgeodenode.h"
 #include "world/worldscene.h"
@@ -88,9 +90,11 @@ bool SplitLODName(const char* nodeName, qstring* base, int* n) {
 
 }  // namespace
 
-RTrackVRML::RTrackVRML() = default;
+RTrackVRML::RTrackVRML() : movables(std::make_unique<RMovableBodyList>()) {}
 
 RTrackVRML::~RTrackVRML() {
+  // The objects' bodies and joints go while the world they are in still exists.
+  movables->Clear();
   // The tree points into the models' vertices: it goes first.
   castNodes.clear();
   castRoot = nullptr;
@@ -205,7 +209,10 @@ bool RTrackVRML::Load() {
   global->searchPath.Clear();
 
   if (!LoadSurfaceTypes()) return false;
-  return CreateAABBTree();
+  const bool treeMade = CreateAABBTree();
+  movables->SetPhysicsWorld(world);
+  movables->RelinkJoints();
+  return treeMade;
 }
 
 void RTrackVRML::ApplySpecialToScene() const {
@@ -276,8 +283,15 @@ bool RTrackVRML::LoadObjects(QInfo* info) {
       if (motion.IsNotEmpty()) LoadMotionPlugin(node.get(), okey, motion.cstr());
 
       if (node->flags & RTrackNode::FLAG_MOVABLE) {
-        // Movable objects need the movable-object loader, which this build does not have.
-        qwarn("RTrack: can't load %s into scene graph", fileName.cstr());
+        RAnimated* object = LoadMovableBody(objectKey, info);
+        if (!object) {
+          qwarn("RTrack: can't load %s into scene graph", fileName.cstr());
+        } else {
+          const char* dot = std::strrchr(okey, '.');
+          node->name = dot ? dot + 1 : okey;
+          node->movable = object;
+          if (!AddNodes(std::move(node))) delete object;
+        }
         skip = true;
       }
     }
@@ -345,6 +359,17 @@ void RTrackVRML::ShowInScene(RTrackNode* node, const char* path) {
 }
 
 bool RTrackVRML::AddNodes(std::unique_ptr<RTrackNode> node) {
+  if (node && node->movable) {
+    // The object holds the model; the node names it for the editor and the writer.
+    if (nodeCount >= kMaxNodes) {
+      qwarn("RTrackVRML:AddNodes(); out of nodes");
+      return false;
+    }
+    if (movables->Find(node->movable) < 0 && !movables->AddMovableBody(node->movable))
+      return false;
+    nodes[nodeCount++] = std::move(node);
+    return true;
+  }
   if (!node || !node->model) return true;
   if (nodeCount >= kMaxNodes) {
     qwarn("RTrackVRML:AddNodes(); out of nodes");
@@ -369,6 +394,7 @@ bool RTrackVRML::AddNodes(std::unique_ptr<RTrackNode> node) {
 
 bool RTrackVRML::RemoveNode(int i) {
   if (i < 0 || i >= nodeCount) return false;
+  if (nodes[i]->movable) movables->RemoveObject(nodes[i]->movable);
   nodes[i].reset();
   for (int k = i; k + 1 < nodeCount; k++)
     nodes[k] = std::move(nodes[k + 1]);
@@ -431,6 +457,10 @@ bool RTrackVRML::Save() {
       info.SetString(key, node->file);
       snprintf(key, sizeof key, "objects.%s.flags", keyName.cstr());
       info.SetInt(key, node->flags);
+      if ((node->flags & RTrackNode::FLAG_MOVABLE) && node->movable) {
+        snprintf(key, sizeof key, "objects.%s", keyName.cstr());
+        SaveMovableBody(node->movable, qstring(key), &info);
+      }
     }
     // An empty list still replaces the old file.
     if (!info.IsModified()) info.SetString("objects", "");

@@ -17,7 +17,11 @@ class DMaterial;
 class PNewtonBody;
 class PNewtonGeom;
 class PNewtonWorld;
+class PRigidBody;
 class QFile;
+class RAnimated;
+class RModel;
+class RMovableBodyList;
 class WorldScene;
 
 class RTrackVRML : public RTrack {
@@ -81,6 +85,16 @@ class RTrackVRML : public RTrack {
   // A motion plug-in name is a plain file name: no separators, no "..", not empty.
   static bool IsPlainPluginName(const char* name);
 
+  // The track's animated objects (owned by the track).
+  RMovableBodyList* GetMovableBodies() override { return movables.get(); }
+  // An object of the kind "<path>.type" names from the keys under path, with its bodies; null
+  // (reported) when it does not load.
+  RAnimated* LoadMovableBody(const qstring& path, QInfo* ini);
+  // A body from the rigid-body keys under path; null for shape 3 or an unknown shape.
+  PRigidBody* LoadRigidBody(const qstring& path, QInfo* ini, RModel* model);
+  static void SaveMovableBody(const RAnimated* object, const qstring& path, QInfo* ini);
+  static void SaveRigidBody(const PRigidBody* body, const qstring& path, QInfo* ini);
+
   const DAABBTree* GetAABBTree() const { return collisionTree.get(); }
   PNewtonBody* GetTrackBody() const { return trackBody.get(); }
   // Faces given to the collision tree, and whether it came from the cache.
@@ -117,6 +131,8 @@ class RTrackVRML : public RTrack {
                       const TreeSummary& summary);
 
   void BuildCastNodes();
+  // The scene the movable objects' models load into: the track's, or one of its own.
+  WorldScene* GetMovableScene();
 
   std::vector<CastNode> castNodes;
   const DAABBNode* castRoot = nullptr;  // the tree node castNodes[0] stands for
@@ -124,6 +140,9 @@ class RTrackVRML : public RTrack {
   int nodeCount = 0;
   PNewtonWorld* physicsWorld = nullptr;
   WorldScene* worldScene = nullptr;
+  // Declared before the list: the objects' models leave their scene before it goes.
+  std::unique_ptr<WorldScene> movableScene;
+  std::unique_ptr<RMovableBodyList> movables;
   std::unique_ptr<PNewtonBody> trackBody;
   int collisionFaceCount = 0;
   bool collisionFromCache = false;

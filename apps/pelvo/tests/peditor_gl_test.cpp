@@ -19,16 +19,26 @@
 #include "apps/pelvo/peditor.h"
 #include "apps/pelvo/tests/editortest.h"
 #include "naxo/app/qapp.h"
+#include "naxo/app/qcheck.h"
+#include "naxo/app/qcombo.h"
+#include "naxo/app/qlistbox.h"
+#include "naxo/app/qspinner.h"
 #include "naxo/app/qevent.h"
 #include "naxo/app/qglcontext.h"
 #include "naxo/app/qradio.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qsystem.h"
 #include "physics/ptimeline.h"
 #include "platform/sound/snddevice.h"
 #include "sim/present/qsamplesetup.h"
 #include "sim/race/rmanager.h"
+#include "physics/pnewtonworld.h"
+#include "sim/race/rmodel.h"
+#include "physics/prigidbody.h"
+#include "sim/track/ranimated.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rsplinerep.h"
 #include "sim/track/rtrackaudio.h"
 #include "sim/track/rtrackcam.h"
@@ -45,6 +55,9 @@
 #include "zq/model/dgeode.h"
 #include "zq/shader/dshadowvolume.h"
 #include "zq/shader/dworld.h"
+#include "world/worldgeodenode.h"
+#include "zq/anim/dskeleton.h"
+#include "world/worldtransformationnode.h"
 
 namespace fs = std::filesystem;
 
@@ -94,6 +107,7 @@ class EditorGL : public ::testing::Test {
     }
     ResetEditor();
     SetEditorDialogHooks(nullptr, nullptr);
+    SetEditorConfirmHook(nullptr);
   }
   void Press(int code, bool down) {
     QEvent e;
@@ -570,4 +584,212 @@ TEST_F(EditorGL, ASoundSourceIsHeardInsideItsRadiusAndSilentOutsideOnTheLoopback
   app = nullptr;
   QSampleRelease();
   SndDevice::SetLoopbackOverride(false);
+}
+
+namespace {
+int ConfirmOk(const char* title, const char* text) {
+  Messages().push_back(std::string("ask ") + title + "/" + text);
+  return 1;
+}
+}  // namespace
+
+// Mode F7 on the demo track: its five objects walked with Page Up and Down, the groups they use,
+// models offered from the track folder only, two cones created on the ground at two pick points
+// and read by the simulator's loader after a save, a preset written and reused, and a delete
+// that clears mode F4's selection before the next mode change.
+TEST_F(EditorGL, AnimatedObjectsAreWalkedCreatedSavedAndDeleted) {
+  Start(kAutoLoad);
+  RTrackVRML* t = EditorTrack();
+  ASSERT_NE(t, nullptr);
+  RMovableBodyList* list = t->GetMovableBodies();
+  ASSERT_EQ(list->GetCount(), 5);
+  Key(0x76);
+  ASSERT_EQ(Editor().mode, 6);
+  EXPECT_EQ(AnimCurrent(), list->Get(0));  // the load selected the first object
+  for (int i = 0; i < 8; i++) Key(0x22);
+  EXPECT_EQ(AnimCurrentIndex(), 4);
+  EXPECT_EQ(AnimCurrent(), list->Get(4));
+  for (int i = 0; i < 8; i++) Key(0x21);
+  EXPECT_EQ(AnimCurrentIndex(), 0);
+  // Groups 0 (always), 1 (cones, barrier) and 2 (flag) are listed; 3 is new.
+  for (int g : {0, 1, 2}) EXPECT_FALSE(AnimAddGroup(g, true)) << g;
+  EXPECT_TRUE(AnimAddGroup(3, true));
+
+  // Models come from the track folder only.
+  EXPECT_FALSE(AnimLoadModel("data/tracks/tovik_ring/cone.txt"));
+  EXPECT_FALSE(AnimLoadModel("/elsewhere/nothere.dof"));
+  ASSERT_TRUE(AnimLoadModel("/elsewhere/flag.dof"));
+  ASSERT_NE(AnimSelectedModel(), nullptr);
+  EXPECT_TRUE(AnimSelectedModel()->hasBones);
+  EXPECT_EQ(AnimAnimationList(*AnimSelectedModel()), "wave_long, wave");
+  ASSERT_TRUE(AnimLoadModel("/elsewhere/cone.dof"));
+  EXPECT_FALSE(AnimSelectedModel()->hasBones);
+  EXPECT_EQ(AnimSelectedModel()->path, "data/tracks/tovik_ring/cone.dof");
+  EXPECT_NE(std::find(Messages().begin(), Messages().end(), "Error/Only .dof files allowed"),
+            Messages().end());
+  EXPECT_NE(std::find(Messages().begin(), Messages().end(),
+                      "Error/Models should be placed in track directory"),
+            Messages().end());
+
+  // Two cones at two pick points, standing on them.
+  const DVector3 at[2] = {t->GetGridPos(0).from, t->GetGridPos(1).from};
+  DVector3 placed[2];
+  for (int k = 0; k < 2; k++) {
+    const DVector3& p = at[k];
+    Editor().pickStart = p;
+    Key(0x20);
+    ASSERT_NE(AnimCurrent(), nullptr);
+    EXPECT_EQ(AnimCurrent()->GetType(), RAnimated::TYPE_VOID);
+    const DGeode* g = AnimCurrent()->model->GetGeodeNode()->GetGeode();
+    DGeode* geode = const_cast<DGeode*>(g);
+    EXPECT_NEAR(AnimCurrent()->position.y + geode->GetBoundingBox().min.y, p.y, 1e-4f);
+    EXPECT_NEAR(AnimCurrent()->position.x, p.x, 1e-4f);
+    EXPECT_NEAR(AnimCurrent()->model->GetTransform()->matrix.m[13], AnimCurrent()->position.y,
+                1e-4f);
+    placed[k] = AnimCurrent()->position;
+  }
+  EXPECT_EQ(list->GetCount(), 7);
+  {
+    QInfo scratch("temp_pelvo.ini");
+    EXPECT_STREQ(scratch.GetStringStatic("objects.cone.file", ""), "cone.dof");
+  }
+  ASSERT_TRUE(SaveTrack());
+  {
+    // The simulator's loader reads the saved keys: a placeholder moves as one body there.
+    RTrackVRML sim;
+    sim.SetName("tovik_ring");
+    ASSERT_TRUE(sim.Load());
+    ASSERT_EQ(sim.GetMovableBodies()->GetCount(), 7);
+    for (int i = 5; i < 7; i++) {
+      const RAnimated* o = sim.GetMovableBodies()->Get(i);
+      EXPECT_EQ(o->GetType(), RAnimated::TYPE_PHY);
+      EXPECT_LT((o->position - placed[i - 5]).Length(), 1e-3f);
+    }
+  }
+
+  // A preset keeps the current cone's turn; the next cone created takes it.
+  AnimShowTransform(AnimCurrent()->position, AnimCurrent()->rotation);
+  DQuat turned;
+  turned.FromEuler(0, 90, 0);
+  AnimShowTransform(AnimCurrent()->position, turned);
+  AnimApplyRotation();
+  ASSERT_TRUE(AnimSavePreset());
+  EXPECT_EQ(AnimPresetPath("cone.dof"), "dofpresets/tovik_ring~cone.ini");
+  EXPECT_TRUE(QFileExists("dofpresets/tovik_ring~cone.ini"));
+  Editor().pickStart = at[0] + DVector3(0, 0, 3);
+  AnimCreate();
+  ASSERT_EQ(list->GetCount(), 8);
+  EXPECT_NEAR(std::fabs(AnimCurrent()->rotation.y), std::fabs(turned.y), 1e-3f);
+  EXPECT_NEAR(AnimCurrent()->position.z, at[0].z + 3, 1e-4f);
+
+  // Deleting the object whose node mode F4 has selected clears that selection.
+  SetEditorConfirmHook(ConfirmOk);
+  const int nodes = t->GetNodeCount();
+  Editor().selectedNode = nodes - 1;
+  Key(0x2E);
+  EXPECT_EQ(t->GetNodeCount(), nodes - 1);
+  EXPECT_EQ(list->GetCount(), 7);
+  EXPECT_EQ(Editor().selectedNode, -1);
+  EXPECT_EQ(AnimCurrent(), list->Get(0));
+  Key(0x73);  // F4, then F7 again: nothing points at the removed node
+  Key(0x76);
+  EXPECT_EQ(Editor().mode, 6);
+}
+
+// The Physics, Joint and Bone Anim. panels on cones and flags created on the demo track.
+TEST_F(EditorGL, AnimatedObjectsGetShapesJointsBoneBodiesAndAnimation) {
+  Start(kAutoLoad);
+  RTrackVRML* t = EditorTrack();
+  ASSERT_NE(t, nullptr);
+  Key(0x76);
+  ASSERT_TRUE(AnimLoadModel("cone.dof"));
+  Editor().pickStart = t->GetGridPos(0).from;
+  AnimCreate();
+  RAnimated* cone = AnimCurrent();
+  ASSERT_EQ(cone->GetType(), RAnimated::TYPE_VOID);
+  const DBox box = cone->model->GetGeodeNode()->GetGeode()->GetBoundingBox();
+
+  // A plain object becomes one body: a box of the model's size, 10 kg, inertia 0.5.
+  AnimCreateShape();
+  auto* phy = dynamic_cast<RAnimatedPhy*>(AnimCurrent());
+  ASSERT_NE(phy, nullptr);
+  PRigidBody* b = phy->body;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->shape, PRigidBody::SHAPE_BOX);
+  EXPECT_NEAR(b->size.x, box.max.x - box.min.x, 1e-4f);
+  EXPECT_NEAR(b->size.y, box.max.y - box.min.y, 1e-4f);
+  EXPECT_FLOAT_EQ(b->mass, 10);
+  for (float i : b->inertia) EXPECT_FLOAT_EQ(i, 0.5f);
+  EXPECT_EQ(b->uniqueId, 0);  // the demo's bodies use 10 to 20
+  const DVector3 boxSize = b->size;
+  AnimShapeField()->SetValue(0, 1);
+  AnimShapeTypeChanged();
+  EXPECT_EQ(b->shape, PRigidBody::SHAPE_SPHERE);
+  EXPECT_NEAR(b->size.x, boxSize.x, 1e-4f);
+  AnimShapeField()->SetValue(0, 2);
+  AnimShapeTypeChanged();
+  EXPECT_EQ(b->shape, PRigidBody::SHAPE_HULL);
+
+  // The joint list: None, World, then every other body by its id.
+  AnimFillJointList();
+  QListBox* items = AnimJointList()->GetList();
+  ASSERT_GE(items->GetCount(), 6);
+  EXPECT_STREQ(items->GetItemText(0).cstr(), "None");
+  EXPECT_STREQ(items->GetItemText(1).cstr(), "World");
+  EXPECT_EQ(items->GetItemData(1), 1000);
+  EXPECT_STREQ(items->GetItemText(2).cstr(), "10");
+  AnimJointList()->Select(1);
+  AnimJointChanged();
+  EXPECT_NE(b->joint, nullptr);
+  EXPECT_EQ(b->jointParentId, 1000);
+  AnimJointList()->Select(0);
+  AnimJointChanged();
+  EXPECT_EQ(b->joint, nullptr);
+  EXPECT_EQ(b->jointParentId, -1);
+
+  // Removing the shape gives a plain object again; its id is free for the next body.
+  AnimRemoveShape();
+  ASSERT_EQ(AnimCurrent()->GetType(), RAnimated::TYPE_VOID);
+  AnimShapeField()->SetValue(0, 0);
+  AnimCreateShape();
+  ASSERT_NE(AnimCurrentBody(), nullptr);
+  EXPECT_EQ(AnimCurrentBody()->uniqueId, 0);
+
+  // A flag: bone bodies, the first bone's box at the bone's world place.
+  ASSERT_TRUE(AnimLoadModel("flag.dof"));
+  Editor().pickStart = t->GetGridPos(2).from;
+  AnimCreate();
+  ASSERT_EQ(AnimCurrent()->GetType(), RAnimated::TYPE_VOID);
+  AnimBonePhysicsBox()->SetState(true);
+  AnimToggleBonePhysics();
+  auto* bones = dynamic_cast<RAnimatedPhyBone*>(AnimCurrent());
+  ASSERT_NE(bones, nullptr);
+  ASSERT_EQ(AnimBoneList()->GetList()->GetCount(), 3);
+  EXPECT_STREQ(AnimBoneList()->GetText(), "flag0");
+  AnimCreateShape();
+  ASSERT_EQ(bones->GetCount(), 1);
+  PRigidBody* bone = bones->GetEntry(0).body;
+  const float length = bones->skeleton->FindBone("flag0")->GetLength();
+  EXPECT_NEAR(bone->size.x, length, 1e-4f);
+  EXPECT_NEAR(bone->size.y, length / 2, 1e-4f);
+  DMatrix4 w;
+  bones->matrix.MultiplyInto(w, bones->skeleton->FindBone("flag0")->world);
+  EXPECT_NEAR(bone->position.x, w.m[12], 1e-4f);
+  EXPECT_NEAR(bone->position.y, w.m[13], 1e-4f);
+  // Clearing the box drops every bone body at once.
+  AnimBonePhysicsBox()->SetState(false);
+  AnimToggleBonePhysics();
+  ASSERT_EQ(AnimCurrent()->GetType(), RAnimated::TYPE_VOID);
+
+  // Bone animation on and off; refused on a body object.
+  AnimBoneAnimationBox()->SetState(true);
+  AnimToggleBoneAnimation();
+  auto* ani = dynamic_cast<RAnimatedAniBone*>(AnimCurrent());
+  ASSERT_NE(ani, nullptr);
+  EXPECT_EQ(ani->animation->GetSequenceCount(), 2);
+  AnimBoneAnimationBox()->SetState(false);
+  AnimToggleBoneAnimation();
+  EXPECT_EQ(AnimCurrent()->GetType(), RAnimated::TYPE_VOID);
+  ASSERT_TRUE(SaveTrack());
+  EXPECT_EQ(t->GetMovableBodies()->GetCount(), 7);
 }

@@ -13,11 +13,16 @@
 #include "naxo/app/qapp.h"
 #include "naxo/core/qinfo.h"
 #include "physics/pnewtonworld.h"
+#include "sim/race/rmodel.h"
+#include "sim/track/ranimated.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rtrackhit.h"
 #include "sim/track/rtrackvrml.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/dglobalstate.h"
 #include "testsupport/tempdir.h"
+#include "world/worldgeodenode.h"
+#include "zq/model/dgeode.h"
 #include "zq/texture/dglobal.h"
 
 namespace fs = std::filesystem;
@@ -43,17 +48,39 @@ float Surface(RTrackVRML* track, float x, float z) {
 }
 
 // Shell lines that start the built editor (pid in $pid, output in pelvo.log) on an X server of
-// its own, so that no other test's window lies over the editor's.
-std::string StartOnOwnDisplay() {
+// its own, so that no other test's window lies over the editor's; `setup` (shell lines) runs
+// just before the editor starts.
+std::string StartOnOwnDisplay(const std::string& setup = "") {
   return std::string(R"SH(
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> display.txt > /dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2> /dev/null || true' EXIT
 for i in $(seq 1 100); do [ -s display.txt ] && break; sleep 0.1; done
 export DISPLAY=":$(cat display.txt)"
-env -u SDL_VIDEODRIVER ")SH") + PELVO_PROGRAM + R"SH(" > pelvo.log 2>&1 &
+)SH") + setup + R"SH(
+env -u SDL_VIDEODRIVER ")SH" + PELVO_PROGRAM + R"SH(" > pelvo.log 2>&1 &
 pid=$!
 )SH";
+}
+
+// The start of a drive script: the editor on its own display, the helpers wait_for (pattern,
+// count in the editor's log) and fail (a screenshot and the step's name), and the editor's window
+// focused once its track is loaded.
+std::string ScriptStart(const std::string& setup) {
+  return "set -e\n" + StartOnOwnDisplay(setup) + R"SH(
+wait_for() {  # pattern count
+  for i in $(seq 1 600); do
+    [ "$(grep -c "$1" pelvo.log || true)" -ge "$2" ] && return 0
+    kill -0 $pid 2> /dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+fail() { import -window root drive.png || true; kill $pid 2> /dev/null || true; echo "step: $1"; exit 1; }
+W=$(timeout 60 xdotool search --sync --name '^Pelvo$' | head -1)
+wait_for "Track 'tovik_ring' loaded" 1 || fail load
+sleep 1
+xdotool windowfocus $W || true)SH";
 }
 
 }  // namespace
@@ -71,22 +98,7 @@ TEST(PelvoProgram, APickLineBecomesAGridPlaceAndACameraKeepsItsTypedValues) {
   fs::copy_file("data/tracks/tovik_ring/special.ini", "special.before");
   // Each step waits for the editor to show what it asks (its log names every dialog) before
   // it types, so a slow machine only makes the run longer.
-  const std::string script = std::string(R"SH(
-set -e
-)SH") + StartOnOwnDisplay() + R"SH(
-wait_for() {  # pattern count
-  for i in $(seq 1 600); do
-    [ "$(grep -c "$1" pelvo.log || true)" -ge "$2" ] && return 0
-    kill -0 $pid 2> /dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-fail() { import -window root drive.png || true; kill $pid 2> /dev/null || true; echo "step: $1"; exit 1; }
-W=$(timeout 60 xdotool search --sync --name '^Pelvo$' | head -1)
-wait_for "Track 'tovik_ring' loaded" 1 || fail load
-sleep 1
-xdotool windowfocus $W || true
+  const std::string script = ScriptStart("") + R"SH(
 xdotool mousemove --window $W 100 330; sleep 0.3
 xdotool keydown shift mousedown 1; sleep 0.3
 for x in 150 200 300 400 450; do xdotool mousemove --window $W $x 330; sleep 0.2; done
@@ -209,4 +221,71 @@ wait $pid
       << TempDir::ReadFile("drive.log") << TempDir::ReadFile("pelvo.log");
   EXPECT_TRUE(fs::exists("dev_test_multisub/red_0_w.ase"));
   EXPECT_TRUE(fs::exists("dev_test_multisub/blue_1_w.ase"));
+}
+
+// Mode F7 in the built editor: the Creation tab's "Load DOF" takes the model through the file
+// dialog (a stand-in zenity answers with a path outside the track; the track folder's file of that
+// name is used), Space creates it at the pick line's start, and the saved geometry.ini gives the
+// simulator's loader one more object, standing on the road where the line began.
+TEST(PelvoProgram, AModelChosenInModeF7IsCreatedAtThePickPointAndSaved) {
+  if (!Have("Xvfb") || !Have("xdotool"))
+    GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh installs them)";
+  TempDir dir;
+  for (const char* d : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts", "images"}) {
+    fs::create_directories(fs::path("data") / d);
+    fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / d, fs::path("data") / d,
+             fs::copy_options::recursive);
+  }
+  TempDir::WriteFile("pelvo.ini",
+                     "resolution\n{\n  x=260\n  y=360\n  width=1000\n  height=660\n}\n"
+                     "track\n{\n  lasttrack=tovik_ring\n}\n"
+                     "settings\n{\n  auto_load=1\n  transform=489 30 -2.5 90 0 0 50\n}\n");
+  fs::create_directories("bin");
+  TempDir::WriteFile("bin/zenity", "#!/bin/sh\nprintf '%s\\n' '/nowhere/cone.dof'\nexit 0\n");
+  fs::permissions("bin/zenity", fs::perms::owner_all);
+  const std::string script = ScriptStart("export PATH=\"$PWD/bin:$PATH\"") + R"SH(
+xdotool mousemove --window $W 200 330; sleep 0.3
+xdotool keydown shift mousedown 1; sleep 0.3
+for x in 250 300 350; do xdotool mousemove --window $W $x 330; sleep 0.2; done
+xdotool mouseup 1 keyup shift; sleep 1
+xdotool key F7; sleep 1
+# The tab control's second tab ("Creation"), then its "Load DOF" button.
+xdotool mousemove --window $W 627 209 click 1; sleep 1
+xdotool mousemove --window $W 609 251 click 1
+wait_for "F7: model .*cone.dof offered" 1 || fail load-dof; sleep 0.5
+xdotool mousemove --window $W 300 400; sleep 0.3
+xdotool key space
+wait_for "F7: cone.dof created" 1 || fail create; sleep 0.5
+xdotool key shift+s
+wait_for "Notice: Track saved" 1 || fail save; sleep 0.5
+xdotool key Return; sleep 1
+xdotool key shift+q
+for i in $(seq 1 300); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+kill -0 $pid 2> /dev/null && fail quit
+wait $pid
+)SH";
+  TempDir::WriteFile("drive.sh", script);
+  ASSERT_EQ(std::system("timeout 180 bash drive.sh > drive.log 2>&1"), 0)
+      << TempDir::ReadFile("drive.log") << TempDir::ReadFile("pelvo.log");
+
+  DGlobalState global;
+  QApp* app = nullptr;
+  ASSERT_NE(tsOpenShellContext(&app, "pelvoread", 64, 64), nullptr);
+  zqGetDGlobal();
+  {
+    PNewtonWorld world;
+    RTrackVRML track;
+    track.SetName("tovik_ring");
+    track.SetPhysicsWorld(&world);
+    ASSERT_TRUE(track.Load());
+    RMovableBodyList* list = track.GetMovableBodies();
+    ASSERT_EQ(list->GetCount(), 6);
+    const RAnimated* cone = list->Get(5);
+    EXPECT_STREQ(cone->name.cstr(), "cone");
+    // Its model's foot on the road under the object (the file is centred by the demo's cones).
+    DGeode* g = cone->model->GetGeodeNode()->GetGeode();
+    const float foot = cone->position.y + g->GetBoundingBox().min.y;
+    EXPECT_NEAR(foot, Surface(&track, cone->position.x, cone->position.z), 0.05f);
+  }
+  delete app;
 }

@@ -1,6 +1,6 @@
 // The demo car on the demo track's ground: parked on the brake on the steepest stretch of road it
-// stays put, and rolling onto the grass verge it slows by the drag that the grass's settings
-// give. Textured models need a GL context, which SDL makes offscreen without a display.
+// stays put, rolling onto the grass verge it slows by the drag that the grass's settings give,
+// and driven into one of the cones on the verge it knocks the cone away. Textured models need a GL context, which SDL makes offscreen without a display.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,10 @@
 
 #include "naxo/app/qapp.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/rmodel.h"
+#include "sim/track/ranimated.h"
+#include "sim/track/rmovablebodylist.h"
+#include "sim/track/rtracknode.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarcontrols.h"
@@ -17,6 +21,7 @@
 #include "support/demotrack.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
+#include "world/worldtransformationnode.h"
 #include "zq/texture/dglobal.h"
 
 namespace {
@@ -185,6 +190,47 @@ TEST_F(CarOnTrack, GrassDragsAsItsSettingsSay) {
   const float expected = (drag - tyres) / kSteps / car->GetMass();
   EXPECT_NEAR(measured, expected, 0.03f * expected);
   EXPECT_GT(measured, 4);  // over 0.4 g at walking pace: grass stops a car quickly
+}
+
+TEST_F(CarOnTrack, DrivenIntoAConeMovesIt) {
+  RAnimatedPhy* cone = nullptr;
+  for (int i = 0; i < demo.track->GetNodeCount() && !cone; i++)
+    if (demo.track->GetNode(i)->name == "cone0")
+      cone = dynamic_cast<RAnimatedPhy*>(demo.track->GetNode(i)->movable);
+  ASSERT_NE(cone, nullptr);
+  ASSERT_NE(cone->body, nullptr);
+  RMovableBodyList* movables = demo.track->GetMovableBodies();
+  // The cone stands still on the verge on its own.
+  auto frames = [&](int n) {
+    for (int f = 0; f < n; f++) {
+      movables->Update();  // once per painted frame: gravity for the objects
+      Run(16);
+    }
+  };
+  frames(60);
+  cone->body->Sync(0);
+  const DVector3 start = cone->body->position;
+  EXPECT_NEAR(start.y, cone->position.y, 0.02f);
+
+  // The car 5 m behind it on the straight, driving at it.
+  DVector3 at, along;
+  RoadAt(100, &at, &along);
+  along.y = 0;
+  along.Normalize();
+  const DVector3 foot = start - along * 5.0f - DVector3(0, 0.25f, 0);
+  Place(foot, along);
+  frames(60);
+  car->SetVelocity(along * 8.0f);
+  for (int i = 0; i < car->GetWheelCount(); i++)
+    car->GetWheel(i)->SetSpin(8.0f / car->GetWheel(i)->GetRadius());
+  controls.throttle = 0.3f;
+  frames(120);
+  cone->body->Sync(0);
+  const DVector3 moved = cone->body->position - start;
+  EXPECT_GT(std::hypot(moved.x, moved.z), 0.5f);
+  // The model shows where the body went.
+  const float* m = cone->model->GetTransform()->matrix.m;
+  EXPECT_NEAR(m[12], cone->body->position.x, 0.2f);
 }
 
 }  // namespace

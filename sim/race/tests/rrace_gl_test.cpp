@@ -15,6 +15,7 @@
 #include "naxo/app/qapp.h"
 #include "naxo/core/qinfo.h"
 #include "sim/console/rconsole.h"
+#include "sim/console/rscript.h"
 #include "sim/controls/rcontrol.h"
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/race/rbestlaps.h"
@@ -24,7 +25,15 @@
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
+#include "sim/race/rmodel.h"
+#include "sim/track/ranimated.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rtrackvrml.h"
+#include "world/worldgeodenode.h"
+#include "world/worldscene.h"
+#include "zq/anim/danimmixer.h"
+#include "zq/model/dgeob.h"
+#include "zq/model/dgeode.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
@@ -379,3 +388,41 @@ TEST_F(RaceGL, DrivingLevelChangesGripAndTorqueOnTheCar) {
 }
 
 }  // namespace
+
+// The demo track's animated objects in the running program: their models are in the race's
+// scene, and the flag, told by a console line to loop its wave, waves as the frames are painted.
+TEST_F(RaceGL, TheDemoTracksAnimatedObjectsAreShownAndMove) {
+  Begin(RaceKeys(false, 1, 0));
+  RMovableBodyList* movables = m->GetTrack()->GetMovableBodies();
+  ASSERT_EQ(movables->GetCount(), 5);
+  for (const char* name : {"cone0", "cone1", "cone2", "barrier", "flag"})
+    EXPECT_NE(m->GetWorldScene()->FindNode(name), nullptr) << name;
+  auto* flag = dynamic_cast<RAnimatedAniBone*>(movables->Get(4));
+  ASSERT_NE(flag, nullptr);
+  const DGeob* cloth = flag->model->GetGeodeNode()->GetGeode()->GetGeob(0);
+  const int tip = cloth->GetVertexCount() - 1;  // the top corner away from the pole
+  const float restZ = cloth->GetVertices()[3 * tip + 2];
+  RScript("anicmd 2 playloop 1");
+  ASSERT_EQ(flag->GetMixer()->GetEntryCount(), 1);
+  // The program's frame: the steps, then the scene painted (which brings the objects up to date).
+  auto stopwatch = std::make_unique<ManualStopwatch>();
+  ManualStopwatch* sw = stopwatch.get();
+  m->GetTime()->SetStopwatch(std::move(stopwatch));
+  m->GetScene()->SetCamMode(0);  // the focus car's cameras, as a race shows it
+  m->Pause(false);
+  m->GetSimThread()->Start();
+  while (m->GetTime()->GetSimTime() < 1000) {
+    sw->Advance(20);
+    m->Update();
+    m->GetScene()->Paint();
+  }
+  m->Pause(true);
+
+  EXPECT_GT(flag->GetMixer()->GetEntry(0)->clock, 0.0f);
+  EXPECT_GT(std::fabs(cloth->GetVertices()[3 * tip + 2] - restZ), 0.05f);
+  // The cones and the barrier wait, frozen, where the track puts them.
+  auto* cone = dynamic_cast<RAnimatedPhy*>(movables->Get(0));
+  ASSERT_NE(cone, nullptr);
+  cone->body->Sync(0);
+  EXPECT_LT((cone->body->position - cone->position).Length(), 0.02f);
+}

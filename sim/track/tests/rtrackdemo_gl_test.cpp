@@ -16,6 +16,8 @@
 #include "naxo/core/qfile.h"
 #include "naxo/core/qrect.h"
 #include "physics/pnewtonworld.h"
+#include "sim/track/ranimated.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackvrml.h"
 #include "testsupport/appwindow.h"
@@ -98,7 +100,13 @@ TEST_F(DemoTrackTest, LoadsWithItsTables) {
   TrackMessages log;
   Load();
   EXPECT_STREQ(track->GetID().cstr(), "tovik_ring");
-  EXPECT_EQ(track->GetNodeCount(), 3);
+  // Road, kerbs, verges, the flag's pole and the five animated objects (three cones, the
+  // barrier and the flag).
+  EXPECT_EQ(track->GetNodeCount(), 9);
+  ASSERT_EQ(track->GetMovableBodies()->GetCount(), 5);
+  EXPECT_EQ(track->GetMovableBodies()->Get(3)->GetType(), RAnimated::TYPE_PHY);
+  EXPECT_EQ(track->GetMovableBodies()->Get(4)->GetType(), RAnimated::TYPE_ANIBONE);
+  EXPECT_EQ(log.Count("can't load"), 0);
   EXPECT_EQ(track->GetSurfaceTypeCount(), 3);
   EXPECT_GT(track->GetSplines().GetLineCount(), 500);
   EXPECT_GT(track->GetTrackLength(), 3000);

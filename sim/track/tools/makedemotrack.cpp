@@ -1,6 +1,9 @@
 // Writes the demo track "tovik_ring": a closed circuit of straights, fast and slow corners with a
 // little elevation and kerbs. Road, kerbs and verges are DOF models, the textures are drawn here,
 // and the track files (track.ini, special.ini, spline.ini, geometry.ini) are written as text.
+// Beside the long straight stand animated objects: three cones that can be knocked over, a
+// barrier swinging on a joint and a flag on a pole that waves (flag.anim holds its bones, skin
+// and clips).
 // Run once from the repository root: makedemotrack [output folder].
 #include <sys/stat.h>
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qrect.h"
+#include "zq/anim/zqanim.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
@@ -166,6 +170,16 @@ std::uint32_t Grass(int x, int y) {
 std::uint32_t Kerb(int, int y) {
   return (y / 32) % 2 ? 0xf0f0f0u : 0xd02020u;
 }
+// A traffic cone: orange with a white band.
+std::uint32_t ConeColour(int, int y) {
+  return y > 28 && y < 40 ? 0xf0f0f0u : 0xff6010u;
+}
+std::uint32_t Stripes(int x, int) {
+  return (x / 16) % 2 ? 0xf0f0f0u : 0xd02020u;
+}
+std::uint32_t Chequer(int x, int y) {
+  return ((x / 16) + (y / 16)) % 2 ? 0x202020u : 0xf0f0f0u;
+}
 
 // Collects one mesh; triangles are turned so that their normals point up.
 struct Mesh {
@@ -189,7 +203,130 @@ struct Mesh {
     else
       idx.insert(idx.end(), {std::uint16_t(a), std::uint16_t(c), std::uint16_t(b)});
   }
+  // A triangle as given (counter-clockwise seen from its front).
+  void Face(int a, int b, int c) { idx.insert(idx.end(), {std::uint16_t(a), std::uint16_t(b), std::uint16_t(c)}); }
+  // An axis-aligned box from (x0, y0, z0) to (x1, y1, z1), each face with its own corners.
+  void Box(float x0, float y0, float z0, float x1, float y1, float z1) {
+    const float c[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                           {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3},
+                             {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+    for (const auto& f : faces) {
+      int corner[4];
+      const float st[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+      for (int k = 0; k < 4; k++)
+        corner[k] = Vertex(c[f[k]][0], c[f[k]][1], c[f[k]][2], st[k][0], st[k][1]);
+      Face(corner[0], corner[1], corner[2]);
+      Face(corner[0], corner[2], corner[3]);
+    }
+  }
 };
+
+constexpr float kConeRadius = 0.2f, kConeHeight = 0.5f;
+constexpr float kFlagLength = 1.5f, kFlagHeight = 1.0f, kPoleHeight = 4.0f;
+constexpr int kFlagBones = 3, kFlagColumns = 7, kFlagRows = 3;
+
+// A cone standing on its base at the origin.
+Mesh Cone() {
+  Mesh m;
+  const int sides = 16;
+  const int apex = m.Vertex(0, kConeHeight, 0, 0.5f, 1);
+  const int centre = m.Vertex(0, 0, 0, 0.5f, 0);
+  std::vector<int> ring;
+  for (int i = 0; i <= sides; i++) {
+    const double a = 2 * kPi * i / sides;
+    ring.push_back(m.Vertex(float(kConeRadius * std::cos(a)), 0, float(kConeRadius * std::sin(a)),
+                            float(i) / sides, 0));
+  }
+  for (int i = 0; i < sides; i++) {
+    m.Tri(ring[size_t(i)], ring[size_t(i + 1)], apex);
+    m.Face(centre, ring[size_t(i)], ring[size_t(i + 1)]);
+  }
+  return m;
+}
+
+// The flag's cloth in the x-y plane, from the pole (x 0) outwards; both sides face out.
+Mesh FlagCloth() {
+  Mesh m;
+  for (int r = 0; r < kFlagRows; r++)
+    for (int c = 0; c < kFlagColumns; c++) {
+      const float u = float(c) / (kFlagColumns - 1), t = float(r) / (kFlagRows - 1);
+      m.Vertex(u * kFlagLength, t * kFlagHeight, 0, u, t);
+    }
+  for (int r = 0; r + 1 < kFlagRows; r++)
+    for (int c = 0; c + 1 < kFlagColumns; c++) {
+      const int a = r * kFlagColumns + c, b = a + 1, d = a + kFlagColumns, e = d + 1;
+      m.Face(a, b, e);
+      m.Face(a, e, d);
+      m.Face(a, e, b);
+      m.Face(a, d, e);
+    }
+  return m;
+}
+
+DAnimKey* Key(float t, float degrees) {
+  auto* k = new DAnimKey();
+  k->time = t;
+  k->rotation.FromAxisAngle(DVector3(0, 1, 0), degrees / 57.29578f);
+  return k;
+}
+
+// A clip of `length` seconds in which the bones swing about the pole's axis, each behind the one
+// before, so that a wave runs out along the cloth.
+DAnimSequence* Wave(const char* name, float length, float keyStep) {
+  auto* seq = new DAnimSequence(name);
+  seq->SetLength(length);
+  for (int b = 0; b < kFlagBones; b++) {
+    auto* track = new DAnimTrack();
+    const int keys = int(std::lround(length / keyStep));
+    for (int k = 0; k <= keys; k++) {
+      const float t = float(k) * keyStep;
+      track->AddKey(Key(t, float(14 * std::sin(2 * kPi * t / 1.6 - 1.1 * b))));
+    }
+    seq->SetTrack(track, b);
+  }
+  return seq;
+}
+
+// The flag's bones along the cloth's middle, its skin (each vertex on the bone of its part of
+// the cloth) and its clips: 0 waves for two minutes (what a reset plays), 1 is one wave to loop.
+bool WriteFlagAnim(const std::string& path, const Mesh& cloth) {
+  DAnimObject o;
+  o.skeleton = std::make_unique<DSkeleton>();
+  const float boneLength = kFlagLength / kFlagBones;
+  auto* root = new DBone("flag0", nullptr);
+  root->bind.m[13] = kFlagHeight / 2;
+  root->world = root->bind;
+  root->SetLength(boneLength);
+  root->SetTrack(0);
+  o.skeleton->SetRoot(root);
+  DBone* bones[kFlagBones] = {root};
+  for (int b = 1; b < kFlagBones; b++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "flag%d", b);
+    bones[b] = bones[b - 1]->AddChild(name);
+    bones[b]->SetTrack(b);
+    bones[b]->SetLength(boneLength);
+    bones[b]->local.m[12] = boneLength;
+    bones[b]->bind = bones[b - 1]->bind;
+    bones[b]->bind.m[12] += boneLength;
+    bones[b]->world = bones[b]->bind;
+  }
+  o.skeleton->Prepare();
+  const int n = int(cloth.v.size() / 3);
+  o.skin = std::make_unique<DSkin>();
+  o.skin->Allocate(n);
+  for (int i = 0; i < n; i++) {
+    for (int k = 0; k < 3; k++) o.skin->GetVertex(i)->position[k] = cloth.v[size_t(3 * i + k)];
+    const int b = std::min(kFlagBones - 1, int(cloth.v[size_t(3 * i)] / boneLength + 1e-4f));
+    o.skin->AddInfluence(i, bones[b], 1);
+  }
+  o.skin->BuildShaderArrays();
+  o.animation = std::make_unique<DAnimation>();
+  o.animation->AddSequence(Wave("wave_long", 120, 0.25f));
+  o.animation->AddSequence(Wave("wave", 1.6f, 0.2f));
+  return zqSaveAnim(path.c_str(), o);
+}
 
 bool WriteModel(const std::string& folder, const char* file, const char* material,
                 const char* texture, const Mesh& mesh) {
@@ -347,6 +484,34 @@ int main(int argc, char** argv) {
 
   bool ok = WriteTGA(folder + "/asphalt.tga", 64, Asphalt) &&
             WriteTGA(folder + "/grass.tga", 64, Grass) && WriteTGA(folder + "/kerb.tga", 64, Kerb);
+  // The ground beside line i, `lateral` metres from the centre (negative: away from the pits),
+  // on the verge the generator laid there.
+  auto ground = [&](int i, float lateral) {
+    const Sample& s = line[size_t(i)];
+    const Edge& e = edges[size_t(i)];
+    const float off = std::fabs(lateral);
+    float y = e.y - kCrown;
+    if (off > kRoadWidth / 2 + kKerbWidth)
+      y -= 0.02f + 0.3f * (off - kRoadWidth / 2 - kKerbWidth) / (kVergeWidth - kKerbWidth);
+    return std::vector<double>{s.p.x + e.lx * lateral, y, s.p.z + e.lz * lateral};
+  };
+  const Mesh cone = Cone(), cloth = FlagCloth();
+  Mesh barrier, pole;
+  // The board hangs below its joint; its origin is its middle.
+  barrier.Box(-1.5f, -0.3f, -0.04f, 1.5f, 0.3f, 0.04f);
+  // The flag's pole is a plain static object, so its model stands where it is in the world.
+  const std::vector<double> poleFoot = ground(2, -18);
+  {
+    const float px = float(poleFoot[0]), py = float(poleFoot[1]), pz = float(poleFoot[2]);
+    pole.Box(px - 0.04f, py - 0.1f, pz - 0.04f, px + 0.04f, py + kPoleHeight, pz + 0.04f);
+  }
+  ok = ok && WriteTGA(folder + "/cone.tga", 64, ConeColour) &&
+       WriteTGA(folder + "/barrier.tga", 64, Stripes) && WriteTGA(folder + "/flag.tga", 64, Chequer);
+  ok = ok && WriteModel(folder, "cone.dof", "cone", "cone.tga", cone) &&
+       WriteModel(folder, "barrier.dof", "barrier", "barrier.tga", barrier) &&
+       WriteModel(folder, "flagpole.dof", "pole", "barrier.tga", pole) &&
+       WriteModel(folder, "flag.dof", "flag", "flag.tga", cloth) &&
+       WriteFlagAnim(folder + "/flag.anim", cloth);
   ok = ok && WriteModel(folder, "road.dof", "asphalt", "asphalt.tga", road) &&
        WriteModel(folder, "kerbs.dof", "kerb", "kerb.tga", kerbs) &&
        WriteModel(folder, "verges.dof", "grass", "grass.tga", verges);
@@ -356,11 +521,48 @@ int main(int argc, char** argv) {
                            "  id=tovik_ring\n  version=050\n  type=vrml\n  preview=0\n}\n",
                            lapLength));
   ok = ok && WriteText(folder + "/spline.ini", spline);
-  ok = ok &&
-       WriteText(folder + "/geometry.ini",
-                 "objects\n{\n  lod0_z=3000\n  road\n  {\n    file=road.dof\n    flags=6\n  }\n"
-                 "  kerbs\n  {\n    file=kerbs.dof\n    flags=6\n  }\n"
-                 "  verges\n  {\n    file=verges.dof\n    flags=6\n  }\n}\n");
+  std::string geometry =
+      "objects\n{\n  lod0_z=3000\n  road\n  {\n    file=road.dof\n    flags=6\n  }\n"
+      "  kerbs\n  {\n    file=kerbs.dof\n    flags=6\n  }\n"
+      "  verges\n  {\n    file=verges.dof\n    flags=6\n  }\n";
+  auto offset = [](const std::vector<double>& p) {
+    return Fmt("    offset_dyn\n    {\n      x=%f\n      y=%f\n      z=%f\n    }\n", p[0], p[1], p[2]);
+  };
+  // Cones on the verge of the long straight, well off the racing line, 4 m apart. Each model is
+  // moved to its centre, so the object's origin sits half a cone above the ground point.
+  for (int c = 0; c < 3; c++) {
+    const std::vector<double> p = ground(60 + c, -14);
+    geometry += Fmt("  cone%d\n  {\n    file=cone.dof\n    flags=1024\n    type=1\n    group=1\n", c) +
+                offset(p) +
+                Fmt("    mass=4\n    inertia\n    {\n      x=0.06\n      y=0.04\n      z=0.06\n    }\n"
+                    "    freeze=1\n    uniqueid=%d\n  }\n",
+                    10 + c);
+  }
+  // The barrier: a board across the verge whose top hangs 1.5 m below a joint to the world.
+  {
+    std::vector<double> p = ground(72, -14);
+    p[1] += 0.65;
+    geometry += "  barrier\n  {\n    file=barrier.dof\n    flags=1024\n    type=1\n    group=1\n"
+                "    trans_movable_to_zero=0\n" +
+                offset(p) +
+                "    rot_dyn\n    {\n      x=0\n      y=0.707107\n      z=0\n      w=0.707107\n    }\n"
+                "    shape=0\n    size_phys\n    {\n      x=3\n      y=0.6\n      z=0.08\n    }\n"
+                "    mass=20\n    inertia\n    {\n      x=1\n      y=15\n      z=15\n    }\n"
+                "    freeze=1\n    uniqueid=20\n    joint\n    {\n      pivot\n      {\n"
+                "        x=0\n        y=1.8\n        z=0\n      }\n      parentid=1000\n    }\n  }\n";
+  }
+  // The flag on its pole beside the start line; the pole is a plain static object.
+  {
+    const std::vector<double>& p = poleFoot;
+    geometry += "  flagpole\n  {\n    file=flagpole.dof\n    flags=2\n  }\n";
+    std::vector<double> top = p;
+    top[1] += kPoleHeight - kFlagHeight;
+    geometry += "  flag\n  {\n    file=flag.dof\n    flags=1024\n    type=4\n    group=2\n"
+                "    trans_movable_to_zero=0\n" +
+                offset(top) + "  }\n";
+  }
+  geometry += "}\n";
+  ok = ok && WriteText(folder + "/geometry.ini", geometry);
 
   // special.ini: grid behind the start line, pits beside the straight, timing and trigger lines,
   // three track cameras and the surfaces.
