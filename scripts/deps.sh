@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev
-  libopenal-dev libsndfile1-dev libbullet-dev python3-scipy python3-ephem
+  libopenal-dev libsndfile1-dev libbullet-dev python3-scipy python3-numpy python3-ephem
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libcurl4-openssl-dev libjpeg62-turbo-dev libenet-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation python3-fonttools

@@ -21,6 +21,7 @@
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rautojoin.h"
 #include "sim/net/rmultiview.h"
+#include "sim/present/tvstats.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rprofile.h"
@@ -355,7 +356,12 @@ void HandleEvent(RManager* m, const QEvent* e) {
   if (RunGroup(kGroup3, m, code)) return;
   if (RunGroup(kGroup4, m, code)) return;
   if (RunGroup(kGroup5, m, code)) return;
-  if (code == 'P') Pause(m, !IsPaused(m));
+  if (code == 'P') {
+    Pause(m, !IsPaused(m));
+    return;
+  }
+  // The statistics overlay's keys come after the program's own.
+  tvStatsKey(code);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "sim/net/rmultiview.h"
 #include "sim/present/rinfopaint.h"
 #include "sim/present/rsplash.h"
+#include "sim/present/tvstats.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rrace.h"
@@ -195,7 +196,6 @@ void tvCheckCameraControls() {
 }
 
 void tvPaint(int flags) {
-  (void)flags;  // the statistics overlays are not part of this program yet
   RManager* m = RManager::GetInstance();
   if (!m) return;
   RProfile* profile = m->GetProfile();
@@ -225,6 +225,11 @@ void tvPaint(int flags) {
   glDisable(GL_BLEND);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   if (m->GetScripts()) m->GetScripts()->RunGroup(1);
+  // The statistics overlay, except in the extra passes the caller marks (flag 1).
+  if (!(flags & 1)) {
+    RSimThread::Lock lock(m->GetSimThread());
+    tvStatsPaint();
+  }
   if (!m->IsMultiviewSlave()) {
     if (f.lastInfo != m->GetInfoText().cstr()) {
       f.lastInfo = m->GetInfoText().cstr();

@@ -8,6 +8,7 @@
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvmenu.h"
+#include "apps/tovik/tvreplay.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qcanvas.h"
@@ -23,6 +24,7 @@
 #include "sim/net/rnetwork.h"
 #include "sim/present/rinfopaint.h"
 #include "sim/present/rsplash.h"
+#include "sim/present/tvstats.h"
 #include "sim/race/rglobalinfo.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rreplay.h"
@@ -206,6 +208,8 @@ bool tvGameStart(bool first) {
   if (ini->GetInt("app.first_run", 0) != 0) ini->SetInt("app.first_run", 0);
   if ((ini->GetInt("stats.show_dials_2d", 1) != 0) != m->IsFlagSet(kDialsFlag))
     m->ToggleFlag(kDialsFlag);
+  tvStatsSetPage(ini->GetInt("stats.default_info", 0), ini->GetInt("stats.default_info_sub", 0));
+  tvStatsSetReplayHook(tvIsReplayRunning);
   g.framesLimit = ini->GetInt("timing.frames_max", 0);
   g.stepsLimit = ini->GetInt("timing.max_steps", 0);
   if (RControllerEngine* engine = m->GetControllerEngine()) {

@@ -247,6 +247,7 @@ RCar* Focus(RManager* m) {
 // The race commands; true when the line was one of them.
 bool Stage3(const Line& l, int origin) {
   RManager* m = RManager::GetInstance();
+  if (RScriptDebugCommand(l.text)) return true;
   RCar* local = FirstLocal(m);
   auto withLocal = [&](auto&& action) {
     if (local) {

@@ -21,3 +21,6 @@ void RScript(const char* text, int origin = RSCRIPT_LOCAL);
 // Runs a command file: the name as a path when such a file exists, else
 // "data/scripts/<name>.rex". Each line loses its trailing CR and LF.
 void RScriptFile(const char* name, bool silent, int origin = RSCRIPT_LOCAL);
+// The diagnostic overlays' words ("debug N", "graph ...", "analyse tires", "motion heave A F");
+// true when the line was one of them.
+bool RScriptDebugCommand(const char* text);

@@ -1,20 +1,36 @@
-// RDspCounter: the digit counter overlay (lap and position counters) of a race;
-// its settings come from an ini when one is given.
+// RDspCounter: a persistent counter shown as large digits over a panel, for installations
+// that display a running count (keys dspcounter.*). It starts from dspcounter.last_counter
+// and writes the count back there, into the settings file, when it goes.
 #pragma once
 
+class DTexture;
 class QInfo;
 
 class RDspCounter {
  public:
-  explicit RDspCounter(const QInfo* ini) : settings(ini) {}
-  ~RDspCounter() = default;
+  // Settings from the tree given, or the race manager's main ini when null.
+  explicit RDspCounter(QInfo* ini);
+  ~RDspCounter();
   RDspCounter(const RDspCounter&) = delete;
   RDspCounter& operator=(const RDspCounter&) = delete;
 
-  void SetValue(int v) { value = v; }
-  int GetValue() const { return value; }
+  void SetCounter(int v) { counter = v; }
+  int GetCounter() const { return counter; }
+  bool IsEnabled() const { return (flags & 1) != 0; }
+  int GetDivider() const { return divider; }
+  // The five characters shown ("%5d" of counter / divider).
+  void FormatText(char out[16]) const;
+  // The digit cell of a shown character: 10 for a blank.
+  static int CellOf(char c) { return c == ' ' ? 10 : c - '0'; }
+  void Paint();
 
  private:
-  const QInfo* settings;  // not owned; may be null
-  int value = 0;
+  QInfo* settings;  // not owned
+  int flags = 0;
+  int textureRef = 0;
+  DTexture* texture = nullptr;
+  float x = 0, y = 0, w = 0, h = 0;
+  float offX = 0, offY = 0;
+  int divider = 1;
+  int counter = 0;
 };

@@ -35,6 +35,7 @@
 #include "sim/present/rgraph.h"
 #include "sim/present/rmusicmanager.h"
 #include "sim/present/rtireanalysis.h"
+#include "sim/present/tvstats.h"
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rdriverprofile.h"
 #include "sim/race/rlevels.h"
@@ -244,6 +245,7 @@ void RManager::ReadSettings() {
 RManager::~RManager() {
   if (instance != this) return;
   qdbg("RMGR Destroy\n");
+  tvStatsShutdown();
   DeleteAll();
   instance = nullptr;
 }
@@ -474,7 +476,7 @@ bool RManager::Create() {
     worldScene->SetFlags(worldScene->GetFlags() & ~WorldScene::LOD);
 
   // 6. Dashboard node, frameport, scene variable, detail controller.
-  dialsNode = std::make_unique<WorldCallbackNode>(worldScene.get(), "dials3D", nullptr, 0);
+  dialsNode = std::make_unique<WorldCallbackNode>(worldScene.get(), "dials3D", tvPaintDials3D, 0);
   worldScene->AddNode(dialsNode.get(), nullptr);
   Log("dialsNode");
   worldScene->GetCameraManager()->AddFrameport(QRect(0, 0, width, height));
@@ -519,7 +521,7 @@ bool RManager::Create() {
   profile = std::make_unique<RProfile>();
   Log("profile");
   for (int i = 0; i < kGraphs; i++)
-    graphs[i] = std::make_unique<RGraph>(i, 0);
+    graphs[i] = std::make_unique<RGraph>(i, RGraph::STEP);
   Log("graphs");
   time = std::make_unique<RTime>(ini);
   Log("time");
@@ -927,6 +929,7 @@ bool RManager::Create() {
   if (worldScene) scene->SetWorldScene(worldScene.get(), renderAspect);
   scene->SetMirrorTexture(GetMirrorTexture(), mirrorFBO.get());
   scene->SetLiveEnvMap(liveEnvMap && liveEnvMap->IsCreated() ? liveEnvMap.get() : nullptr);
+  if (auto* views = dynamic_cast<RManagerSceneHost*>(sceneHost.get())) views->LoadGlobalViews();
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
     if (!controlHost) controlHost = std::make_unique<RManagerControlHost>(this);
@@ -1071,8 +1074,9 @@ void RManager::UpdateControls() {
 
 void RManager::SampleGraphs(bool perStep) {
   for (auto& g : graphs) {
-    if (!g || !g->HasChannel()) break;
-    if (g->IsPerStep() == perStep) g->AddSample();
+    // The visit ends at the first graph with neither a source nor samples.
+    if (!g || (!g->HasSource() && g->GetSampleCount() == 0)) break;
+    if (g->HasSource() && g->IsPerStep() == perStep) g->AddSample();
   }
 }
 

@@ -285,6 +285,7 @@ class RManager {
   RLevels* GetLevels() const { return levels.get(); }
   RGraph* GetGraph(int i) const { return (i >= 0 && i < kGraphs) ? graphs[i].get() : nullptr; }
   RTireAnalysis* GetTireAnalysis() const { return tireAnalysis.get(); }
+  RDspCounter* GetDspCounter() const { return dspCounter.get(); }
   RReplay* GetReplay() const { return replay.get(); }
   RReplay* GetReplayLoaded() const { return replayLoaded.get(); }
   RReplay* GetReplayExtra() const { return replayExtra.get(); }

@@ -142,6 +142,9 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
       trackBestLaps->Load(track->GetBestLapsInfo(), "results");
       if (race) race->SetLights(0);
       LoadTrackScripts();
+      // The minimap's picture, drawn into the back buffer before the race's first frame.
+      if (auto* host = dynamic_cast<RManagerSceneHost*>(sceneHost.get()); host && editorMode == 0)
+        host->BuildMinimap();
     } else {
       char text[300];
       std::snprintf(text, sizeof text, "Can't load track '%s'", name ? name : "");
@@ -159,9 +162,11 @@ bool RManager::LoadTrack(const char* name, LoadProgressFn progress) {
 void RManager::UnloadTrack() {
   if (!track) return;
   if (scene) scene->SetTrack(nullptr);
+
   trackGround.reset();
   trackBestLaps.reset();
   track.reset();
+  if (auto* host = dynamic_cast<RManagerSceneHost*>(sceneHost.get())) host->BuildMinimap();
 }
 
 void RManager::LoadSkidMarks(const char* name) {
@@ -715,6 +720,7 @@ void RManagerSceneHost::RecordSmoke(RCar* car, const DVector3& position, const D
 
 void RManagerSceneHost::CarAdded(RCar* car) {
   AddRobot(car);
+  AddViews(car);
   WorldScene* world = manager->GetWorldScene();
   if (!world || FindGraphics(car)) return;
   auto g = std::make_unique<RCarGraphics>(world, car);
@@ -749,6 +755,7 @@ void RManagerSceneHost::ForgetCar(RCar* car) {
   if (manager->GetRace()) manager->GetRace()->OnCarRemoved(car);
   std::erase_if(graphics, [car](const auto& g) { return g->GetCar() == car; });
   ForgetRobot(car);
+  ForgetViews(car);
 }
 void RManagerSceneHost::OnLap(RCar* car, int lap) {
   if (manager->GetRace()) manager->GetRace()->OnLap(car, lap);

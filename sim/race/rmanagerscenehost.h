@@ -12,10 +12,13 @@
 #include "sim/race/rscenehost.h"
 
 class RManager;
+class RMinimap;
+class RViewSet;
 
 class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
  public:
-  explicit RManagerSceneHost(RManager* m) : manager(m) {}
+  explicit RManagerSceneHost(RManager* m);
+  ~RManagerSceneHost() override;
 
   const QInfo* GetMainIni() const override;
   const QInfo* GetServerIni() const override;
@@ -63,6 +66,19 @@ class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
   void UpdateCar(RCar* car) override;
   void UpdateRobot(RCar* car) override;
   void StepRobotLateral(RCar* car) override;
+  // The car's step, then its dashboards' held values.
+  void PostStepCar(RCar* car) override;
+  void PaintOverlays2D(int width, int height) override;
+  // Slot 1 of the focus car's views in its body space (the "dials3D" node).
+  void PaintDashboard3D();
+  // The dashboards of a car of the scene (null for another), and the scene's global ones.
+  RViewSet* FindViews(const RCar* car) const;
+  RViewSet* GetGlobalViews() const { return globalViews.get(); }
+  // Loads data/gui/globalviews.ini (again).
+  void LoadGlobalViews();
+  // The map picture of the loaded track (a GL context current); null without a track.
+  void BuildMinimap();
+  RMinimap* GetMinimap() const { return minimap.get(); }
   // The AI driver of a car of the scene (null for another car).
   RRobot* GetRobot(const RCar* car) const;
   // The hot keys' learning switch and its save, on the car's robot, with their console lines.
@@ -88,8 +104,18 @@ class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
  private:
   void AddRobot(RCar* car);
   void ForgetRobot(const RCar* car);
+  // The car's dashboards from its views.ini; dropped with the car, and every graph that reads
+  // the car lets go of it.
+  void AddViews(RCar* car);
+  void ForgetViews(const RCar* car);
 
   RManager* manager;
   std::vector<std::unique_ptr<RCarGraphics>> graphics;
   std::vector<std::unique_ptr<RRobot>> robots;
+  std::vector<std::unique_ptr<RViewSet>> viewSets;
+  std::unique_ptr<RViewSet> globalViews;
+  std::unique_ptr<RMinimap> minimap;
 };
+
+// The "dials3D" node's drawing: the focus car's 3D dashboard.
+void tvPaintDials3D(int userData);

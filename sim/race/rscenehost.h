@@ -145,6 +145,9 @@ class RSceneHost {
   virtual void PollConsole() {}
   virtual void UpdateCar(RCar* car) { (void)car; }
   // The camera origin, which the listener takes.
+  // The 2D overlays of the frame over the picture (dashboards, minimap, graphs, counter), in
+  // window pixels with y up; the scene has set that projection.
+  virtual void PaintOverlays2D(int width, int height) { (void)width, (void)height; }
   virtual void GetCameraOrigin(float out[3]) const { out[0] = out[1] = out[2] = 0; }
   // Null when there is no sound system.
   virtual RSceneAudio* GetAudio() const { return nullptr; }

@@ -159,6 +159,7 @@ void RScene::Paint() {
   if (sun) sun->PaintFlare(viewport, host->GetForegroundFade());
   if (track && track->GetPaceNotes()) track->GetPaceNotes()->Paint(host->GetManagerFlags(), h);
   if (Setting(ini, "mirrors.simple.enable", 0)) PaintSimpleMirror();
+  host->PaintOverlays2D(w, h);
   if (Setting(ini, "gfx.check_opengl_errors", 0)) {
     for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
       qwarn("OpenGL error 0x%x at RScene:Paint()", e);

@@ -618,12 +618,21 @@ TEST(RManager, MasterStepDoesControlsTyresAndDataLog) {
 
 TEST(RManager, GraphsSampleUpToTheFirstWithoutAChannel) {
   Race r(IniKeys{{"limits.max_sim_time_per_frame", "20"}});
-  r.m->GetGraph(0)->SetChannelCount(1);
-  r.m->GetGraph(2)->SetChannelCount(1);
+  const int value = 3;
+  r.m->GetGraph(0)->SetIntSource(&value, "v", "-", 1);
+  r.m->GetGraph(0)->SetFlags(0);
+  r.m->GetGraph(2)->SetIntSource(&value, "v", "-", 1);
   r.sw->Advance(5);
   r.m->Simulate();
   EXPECT_EQ(r.m->GetGraph(0)->GetSampleCount(), 1);  // per frame, not per step
-  EXPECT_EQ(r.m->GetGraph(2)->GetSampleCount(), 0);  // graph 1 has no channel
+  EXPECT_EQ(r.m->GetGraph(2)->GetSampleCount(), 0);  // graph 1 has no source
+  // A graph in step mode (the manager's default) takes one sample per step.
+  r.m->GetGraph(0)->Detach();
+  r.m->GetGraph(0)->SetIntSource(&value, "v", "-", 1);
+  r.m->GetGraph(0)->SetFlags(RGraph::STEP);
+  r.sw->Advance(5);
+  r.m->Simulate();
+  EXPECT_EQ(r.m->GetGraph(0)->GetSampleCount(), 5);
 }
 
 TEST(RManager, StabilityTraceFollowsItsInterval) {
