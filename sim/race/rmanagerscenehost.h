@@ -60,6 +60,7 @@ class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
   void SaveResults() override;
   void BreakGame() override;
   void UpdateCar(RCar* car) override;
+  void RunWheelEffects(RCar* car) override;
   void UpdateRobot(RCar* car) override;
   void StepRobotLateral(RCar* car) override;
   // The AI driver of a car of the scene (null for another car).
