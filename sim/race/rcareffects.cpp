@@ -47,12 +47,19 @@ void RCarEffects::CreateParticles() {
   }
 }
 
-void RCarEffects::Step() {
-  if (car->GetFlags() & RCar::HIDDEN) return;
+void RCarEffects::UpdateGraphics() {
   const bool skidValues = !(car->GetFlags() & (RCar::GHOST | RCar::NETWORK_CAR));
   for (int i = 0; i < car->GetWheelCount(); i++) {
     RWheel* w = car->GetWheel(i);
+    SkidMarks(w, false);
     if (skidValues) w->CalcSkidIntensity(false);
+  }
+}
+
+void RCarEffects::Emit() {
+  if (car->GetFlags() & RCar::HIDDEN) return;
+  for (int i = 0; i < car->GetWheelCount(); i++) {
+    RWheel* w = car->GetWheel(i);
     SkidMarks(w, true);
     EmitParticles(w);
   }

@@ -38,8 +38,12 @@ class RCarEffects {
   // named after the car and its type.
   void CreateParticles();
   void SetRecorder(RWheelEffectsRecorder* r) { recorder = r; }
-  // Every step: the wheels' skid intensities, marks and particles.
-  void Step();
+  // Once per painted frame: each wheel's skid strip end follows the wheel, then its skid
+  // intensities (what the marks, the smoke and the skid sounds use).
+  void UpdateGraphics();
+  // At the scene's effect tick during the steps: each wheel adds its skid-mark point and
+  // throws its particles.
+  void Emit();
   // One wheel's skid mark; physicsPass adds a point, otherwise the strip's end follows.
   void SkidMarks(RWheel* wheel, bool physicsPass);
   void EmitParticles(RWheel* wheel);

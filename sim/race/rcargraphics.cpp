@@ -25,7 +25,7 @@
 
 namespace {
 
-// Follows its car in the scene's update walk.
+// Follows its car's body in the scene's update walk (every step); the parts follow per frame.
 class CarTransformNode : public WorldTransformationNode {
  public:
   CarTransformNode(WorldScene* s, RCarGraphics* g)
@@ -94,6 +94,7 @@ bool RCarGraphics::Load() {
   loaded = true;
   LoadParts();
   Update();
+  UpdateParts();
   transform->previousMatrix = transform->matrix;
   return true;
 }
@@ -109,7 +110,6 @@ void RCarGraphics::Update() {
   m.m[12] = body->position.x;
   m.m[13] = body->position.y;
   m.m[14] = body->position.z;
-  UpdateParts();
 }
 
 void RCarGraphics::SetEffects(RParticleManager* particles, WorldSkidmarkNode* skids,
@@ -149,6 +149,8 @@ void RCarGraphics::EnableAudio(bool hook) {
 }
 
 void RCarGraphics::UpdateFrame(bool cockpit, bool localCarSilent) {
+  Update();
+  UpdateParts();
   if (audio) audio->Update(cockpit, localCarSilent);
   if (car->GetFlags() & RCar::HIDDEN) return;
   const float throttle = car->GetControls().throttle;
@@ -365,5 +367,5 @@ void RCarGraphics::UpdateParts() {
     pilot->Update();
     pilotBody->Skin();
   }
-  if (effects) effects->Step();
+  if (effects) effects->UpdateGraphics();
 }

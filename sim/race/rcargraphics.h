@@ -1,7 +1,8 @@
 // RCarGraphics: a car in the world scene: a transformation node that follows the car's body at
 // every simulation step (it is on the scene's update list) with the body model under it, and
-// the car's parts in the car's frame: the wheels with their spin and brake models, the
-// steering wheel, the wipers, the lamps and the driver figure with its animation. The race
+// the car's parts in the car's frame, placed once per painted frame: the wheels with their
+// spin and brake models, the steering wheel, the wipers, the lamps and the driver figure with
+// its animation. The race
 // manager makes one when a car joins the scene of cars and deletes it when the car leaves,
 // before the world scene goes.
 #pragma once
@@ -45,15 +46,18 @@ class RCarGraphics {
   RCarEffects* GetEffects() const { return effects.get(); }
   // The car's 17 audio sets from its car.ini (only with the sound system running).
   void EnableAudio(bool hookInCarToCamera);
-  // Per frame: the sets' levels (cockpit when the focus car is seen from a cockpit camera)
-  // and the exhausts' backfire when the throttle is lifted at high revs.
+  // Per frame: the body and every part's model, the wheels' skid strips and intensities, the
+  // sets' levels (cockpit when the focus car is seen from a cockpit camera) and the exhausts'
+  // backfire when the throttle is lifted at high revs.
   void UpdateFrame(bool cockpit, bool localCarSilent);
   int GetExhaustCount() const { return static_cast<int>(exhausts.size()); }
   RExhaust* GetExhaust(int i) const { return exhausts[static_cast<size_t>(i)].get(); }
   bool IsBackfireArmed() const { return backfireArmed; }
   RCarAudio* GetAudio() const { return audio.get(); }
-  // The body's transformation, then every part's model.
+  // The body's transformation.
   void Update();
+  // Every part's model in the car's frame, and the wheels' graphics pass.
+  void UpdateParts();
 
   RCar* GetCar() const { return car; }
   WorldGeodeNode* GetGeodeNode() const { return geodeNode.get(); }
@@ -83,7 +87,6 @@ class RCarGraphics {
 
  private:
   void LoadParts();
-  void UpdateParts();
 
   WorldScene* scene;
   RCar* car;

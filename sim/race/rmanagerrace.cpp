@@ -35,6 +35,7 @@
 #include "sim/race/rlevels.h"
 #include "sim/race/rlog.h"
 #include "sim/race/rlogstats.h"
+#include "sim/race/rcareffects.h"
 #include "sim/race/rmanager.h"
 #include "zq/camera/dcamera.h"
 #include "sim/race/rmanagercarhost.h"
@@ -816,6 +817,11 @@ void RManagerSceneHost::UpdateCar(RCar* car) {
   const bool silent = (manager->GetDebugFlags2() & 0x4) && !(car->GetFlags() & RCar::AI_DRIVEN) &&
                       !(car->GetFlags() & RCar::NETWORK_CAR);
   const_cast<RCarGraphics*>(g)->UpdateFrame(cockpit, silent);
+}
+
+void RManagerSceneHost::RunWheelEffects(RCar* car) {
+  const RCarGraphics* g = FindGraphics(car);
+  if (g && g->GetEffects()) g->GetEffects()->Emit();
 }
 
 void RManagerSceneHost::SetFastestCar(int carIndex, int lapIndex) {

@@ -64,6 +64,7 @@ class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
   void SaveResults() override;
   void BreakGame() override;
   void UpdateCar(RCar* car) override;
+  void RunWheelEffects(RCar* car) override;
   void UpdateRobot(RCar* car) override;
   void StepRobotLateral(RCar* car) override;
   // The car's step, then its dashboards' held values.

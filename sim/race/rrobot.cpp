@@ -1,5 +1,6 @@
 #include "sim/race/rrobot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "naxo/core/qdebug.h"
@@ -28,6 +29,29 @@ constexpr float kStandingSpeed = 2.0f;
 // The wheels turn this share of the angle to the target point; the whole angle asks more grip
 // than the tyres have at speed, and the car swings from side to side until it spins.
 constexpr float kSteerShare = 0.7f;
+// A car whose body is this much higher (m) than another's, within this reach of it seen from
+// above (m), lies on it: its wheels may touch that car and seem to stand on the ground.
+constexpr float kOnTopHeight = 0.6f;
+constexpr float kOnTopReach = 2.0f;
+// A car that overlaps the one it is reaching, side by side and too close across to pass,
+// drops back at this share of that car's speed (the plain share is 0.95).
+constexpr float kDropBackShare = 0.85f;
+// A racing car that has not got this far on (m) for this long (ms) is stuck (in a knot of
+// cars at a bend, say) and is recovered like a stranded one.
+constexpr float kProgressDistance = 1.0f;
+constexpr int kStuckMs = 5000;
+// A car is put back on the road only where no other car stands within this distance (m); the
+// place moves on along the track by as much until it is clear.
+constexpr float kClearRadius = 8.0f;
+// A car that has finished drives on along its line at this share of the line's speed, then
+// pulls over to the pit side of the road and stops there, each car home a few metres further
+// on than the one before: stopped at the line, or all at one place, the first cars home would
+// wall the road off for those still racing.
+constexpr float kCoolDownShare = 0.5f;
+constexpr float kCoolDownDistance = 150.0f;  // m past the line where the first car home stops
+constexpr float kStopSpacing = 6.0f;          // m between the stopping places
+constexpr float kPullOverDistance = 80.0f;    // m from leaving the line to standing
+constexpr float kBrakeDistance = 30.0f;       // m of slowing to a stop, the last of those
 
 float Clamp(float v, float lo, float hi) {
   return v < lo ? lo : v > hi ? hi : v;
@@ -122,14 +146,46 @@ float RRobot::MeanWheelU() const {
   return sum / 2;
 }
 
-float RRobot::BoundingRadius() const {
-  const float l = car->GetWheelBase() + 1.0f, w = car->GetTrackWidth() + 0.4f;
+float RRobot::BoundingRadius(const RCar* c) {
+  const float l = c->GetWheelBase() + 1.0f, w = c->GetTrackWidth() + 0.4f;
   return 0.5f * std::sqrt(l * l + w * w);
+}
+
+bool RRobot::HasFinished() const {
+  const RRace* race = manager->GetRace();
+  const int s = race ? race->GetState() : 0;
+  return (s == RRace::FINISH_FLAG || s == RRace::ALL_FINISHED || s == RRace::FADING_OUT) &&
+         race->GetCarLaps(car) >= race->GetLaps();
+}
+
+float RRobot::DistanceToStop() const {
+  const float past = car->GetRaceDistance() -
+                     static_cast<float>(manager->GetRace()->GetLaps()) * car->GetTrackLength();
+  const int place = finishPlace > 0 ? finishPlace : 0;
+  return kCoolDownDistance + kStopSpacing * static_cast<float>(place) - past;
+}
+
+bool RRobot::IsPullingOver() const {
+  return HasFinished() && DistanceToStop() < kPullOverDistance;
+}
+
+float RRobot::SideU() const {
+  RTrackVRML* track = manager->GetTrack();
+  return track && track->GetPitSide() ? 0.87f : 0.13f;
+}
+
+bool RRobot::KeepsToTheSide() const {
+  return (car->GetRaceFlags() & (RCar::RACE_DISQUALIFIED | RCar::RACE_CAR_PROBLEM)) ||
+         IsPullingOver();
 }
 
 void RRobot::Update() {
   if (!car || !manager || driveLines.GetCount() == 0) return;
   const RRace* race = manager->GetRace();
+  if (!HasFinished())
+    finishPlace = -1;
+  else if (finishPlace < 0)
+    finishPlace = std::max(0, race->GetFinishedCount() - 1);
   switch (state) {
     case STATE_START:
       if (race && race->GetState() == 3) {
@@ -158,17 +214,73 @@ void RRobot::Update() {
   }
 }
 
+bool RRobot::IsOnAnotherCar() const {
+  RScene* scene = manager->GetScene();
+  if (!scene) return false;
+  const DVector3& p = car->GetBody()->position;
+  for (int i = 0; i < scene->GetCarCount(); i++) {
+    const RCar* o = scene->GetCar(i);
+    if (!o || o == car || (o->GetFlags() & RCar::HIDDEN)) continue;
+    const DVector3& q = o->GetBody()->position;
+    const float dx = p.x - q.x, dz = p.z - q.z;
+    if (p.y - q.y > kOnTopHeight && dx * dx + dz * dz < kOnTopReach * kOnTopReach) return true;
+  }
+  return false;
+}
+
 bool RRobot::IsStranded() const {
-  return !AnyWheelOnGround() || car->GetOffRoadTimer().IsRunning();
+  return !AnyWheelOnGround() || car->GetOffRoadTimer().IsRunning() || IsOnAnotherCar() ||
+         stuck;
+}
+
+void RRobot::UpdateProgress() {
+  const int now = manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
+  const RRace* race = manager->GetRace();
+  const bool racing = race && race->IsRunning() && !HasFinished();
+  const float d = car->GetRaceDistance();
+  if (!racing || progressTime < 0 || d > progressMark + kProgressDistance ||
+      d < progressMark - kProgressDistance) {
+    progressMark = d;
+    progressTime = now;
+  }
+  stuck = racing && now - progressTime > kStuckMs;
+}
+
+void RRobot::PutBack(bool where) {
+  RTrackVRML* track = manager->GetTrack();
+  RScene* scene = manager->GetScene();
+  if (!track || !scene) return;
+  const float length = track->GetTrackLength();
+  const RCar::SafePosition& safe = car->GetSafePosition();
+  float d = RManager::RestartDistance(safe.nodeStart, safe.nodeLength, length, where);
+  for (int tries = 0; tries < 50; tries++) {
+    DVector3 p[2];
+    if (!track->GetSplinePosition(d, p, 0.5f)) break;
+    bool clear = true;
+    for (int i = 0; i < scene->GetCarCount() && clear; i++) {
+      const RCar* o = scene->GetCar(i);
+      clear = !o || o == car || (o->GetFlags() & RCar::HIDDEN) ||
+              o->GetBody()->position.Distance(p[0]) >= kClearRadius;
+    }
+    if (clear) break;
+    d += kClearRadius;
+    if (length > 0 && d > length) d -= length;
+  }
+  manager->PlaceCarOnTrack(car, d, where);
+  progressTime = -1;
+  stuck = false;
 }
 
 void RRobot::CheckAirborne() {
+  UpdateProgress();
   // A car off the road is recovered like one off the ground: on the grass it can spin its
   // wheels at a walking pace for the rest of the race, and the race would never end.
   if (IsStranded()) {
     state = STATE_RECOVER;
     const int now = manager->GetTime() ? manager->GetTime()->GetSimTime() : 0;
-    recoverStart = AnyWheelOnGround() ? now - car->GetOffRoadTimer().GetElapsed(now) : now;
+    recoverStart = AnyWheelOnGround() && car->GetOffRoadTimer().IsRunning() && !stuck
+                       ? now - car->GetOffRoadTimer().GetElapsed(now)
+                       : now;
   }
   ScanOpponents();
 }
@@ -178,6 +290,7 @@ void RRobot::CheckRecovery() {
     qwarn("RRobot:CheckRecovery(); not in state RECOVER");
     return;
   }
+  UpdateProgress();
   if (!IsStranded()) {
     state = STATE_DRIVING;
     recoverStart = 0;
@@ -197,9 +310,10 @@ void RRobot::CheckRecovery() {
     }
   if (nearest > 50.0f) {
     // Off the road the lap distance reads 0: the car goes back where it left the road. A car
-    // off the ground is often lying on another; put back at its own distance it would land on
-    // that car again, so it goes a little further on from its last place on the road.
-    manager->PlaceCarOnTrack(car, -1, AnyWheelOnGround());
+    // off the ground is often lying on another, and a stuck one is wedged among others; put
+    // back at its own distance it would land among them again, so it goes a little further
+    // on from its last place on the road.
+    PutBack(AnyWheelOnGround() && !IsOnAnotherCar() && !stuck);
     state = STATE_DRIVING;
   }
 }
@@ -215,6 +329,7 @@ void RRobot::ScanOpponents() {
   const float trackLength = car->GetTrackLength();
   const float myU = MeanWheelU();
   const float mySpeed = car->GetSpeed();
+  const float ownRadius = BoundingRadius(car);
   for (int i = 0; i < scene->GetCarCount() && i < kMaxOpponents; i++) {
     RCar* o = scene->GetCar(i);
     RRobotOpponent& r = opponent[i];
@@ -251,7 +366,7 @@ void RRobot::ScanOpponents() {
     r.trackGap = gap;
     r.distance = o->GetBody()->position.Distance(car->GetBody()->position);
     r.closingSpeed = mySpeed - o->GetSpeed();
-    const float radii = BoundingRadius() + RRobot(o, nullptr).BoundingRadius();
+    const float radii = ownRadius + BoundingRadius(o);
     const float big = 1.5f * radii;
     if (r.closingSpeed < 0.00001f || r.trackGap < big) {
       r.timeToReach = 100;
@@ -277,10 +392,7 @@ void RRobot::ScanOpponents() {
 }
 
 float RRobot::LateralTarget(const RAILine& l) const {
-  if (car->GetRaceFlags() & (RCar::RACE_DISQUALIFIED | RCar::RACE_CAR_PROBLEM)) {
-    RTrackVRML* track = manager->GetTrack();
-    return track && track->GetPitSide() ? 0.87f : 0.13f;
-  }
+  if (KeepsToTheSide()) return SideU();
   return l.u_racingline + uOffset;
 }
 
@@ -344,8 +456,7 @@ void RRobot::UpdateTarget() {
       uTo = uFrom;
     }
     if (car->GetFlags() & RCar::IN_PIT) speedTo = 0;
-    if (car->GetRaceFlags() & (RCar::RACE_DISQUALIFIED | RCar::RACE_CAR_PROBLEM))
-      uTo = LateralTarget(*targetLine);
+    if (KeepsToTheSide()) uTo = LateralTarget(*targetLine);
     const unsigned f = car->GetFlags();
     if ((f & RCar::PACE_CAR) && (f & RCar::PACE_CAR_ACTIVE) &&
         raceDistance > manager->GetPaceCarTurnOffDistance()) {
@@ -374,8 +485,13 @@ void RRobot::UpdateTarget() {
       (speedFrom + lineFraction * (speedTo - speedFrom)) * performance * car->GetAIPerformance();
   if (raceState == 3) {
     targetSpeed = blend;
-  } else if (raceState == 4) {
-    targetSpeed = race->GetCarLaps(car) >= race->GetLaps() ? 0.0f : blend;
+  } else if (raceState == RRace::FINISH_FLAG || HasFinished()) {
+    targetSpeed = blend;
+    if (HasFinished()) {
+      // Slowing to a stop at its own place by the side.
+      const float left = Clamp(DistanceToStop() / kBrakeDistance, 0, 1);
+      targetSpeed = blend * kCoolDownShare * left;
+    }
   }
   if (AvoidCars()) {
     substate = SUBSTATE_OBSTACLE;
@@ -389,7 +505,8 @@ void RRobot::UpdateTarget() {
 bool RRobot::AvoidCars() {
   uDesired = uBase;
   const float myU = MeanWheelU();
-  const float lineU = targetLine ? targetLine->u_racingline : uBase;
+  // The line's own lateral place: the racing line, or the side for a car keeping to it.
+  const float lineU = targetLine ? LateralTarget(*targetLine) : uBase;
   if (!threat) {
     if (!lowSideCar && !highSideCar) return false;
     if (highSideCar && !lowSideCar)
@@ -411,17 +528,30 @@ bool RRobot::AvoidCars() {
     targetSpeed = c->GetSpeed();
     return true;
   }
-  if (d > t.timeToReach && std::fabs(t.lateralGap) < 1.5f * c->GetTrackWidth())
-    targetSpeed = c->GetSpeed() * 0.95f;
-  const bool high = t.near ? t.otherU < myU : t.otherU <= 0.5f;
+  const float across = 1.5f * c->GetTrackWidth();
+  if (d > t.timeToReach && std::fabs(t.lateralGap) < across) {
+    // Side by side already: one of the two has to give way, and it is the one behind.
+    const bool overlapping = t.trackGap < BoundingRadius(car) + BoundingRadius(c);
+    targetSpeed = c->GetSpeed() * (overlapping ? kDropBackShare : 0.95f);
+  }
+  bool high = t.near ? t.otherU < myU : t.otherU <= 0.5f;
   const int node = c->GetTrackNode();
   const RAILine* l =
       (node >= 0 && node < driveLines.GetCount()) ? driveLines.GetLine(node) : targetLine;
   const float h = l ? l->width : lineWidth;
   if (h <= 3.0f) return true;  // no room to pass; the speed above keeps the gap
-  const float r = h * l->u_racingline;
-  const float p =
-      Clamp(h * t.otherU + (high ? 2.25f : -2.25f) * c->GetTrackWidth(), 1.5f, h - 1.5f);
+  const float r = h * LateralTarget(*l);
+  const float other = h * t.otherU;
+  auto passAt = [&](bool side) {
+    return Clamp(other + (side ? 2.25f : -2.25f) * c->GetTrackWidth(), 1.5f, h - 1.5f);
+  };
+  float p = passAt(high);
+  // Against the edge of the road the passing place can come to lie on the other car: pass on
+  // its other side when there is room there.
+  if (std::fabs(p - other) < across && std::fabs(passAt(!high) - other) >= across) {
+    high = !high;
+    p = passAt(high);
+  }
   uDesired = ((high && r > p) || (!high && r < p)) ? r / h : p / h;
   return true;
 }

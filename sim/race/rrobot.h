@@ -72,10 +72,27 @@ class RRobot {
   void Steer();
   void UpdateOutputs();
   bool AnyWheelOnGround() const;
-  // No wheel on the ground, or off the road.
+  // Lying on another car (its wheels may touch that car).
+  bool IsOnAnotherCar() const;
+  // No wheel on the ground, off the road, on another car or stuck.
   bool IsStranded() const;
+  // Watches the race distance: no progress for a while while racing makes the car stuck.
+  void UpdateProgress();
+  // Puts the car back on the road where it left it (where) or a little further on, at the
+  // first place on from there where no other car stands.
+  void PutBack(bool where);
   float MeanWheelU() const;
-  float BoundingRadius() const;
+  static float BoundingRadius(const RCar* c);
+  // The race is over for this car: it has done its laps while the finish flag is out.
+  bool HasFinished() const;
+  // Finished: how far on (m) the car stops by the side of the road, its place in the order
+  // home counted; within the pull-over distance of it the car keeps to the side.
+  float DistanceToStop() const;
+  bool IsPullingOver() const;
+  // The pit side of the road as a lateral position.
+  float SideU() const;
+  // Disqualified, in trouble or pulling over: it keeps to the pit side of the road.
+  bool KeepsToTheSide() const;
   float LateralTarget(const RAILine& l) const;
   float AIInterval() const;
 
@@ -101,6 +118,10 @@ class RRobot {
   DVector3 lastPos;
   bool lastPosKnown = false;
   bool distanceWarned = false;
+  int finishPlace = -1;  // 0 for the first car home; -1 while racing
+  float progressMark = 0;
+  int progressTime = -1;  // ms when the car was last at progressMark; -1 for unknown
+  bool stuck = false;
   float steerTarget = 0, targetSpeed = 0, steering = 0, clutch = 0, throttle = 0;
   RPID pidAccelerate, pidSteering;
   RCar* car;

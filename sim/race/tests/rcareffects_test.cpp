@@ -112,6 +112,32 @@ TEST_F(CarEffects, SkidStripsFollowTheSlipAndAreReported) {
   EXPECT_EQ(wheel->skidStrip, -1);
 }
 
+// The effect tick adds a strip's points; the painted frames between only move its end, and
+// give the wheels their skid intensities. A hidden car lays nothing.
+TEST_F(CarEffects, TheTickAddsSkidPointsAndTheFrameMovesTheEnd) {
+  wheel->slipRatio = 0.5f;
+  wheel->normalisedLongSlip = 10;
+  wheel->SetRotationalVelocity(30);
+  wheel->velocityTyre = DVector3(0, 0, 10);
+  effects->UpdateGraphics();  // the intensities come first
+  EXPECT_FLOAT_EQ(wheel->skidIntensityLong, 1.0f);
+  effects->Emit();
+  ASSERT_EQ(wheel->skidStrip, 0);
+  EXPECT_EQ(skids->GetCount(0), 1);
+  recorder.log.clear();
+  for (int frame = 0; frame < 3; frame++) {
+    wheel->contactWorld = DVector3(0, 0, 0.5f * static_cast<float>(frame + 1));
+    effects->UpdateGraphics();
+  }
+  EXPECT_EQ(skids->GetCount(0), 1);
+  EXPECT_TRUE(recorder.log.empty());
+  effects->Emit();
+  EXPECT_EQ(skids->GetCount(0), 2);
+  car->Hide();
+  effects->Emit();
+  EXPECT_EQ(skids->GetCount(0), 2);
+}
+
 TEST_F(CarEffects, SmokeOnTheRoadOnlyWhenDry) {
   WorldParticleEmitter* smoke = effects->GetSystem(RCarEffects::SMOKE);
   ASSERT_NE(smoke, nullptr);

@@ -142,10 +142,8 @@ TEST_F(RobotRaceGL, FiveRobotsRaceThreeLaps) {
     // A car off the road is put back after the recovery time, once the traffic near it has
     // passed.
     EXPECT_LT(worstOffRoad[i], 2 * RRobot::kRecoverMs) << i;
-    // Two robots can lean on each other for a few seconds where the field bunches up; they
-    // must come apart again (the aim is under 2 s).
     for (int j = i + 1; j < n; j++)
-      EXPECT_LE(worstContact[i * n + j], 5000) << i << "-" << j;
+      EXPECT_LE(worstContact[i * n + j], 2000) << i << "-" << j;
   }
   const RStandings& standings = race->GetStandings(RRace::SESSION_RACE);
   ASSERT_EQ(standings.GetCount(), n);
@@ -162,8 +160,10 @@ TEST_F(RobotRaceGL, FiveRobotsRaceThreeLaps) {
 }
 
 // A full grid: 50 robots start from the demo track's 50 places and all complete a lap without
-// any body ending up at a non-finite place. In the crowd at the start a car can end up lying
-// on another; it is put back further on, and the queue behind it moves again.
+// any body ending up at a non-finite place. In the crowd a car can end up lying on another or
+// wedged in a knot of cars at a bend; it is put back further on where the road is clear, and
+// the queue behind it moves again. The cars home drive on clear of the line, so it stays open
+// for the others.
 TEST_F(RobotRaceGL, FiftyRobotsStartFromTheGridAndCompleteALap) {
   const int n = 50;
   Begin(AIRaceKeys(1, n), n);
@@ -180,19 +180,31 @@ TEST_F(RobotRaceGL, FiftyRobotsStartFromTheGridAndCompleteALap) {
       k += race->GetCarLaps(scene->GetCar(i)) >= 1;
     return k;
   };
-  // A few robots of the full field can stay stuck where the field piles up at the first
-  // bend; the test asks nine in ten round, every position finite all the way.
-  const int wanted = n * 9 / 10;
-  while (round() < wanted && m->GetTime()->GetSimTime() < 250000) {
+  std::vector<int> home(n, -1);  // when each car finished, ms
+  while (round() < n && m->GetTime()->GetSimTime() < 400000) {
     Frame();
+    const int now = m->GetTime()->GetSimTime();
     for (int i = 0; i < n; i++) {
       const DVector3& p = scene->GetCar(i)->GetBody()->position;
       ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
-          << i << " at " << m->GetTime()->GetSimTime();
+          << i << " at " << now;
+      if (home[i] < 0 && race->GetCarLaps(scene->GetCar(i)) >= 1) home[i] = now;
     }
   }
   RecordProperty("cars_round", round());
-  EXPECT_GE(round(), wanted);
+  RecordProperty("last_home_ms", m->GetTime()->GetSimTime());
+  EXPECT_EQ(round(), n);
+  // The cars home for half a minute have driven on, clear of the line, and stay on the road.
+  const int now = m->GetTime()->GetSimTime();
+  int clear = 0;
+  for (int i = 0; i < n; i++) {
+    if (home[i] < 0 || now - home[i] < 30000) continue;
+    const RCar* a = scene->GetCar(i);
+    EXPECT_FALSE(a->GetOffRoadTimer().IsRunning()) << i;
+    EXPECT_GT(a->GetLapDistance(), 50.0f) << i;
+    clear++;
+  }
+  EXPECT_GT(clear, n / 2);
 }
 
 // The debug drawing of the first car's AI lines: the racing line in green, seen from above.

@@ -135,6 +135,7 @@ class ScenePaint : public testing::Test {
   }
   void Paint() {
     world->Update(0.001f);  // the car's model follows its body
+    m->GetScene()->UpdateCars();  // the frame's update: the parts follow the car
     m->GetScene()->Paint();
     glFinish();
   }
