@@ -39,7 +39,7 @@
 
 namespace {
 
-PConfirmHook confirmHook = nullptr;
+PToolConfirmHook confirmHook = nullptr;
 PFileDialogHook fileHook = nullptr;
 // The import filter, kept for the run.
 char importFilter[257] = "*";
@@ -144,7 +144,7 @@ PASECutHooks CutHooks() {
 
 }  // namespace
 
-void SetEditorToolHooks(PConfirmHook confirm, PFileDialogHook file) {
+void SetEditorToolHooks(PToolConfirmHook confirm, PFileDialogHook file) {
   confirmHook = confirm;
   fileHook = file;
 }

@@ -44,6 +44,6 @@ std::string TrackFolder();
 
 // Confirmations and file dialogs go through these hooks, so that tests can answer them.
 // Confirm returns true for OK; the file hook fills path (size bytes) and returns true for a file.
-using PConfirmHook = bool (*)(const char* title, const char* text);
+using PToolConfirmHook = bool (*)(const char* title, const char* text);
 using PFileDialogHook = bool (*)(const char* title, const char* settingsName, char* path, int size);
-void SetEditorToolHooks(PConfirmHook confirm, PFileDialogHook file);
+void SetEditorToolHooks(PToolConfirmHook confirm, PFileDialogHook file);
