@@ -32,7 +32,6 @@
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "world/worldshadowmapper.h"
-#include "zq/screen/ddistorter.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/texture/dglobal.h"
 
@@ -345,24 +344,6 @@ bool RendererCommand(const Words& w, RManager* m, WorldScene* scene) {
   }
   if (w.Starts("motionblur blur_alpha ")) {
     if (blur) blur->SetBlurAlpha(w.Value("motionblur blur_alpha "));
-    return true;
-  }
-  if (w.Starts("splitcount ")) {
-    if (WorldShadowMapper* s = scene ? scene->GetShadowMapper() : nullptr)
-      s->SetSplitCount(std::atoi(w.After("splitcount ")));
-    return true;
-  }
-  DDistorter* distorter = blur ? blur->GetDistorter() : nullptr;
-  if (w.Is("distort edit")) {
-    if (distorter) distorter->StartEditing();
-    return true;
-  }
-  if (w.Is("distort save")) {
-    Print("Saving distortion settings.");
-    if (distorter && m->GetMainIni()) {
-      distorter->SaveSettings(m->GetMainIni(), "renderer.motion_blur.distorter");
-      m->GetMainIni()->Write();
-    }
     return true;
   }
   if (w.Is("reload gpushaders") || w.Is("reload shaders")) {

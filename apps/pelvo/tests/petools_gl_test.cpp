@@ -127,7 +127,7 @@ class ToolsGL : public ::testing::Test {
 
 TEST_F(ToolsGL, RelightingAndOptimisingKeepALoadableTrackTheTrianglesAndABackup) {
   const std::map<std::string, int> before = TrianglesByFile(EditorTrack());
-  ASSERT_EQ(before.size(), 3u);
+  ASSERT_EQ(before.size(), 4u);  // road, kerbs, verges and the flag pole
   const std::string road = TempDir::ReadFile(track + "/road.dof");
   TempDir::WriteFile(track + "/road.dof.bak", "an older road kept by the user");
   ASSERT_TRUE(RunToolButton(5));  // Add lighting
@@ -161,8 +161,11 @@ TEST_F(ToolsGL, SixtyOneNodesExportAsThreeVRMLFilesThatAnOutsideReaderAccepts) {
     ASSERT_TRUE(fs::exists(file));
     DGeode back("back");
     ASSERT_TRUE(ImportVRML(&back, file.c_str()));
-    // 30, 30 and 1 nodes of one mesh each.
-    EXPECT_EQ(back.GetGeobCount(), g < 2 ? 30 : 1);
+    // 30, 30 and 1 nodes, each with its meshes.
+    int meshes = 0;
+    for (int i = g * 30; i < std::min(61, g * 30 + 30); i++)
+      meshes += t->GetNode(i)->model ? t->GetNode(i)->model->GetGeobCount() : 0;
+    EXPECT_EQ(back.GetGeobCount(), meshes);
     if (outside) {
       EXPECT_EQ(std::system(("tovrmlx3d '" + dir.File(file) + "' >/dev/null 2>&1").c_str()), 0);
     }
