@@ -436,8 +436,7 @@ bool AnimModeButton(QWindow* w) {
   AnimState& s = State();
   if (!w) return false;
   if (w == s.addGroup.get()) {
-    int n = s.groups && s.groups->GetList() ? s.groups->GetList()->GetCount() : 0;
-    while (!AnimAddGroup(n, false) && n < 100) n++;
+    AnimAddGroupButton();
     return true;
   }
   if (w == s.loadDof.get()) {
@@ -605,6 +604,12 @@ bool AnimAddGroup(int group, bool quiet) {
   }
   s.groups->SetText(text);
   return true;
+}
+
+void AnimAddGroupButton() {
+  AnimState& s = State();
+  int n = s.groups && s.groups->GetList() ? s.groups->GetList()->GetCount() : 0;
+  while (!AnimAddGroup(n, false) && n < 100) n++;
 }
 
 void AnimRebuildGroups() {
