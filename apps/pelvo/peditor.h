@@ -300,6 +300,8 @@ RAnimated* AnimCurrent();
 int AnimCurrentIndex();
 void AnimDeleteCurrent();
 bool AnimAddGroup(int group, bool quiet);
+// "Add Group": the first free number from the list's length on, up to 100.
+void AnimAddGroupButton();
 void AnimRebuildGroups();
 void AnimRefresh();
 void AnimShowTransform(const DVector3& position, const DQuat& rotation);

@@ -436,8 +436,7 @@ bool AnimModeButton(QWindow* w) {
   AnimState& s = State();
   if (!w) return false;
   if (w == s.addGroup.get()) {
-    int n = s.groups && s.groups->GetList() ? s.groups->GetList()->GetCount() : 0;
-    while (!AnimAddGroup(n, false) && n < 100) n++;
+    AnimAddGroupButton();
     return true;
   }
   if (w == s.loadDof.get()) {
@@ -580,9 +579,8 @@ void AnimDeleteCurrent() {
   // leave it naming another node or none at all, which the next mode change touches.
   PEditor& e = Editor();
   if (e.selectedNode >= node) e.selectedNode = -1;
-  RAnimated* gone = s.current;
+  // Removing the node also takes the object out of the movable list (and deletes it).
   track->RemoveNode(node);
-  if (Movables()) Movables()->RemoveObject(gone);
   s.current = nullptr;
   AnimModeKey(0x22, nullptr);
   AnimModeKey(0x21, nullptr);
@@ -605,6 +603,12 @@ bool AnimAddGroup(int group, bool quiet) {
   }
   s.groups->SetText(text);
   return true;
+}
+
+void AnimAddGroupButton() {
+  AnimState& s = State();
+  int n = s.groups && s.groups->GetList() ? s.groups->GetList()->GetCount() : 0;
+  while (!AnimAddGroup(n, false) && n < 100) n++;
 }
 
 void AnimRebuildGroups() {
@@ -903,18 +907,19 @@ void AnimCreate() {
     if (DGeode* g = geode->GetGeode()) {
       const DBox box = g->GetBoundingBox();
       node->radius = box.GetRadius();
-      // On the ground at the pick point: the model's lowest point on the pick line's start.
-      object->position.y = at.y - box.min.y;
+      // On the ground at the pick point: the model's lowest point on the pick line's start. The
+      // bodies (loaded at the pick point) move up or down with it.
+      const float dy = at.y - box.min.y - object->position.y;
+      object->position.y += dy;
+      RMovableIterator bodies(object);
+      while (PRigidBody* b = bodies.Next(1)) {
+        b->restPosition.y += dy;
+        b->SetPosition(b->restPosition);
+      }
     }
   }
   object->UpdateMatrix();
   object->ApplyMatrix();
-  if (object->GetType() == RAnimated::TYPE_PHY) {
-    if (PRigidBody* b = static_cast<RAnimatedPhy*>(object)->body) {
-      b->SetPosition(object->position);
-      b->restPosition = object->position;
-    }
-  }
   if (!track->AddNodes(std::move(node))) {
     delete object;
     return;

@@ -611,9 +611,14 @@ TEST_F(EditorGL, AnimatedObjectsAreWalkedCreatedSavedAndDeleted) {
   EXPECT_EQ(AnimCurrent(), list->Get(4));
   for (int i = 0; i < 8; i++) Key(0x21);
   EXPECT_EQ(AnimCurrentIndex(), 0);
-  // Groups 0 (always), 1 (cones, barrier) and 2 (flag) are listed; 3 is new.
+  // Groups 0 (always), 1 (cones, barrier) and 2 (flag) are listed, as Group 1 to Group 3.
   for (int g : {0, 1, 2}) EXPECT_FALSE(AnimAddGroup(g, true)) << g;
-  EXPECT_TRUE(AnimAddGroup(3, true));
+  // "Add Group" with three items tries group 3: new, reported as Group 4; then 4 as Group 5.
+  AnimAddGroupButton();
+  EXPECT_EQ(Messages().back(), "Done/Group 4 added.");
+  AnimAddGroupButton();
+  EXPECT_EQ(Messages().back(), "Done/Group 5 added.");
+  EXPECT_FALSE(AnimAddGroup(3, true));
 
   // Models come from the track folder only.
   EXPECT_FALSE(AnimLoadModel("data/tracks/tovik_ring/cone.txt"));

@@ -47,6 +47,16 @@ float Surface(RTrackVRML* track, float x, float z) {
   return hit.position.y;
 }
 
+// The end of a drive script: Shift+S saves (its notice answered), Shift+Q quits.
+const char* const kSaveAndQuit = R"SH(xdotool key shift+s
+wait_for "Notice: Track saved" 1 || fail save; sleep 0.5
+xdotool key Return; sleep 1
+xdotool key shift+q
+for i in $(seq 1 300); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+kill -0 $pid 2> /dev/null && fail quit
+wait $pid
+)SH";
+
 // Shell lines that start the built editor (pid in $pid, output in pelvo.log) on an X server of
 // its own, so that no other test's window lies over the editor's; `setup` (shell lines) runs
 // just before the editor starts.
@@ -118,14 +128,7 @@ wait_for "Asking: Camera FOV angles" 1 || fail angles; sleep 0.5
 xdotool type --delay 80 "500"; xdotool key Return
 wait_for "Asking: Camera FOV angles" 2 || fail angles2; sleep 0.5
 xdotool key Escape; sleep 1
-xdotool key shift+s
-wait_for "Notice: Track saved" 1 || fail save; sleep 0.5
-xdotool key Return; sleep 1
-xdotool key shift+q
-for i in $(seq 1 300); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
-kill -0 $pid 2> /dev/null && fail quit
-wait $pid
-)SH";
+)SH" + kSaveAndQuit;
   TempDir::WriteFile("drive.sh", script);
   ASSERT_EQ(std::system("timeout 180 bash drive.sh > drive.log 2>&1"), 0)
       << TempDir::ReadFile("drive.log") << TempDir::ReadFile("pelvo.log");
@@ -231,11 +234,7 @@ TEST(PelvoProgram, AModelChosenInModeF7IsCreatedAtThePickPointAndSaved) {
   if (!Have("Xvfb") || !Have("xdotool"))
     GTEST_SKIP() << "needs Xvfb and xdotool (scripts/deps.sh installs them)";
   TempDir dir;
-  for (const char* d : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts", "images"}) {
-    fs::create_directories(fs::path("data") / d);
-    fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / d, fs::path("data") / d,
-             fs::copy_options::recursive);
-  }
+  CopyEditorDemoData();
   TempDir::WriteFile("pelvo.ini",
                      "resolution\n{\n  x=260\n  y=360\n  width=1000\n  height=660\n}\n"
                      "track\n{\n  lasttrack=tovik_ring\n}\n"
@@ -256,14 +255,7 @@ wait_for "F7: model .*cone.dof offered" 1 || fail load-dof; sleep 0.5
 xdotool mousemove --window $W 300 400; sleep 0.3
 xdotool key space
 wait_for "F7: cone.dof created" 1 || fail create; sleep 0.5
-xdotool key shift+s
-wait_for "Notice: Track saved" 1 || fail save; sleep 0.5
-xdotool key Return; sleep 1
-xdotool key shift+q
-for i in $(seq 1 300); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
-kill -0 $pid 2> /dev/null && fail quit
-wait $pid
-)SH";
+)SH" + kSaveAndQuit;
   TempDir::WriteFile("drive.sh", script);
   ASSERT_EQ(std::system("timeout 180 bash drive.sh > drive.log 2>&1"), 0)
       << TempDir::ReadFile("drive.log") << TempDir::ReadFile("pelvo.log");
