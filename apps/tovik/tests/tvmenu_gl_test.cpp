@@ -25,7 +25,7 @@
 #include "sim/console/rconsole.h"
 #include "sim/net/rmultiview.h"
 #include "sim/race/tv.h"
-#include "support/demodata.h"
+#include "support/menufixture.h"
 #include "support/writetga.h"
 #include "testsupport/command.h"
 #include "testsupport/tempdir.h"
@@ -33,22 +33,12 @@
 
 namespace {
 
-class MenuGL : public WidgetFixture {
+class MenuGL : public MenuFixture {
  protected:
   void SetUp() override {
-    CopyDemoData();
-    WidgetFixture::SetUp();
-    ini = std::make_unique<QInfo>("tovik.ini");
+    MenuFixture::SetUp();
     ini->SetInt("menu.show_buttons", 1);
     ini->SetInt("race.ai_cars", 3);
-    // The menu console's sockets on ports the system picks.
-    ini->SetInt("console.port", 0);
-    ini->SetInt("console.port_mt", 0);
-  }
-  void TearDown() override {
-    tvMenuClose();
-    ini.reset();
-    WidgetFixture::TearDown();
   }
   void ClickItem(int action) {
     RButton* b = tvGetMenu()->GetButton(action);
@@ -56,9 +46,6 @@ class MenuGL : public WidgetFixture {
     const QRect r = b->GetRect();
     Click(r.x + r.width / 2, r.y + r.height / 2);
   }
-
-  TempDir dir;
-  std::unique_ptr<QInfo> ini;
 };
 
 TEST_F(MenuGL, FreeDrivingWritesTheRaceKeysAndLeaves) {
@@ -80,7 +67,7 @@ TEST_F(MenuGL, ExitLeavesWithoutARaceAndMissingScreensStay) {
   tvBuildMainMenu();
   const std::string before = TempDir::ReadFile("tovik.ini");
   WarningCapture warnings(WarningCapture::MUTE_DEBUG);
-  ClickItem(TV_MENU_CREDITS);
+  ClickItem(TV_MENU_VIEW_REPLAY);  // a screen this program does not have yet
   ClickItem(TV_MENU_EXIT);
   EXPECT_FALSE(tvMainMenuLoop());
   EXPECT_EQ(warnings.Count("is not available"), 1) << warnings.All();
