@@ -844,8 +844,9 @@ bool tvRunMenuAction(int action) {
       tvRestartScreenSaver();
       return true;
     case TV_MENU_OPTIONS:
-      // The graphics options until the setup menu that offers them all is there.
-      tvSetupGfx(menus.ini);
+      tvHideMenuItems();
+      tvSetupMenu(menus.ini);
+      tvShowMenuItems();
       MakeTitle();
       tvRestartScreenSaver();
       return true;
