@@ -17,6 +17,7 @@
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/rprop.h"
 #include "apps/tovik/rslidemotion.h"
+#include "apps/tovik/tvcredits.h"
 #include "apps/tovik/tvselect.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvoptions.h"
@@ -820,6 +821,17 @@ bool tvRunMenuAction(int action) {
       return false;
     case TV_MENU_JOIN:
       return !tvJoinGame();
+    case TV_MENU_DOCUMENTATION:
+    case TV_MENU_CREDITS:
+      tvHideMenuItems();
+      if (action == TV_MENU_CREDITS)
+        tvCredits();
+      else
+        tvDocumentation();
+      tvShowMenuItems();
+      MakeTitle();
+      tvRestartScreenSaver();
+      return true;
     case TV_MENU_SELECT_CAR:
     case TV_MENU_SELECT_TRACK:
       tvHideMenuItems();
@@ -832,8 +844,9 @@ bool tvRunMenuAction(int action) {
       tvRestartScreenSaver();
       return true;
     case TV_MENU_OPTIONS:
-      // The graphics options until the setup menu that offers them all is there.
-      tvSetupGfx(menus.ini);
+      tvHideMenuItems();
+      tvSetupMenu(menus.ini);
+      tvShowMenuItems();
       MakeTitle();
       tvRestartScreenSaver();
       return true;

@@ -2,16 +2,21 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <memory>
 
 #include "apps/tovik/menuprop.h"
+#include "apps/tovik/rbutton.h"
 #include "apps/tovik/rprop.h"
 #include "apps/tovik/tvmenu.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qevent.h"
+#include "naxo/app/qshell.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "platform/os/oswindow.h"
+#include "sim/race/tv.h"
 
 namespace {
 
@@ -86,6 +91,14 @@ MenuPropList* tvBuildGfxOptions(QInfo* ini) {
   return list;
 }
 
+MenuPropList* tvBuildGameplayOptions(QInfo* ini) {
+  auto* list = new MenuPropList(ini, 30, 100, 750, 480, true);
+  list->AddProp(MenuProp::KIND_ONOFF, "assist.auto_clutch", "Automatic clutch", 0);
+  list->AddProp(MenuProp::KIND_ONOFF, "assist.auto_shift", "Automatic gear shifting", 0);
+  list->LoadValues();
+  return list;
+}
+
 MenuPropList* tvBuildAudioOptions(QInfo* ini) {
   auto* list = new MenuPropList(ini, 30, 100, 750, 480, true);
   list->AddProp(MenuProp::KIND_ONOFF, "audio.enable", "Audio enabled", MenuProp::NEEDS_RESTART);
@@ -125,9 +138,9 @@ int OptionsClick(const QEvent* e, void* user) {
 
 }  // namespace
 
-int tvRunOptionsScreen(MenuPropList* list, bool graphics) {
+int tvRunOptionsScreen(MenuPropList* list, bool graphics, const char* title) {
   if (!list) return MenuPropList::RESULT_CANCEL;
-  tvSetMenuTitle(graphics ? "Options menu" : "Audio menu");
+  tvSetMenuTitle(title ? title : graphics ? "Options menu" : "Audio menu");
   Screen screen{list, graphics};
   return tvMenuLoop(PaintOptions, OptionsClick, &screen);
 }
@@ -139,6 +152,68 @@ void tvSetupGfx(QInfo* ini) {
   tvRunOptionsScreen(list, true);
   delete list;
   tvShowMenuItems();
+}
+
+void tvSetupGameplay(QInfo* ini) {
+  qdbg("tvSetupGameplay\n");
+  tvHideMenuItems();
+  MenuPropList* list = tvBuildGameplayOptions(ini);
+  tvRunOptionsScreen(list, false, "Gameplay menu");
+  delete list;
+  tvShowMenuItems();
+}
+
+namespace {
+
+constexpr const char* kSetupCaptions[5] = {"Graphics", "Audio", "Controls", "Gameplay", "Back"};
+std::array<std::unique_ptr<RButton>, 5> setupButtons;
+
+void ShowSetupButtons(bool show) {
+  for (auto& b : setupButtons) {
+    if (show)
+      b->Show();
+    else
+      b->Hide();
+  }
+}
+
+int SetupClick(const QEvent* e, void* user) {
+  QInfo* ini = static_cast<QInfo*>(user);
+  int which = -1;
+  for (int i = 0; i < 5; i++)
+    if (e->target == setupButtons[static_cast<size_t>(i)].get()) which = i;
+  if (which == 4) return 1;
+  if (which < 0) return 0;
+  ShowSetupButtons(false);
+  if (which == 0) tvSetupGfx(ini);
+  if (which == 1) tvSetupAudio(ini);
+  // The controls screen is not part of this program yet.
+  if (which == 2) qwarn("Menu: 'Controls' is not available");
+  if (which == 3) tvSetupGameplay(ini);
+  // The screens show the main menu's items again when they end; this menu stays over them.
+  tvHideMenuItems();
+  ShowSetupButtons(true);
+  tvSetMenuTitle("Setup menu");
+  return 0;
+}
+
+}  // namespace
+
+void tvSetupMenu(QInfo* ini) {
+  QApp* app = QCurrentApp();
+  if (!app || !app->GetShell()) return;
+  for (size_t i = 0; i < setupButtons.size(); i++) {
+    const QRect r(static_cast<int>(tvScalePosX(390)),
+                  static_cast<int>(tvScaleY(210.0f + 35.0f * static_cast<float>(i))),
+                  static_cast<int>(tvScaleSizeX(250)), static_cast<int>(tvScaleY(30)));
+    setupButtons[i] = std::make_unique<RButton>(app->GetShell(), &r, kSetupCaptions[i],
+                                                tvGetMenuTexFont(0));
+  }
+  tvSetMenuTitle("Setup menu");
+  // Keys do nothing here: only Back leaves.
+  tvMenuLoop(PaintOptions, SetupClick, ini);
+  for (auto& b : setupButtons)
+    b.reset();
 }
 
 void tvSetupAudio(QInfo* ini) {

@@ -20,8 +20,13 @@ void tvRestartProgram();
 // The graphics rows on the main ini; the caller deletes the list.
 MenuPropList* tvBuildGfxOptions(QInfo* ini);
 MenuPropList* tvBuildAudioOptions(QInfo* ini);
+MenuPropList* tvBuildGameplayOptions(QInfo* ini);
 // Paints the screen and answers its clicks until Accept (1) or Cancel (2);
 // after Accept of the graphics rows the derived renderer keys are written.
-int tvRunOptionsScreen(MenuPropList* list, bool graphics);
+// title null: "Options menu" for the graphics rows, else "Audio menu".
+int tvRunOptionsScreen(MenuPropList* list, bool graphics, const char* title = nullptr);
 void tvSetupGfx(QInfo* ini);
 void tvSetupAudio(QInfo* ini);
+void tvSetupGameplay(QInfo* ini);
+// Graphics, Audio, Controls, Gameplay and Back; ends only with Back.
+void tvSetupMenu(QInfo* ini);

@@ -390,8 +390,19 @@ void PaintCarScreen() {
     cars.car->SetPosition(DVector3(2.5f, 0.5f, 2.5f));
     if (cars.car->GetBody()) cars.car->GetBody()->SetOrientation(m3);
     cars.graphics->Update();
-    if (DCamera* cam = cars.scene->GetCamera())
-      cam->LookAt(DVector3(0, 3, -5), DVector3(0, 1, 0), DVector3(0, 1, 0));
+    if (DCamera* cam = cars.scene->GetCamera()) {
+      QShell* shell = Shell();
+      cam->method = DCamera::METHOD_LOOKAT;
+      cam->from = DVector3(0, 3, -5);
+      cam->target = DVector3(0, 1, 0);
+      cam->up = DVector3(0, 1, 0);
+      cam->fov = 50;
+      if (shell && shell->GetHeight() > 0) {
+        cam->viewportWidth = shell->GetWidth();
+        cam->viewportHeight = shell->GetHeight();
+        cam->aspect = static_cast<float>(shell->GetWidth()) / static_cast<float>(shell->GetHeight());
+      }
+    }
     glPushAttrib(GL_ENABLE_BIT);
     glEnable(GL_DEPTH_TEST);
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

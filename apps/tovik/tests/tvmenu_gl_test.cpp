@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rmenu.h"
@@ -25,7 +26,7 @@
 #include "sim/console/rconsole.h"
 #include "sim/net/rmultiview.h"
 #include "sim/race/tv.h"
-#include "support/demodata.h"
+#include "support/menufixture.h"
 #include "support/writetga.h"
 #include "testsupport/command.h"
 #include "testsupport/tempdir.h"
@@ -33,22 +34,12 @@
 
 namespace {
 
-class MenuGL : public WidgetFixture {
+class MenuGL : public MenuFixture {
  protected:
   void SetUp() override {
-    CopyDemoData();
-    WidgetFixture::SetUp();
-    ini = std::make_unique<QInfo>("tovik.ini");
+    MenuFixture::SetUp();
     ini->SetInt("menu.show_buttons", 1);
     ini->SetInt("race.ai_cars", 3);
-    // The menu console's sockets on ports the system picks.
-    ini->SetInt("console.port", 0);
-    ini->SetInt("console.port_mt", 0);
-  }
-  void TearDown() override {
-    tvMenuClose();
-    ini.reset();
-    WidgetFixture::TearDown();
   }
   void ClickItem(int action) {
     RButton* b = tvGetMenu()->GetButton(action);
@@ -56,9 +47,6 @@ class MenuGL : public WidgetFixture {
     const QRect r = b->GetRect();
     Click(r.x + r.width / 2, r.y + r.height / 2);
   }
-
-  TempDir dir;
-  std::unique_ptr<QInfo> ini;
 };
 
 TEST_F(MenuGL, FreeDrivingWritesTheRaceKeysAndLeaves) {
@@ -80,7 +68,7 @@ TEST_F(MenuGL, ExitLeavesWithoutARaceAndMissingScreensStay) {
   tvBuildMainMenu();
   const std::string before = TempDir::ReadFile("tovik.ini");
   WarningCapture warnings(WarningCapture::MUTE_DEBUG);
-  ClickItem(TV_MENU_CREDITS);
+  ClickItem(TV_MENU_VIEW_REPLAY);  // a screen this program does not have yet
   ClickItem(TV_MENU_EXIT);
   EXPECT_FALSE(tvMainMenuLoop());
   EXPECT_EQ(warnings.Count("is not available"), 1) << warnings.All();
@@ -126,25 +114,50 @@ TEST_F(MenuGL, ItemsComeFromTheLocaleTable) {
   EXPECT_STREQ(tvGetMenu()->GetButton(TV_MENU_FREE_DRIVING)->GetText(), "Just drive");
 }
 
-TEST_F(MenuGL, OptionsItemOpensItsScreenAndComesBack) {
+TEST_F(MenuGL, OptionsOpenTheSetupMenuAndItsScreensComeBackToIt) {
   ASSERT_TRUE(tvMenuOpen(ini.get()));
   app->SetIdleProc(NextStep);  // the menus took the idle procedure away
   tvBuildMainMenu();
-  std::string titleThere;
-  bool itemsHidden = false;
+  // The setup menu's buttons: 250 x 30 at x 390 from y 210, 35 apart.
+  const auto setupButton = [&](int i) {
+    Click(static_cast<int>(tvScalePosX(390 + 125)), static_cast<int>(tvScaleY(210.0f + 35.0f * i + 15)));
+  };
+  std::vector<std::string> titles;
+  bool itemsHidden = true;
   steps().push_back([&] {
-    titleThere = tvGetMenu()->GetTitle();
-    itemsHidden = !tvGetMenu()->GetButton(0)->IsVisible();
+    titles.push_back(tvGetMenu()->GetTitle());
+    setupButton(0);  // Graphics
+  });
+  steps().push_back([&] {
+    titles.push_back(tvGetMenu()->GetTitle());
     // The options screen's Cancel sits right of the middle under its rows.
     Click(static_cast<int>(tvScalePosX(30 + 375 + 10 + 50)), static_cast<int>(tvScaleY(100 + 480 - 15)));
+  });
+  steps().push_back([&] {
+    titles.push_back(tvGetMenu()->GetTitle());
+    itemsHidden = itemsHidden && !tvGetMenu()->GetButton(0)->IsVisible();
+    setupButton(3);  // Gameplay
+  });
+  steps().push_back([&] {
+    titles.push_back(tvGetMenu()->GetTitle());
+    Click(static_cast<int>(tvScalePosX(30 + 375 + 10 + 50)), static_cast<int>(tvScaleY(100 + 480 - 15)));
+  });
+  steps().push_back([&] {
+    itemsHidden = itemsHidden && !tvGetMenu()->GetButton(0)->IsVisible();
+    Key(SDL_SCANCODE_ESCAPE);  // the setup menu ignores keys
+  });
+  steps().push_back([&] {
+    titles.push_back(tvGetMenu()->GetTitle());
+    setupButton(4);  // Back
   });
   steps().push_back([&] { ClickItem(TV_MENU_EXIT); });
   ClickItem(TV_MENU_OPTIONS);
   EXPECT_FALSE(tvMainMenuLoop());
-  EXPECT_EQ(titleThere, "Options menu");
+  EXPECT_EQ(titles, (std::vector<std::string>{"Setup menu", "Options menu", "Setup menu",
+                                              "Gameplay menu", "Setup menu"}));
   EXPECT_TRUE(itemsHidden);
   EXPECT_TRUE(tvGetMenu()->GetButton(0)->IsVisible());
-  EXPECT_STRNE(tvGetMenu()->GetTitle(), "Options menu");
+  EXPECT_STRNE(tvGetMenu()->GetTitle(), "Setup menu");
 }
 
 int fakeNow = 0;

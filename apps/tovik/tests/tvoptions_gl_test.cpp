@@ -114,6 +114,23 @@ TEST_F(OptionsGL, AcceptedRestartRowWritesDerivedKeysThenRunsTheProgramAgain) {
   EXPECT_STREQ(filter, "bloom_f.cg");
 }
 
+TEST_F(OptionsGL, GameplayRowsShowAndWriteTheAssists) {
+  ini->SetInt("assist.auto_clutch", 1);
+  ini->SetInt("assist.auto_shift", 0);
+  std::unique_ptr<MenuPropList> list(tvBuildGameplayOptions(ini.get()));
+  EXPECT_EQ(list->GetRow(0)->GetChoice(), 1);
+  EXPECT_EQ(list->GetRow(1)->GetChoice(), 0);
+  ClickWindow(list->GetRow(0)->GetChoiceWidget(0));  // clutch off
+  ClickWindow(list->GetRow(1)->GetChoiceWidget(1));  // shifting on
+  ClickWindow(list->GetAccept());
+  EXPECT_EQ(tvRunOptionsScreen(list.get(), false, "Gameplay menu"), MenuPropList::RESULT_ACCEPT);
+  list.reset();
+  QInfo written("tovik.ini");
+  EXPECT_EQ(written.GetInt("assist.auto_clutch", -1), 0);
+  EXPECT_EQ(written.GetInt("assist.auto_shift", -1), 1);
+  EXPECT_TRUE(restarts.empty());  // neither row needs a restart
+}
+
 TEST_F(OptionsGL, RowsAndListsStopAtTheirLimits) {
   WarningCapture warnings(WarningCapture::MUTE_DEBUG);
   MenuPropList list(ini.get(), 30, 100, 750, 480, false);

@@ -11,38 +11,25 @@
 #include "apps/tovik/rlistbox.h"
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/tvmenu.h"
-#include "naxo/app/tests/widgetfixture.h"
 #include "naxo/core/qinfo.h"
 #include "sim/race/rglobalinfo.h"
 #include "sim/race/tv.h"
-#include "support/demodata.h"
+#include "support/menufixture.h"
 #include "support/writetga.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 
 namespace {
 
-class SelectGL : public WidgetFixture {
+class SelectGL : public MenuFixture {
  protected:
   void SetUp() override {
-    CopyDemoData();
-    WidgetFixture::SetUp();
-    ini = std::make_unique<QInfo>("tovik.ini");
-    ini->SetInt("console.port", 0);
-    ini->SetInt("console.port_mt", 0);
+    MenuFixture::SetUp();
     // A second track, sorted before the demo ring, without a preview picture.
     std::filesystem::create_directories("data/tracks/alpha");
     TempDir::WriteFile("data/tracks/alpha/track.ini",
                        "track\n{\n  name=Alpha Park\n  year=2026\n}\n");
   }
-  void TearDown() override {
-    tvMenuClose();
-    ini.reset();
-    WidgetFixture::TearDown();
-  }
-
-  TempDir dir;
-  std::unique_ptr<QInfo> ini;
 };
 
 TEST_F(SelectGL, LowerButtonsStandAlongTheBottomForFourFiveAndSix) {
