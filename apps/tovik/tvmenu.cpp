@@ -14,6 +14,7 @@
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/rprop.h"
 #include "apps/tovik/tvframe.h"
+#include "apps/tovik/tvmenulinks.h"
 #include "apps/tovik/tvoptions.h"
 #include "apps/tovik/uslideshow.h"
 #include "naxo/app/qapp.h"
@@ -29,6 +30,8 @@
 #include "naxo/core/qlanguage.h"
 #include "naxo/core/qsystem.h"
 #include "naxo/core/qtimer.h"
+#include "sim/net/rmultiview.h"
+#include "sim/race/rmultiviewglue.h"
 #include "sim/race/tv.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexfont.h"
@@ -92,6 +95,8 @@ int slideFileNumber = 0;
 QTimer saverTimer;
 int (*menuClock)() = nullptr;
 int saverStart = 0;
+// The main menu's own work each pass (the links to other simulators); non-zero leaves.
+int (*menuPass)() = nullptr;
 
 int MenuNow() {
   if (menuClock) return menuClock();
@@ -419,6 +424,7 @@ void tvPaintMainMenu() {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   tvPaintWidgets();
+  if (const char* status = tvMenuLinksStatus(); *status) tvPaintMenuText(0, status, 225, 290);
 }
 
 void tvMenuSwap() {
@@ -436,6 +442,7 @@ void tvShowMenuItems() {
 
 void DoRace(bool keepRace, bool writeSettings) {
   qdbg("DoRace\n");
+  tvMenuLinksStartSlaves();
   QInfo* ini = menus.ini;
   if (!writeSettings || !ini) return;
   ini->SetInt("multiplayer.allow_remote", 1);
@@ -484,6 +491,8 @@ int tvMenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
     StepSlideShow();
     paint();
     tvMenuSwap();
+    if (menuPass)
+      if (const int answer = menuPass()) return answer;
     const int wait = IniInt("menu.wait", 0);
     if (wait > 0) QSleep(wait);
     bool idle = true;
@@ -508,10 +517,19 @@ bool tvMainMenuLoop() {
   MakeTitle();
   tvRestartScreenSaver();
   qlog("Main menu");
+  // A master's start begins the race here: a multiview slave shows it, an auto-join slave
+  // joins it (its settings are written already).
+  menuPass = [] {
+    if (tvMenuLinksPass() != TV_LINK_RACE) return 0;
+    RMultiview* mv = tvGetMultiview();
+    DoRace(false, mv && mv->HasClient());
+    return 1;
+  };
   const int answer = tvMenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
     const int action = menus.menu->FindButton(e->target);
     if (action < 0 || tvRunMenuAction(action)) return 0;
     return action == TV_MENU_EXIT ? 2 : 1;
   }, nullptr);
+  menuPass = nullptr;
   return answer == 1;
 }
