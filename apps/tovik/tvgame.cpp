@@ -7,6 +7,7 @@
 
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvframe.h"
+#include "apps/tovik/tvlobby.h"
 #include "apps/tovik/tvmenu.h"
 #include "apps/tovik/tvmenulinks.h"
 #include "naxo/app/qapp.h"
@@ -295,7 +296,9 @@ bool MenuBeforeRace() {
     return true;
   }
   tvMenuLinksOpen(ini.get());
-  const bool race = tvMainMenu();
+  // A dedicated lobby server goes straight to its lobby.
+  QInfo serverIni("server.ini", QInfo::QUIET);
+  const bool race = serverIni.GetBool("global.enable", false) ? tvLobby() : tvMainMenu();
   tvMenuLinksClose();
   tvMenuClose();
   return race;

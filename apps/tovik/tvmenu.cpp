@@ -14,6 +14,7 @@
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/rprop.h"
 #include "apps/tovik/tvframe.h"
+#include "apps/tovik/tvlobby.h"
 #include "apps/tovik/tvmenulinks.h"
 #include "apps/tovik/tvoptions.h"
 #include "apps/tovik/uslideshow.h"
@@ -466,6 +467,11 @@ bool tvRunMenuAction(int action) {
       // The graphics options until the setup menu that offers them all is there.
       tvSetupGfx(menus.ini);
       MakeTitle();
+      tvRestartScreenSaver();
+      return true;
+    case TV_MENU_LOBBY:
+      // The lobby returns true when a race of the list server is to start.
+      if (tvLobby()) return false;
       tvRestartScreenSaver();
       return true;
     case TV_MENU_EXIT:

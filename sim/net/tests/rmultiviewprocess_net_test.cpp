@@ -25,8 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Report : nettest::HarnessReport {
-  // (time, car id) -> position.
-  std::map<std::pair<int, int>, std::array<double, 3>> sent, poses;
+  // (time, car id) -> position; the master may send several frames of one time (the car moves
+  // between them while the clock stands), the slave shows one of them.
+  std::multimap<std::pair<int, int>, std::array<double, 3>> sent;
+  std::map<std::pair<int, int>, std::array<double, 3>> poses;
   // time, step count, clock and states taken at every frame that took a state.
   std::vector<std::array<int, 4>> applied;
   std::vector<int> pauses;
@@ -37,7 +39,10 @@ struct Report : nettest::HarnessReport {
         int t = 0, id = 0;
         double x = 0, y = 0, z = 0;
         s >> t >> id >> x >> y >> z;
-        (word == "sent" ? sent : poses)[{t, id}] = {x, y, z};
+        if (word == "sent")
+          sent.insert({{t, id}, {x, y, z}});
+        else
+          poses[{t, id}] = {x, y, z};
       } else if (word == "applied") {
         std::array<int, 4> a{};
         std::string w;
@@ -104,9 +109,13 @@ TEST_F(MultiScreen, AMasterDrivesASlaveFrameByFrame) {
   ASSERT_GT(b.applied.size(), 100u) << b.text.substr(0, 400);
   int compared = 0;
   for (const auto& [key, p] : b.poses) {
-    auto it = a.sent.find(key);
-    ASSERT_NE(it, a.sent.end()) << "time " << key.first;
-    for (int i = 0; i < 3; i++) EXPECT_NEAR(p[i], it->second[i], 1e-3) << "time " << key.first;
+    const auto [first, last] = a.sent.equal_range(key);
+    ASSERT_NE(first, last) << "time " << key.first;
+    bool same = false;
+    for (auto it = first; it != last; ++it)
+      same = same || (std::abs(p[0] - it->second[0]) < 1e-3 && std::abs(p[1] - it->second[1]) < 1e-3 &&
+                      std::abs(p[2] - it->second[2]) < 1e-3);
+    EXPECT_TRUE(same) << "time " << key.first << ": " << p[0] << " " << p[1] << " " << p[2];
     compared++;
   }
   EXPECT_GT(compared, 100);
