@@ -167,6 +167,51 @@ TEST_F(Lobby, ChatAndNickChanges) {
   EXPECT_STREQ(back.GetStringStatic("race.track", ""), "flat");
 }
 
+// The race of a joined game: the lobby's ini, raced by a headless simulator against the host's.
+TEST_F(Lobby, AJoinedRaceConnectsToTheHostsSimulator) {
+  const int racePort = nettest::FreeUdpPort();
+  Step games = Step::OnKind(kPlPlayer);
+  // "127.1" is the loopback address in a form that does not make this machine a race server.
+  games.Send(Packet().c(kPlGameUpdate).Game(100, 80, true, "Bo", "tovik_r1", digest, "flat", "127.1", 2, 2));
+  Step joined = Step::OnKind(kPlJoin);
+  joined.Send(Packet().c(kPlStartRace).i(80));
+  listpeer::Server server({games, joined});
+  std::filesystem::create_directories("data/dump");
+  const std::string common = "console\n{\n  maxline=5000\n  logfile=console.log\n}\n";
+  WriteIni(server.port, common + "harness\n{\n  run_ms=6000\n}\n");
+  {
+    QInfo ini("tovik.ini");
+    TvLobby lobby(&ini, nullptr);
+    lobby.Connect();
+    PassUntil(lobby, 5000, [&] { return lobby.GetClient()->GetGames().CountActive() == 1; });
+    ASSERT_TRUE(lobby.Join(0));
+    ASSERT_TRUE(PassUntil(lobby, 5000, [] { return false; }));
+    // What the race network needs besides the lobby's keys: it is on, on this test's port.
+    ini.SetInt("multiplayer.enable", 1);
+    ini.SetInt("multiplayer.port", racePort);
+    ini.SetInt("multiplayer.timeout_connect", 5000);
+    ASSERT_TRUE(ini.Write());
+  }
+  std::filesystem::create_directories("host/data/dump");
+  std::filesystem::current_path("host");
+  nettest::WriteRaceFolder(3);
+  TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  enable=1\n  server=localhost\n  timeout_connect=5000\n"
+                                  "  expected_clients=1\n  port=" + std::to_string(racePort) +
+                                  "\n}\nrace\n{\n  track=flat\n  car=tovik_r1\n  driver=Bo\n}\n" + common +
+                                  "harness\n{\n  run_ms=8000\n}\n");
+  std::filesystem::current_path("..");
+  const int host = nettest::StartIn("host", NET_HARNESS);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const int player = nettest::StartIn(".", NET_HARNESS);
+  EXPECT_EQ(nettest::WaitExit(player), 0);
+  EXPECT_EQ(nettest::WaitExit(host), 0);
+  const std::string hostReport = TempDir::ReadFile("host/report.txt");
+  const std::string playerReport = TempDir::ReadFile("report.txt");
+  EXPECT_NE(hostReport.find("This is a NETWORK car"), std::string::npos) << hostReport.substr(0, 300);
+  EXPECT_NE(playerReport.find("This is a NETWORK car"), std::string::npos) << playerReport.substr(0, 300);
+  EXPECT_NE(playerReport.find("client 72"), std::string::npos);
+}
+
 class DedicatedServer : public Lobby {
  protected:
   void WriteServer(const std::string& global, const std::string& races) {
