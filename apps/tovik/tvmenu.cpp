@@ -533,7 +533,13 @@ bool tvMainMenuLoop() {
   };
   const int answer = tvMenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
     const int action = menus.menu->FindButton(e->target);
-    if (action < 0 || tvRunMenuAction(action)) return 0;
+    if (action < 0) return 0;
+    // The screen an item opens runs its own loop: the main menu's pass waits for its return.
+    int (*pass)() = menuPass;
+    menuPass = nullptr;
+    const bool stay = tvRunMenuAction(action);
+    menuPass = pass;
+    if (stay) return 0;
     return action == TV_MENU_EXIT ? 2 : 1;
   }, nullptr);
   menuPass = nullptr;
