@@ -12,7 +12,7 @@ packages=(
   libcurl4-openssl-dev libjpeg62-turbo-dev libenet-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation python3-fonttools
   xvfb xauth imagemagick netpbm ffmpeg sox libxml2-utils lua5.4 xdotool
-  assimp-utils view3dscene
+  assimp-utils view3dscene python3-enet
 )
 
 missing=()

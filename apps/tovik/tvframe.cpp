@@ -16,6 +16,7 @@
 #include "naxo/app/qxwindow.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qsystem.h"
 #include "naxo/core/qtimer.h"
 #include "platform/os/ospointer.h"
 #include "sim/console/rconsole.h"
@@ -27,6 +28,7 @@
 #include "sim/present/rsplash.h"
 #include "sim/present/tvstats.h"
 #include "sim/race/rmanager.h"
+#include "sim/race/rmultiviewglue.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
@@ -54,6 +56,8 @@ struct Frame {
   bool waitingShown = false;
   // The race's last message, handed to the info line once.
   std::string lastInfo;
+  // The connect attempts of a multiview or auto-join slave.
+  tvLinkRetry multiviewRetry, autoJoinRetry;
   // stability.test_inout: the race ends stability.time_to_race seconds after its start.
   std::unique_ptr<QTimer> stability;
   int lastStabilitySecond = -1;
@@ -265,9 +269,23 @@ void idleFunc() {
   QShell* shell = Shell();
   if (!m || !shell || !shell->IsEnabled()) return;
   tvParkCursor();
+  Frame& f = TheFrame();
+  if (RMultiview* mv = tvGetMultiview(); mv && mv->HasClient()) {
+    // A multiview slave runs no race of its own: it shows the master's.
+    if (m->GetConsole()) m->GetConsole()->PollNetwork();
+    const int link = tvMultiviewSlaveFrame(m, &f.multiviewRetry);
+    if (link == TV_LINK_BREAK) {
+      m->BreakGame();
+    } else if (link == TV_LINK_PAINT) {
+      tvPaint(0);
+      tvSwapBuffers();
+    } else {
+      QSleepMicro(1000);
+    }
+    return;
+  }
   tvCheckCameraControls();
   tvCheckStability();
-  Frame& f = TheFrame();
   // Cars are asked for until one of ours is in.
   RTime* time = m->GetTime();
   const int now = time ? time->GetRealTime() : 0;
@@ -282,10 +300,11 @@ void idleFunc() {
   }
   m->Update();
   // The master ends of the multiview and auto-join links: a slave that connects during the
-  // race gets the race settings and the start at once; its ready reports are recorded.
-  if (RMultiview* mv = tvGetMultiview(); mv && mv->HasServer())
-    mv->HandleServer(m->GetMainIni(), true, nullptr, nullptr);
+  // race gets the race settings and the start at once; the screens get this frame's state.
+  tvMultiviewSendState(m);
   if (RAutoJoin* aj = m->GetAutoJoin(); aj && aj->HasServer()) aj->HandleServer(true);
+  // An auto-join slave's race ends when its master's does.
+  if (tvAutoJoinRaceFrame(m->GetAutoJoin(), &f.autoJoinRetry) == TV_LINK_BREAK) m->BreakGame();
   RRace* race = m->GetRace();
   if (race && race->GetState() != RRace::INACTIVE) {
     if (ReadyToDisplay(m)) {

@@ -7,8 +7,10 @@
 
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvframe.h"
+#include "apps/tovik/tvlobby.h"
 #include "apps/tovik/tvmenu.h"
 #include "apps/tovik/tvreplay.h"
+#include "apps/tovik/tvmenulinks.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qcanvas.h"
@@ -27,6 +29,7 @@
 #include "sim/present/tvstats.h"
 #include "sim/race/rglobalinfo.h"
 #include "sim/race/rmanager.h"
+#include "sim/race/rmultiviewglue.h"
 #include "sim/race/rreplay.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
@@ -81,7 +84,9 @@ void StartRace(RManager* m, QApp* app) {
   tvSetScreenshotOnSwap(true);
   if (m->GetReplay()) m->GetReplay()->Clear();
   m->GetTime()->Reset();
-  m->GetTime()->Start();
+  // A multiview slave's clock follows the master's states.
+  tvMultiviewResetSlave();
+  if (!m->IsMultiviewSlave()) m->GetTime()->Start();
   if (m->GetRace()) m->GetRace()->StartEvent();
   tvShowButtons(false);
   char splash[256];
@@ -91,6 +96,17 @@ void StartRace(RManager* m, QApp* app) {
 }
 
 }  // namespace
+
+void tvCreateMultiview() {
+  Game& g = TheGame();
+  if (g.multiview) return;
+  g.multiview = std::make_unique<RMultiview>();
+  // The file on disk, not the manager's tree. A port already taken (a second simulator on
+  // this machine) leaves this one without slaves rather than ending it.
+  QInfo fileIni(tvGetMainIniName());
+  if (!g.multiview->Create(&fileIni)) qwarn("Multiview: this simulator serves no slaves");
+  tvSetMultiviewHook(MultiviewHook);
+}
 
 int tvGetFramesLimit() {
   return TheGame().framesLimit;
@@ -185,12 +201,7 @@ bool tvGameStart(bool first) {
   if (!app) return false;
   if (first) {
     g.globalInfo = std::make_unique<RGlobalInfo>();
-    g.multiview = std::make_unique<RMultiview>();
-    // The file on disk, not the manager's tree. A port already taken (a second simulator on
-    // this machine) leaves this one without slaves rather than ending it.
-    QInfo fileIni(tvGetMainIniName());
-    if (!g.multiview->Create(&fileIni)) qwarn("Multiview: this simulator serves no slaves");
-    tvSetMultiviewHook(MultiviewHook);
+    tvCreateMultiview();
   }
   if (app->GetShell() && app->GetShell()->GetCanvas())
     app->GetShell()->GetCanvas()->SetDoubleBuffer(1);
@@ -288,7 +299,11 @@ bool MenuBeforeRace() {
     qwarn("The menus could not be opened; starting the race");
     return true;
   }
-  const bool race = tvMainMenu();
+  tvMenuLinksOpen(ini.get());
+  // A dedicated lobby server goes straight to its lobby.
+  QInfo serverIni("server.ini", QInfo::QUIET);
+  const bool race = serverIni.GetBool("global.enable", false) ? tvLobby() : tvMainMenu();
+  tvMenuLinksClose();
   tvMenuClose();
   return race;
 }
@@ -296,6 +311,8 @@ bool MenuBeforeRace() {
 }  // namespace
 
 void tvGameLoop() {
+  // The menus already serve the screens of a multiview set-up.
+  tvCreateMultiview();
   if (!MenuBeforeRace()) return;
   bool running = tvGameStart(true);
   for (;;) {

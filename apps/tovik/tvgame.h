@@ -11,6 +11,8 @@ class RGlobalInfo;
 RGlobalInfo* tvGetGlobalInfo();
 // Returns when the program is to end.
 void tvGameLoop();
+// The multiview link, built once for the program's life (before the first menu).
+void tvCreateMultiview();
 // Prepares and starts one race; false when it could not start (the program then ends).
 bool tvGameStart(bool first);
 // Closes the race and deletes the manager; gadgets.menu as a bool (true: back to the menus).

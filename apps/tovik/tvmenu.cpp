@@ -20,6 +20,8 @@
 #include "apps/tovik/tvcredits.h"
 #include "apps/tovik/tvselect.h"
 #include "apps/tovik/tvframe.h"
+#include "apps/tovik/tvlobby.h"
+#include "apps/tovik/tvmenulinks.h"
 #include "apps/tovik/tvoptions.h"
 #include "apps/tovik/uslideshow.h"
 #include "naxo/app/qapp.h"
@@ -47,6 +49,7 @@
 #include "sim/present/qsample.h"
 #include "sim/present/qsamplesetup.h"
 #include "sim/present/rmusicmanager.h"
+#include "sim/race/rmultiviewglue.h"
 #include "sim/race/tv.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexfont.h"
@@ -109,7 +112,6 @@ struct Menus {
   std::unique_ptr<RMusicManager> music;
   std::unique_ptr<RConsole> console;
   // The multiview link's timer: a slave's retries, a master's service.
-  int multiviewStart = 0;
   // When the main menu was entered (the stability test's time in the menu).
   int enteredAt = 0;
 };
@@ -723,6 +725,9 @@ void tvPaintMainMenu() {
   tvPaintWidgets();
   if (menus.console && menus.ini && menus.ini->GetBool("menu.show_console", false))
     menus.console->Paint();
+  // A multiview slave shows its link on its one item; an auto-join slave gets a line.
+  if (const char* status = tvMenuLinksStatus(); *status && !MultiviewSlave())
+    tvPaintMenuText(0, status, 225, 290);
 }
 
 void tvMenuSwap() {
@@ -741,15 +746,8 @@ void tvShowMenuItems() {
 void DoRace(bool keepRace, bool writeSettings) {
   qdbg("DoRace\n");
   if (menus.console) menus.console->Printf("DoRace\n");
-  if (RMultiview* mv = tvGetMultiview()) {
-    mv->ClearReadyClients();
-    // A master's slaves get the race and its start before this simulator loads it.
-    if (!mv->HasClient() && mv->HasServer() && mv->GetSlaveCount() > 0 && menus.ini) {
-      mv->SendRaceSettings(menus.ini);
-      QSleep(500);
-      mv->SendStart();
-    }
-  }
+  // A master's slaves get the race and its start before this simulator loads it.
+  tvMenuLinksStartSlaves();
   QInfo* ini = menus.ini;
   // The stability test races on the settings as they are.
   if (!writeSettings || !ini || ini->GetInt("stability.test_inout", 0) != 0) return;
@@ -850,6 +848,11 @@ bool tvRunMenuAction(int action) {
       MakeTitle();
       tvRestartScreenSaver();
       return true;
+    case TV_MENU_LOBBY:
+      // The lobby returns true when a race of the list server is to start.
+      if (tvLobby()) return false;
+      tvRestartScreenSaver();
+      return true;
     case TV_MENU_EXIT:
       return false;
     default:
@@ -898,33 +901,10 @@ int MenuLoop(void (*paint)(), int (*onClick)(const QEvent* event, void* user),
   }
 }
 
-// A slave's link to its master: a start message starts the race (1); the
-// item shows whether the master is there, and a lost master is looked for
-// again now and then.
-int MultiviewSlavePass(RMultiview* mv) {
-  while (QNMessage* message = mv->Receive()) {
-    message->Rewind(true);
-    const int id = message->GetRemaining() > 0 ? static_cast<unsigned char>(message->GetChar()) : -1;
-    // The master's race comes first (checked, all or nothing), then its start.
-    if (id == kMvRaceSettings && menus.ini)
-      RMultiviewSetRaceSettings(message, menus.ini, "data/cars", "data/tracks");
-    if (id == kMvStart) {
-      DoRace(false, true);
-      return 1;
-    }
-  }
-  RButton* status = menus.menu ? menus.menu->GetButton(0) : nullptr;
-  if (mv->IsClientConnected()) {
-    if (status) status->SetText("Connected. Waiting for action...");
-    return 0;
-  }
-  if (status) status->SetText("Searching for master...");
-  if (MenuNow() - menus.multiviewStart > IniInt("multiview.connect_retry", 1000)) {
-    menus.multiviewStart = MenuNow();
-    qlog("Retry to connect to master.");
-    if (menus.ini) mv->Connect(menus.ini);
-  }
-  return 0;
+// A multiview slave's one item shows whether its master is there.
+void ShowSlaveStatus() {
+  if (RButton* status = menus.menu ? menus.menu->GetButton(0) : nullptr)
+    status->SetText(tvMenuLinksStatus());
 }
 
 int RemoteCommands();
@@ -932,13 +912,14 @@ int RemoteCommands();
 // The main menu's own work each pass: the multiview link and the command
 // lines that came from the network. 1 when a race is to start, 2 to leave.
 int MainMenuPass(void*) {
-  if (RMultiview* mv = MultiviewSlave()) {
-    if (const int answer = MultiviewSlavePass(mv)) return answer;
-  } else if (RMultiview* master = tvGetMultiview();
-             master && master->HasServer() && MenuNow() - menus.multiviewStart > 500) {
-    menus.multiviewStart = MenuNow();
-    master->HandleServer(menus.ini, false, nullptr, nullptr);
+  // A master's start begins the race here: a multiview slave shows it, an auto-join slave
+  // joins it (its settings are written already).
+  if (tvMenuLinksPass() == TV_LINK_RACE) {
+    RMultiview* mv = tvGetMultiview();
+    DoRace(false, mv && mv->HasClient());
+    return 1;
   }
+  if (MultiviewSlave()) ShowSlaveStatus();
   // The stability test goes in and out of races by itself.
   if (IniInt("stability.test_inout", 0) != 0 &&
       (MenuNow() - menus.enteredAt) / 1000 > IniInt("stability.time_in_menu", 3)) {
@@ -997,7 +978,6 @@ bool tvMainMenuLoop() {
   MakeTitle();
   tvRestartScreenSaver();
   qlog("Main menu");
-  menus.multiviewStart = MenuNow();
   menus.enteredAt = MenuNow();
   const int answer = MenuLoop(tvPaintMainMenu, [](const QEvent* e, void*) {
     // A slave's item only shows the link's state.

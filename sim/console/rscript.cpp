@@ -19,6 +19,8 @@
 #include "sim/console/rconsole.h"
 #include "sim/console/rscriptmanager.h"
 #include "sim/console/rscriptshared.h"
+#include "sim/net/rautojoin.h"
+#include "sim/net/rmultiview.h"
 #include "sim/present/rinfopaint.h"
 #include "sim/race/railines.h"
 #include "sim/race/rmanager.h"
@@ -210,6 +212,27 @@ bool Stage1(const Line& l, int origin) {
     Print("No scenes available for the internet\n");
     return true;
   }
+  if (l.Starts("mv ")) {
+    // The slaves run the line as one from the network.
+    RMultiview* mv = tvGetMultiview();
+    if (mv && mv->HasServer())
+      mv->SendScript(l.After("mv "));
+    else
+      Print("mv: this simulator is not a multiview master\n");
+    return true;
+  }
+  if (l.Starts("svmaster ")) {
+    // Only in the menus: a race keeps its connection.
+    RAutoJoin* aj = m && m->GetAutoJoin() ? m->GetAutoJoin() : tvGetMenuAutoJoin();
+    const bool raceLoaded = m && m->GetTrack();
+    if (aj) {
+      Print("RAutoJoin:SwitchHost(%s)\n", l.After("svmaster "));
+      aj->SwitchHost(l.After("svmaster "), raceLoaded);
+    } else {
+      qwarn("RAutoJoin:SwitchHost(%s); autojoin is not enabled", l.After("svmaster "));
+    }
+    return true;
+  }
   return false;
 }
 
@@ -231,8 +254,6 @@ bool Stage2(const Line& l, int origin, RManager* m) {
       m->KillSlaves();
     return true;
   }
-  // The auto-join object takes its master's address from its own settings.
-  if (l.Starts("svmaster ")) return true;
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include "naxo/net/qnclient.h"
 #include "naxo/net/qnmessage.h"
 #include "naxo/net/qnserver.h"
+#include "sim/console/rscriptmanager.h"
 #include "sim/net/rmessage.h"
 
 namespace {
@@ -444,6 +445,16 @@ void RMultiview::SendNewCar(int grid, bool ghost, const char* carName, int id, c
   message->AddInt(id);
   message->AddString(driver && driver[0] ? driver : "<no_mv_driver>");
   server->Send(message.get(), clientId);
+}
+
+void RMultiview::SendSharedVariables(RScriptManager* scripts) {
+  MV_MASTER_ONLY("RMultiview::SendSharedVarStackListServer");
+  if (!scripts) return;
+  message->Clear(true);
+  message->SetReliable();
+  message->AddChar(static_cast<char>(kMvSharedVariables));
+  if (!scripts->PackSharedVariables(message.get(), true)) return;
+  SendToAll(false);
 }
 
 void RMultiview::SendRemoveCar(int id, const char* carName) {

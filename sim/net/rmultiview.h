@@ -12,6 +12,7 @@ class QInfo;
 class QNServer;
 class QNClient;
 class QNMessage;
+class RScriptManager;
 
 enum RMultiviewMessageType {
   kMvStart = 0,
@@ -136,6 +137,8 @@ class RMultiview {
   void SendNewCar(int grid, bool ghost, const char* carName, int id, const char* driver,
                   int clientId = -1);
   void SendRemoveCar(int id, const char* carName);
+  // The shared script variables that changed (nothing when none did).
+  void SendSharedVariables(RScriptManager* scripts);
   // Sends one state (nothing without connected slaves or with a bad camera).
   void SendState(const RMultiviewState& state);
   // Receives slave messages and takes one connect/disconnect event. Ready

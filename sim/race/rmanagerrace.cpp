@@ -23,6 +23,7 @@
 #include "sim/net/rmessage.h"
 #include "sim/net/rnetwork.h"
 #include "sim/net/rautojoin.h"
+#include "sim/race/rmultiviewglue.h"
 #include "sim/net/rstatsclient.h"
 #include "sim/present/raudio.h"
 #include "sim/present/rcaraudio.h"
@@ -494,6 +495,8 @@ RCar* RManager::EnterCar(const char* folder, int owner, int objectId, int slot, 
   else
     c->WarpToSlot(RCar::PLACE_PIT, slot);
   if (wasRunning) time->Start();
+  // The screens of a multiview set-up show the car too.
+  tvMultiviewSendNewCar(this, c);
   return c;
 }
 

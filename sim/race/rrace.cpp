@@ -14,6 +14,7 @@
 #include "naxo/core/qsystem.h"
 #include "sim/console/rconsole.h"
 #include "sim/net/rmessage.h"
+#include "sim/net/rmultiview.h"
 #include "sim/net/rnetwork.h"
 #include "sim/race/rlog.h"
 #include "sim/race/rlogstats.h"
@@ -844,7 +845,12 @@ bool RRace::AllCarsReady() const {
   if (!scene || !m) return false;
   if (scene->GetCarCount() < expectedCars) return false;
   if (!m->AreControllersEngaged()) return false;
-  // The multiview layer has no slaves to wait for until its link is built.
+  // The screens of a multiview set-up must hold every car before the race goes on.
+  if (RMultiview* mv = m->GetMultiview(); mv && mv->HasServer() && !mv->AllClientsReady()) {
+    if (!multiviewWaitShown) Print("Waiting for Multiview (readyToDisplay).\n");
+    multiviewWaitShown = true;
+    return false;
+  }
   return true;
 }
 

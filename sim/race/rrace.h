@@ -269,6 +269,7 @@ class RRace {
   // The split read-out of the focus car.
   int splitCar = -1;
   mutable int lastFocus = -1;
+  mutable bool multiviewWaitShown = false;
   int splitStamp = 0, splitShowUntil = 0, splitTime = 0;
   float splitSpeed = 0;
   int splitDifference = kNoDifference;

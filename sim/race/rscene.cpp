@@ -12,6 +12,8 @@
 #include "sim/present/rdirectorhost.h"
 #include "sim/race/dcameraheli.h"
 #include "sim/race/rghost.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rmultiviewglue.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rsceneaudio.h"
 #include "sim/race/rscenehost.h"
@@ -192,6 +194,8 @@ bool RScene::RemoveCar(RCar* car) {
     qwarn("RScene:RemoveCar(%p); car not found\n", static_cast<void*>(car));
     return false;
   }
+  // The screens of a multiview set-up drop the car too.
+  if (RManager* m = RManager::GetInstance(); m && m->GetScene() == this) tvMultiviewSendRemoveCar(m, car);
   for (int i = slot; i < carCount - 1; i++) {
     cars[i] = cars[i + 1];
     cars[i]->SetIndex(cars[i]->GetIndex() - 1);

@@ -45,6 +45,7 @@ struct ScreenScale {
 ScreenScale screenScale;
 
 RMultiviewHook multiviewHook = nullptr;
+RAutoJoinHook menuAutoJoinHook = nullptr;
 RKeyDownHook keyDownHook = nullptr;
 
 void CopyCut(char* dst, const char* src) {
@@ -467,6 +468,14 @@ void tvSetMultiviewHook(RMultiviewHook hook) {
 
 RMultiview* tvGetMultiview() {
   return multiviewHook ? multiviewHook() : nullptr;
+}
+
+void tvSetMenuAutoJoinHook(RAutoJoinHook hook) {
+  menuAutoJoinHook = hook;
+}
+
+RAutoJoin* tvGetMenuAutoJoin() {
+  return menuAutoJoinHook ? menuAutoJoinHook() : nullptr;
 }
 
 void tvSetKeyDownHook(RKeyDownHook hook) {

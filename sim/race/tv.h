@@ -10,6 +10,7 @@ class DTexFont;
 class QInfo;
 class QRect;
 class RMultiview;
+class RAutoJoin;
 
 // Empty start-up hook.
 void tvInit();
@@ -98,6 +99,10 @@ float tvScaleSizeX(float w);
 using RMultiviewHook = RMultiview* (*)();
 void tvSetMultiviewHook(RMultiviewHook hook);
 RMultiview* tvGetMultiview();
+// Host hook: the auto-join link of the program's menus (null while no menu is open).
+using RAutoJoinHook = RAutoJoin* (*)();
+void tvSetMenuAutoJoinHook(RAutoJoinHook hook);
+RAutoJoin* tvGetMenuAutoJoin();
 // Host hook: the program's key-down table, by the low 8 bits of a key code (no key is down by
 // default and in the editor).
 using RKeyDownHook = bool (*)(int code);

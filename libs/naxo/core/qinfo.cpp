@@ -718,6 +718,11 @@ void QInfo::SetFallback(QInfo* fallbackInfo) {
 bool QInfo::SetString(const char* path, const char* value) {
   if (!path) return false;
   if (!value) value = "";
+  // A value is one line: a line break would start new keys when the file is read again.
+  if (std::strpbrk(value, "\r\n")) {
+    qwarn("QInfo:SetString(%s); a value with a line break is refused", path);
+    return false;
+  }
   QInfoNode* current = root;
   const char* cursor = path;
   PathPart part;

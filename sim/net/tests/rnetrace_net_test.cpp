@@ -24,43 +24,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Report {
-  std::string text;
+struct Report : nettest::HarnessReport {
   // car id -> (server time, x, z) as the owner put it and as this machine showed it.
   std::map<int, std::vector<std::array<double, 3>>> truth, seen;
-  std::vector<std::string> console;
   std::vector<std::string> cars;
   int lights = -1;
 
   explicit Report(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-      text += line + "\n";
-      std::istringstream s(line);
-      std::string word;
-      s >> word;
+    Read(path, [&](const std::string& word, std::istringstream& s, const std::string& line) {
       if (word == "truth" || word == "seen") {
         int t = 0, id = 0;
         double x = 0, z = 0;
         s >> t >> id >> x >> z;
         (word == "truth" ? truth : seen)[id].push_back({static_cast<double>(t), x, z});
-      } else if (word == "console") {
-        console.push_back(line.substr(8));
       } else if (word == "car") {
         cars.push_back(line);
       } else if (word == "lights") {
         s >> lights;
       }
-    }
+    });
   }
-  int Count(const std::string& what) const {
-    int n = 0;
-    for (const std::string& l : console)
-      if (l.find(what) != std::string::npos) n++;
-    return n;
-  }
-  bool Has(const std::string& line) const { return text.find(line + "\n") != std::string::npos; }
 };
 
 // The owner's position of the car at server time t, between its two nearest records.
@@ -95,20 +78,8 @@ class ThreeSimulators : public ::testing::Test {
                                         harness + "}\n");
     fs::current_path(root);
   }
-  int Start(const std::string& name) {
-    const fs::path root = fs::current_path();
-    fs::current_path(name);
-    const char* argv[] = {NET_HARNESS, nullptr};
-    int pid = 0;
-    EXPECT_EQ(osSpawn(NET_HARNESS, argv, &pid), 0);
-    fs::current_path(root);
-    return pid;
-  }
-  static int Wait(int pid) {
-    int code = -1;
-    EXPECT_TRUE(osWaitProcess(pid, 60000, &code));
-    return code;
-  }
+  static int Start(const std::string& name) { return nettest::StartIn(name, NET_HARNESS); }
+  static int Wait(int pid) { return nettest::WaitExit(pid); }
 
   TempDir dir;
   int port = nettest::FreeUdpPort();

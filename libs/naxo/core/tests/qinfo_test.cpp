@@ -417,6 +417,24 @@ TEST(QInfoTest, LongValueComesBackWhole) {
             value.substr(0, 1023));
 }
 
+// A value is one line: a line break in it would add keys when the file is read again.
+TEST(QInfoTest, ValueWithALineBreakIsRefusedAndAddsNoKey) {
+  TempDir dir;
+  MessageCapture messages;
+  {
+    QInfo info("set.ini", QInfo::QUIET);
+    ASSERT_TRUE(info.SetString("race.track", "ring"));
+    for (const char* bad : {"ring\nlaps=99", "ring\rlaps=99", "\n}\nx\n{\n"})
+      EXPECT_FALSE(info.SetString("race.track", bad)) << bad;
+    EXPECT_FALSE(info.SetString("race.fresh", "a\nb"));
+    EXPECT_TRUE(info.Write());
+  }
+  QInfo back("set.ini");
+  EXPECT_EQ(Value(back, "race.track"), "ring");
+  EXPECT_EQ(back.GetChildCount("race"), 1);
+  EXPECT_FALSE(messages.Empty());
+}
+
 TEST(QInfoTest, DumpPrintsTheTree) {
   TempDir dir;
   auto info = ReadText("; c\na\ng\n{\n  b=1\n}\n");

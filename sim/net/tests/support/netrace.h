@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "naxo/net/tests/qntransport.h"
+#include "platform/os/osprocess.h"
 #include "testsupport/quadmodel.h"
 #include "testsupport/tempdir.h"
 
@@ -56,6 +59,55 @@ inline void WriteRaceFolder(int grid) {
       "    to\n    {\n      x=5\n      y=0\n      z=300\n    }\n  }\n}\n";
   TempDir::WriteFile("data/tracks/flat/special.ini", special);
 }
+
+// Starts the program in a folder of its own (its working folder); its process id.
+inline int StartIn(const std::string& folder, const char* program) {
+  const std::filesystem::path root = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const char* argv[] = {program, nullptr};
+  int pid = 0;
+  EXPECT_EQ(osSpawn(program, argv, &pid), 0);
+  std::filesystem::current_path(root);
+  return pid;
+}
+// Its exit code, once it ended (within a minute).
+inline int WaitExit(int pid) {
+  int code = -1;
+  EXPECT_TRUE(osWaitProcess(pid, 60000, &code));
+  return code;
+}
+
+// A harness report: its whole text and console lines; Parse sees every line by its first word.
+class HarnessReport {
+ public:
+  int Count(const std::string& what) const {
+    int n = 0;
+    for (const std::string& l : console)
+      if (l.find(what) != std::string::npos) n++;
+    return n;
+  }
+  bool Has(const std::string& line) const { return text.find(line + "\n") != std::string::npos; }
+
+  std::string text;
+  std::vector<std::string> console;
+
+ protected:
+  template <typename Parse>
+  void Read(const std::string& path, Parse parse) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      text += line + "\n";
+      std::istringstream s(line);
+      std::string word;
+      s >> word;
+      if (word == "console")
+        console.push_back(line.substr(8));
+      else
+        parse(word, s, line);
+    }
+  }
+};
 
 // A message as the wire has it: the 4-byte time, then the fields, little-endian; a string is a
 // 2-byte length and its bytes.
