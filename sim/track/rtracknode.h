@@ -10,7 +10,7 @@
 #include "zq/math/dvector3.h"
 
 class DGeode;
-class QDynamicLibrary;
+class RMotionPlugin;
 class WorldGeodeNode;
 class WorldTransformationNode;
 
@@ -28,9 +28,6 @@ class RTrackNode {
     FLAG_MOVABLE = 0x400,
   };
   static constexpr int kDefaultFlags = FLAG_COLLIDE | FLAG_SURFACE;
-
-  // The motion plug-in's entry: gets the record (reserved word, plug-in, model).
-  using MotionExecuteFn = void (*)(void** record);
 
   RTrackNode();
   ~RTrackNode();
@@ -56,7 +53,7 @@ class RTrackNode {
   float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   DVector3 center;
   float radius = 0;
-  std::unique_ptr<QDynamicLibrary> motionPlugin;
-  MotionExecuteFn motionExecute = nullptr;
+  // The motion plug-in and the record it gets: a word of its own, the plug-in, the model.
+  std::unique_ptr<RMotionPlugin> motionPlugin;
   void* motionRecord[3] = {nullptr, nullptr, nullptr};
 };
