@@ -15,6 +15,9 @@
 #include "naxo/script/qscriptsharedvariablestack.h"
 #include "naxo/script/qscripttypeid.h"
 #include "sim/console/rscriptmanager.h"
+#include "sim/controls/rcontrollerengine.h"
+#include "sim/controls/rmotionfcscontroller.h"
+#include "naxo/device/qmotionfcs.h"
 #include "sim/console/rscript.h"
 #include "sim/race/rscene.h"
 #include "sim/track/renvironment.h"
@@ -26,6 +29,7 @@
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
 #include "support/commandrace.h"
+#include "testsupport/warningcapture.h"
 #include "world/worldnode.h"
 #include "world/worldrainnode.h"
 #include "world/worldrenderer.h"
@@ -299,6 +303,28 @@ TEST(RConsoleRaceTools, ScriptReadsWheelsForcesAndNodes) {
   EXPECT_FLOAT_EQ(floatOf("$nm"), car->GetSteeringTorque() * car->GetFFFactor());
   EXPECT_EQ(floatOf("$tl"), 0.0f) << "no such timeline";
   EXPECT_FALSE(ground->IsVisible());
+}
+
+TEST(RConsoleRaceTools, ScriptScalesTheFCSMotion) {
+  CommandRace r(IniKeys{{"ini.controls", "motion.ini"}});
+  std::filesystem::create_directories("data/controls");
+  std::ofstream("data/controls/motion.ini")
+      << "controllers\n{\n  motionfcs0\n  {\n    enable=0\n  }\n  motione2m0\n  {\n    enable=0\n  }\n}\n";
+  RControllerEngine* engine = r.m->GetControllerEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->LoadControllers());
+  ASSERT_STREQ(engine->GetController(0)->GetTypeName(), "motionfcs");
+  auto* fcs = static_cast<RMotionFCSController*>(engine->GetController(0));
+  EXPECT_FLOAT_EQ(fcs->GetPlatform()->GetScale(), 1.0f);
+  std::filesystem::create_directories("data/scripts");
+  std::ofstream("data/scripts/scale.rsx") << "scale motion 0.5\ninterrupt\n";
+  RScript("compile data/scripts/scale.rsx");
+  ASSERT_EQ(r.Last(), "Compile succeeded data/scripts/scale.rsx.");
+  WarningCapture errors;
+  RScript("run data/scripts/scale.rcx");
+  r.m->GetScripts()->RunGroup(0);
+  EXPECT_FLOAT_EQ(fcs->GetPlatform()->GetScale(), 0.5f);
+  EXPECT_EQ(errors.Count("Scale motion n/s on e2m platforms."), 1);
 }
 
 // Two triangles of a quad with their shared corners doubled, and a second material that nothing
