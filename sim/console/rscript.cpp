@@ -556,7 +556,7 @@ void RScript(const char* input, int origin) {
   std::snprintf(text, sizeof text, "%s", input);
   if (text[0] == 0 || text[0] == '*' || text[0] == ';') return;
   const Line l{text};
-  bool handled = Stage1(l, origin);
+  bool handled = Stage1(l, origin) || RScriptFileTools(text, origin);
   RManager* m = RManager::GetInstance();
   if (m) {
     if (Stage2(l, origin, m)) handled = true;

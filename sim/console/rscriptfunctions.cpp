@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "naxo/app/qapp.h"
@@ -9,6 +10,7 @@
 #include "naxo/app/qshell.h"
 #include "naxo/app/qfont.h"
 #include "naxo/core/qdebug.h"
+#include "naxo/device/qmotionfcs.h"
 #include "naxo/script/qscriptcompblocks.h"
 #include "naxo/script/qscriptexfuncinterpreter.h"
 #include "naxo/script/qscriptexfunctable.h"
@@ -21,6 +23,9 @@
 #include "sim/console/rconsole.h"
 #include "sim/console/rscript.h"
 #include "sim/console/rscriptmanager.h"
+#include "sim/controls/rcontroller.h"
+#include "sim/controls/rcontrollerengine.h"
+#include "sim/controls/rmotionfcscontroller.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rscene.h"
@@ -425,6 +430,24 @@ bool SetFontSize(QScriptStack* s, void* owner) {
   return true;
 }
 
+// "scale motion": the FCS platforms take the factor; E2M platforms cannot scale.
+bool ScaleMotion(QScriptStack* s, void*) {
+  float factor = 1;
+  if (!PopValue(s, F, &factor)) return false;
+  RManager* m = Manager();
+  RControllerEngine* engine = m ? m->GetControllerEngine() : nullptr;
+  for (int i = 0; engine && i < engine->GetControllerCount(); i++) {
+    RController* c = engine->GetController(i);
+    if (!c) continue;
+    if (std::strcmp(c->GetTypeName(), "motione2m") == 0) {
+      qerr("Scale motion n/s on e2m platforms.");
+    } else if (std::strcmp(c->GetTypeName(), "motionfcs") == 0) {
+      static_cast<RMotionFCSController*>(c)->GetPlatform()->SetScale(factor);
+    }
+  }
+  return true;
+}
+
 bool Interval(QScriptStack* s, void* owner) {
   RScriptEntry* e = owner ? Host(owner)->GetCurrentEntry() : nullptr;
   return PushInt(s, e ? e->interval : 0);
@@ -538,6 +561,7 @@ const std::vector<Callback>& Callbacks() {
       {3007, SetFontSize},
       {3020, TimeLineFloat<0>}, {3021, TimeLineFloat<1>}, {3022, TimeLineFloat<2>},
       {4001, GetNode},       {4002, ShowNode<false>}, {4003, ShowNode<true>},
+      {5001, ScaleMotion},
   };
   return list;
 }

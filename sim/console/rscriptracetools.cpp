@@ -9,15 +9,23 @@
 #include <cstring>
 #include <string>
 
+#include <GL/gl.h>
+
 #include "naxo/app/qapp.h"
+#include "naxo/app/qcanvas.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
+#include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
 #include "sim/console/rconsole.h"
 #include "sim/console/rscript.h"
 #include "sim/console/rscriptshared.h"
+#include "sim/net/rmessage.h"
+#include "sim/net/rnetwork.h"
 #include "sim/present/raudio.h"
+#include "sim/present/rmovieplayer.h"
+#include "sim/present/rsplash.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rrobot.h"
@@ -32,6 +40,8 @@
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "world/worldshadowmapper.h"
+#include "zq/model/dgeode.h"
+#include "zq/model/dgeodeoptimize.h"
 #include "zq/shader/dgpushadermanager.h"
 #include "zq/texture/dglobal.h"
 
@@ -367,6 +377,30 @@ bool RendererCommand(const Words& w, RManager* m, WorldScene* scene) {
   return false;
 }
 
+// "movieplay MOVIE BACKGROUND SCALEX SCALEY": the movie (its sound beside it as .wav) over its
+// background, blocking until it ends. Names stay inside data/movies and data/images.
+void MoviePlay(const char* text, RManager* m) {
+  char word[5][128] = {};
+  const int n = std::sscanf(text, "%127s %127s %127s %127s %127s", word[0], word[1], word[2],
+                            word[3], word[4]);
+  if (n < 5) {
+    Print("Usage: movieplay <movie> <bgr> <scaleX> <scaleY>\n");
+    return;
+  }
+  auto plain = [](const char* s) { return !std::strstr(s, "..") && !std::strchr(s, '/'); };
+  std::string sound = word[1];
+  const size_t dot = sound.rfind('.');
+  sound = (dot == std::string::npos ? sound : sound.substr(0, dot)) + ".wav";
+  if (RAudio* a = m->GetAudio()) RAudio::ApplyMasterVolume(a->GetMasterVolume());
+  RMoviePlayer player;
+  player.SetScale(static_cast<float>(std::atof(word[3])), static_cast<float>(std::atof(word[4])));
+  if (!plain(word[1]) || !plain(word[2]) || !player.Open(word[1], sound.c_str(), word[2])) {
+    Print("movieplay: can't open movie or background.\n");
+    return;
+  }
+  player.Play();
+}
+
 // "spline save", "ghost save|load NAME", "pacenotes ...", "controls NAME", "edit script ...".
 bool ToolCommand(const Words& w, RManager* m, int origin) {
   RTrackVRML* track = m->GetTrack();
@@ -419,6 +453,26 @@ bool ToolCommand(const Words& w, RManager* m, int origin) {
     }
     return true;
   }
+  if (w.Starts("movieplay ")) {
+    MoviePlay(w.text, m);
+    return true;
+  }
+  if (w.Starts("mp ")) {
+    RNetwork* network = m->GetNetwork();
+    RMessage* message = network && network->IsEnabled() ? network->GetMessageHandler() : nullptr;
+    if (message) message->OutCommand(w.After("mp "), true);
+    return true;
+  }
+  if (w.Is("clear")) {
+    QApp* app = QCurrentApp();
+    QCanvas* canvas = app && app->GetShell() ? app->GetShell()->GetCanvas() : nullptr;
+    if (canvas) {
+      glClearColor(0, 0, 0, 0);
+      canvas->Clear();
+      m->SwapBuffers();
+    }
+    return true;
+  }
   if (w.Is("fullscreen")) {
     QApp* app = QCurrentApp();
     QXWindow* window = app && app->GetShell() ? app->GetShell()->GetXWindow() : nullptr;
@@ -437,7 +491,46 @@ bool ToolCommand(const Words& w, RManager* m, int origin) {
   return false;
 }
 
+// "optimize_dof FILE": the model optimisations, written back when they changed anything.
+void OptimizeModel(const char* path) {
+  DGeode model(path);
+  {
+    QFile file(path, QFile::READ);
+    if (!file.IsOpen()) {
+      Print("Could not open '%s'\n", path);
+      return;
+    }
+    if (!model.ImportDOF(&file)) {
+      Print("Could not import '%s'\n", path);
+      return;
+    }
+  }
+  const int bursts = DGeodeOptimizeBursts(&model);
+  const int equalized = DGeodeMergeVertices(&model);
+  const int vertices = DGeodePackIndices(&model);
+  DGeodeSortVertices(&model);
+  const int materials = DGeodeOptMaterials(&model);
+  Print("%d indices equalized, %d vertices, %d bursts and %d materials removed.\n", equalized,
+        vertices, bursts, materials);
+  if ((equalized || vertices || bursts || materials) && !model.ExportDOF(path))
+    Print("Could not write '%s'\n", path);
+}
+
 }  // namespace
+
+bool RScriptFileTools(const char* text, int origin) {
+  const Words w{text};
+  if (w.Starts("image ")) {
+    if (!tvShowImage(w.After("image "), true, 0)) Print("Can't load image");
+    return true;
+  }
+  if (w.Starts("optimize_dof ")) {
+    if (RScriptRefused(origin, text)) return true;
+    OptimizeModel(w.After("optimize_dof "));
+    return true;
+  }
+  return false;
+}
 
 bool RScriptRaceTools(const char* text, int origin) {
   RManager* m = RManager::GetInstance();

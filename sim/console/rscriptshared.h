@@ -9,6 +9,10 @@ void RScriptPrintLocale(const char* key);
 // True (with a message) when a line from `origin` may not write files or start programs.
 bool RScriptRefused(int origin, const char* text);
 
+// "image" and "optimize_dof", which need neither the manager nor a track; true when the line
+// was one of them.
+bool RScriptFileTools(const char* text, int origin);
+
 // The race commands for the environment, the sun, the renderer, the car's set-up and the
 // tools; true when the line was one of them.
 bool RScriptRaceTools(const char* text, int origin);

@@ -45,6 +45,9 @@ class RControlHost {
   virtual void LeaveProfile(int slot) { (void)slot; }
   // Paints the loading picture (a delay controller waits in front of it).
   virtual void PaintLoadingImage() {}
+  // While a motion platform goes to its safe position the loading screen shows
+  // "data/images/loading_safety.jpg"; off, the normal loading picture again.
+  virtual void SetSafetyPicture(bool on) { (void)on; }
   // Sleeps that many ms (a delay controller's wait).
   virtual void Sleep(int ms);
   // The race's serial link, or null.

@@ -13,6 +13,7 @@
 #include "sim/controls/rcontrol.h"
 #include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rcontroller.h"
+#include "sim/controls/rmotionfcscontroller.h"
 #include "sim/controls/rchaircontroller.h"
 #include "sim/controls/rmotione2mcontroller.h"
 #include "sim/controls/rmotionfcscontroller.h"
@@ -360,6 +361,13 @@ void RControllerEngine::SetForceFeedback(float torque, float rumble, float speed
 
 RController* RControllerEngine::GetController(int i) const {
   return (i >= 0 && i < controllerCount) ? controllers[i].get() : nullptr;
+}
+
+void RControllerEngine::SetMotionCues(const float* cues) {
+  if (!cues) return;
+  for (int i = 0; i < controllerCount; i++)
+    if (std::strcmp(controllers[i]->GetTypeName(), "motionfcs") == 0)
+      static_cast<RMotionFCSController*>(controllers[i].get())->SetCueTable(cues);
 }
 
 RController* RControllerEngine::FindController(const char* wanted) const {

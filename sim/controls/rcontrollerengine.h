@@ -97,6 +97,9 @@ class RControllerEngine : public QObject {
   // kerb rumble, the speed (m/s) and the road noise; the mixer then advances to the
   // simulation time.
   void SetForceFeedback(float torque, float rumble, float speed, float road);
+  // A car-physics plug-in's 18 motion cues go to every "motionfcs" controller; without one
+  // they are dropped.
+  void SetMotionCues(const float* cues);
   RForceFeedback* GetForceFeedback() const { return forceFeedback.get(); }
   RForceFeedbackEffect* GetSteeringEffect() const { return steeringEffect; }
   RForceFeedbackEffect* GetKerbEffect() const { return kerbEffect; }

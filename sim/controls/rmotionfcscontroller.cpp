@@ -8,12 +8,29 @@
 #include "sim/controls/rcontrolhost.h"
 #include "sim/controls/rmotioncues.h"
 
+namespace {
+
+// The platform's progress call-back carries only its argument: the host of the controller that
+// made the platform last answers it.
+std::atomic<RControlHost*> statusHost{nullptr};
+
+void StatusPicture(int arg) {
+  if (RControlHost* h = statusHost.load()) h->SetSafetyPicture(arg != 0);
+}
+
+}  // namespace
+
 RMotionFCSController::RMotionFCSController(RControlHost* h)
     : RController(h), platform(std::make_unique<QMotionPlatformFCS>()) {
   if (GetHost()->GetComm()) platform->SetComm(GetHost()->GetComm());
+  statusHost.store(GetHost());
+  platform->SetProgressCallback(StatusPicture);
 }
 
-RMotionFCSController::~RMotionFCSController() = default;
+RMotionFCSController::~RMotionFCSController() {
+  RControlHost* mine = GetHost();
+  statusHost.compare_exchange_strong(mine, nullptr);
+}
 
 void RMotionFCSController::Load(const QInfo* info, const char* prefix) {
   RController::Load(info, prefix);
@@ -70,4 +87,19 @@ void RMotionFCSController::Output() {
   if (intensity < 1) platform->ScaleCues(intensity);
   if (r.safetyStop && platform->IsConnected()) platform->GetCommand().channelCmd = 9;
   platform->SendPacket();
+}
+
+void RMotionFCSController::SetCueTable(const float cues[18]) {
+  if (!cues) return;
+  std::lock_guard<std::mutex> lock(cueMutex);
+  for (int k = 0; k < 3; k++)
+    for (int j = 0; j < 6; j++)
+      cueTable[j][k] = cues[6 * k + j];
+  hasCueTable.store(true);
+}
+
+float RMotionFCSController::GetCue(int row, int column) const {
+  if (row < 0 || row >= 6 || column < 0 || column >= 3) return 0;
+  std::lock_guard<std::mutex> lock(cueMutex);
+  return cueTable[row][column];
 }

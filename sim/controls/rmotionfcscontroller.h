@@ -5,7 +5,9 @@
 // start; the platform's status gives the safety bits, axes and buttons.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "sim/controls/rcontroller.h"
 
@@ -15,6 +17,8 @@ class RMotionFCSController : public RController {
  public:
   enum { USE_EMPIRICAL_ROT_ACC = 0x1 };
 
+  // Installs the platform's status-picture call-back (the safety picture while it goes to its
+  // safe position).
   explicit RMotionFCSController(RControlHost* host = nullptr);
   ~RMotionFCSController() override;
   const char* GetTypeName() const override { return "motionfcs"; }
@@ -35,6 +39,11 @@ class RMotionFCSController : public RController {
   float GetIntensity() const { return intensity; }
   int GetBuildupTime() const { return buildupTime; }
   unsigned GetOptions() const { return options; }
+  // The motion cues of a car-physics plug-in: three groups of six values, group k value j into
+  // row j, column k. Written by the car's step, read by the output.
+  void SetCueTable(const float cues[18]);
+  bool HasCueTable() const { return hasCueTable.load(); }
+  float GetCue(int row, int column) const;
 
  private:
   std::unique_ptr<QMotionPlatformFCS> platform;
@@ -42,4 +51,7 @@ class RMotionFCSController : public RController {
   unsigned options = 0;
   float intensity = 1.0f;
   float steerTorque = 0;
+  mutable std::mutex cueMutex;
+  float cueTable[6][3] = {};
+  std::atomic<bool> hasCueTable{false};
 };

@@ -46,7 +46,7 @@
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rmotionlink.h"
 #include "sim/race/rphysmatmgr.h"
-#include "sim/race/rplugingroup.h"
+#include "sim/vehicle/rplugin.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rquicklog.h"
 #include "sim/race/rrace.h"
@@ -58,6 +58,7 @@
 #include "sim/race/rtelemetryrt.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/renvironment.h"
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackground.h"
 #include "sim/track/rtrackvrml.h"
@@ -930,6 +931,17 @@ bool RManager::Create() {
   scene->SetMirrorTexture(GetMirrorTexture(), mirrorFBO.get());
   scene->SetLiveEnvMap(liveEnvMap && liveEnvMap->IsCreated() ? liveEnvMap.get() : nullptr);
   if (auto* views = dynamic_cast<RManagerSceneHost*>(sceneHost.get())) views->LoadGlobalViews();
+  // What the environment's rain and snow levels are shows in the rain node.
+  if (REnvironment* env = scene->GetEnvironment()) {
+    env->onPrecipitation = [this](float rain, float snow) {
+      if (!rainNode) return;
+      if (snow > 0) {
+        rainNode->SetSnow(snow);
+      } else {
+        rainNode->SetRain(rain);
+      }
+    };
+  }
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
     if (!controlHost) controlHost = std::make_unique<RManagerControlHost>(this);

@@ -56,6 +56,8 @@ class RManagerCarHost : public RCarHost {
   int GetLapStartTime(const RCar* car, int lap) const override;
   const char* GetTrackName() const override;
   void SendRaceResult(const RStatsResult& result) override;
+  void SetMotionCues(const float* cues) override;
+  int GetOpponents(const RCar* car, Opponent* out, int max) const override;
 
  private:
   RManager* manager;

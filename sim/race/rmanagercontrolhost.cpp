@@ -167,6 +167,10 @@ bool RManagerControlHost::GetMotionCar(RMotionCar* out) const {
   return true;
 }
 
+void RManagerControlHost::SetSafetyPicture(bool on) {
+  tvSetLoadingImageOverride(on ? "data/images/loading_safety.jpg" : nullptr);
+}
+
 float RManagerControlHost::GetForceFeedbackTotal() const {
   RControllerEngine* engine = manager->GetControllerEngine();
   return engine && engine->GetForceFeedback() ? engine->GetForceFeedback()->GetTotal() : 0.0f;

@@ -30,6 +30,7 @@ class RManagerControlHost : public RControlHost {
   float GetForceFeedbackTotal() const override;
   int32_t GetEngineSafety() const override;
   void UpdateForceFeedback() override;
+  void SetSafetyPicture(bool on) override;
 
  private:
   const RManager* manager;

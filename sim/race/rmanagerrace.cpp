@@ -925,6 +925,34 @@ float RManagerCarHost::GetNearestCarDistance(const RCar* car, int flags) const {
 bool RManagerCarHost::IsFocusCar(const RCar* car) const {
   return manager->GetScene() && manager->GetScene()->GetFocusCar() == car;
 }
+int RManagerCarHost::GetOpponents(const RCar* car, Opponent* out, int max) const {
+  RScene* scene = manager->GetScene();
+  int n = 0;
+  for (int i = 0; scene && i < scene->GetCarCount() && n < max; i++) {
+    const RCar* other = scene->GetCar(i);
+    if (!other || other == car) continue;
+    Opponent& o = out[n++];
+    o.index = other->GetIndex();
+    o.flags = static_cast<int>(other->GetFlags() & 3);
+    o.lon = other->GetLapDistance();
+    const RBody* b = other->GetBody();
+    const double p[3] = {b->position.x, b->position.y, b->position.z};
+    const double v[3] = {b->velocity.x, b->velocity.y, b->velocity.z};
+    const double q[4] = {b->rotation.w, b->rotation.x, b->rotation.y, b->rotation.z};
+    for (int k = 0; k < 3; k++) {
+      o.position[k] = static_cast<float>(p[k]);
+      o.velocity[k] = static_cast<float>(v[k]);
+    }
+    for (int k = 0; k < 4; k++)
+      o.rotation[k] = static_cast<float>(q[k]);
+  }
+  return n;
+}
+
+void RManagerCarHost::SetMotionCues(const float* cues) {
+  if (RControllerEngine* engine = manager->GetControllerEngine()) engine->SetMotionCues(cues);
+}
+
 void RManagerCarHost::Print(const char* text) {
   if (manager->GetConsole()) manager->GetConsole()->Printf("%s", text);
 }

@@ -55,31 +55,37 @@ void tvLightingCallback() {
 }
 
 void RScene::SetupLighting() {
-  // No track sun yet: the default light from (1, 1, 1), white, with a little ambient.
-  DVector3 dir(1, 1, 1);
-  dir.Normalize();
-  const GLfloat position[4] = {dir.x, dir.y, dir.z, 0};
+  // The track's sun once it has a time of day (before that its colours say nothing about the
+  // light); else the default light from (1, 1, 1), white, with a little ambient.
+  const RSun* sun = track ? track->GetSun() : nullptr;
+  if (sun && !sun->HasTimeOfDay()) sun = nullptr;
+  DVector3 dir = sun ? sun->GetDirection() : DVector3(1, 1, 1);
+  if (dir.Length() > 0) dir.Normalize();
   const GLfloat white[4] = {1, 1, 1, 1};
-  const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+  const GLfloat grey[4] = {0.2f, 0.2f, 0.2f, 1};
+  const float* diffuse = sun ? sun->GetDiffuse() : white;
+  const float* specular = sun ? sun->GetSpecular() : white;
+  const float* ambient = sun ? sun->GetAmbient() : grey;
+  const GLfloat position[4] = {static_cast<GLfloat>(dir.x), static_cast<GLfloat>(dir.y),
+                               static_cast<GLfloat>(dir.z), 0};
   const GLfloat none[4] = {0, 0, 0, 1};
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   // The direction lives in the world, which the camera's view matrix already holds.
   glLightfv(GL_LIGHT0, GL_POSITION, position);
   glPopMatrix();
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-  glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
   glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
   if (!worldScene) return;
   WorldSceneLight& light = worldScene->GetSceneLight();
-  const float d[3] = {dir.x, dir.y, dir.z};
   for (int i = 0; i < 3; i++) {
-    light.direction[i] = d[i];
-    light.diffuse[i] = 1;
-    light.ambient[i] = 0.2f;
+    light.direction[i] = position[i];
+    light.diffuse[i] = diffuse[i];
+    light.ambient[i] = ambient[i];
   }
 }
 

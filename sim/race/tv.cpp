@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 #include <GL/gl.h>
@@ -332,8 +334,25 @@ void tvApplyTextureSettings() {
   g->textureDefaults.reduction = static_cast<int>(ini->GetFloat("textures.quality", 1.0f));
 }
 
+namespace {
+std::mutex loadingOverrideMutex;
+std::string loadingOverride;
+}  // namespace
+
+void tvSetLoadingImageOverride(const char* path) {
+  std::lock_guard<std::mutex> lock(loadingOverrideMutex);
+  loadingOverride = path ? path : "";
+}
+
 const char* tvGetLoadingImage() {
   thread_local char buf[kTextSize];
+  {
+    std::lock_guard<std::mutex> lock(loadingOverrideMutex);
+    if (!loadingOverride.empty()) {
+      CopyCut(buf, loadingOverride.c_str());
+      return buf;
+    }
+  }
   RManager* m = RManager::GetInstance();
   if (!m) {
     CopyCut(buf, "data/images/loading.jpg");

@@ -65,6 +65,9 @@ void tvApplyTextureSettings();
 
 // The loading-screen image for the manager's machine role and load state.
 const char* tvGetLoadingImage();
+// A picture the loading screen shows instead (the motion platform's safety picture); null or ""
+// goes back to the normal one. Any thread.
+void tvSetLoadingImageOverride(const char* path);
 
 // Where tvPaintText puts a text of the given size in a rectangle (GL
 // coordinates, y up): the bottom-left corner, centred, and the factor on the

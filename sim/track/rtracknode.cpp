@@ -1,6 +1,6 @@
 #include "sim/track/rtracknode.h"
 
-#include "naxo/core/qdynamiclibrary.h"
+#include "sim/track/rmotionplugin.h"
 #include "world/worldgeodenode.h"
 #include "world/worldtransformationnode.h"
 #include "zq/model/dgeode.h"

@@ -10,8 +10,8 @@
 #include "zq/math/dvector3.h"
 
 class DGeode;
-class QDynamicLibrary;
 class RAnimated;
+class RMotionPlugin;
 class WorldGeodeNode;
 class WorldTransformationNode;
 
@@ -29,9 +29,6 @@ class RTrackNode {
     FLAG_MOVABLE = 0x400,
   };
   static constexpr int kDefaultFlags = FLAG_COLLIDE | FLAG_SURFACE;
-
-  // The motion plug-in's entry: gets the record (reserved word, plug-in, model).
-  using MotionExecuteFn = void (*)(void** record);
 
   RTrackNode();
   ~RTrackNode();
@@ -59,7 +56,7 @@ class RTrackNode {
   float radius = 0;
   // A movable object's object (owned by the track's movable-body list); it holds the model.
   RAnimated* movable = nullptr;
-  std::unique_ptr<QDynamicLibrary> motionPlugin;
-  MotionExecuteFn motionExecute = nullptr;
+  // The motion plug-in and the record it gets: a word of its own, the plug-in, the model.
+  std::unique_ptr<RMotionPlugin> motionPlugin;
   void* motionRecord[3] = {nullptr, nullptr, nullptr};
 };

@@ -8,7 +8,7 @@
 
 #include "naxo/core/qarchive.h"
 #include "naxo/core/qdebug.h"
-#include "naxo/core/qdynamiclibrary.h"
+#include "sim/track/rmotionplugin.h"
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qinfoiterator.h"
@@ -152,33 +152,17 @@ void RTrackVRML::LoadMotionPlugin(RTrackNode* node, const char* objectKey, const
     qwarn("Track object %s: can't load motion plugin '%s'", objectKey, path);
     return;
   }
-  auto lib = std::make_unique<QDynamicLibrary>(expanded);
-  if (!lib->IsValid()) {
+  auto motion = std::make_unique<RMotionPlugin>(objectKey);
+  if (!motion->Load(expanded)) {
     qwarn("Track object %s: can't load motion plugin '%s'", objectKey, path);
     return;
   }
-  void* versionFn = lib->GetSymbol("Version");
-  void* execute = lib->GetSymbol("Execute");
-  if (!versionFn || !execute) {
+  if (!motion->ResolveExports()) {
     qwarn("Track obj %s: can't find all funcs in motion plugin '%s'", objectKey, path);
     return;
   }
-  constexpr int kRequired = 200;
-  const int pluginVersion = reinterpret_cast<int (*)()>(versionFn)();
-  qdbg("Plugin version: %d, req'd: %d\n", pluginVersion, kRequired);
-  if (pluginVersion < kRequired) {
-    qwarn("RPlugin [%s]: plugin version (%d) older than required (%d)", path, pluginVersion,
-          kRequired);
-    return;
-  }
-  if (void* init = lib->GetSymbol("Init")) {
-    reinterpret_cast<void (*)()>(init)();
-  } else {
-    qwarn("RPlugin [%s]: no Init() function in plugin", path);
-  }
-  qdbg("  pinMotion loaded at %p\n", static_cast<void*>(lib.get()));
-  node->motionExecute = reinterpret_cast<RTrackNode::MotionExecuteFn>(execute);
-  node->motionPlugin = std::move(lib);
+  qdbg("  pinMotion loaded at %p\n", static_cast<void*>(motion.get()));
+  node->motionPlugin = std::move(motion);
   node->motionRecord[1] = node->motionPlugin.get();
 }
 
@@ -408,12 +392,12 @@ void RTrackVRML::PaintNode(int i) {
   nodes[i]->model->Paint();
 }
 
-void RTrackVRML::RunMotionPlugins() {
+void RTrackVRML::RunMotionPlugins(int simTimeMs) {
   for (int i = 0; i < nodeCount; i++) {
     RTrackNode* node = nodes[i].get();
-    if (!node->motionExecute) continue;
+    if (!node->motionPlugin) continue;
     node->motionRecord[2] = node->model.get();
-    node->motionExecute(node->motionRecord);
+    node->motionPlugin->Execute(node->motionRecord, simTimeMs);
   }
 }
 

@@ -76,7 +76,8 @@ class RTrackVRML : public RTrack {
   RTrackNode* GetNode(int i) const { return nodes[i].get(); }
   // Sets the model's flag value 4 and paints it (GL thread).
   void PaintNode(int i);
-  void RunMotionPlugins();
+  // At simulation time simTimeMs.
+  void RunMotionPlugins(int simTimeMs);
   bool GenerateShaderFile(QFile* file) const;
   bool CreateAABBTree();
 

@@ -101,6 +101,20 @@ class RCarHost {
     (void)value;
     return false;
   }
+  // The other cars of the race as a partial physics plug-in sees them: at most `max` of them,
+  // in the race's order; the count.
+  struct Opponent {
+    int index = 0;
+    int flags = 0;  // 1 AI, 2 network car
+    float lon = 0, lat = 0;
+    float position[3] = {}, velocity[3] = {}, rotation[4] = {1, 0, 0, 0};
+  };
+  virtual int GetOpponents(const RCar* car, Opponent* out, int max) const {
+    (void)car;
+    (void)out;
+    (void)max;
+    return 0;
+  }
   // The 18 motion cues of a physics plug-in for a motion platform that takes them.
   virtual void SetMotionCues(const float* cues) { (void)cues; }
   virtual void ShowInfo(const char* key) { (void)key; }

@@ -105,14 +105,84 @@ void RPartialPhysics::FillCarState(unsigned char* s) const {
   Put(s, 92, c.throttle);
   Put(s, 96, c.brakes);
   Put(s, 100, c.clutch);
+  // The centre of gravity's height over the mean tyre contact.
+  double ground = 0;
+  int contacts = 0;
+  for (int w = 0; w < 4 && w < car->GetWheelCount(); w++) {
+    ground += car->GetWheel(w)->contactWorld.y;
+    contacts++;
+  }
+  Put(s, 112, static_cast<float>(b->position.y - (contacts ? ground / contacts : 0.0)));
   for (int w = 0; w < 4 && w < car->GetWheelCount(); w++) {
     const RWheel* wheel = car->GetWheel(w);
     const RSuspension* susp = car->GetSuspension(w);
     Put(s, 116 + 4 * w, (susp ? susp->length : 0.0f) + wheel->GetPenetration() + wheel->GetRadius());
     Put(s, 132 + 4 * w, wheel->steerAngle);
   }
-  // Opponents are not told: the car host gives no other cars' states (n = 0).
-  Put(s, 148, 0);
+  Put(s, 80, car->GetLapDistance());
+  RCarHost::Opponent others[kMaxOpponents];
+  int n = car->GetHost()->GetOpponents(car, others, kMaxOpponents);
+  n = n < 0 ? 0 : n > kMaxOpponents ? kMaxOpponents : n;
+  Put(s, 148, n);
+  for (int i = 0; i < n; i++) {
+    const RCarHost::Opponent& o = others[i];
+    const int at = 152 + 56 * i;
+    Put(s, at, o.index);
+    Put(s, at + 4, o.flags & 3);
+    Put(s, at + 8, o.lon);
+    Put(s, at + 12, o.lat);
+    for (int k = 0; k < 3; k++) {
+      Put(s, at + 16 + 4 * k, o.position[k]);
+      Put(s, at + 28 + 4 * k, o.velocity[k]);
+    }
+    for (int k = 0; k < 4; k++)
+      Put(s, at + 40 + 4 * k, o.rotation[k]);
+  }
+}
+
+void RPartialPhysics::PrintCarState(const unsigned char* s) const {
+  auto f = [&](int at) {
+    float v = 0;
+    std::memcpy(&v, s + at, 4);
+    return static_cast<double>(v);
+  };
+  auto i = [&](int at) {
+    int v = 0;
+    std::memcpy(&v, s + at, 4);
+    return v;
+  };
+  char name[32];
+  std::memcpy(name, s + 8, sizeof name);
+  name[31] = 0;
+  const int flagsWord = i(4);
+  char text[512];
+  RCarHost* host = car->GetHost();
+  std::snprintf(text, sizeof text, "pP: cgHgt=%.3f, throttle=%.3f, brk=%.3f, clt=%.3f\n", f(112),
+                f(92), f(96), f(100));
+  host->Print(text);
+  std::snprintf(text, sizeof text, "carIndex=%d, name=%s, AI=%d, NW=%d, rpm=%.2f\n", i(0), name,
+                flagsWord & 1, (flagsWord >> 1) & 1, f(88));
+  host->Print(text);
+  std::snprintf(text, sizeof text, "suspHgt[]=%.3f, %.3f, %.3f, %.3f\n", f(116), f(120), f(124),
+                f(128));
+  host->Print(text);
+  std::snprintf(text, sizeof text, "wheelAngle[]=%.3f, %.3f, %.3f, %.3f\n", f(132), f(136),
+                f(140), f(144));
+  host->Print(text);
+  std::snprintf(text, sizeof text, "lon=%.2f, lat=%.2f\n", f(80), f(84));
+  host->Print(text);
+  const int n = i(148);
+  if (n == 0) host->Print("No opponents.\n");
+  for (int k = 0; k < n && k < kMaxOpponents; k++) {
+    const int at = 152 + 56 * k;
+    const int of = i(at + 4);
+    std::snprintf(text, sizeof text, "Op%d: #%d, lon %.2f, lat %.2f, AI=%d, NW=%d\n", k, i(at),
+                  f(at + 8), f(at + 12), of & 1, (of >> 1) & 1);
+    host->Print(text);
+  }
+  const double mean = (f(116) + f(120) + f(124) + f(128)) / 4;
+  std::snprintf(text, sizeof text, "suspHgt vs cgHgt: %.3f mm\n", (f(112) - mean) * 1000);
+  host->Print(text);
 }
 
 void RPartialPhysics::SetStates() {
@@ -131,15 +201,7 @@ void RPartialPhysics::SetStates() {
   }
   unsigned char state[kCarStateSize];
   FillCarState(state);
-  if (flags & DEBUG_INPUT) {
-    float v[8];
-    std::memcpy(v, state + 88, sizeof v);
-    char text[256];
-    std::snprintf(text, sizeof text, "pP: cgHgt=%.3f, throttle=%.3f, brk=%.3f, clt=%.3f\n", 0.0,
-                  static_cast<double>(v[1]), static_cast<double>(v[2]), static_cast<double>(v[3]));
-    car->GetHost()->Print(text);
-    car->GetHost()->Print("No opponents.\n");
-  }
+  if (flags & DEBUG_INPUT) PrintCarState(state);
   if (carSetState) carSetState(state);
 }
 

@@ -19,7 +19,8 @@ static_assert(sizeof(RPartialAero) == 244, "aero record");
 class RPartialPhysics {
  public:
   enum { ENGINE = 1, AERO = 2, DEBUG_INPUT = 0x100, DEBUG_OUTPUT = 0x200 };
-  static constexpr int kCarStateSize = 152 + 10 * 56;
+  static constexpr int kMaxOpponents = 10;
+  static constexpr int kCarStateSize = 152 + kMaxOpponents * 56;
 
   explicit RPartialPhysics(RCar* owner);
   ~RPartialPhysics();
@@ -46,6 +47,8 @@ class RPartialPhysics {
   using InfoFn = void (*)(void*);
 
   void FillCarState(unsigned char* state) const;
+  // The car state as console lines (pambex.debug_input).
+  void PrintCarState(const unsigned char* state) const;
 
   RCar* car;
   int flags = 0;

@@ -5,31 +5,8 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qdynamiclibrary.h"
 
-RPhysicsPlugin::RPhysicsPlugin(const char* path)
-    : library(std::make_unique<QDynamicLibrary>(path)) {
-  if (!library->IsValid()) {
-    qwarn("RPlugin: can't open '%s'", path);
-    return;
-  }
-  using VersionFn = int (*)();
-  auto version = reinterpret_cast<VersionFn>(library->GetSymbol("Version"));
-  if (!version) {
-    qwarn("RPlugin [%s]: no version function in plugin", path);
-    flags |= REFUSED;
-    return;
-  }
-  const int v = version();
-  qdbg("Plugin version: %d, req'd: %d\n", v, kRequiredVersion);
-  if (v < kRequiredVersion) {
-    qwarn("RPlugin [%s]: plugin version (%d) older than required (%d)", path, v, kRequiredVersion);
-    flags |= REFUSED;
-    return;
-  }
-  if (auto init = reinterpret_cast<VoidFn>(library->GetSymbol("Init"))) {
-    init();
-  } else {
-    qwarn("RPlugin [%s]: no Init() function in plugin", path);
-  }
+RPhysicsPlugin::RPhysicsPlugin(const char* path) : RPlugin(path) {
+  if (!Load(path)) return;
   stepEntry = reinterpret_cast<StepFn>(library->GetSymbol("Step"));
   if (!stepEntry) stepEntry = reinterpret_cast<StepFn>(library->GetSymbol("_Step"));
   if (!stepEntry) {
@@ -44,7 +21,7 @@ RPhysicsPlugin::RPhysicsPlugin(const char* path)
   if (!getErrorEntry) qwarn("RPhysicsPlugin(%s): no GetError() function found (not fatal)", path);
 }
 
-RPhysicsPlugin::RPhysicsPlugin() = default;
+RPhysicsPlugin::RPhysicsPlugin() : RPlugin("") {}
 
 // A plug-in that was never started is not stopped.
 RPhysicsPlugin::~RPhysicsPlugin() {

@@ -3,25 +3,19 @@
 // 200) and Step (or _Step), and optionally Init, GetError, Stop and Restart. Owned by the car.
 #pragma once
 
-#include <memory>
+#include "sim/vehicle/rplugin.h"
 
-class QDynamicLibrary;
 struct RCarPhysicsInput;
 struct RCarPhysicsOutput;
 
-class RPhysicsPlugin {
+class RPhysicsPlugin : public RPlugin {
  public:
   // Size of the buffer a plug-in's error text is read into (terminator included).
   static constexpr int kErrorSize = 4096;
-  // The interface version the simulator requires.
-  static constexpr int kRequiredVersion = 200;
-  enum { REFUSED = 0x2, STARTED = 0x4 };
 
   // Loads the library at `path` and resolves its exports; check IsValid afterwards.
   explicit RPhysicsPlugin(const char* path);
-  virtual ~RPhysicsPlugin();
-  RPhysicsPlugin(const RPhysicsPlugin&) = delete;
-  RPhysicsPlugin& operator=(const RPhysicsPlugin&) = delete;
+  ~RPhysicsPlugin() override;
 
   // Library loaded and Step present.
   virtual bool IsValid() const;
@@ -31,7 +25,6 @@ class RPhysicsPlugin {
   virtual bool GetError(char (&buffer)[kErrorSize]);
   virtual void Restart();
   virtual void Stop();
-  int GetFlags() const { return flags; }
 
  protected:
   // For test doubles: no library.
@@ -42,10 +35,8 @@ class RPhysicsPlugin {
   using GetErrorFn = bool (*)(char*);
   using VoidFn = void (*)();
 
-  std::unique_ptr<QDynamicLibrary> library;
   StepFn stepEntry = nullptr;
   GetErrorFn getErrorEntry = nullptr;
   VoidFn stopEntry = nullptr;
   VoidFn restartEntry = nullptr;
-  int flags = 0;
 };

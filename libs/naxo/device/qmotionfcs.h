@@ -73,6 +73,10 @@ class QMotionPlatformFCS : public QMotionPlatform {
   bool RecoverMotion();
   bool GotoSafeMode();
   void ScaleCues(float f);
+  // What the motion cues are multiplied by before they are sent (motion.scale, a script's
+  // "scale motion").
+  void SetScale(float s) { scale = s; }
+  float GetScale() const { return scale; }
   // Sets the command header for the next sends (command packet, current counter).
   void PrepareHeader();
 

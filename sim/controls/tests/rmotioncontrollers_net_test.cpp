@@ -38,6 +38,8 @@ struct MotionHost : RControlHost {
   void UpdateForceFeedback() override { ffUpdates++; }
   float GetForceFeedbackTotal() const override { return ffTotal; }
   int32_t GetEngineSafety() const override { return engineSafety; }
+  void SetSafetyPicture(bool on) override { safetyPictures.push_back(on); }
+  std::vector<bool> safetyPictures;
 };
 
 // A protocol-4 status datagram (header, then reply word, state, interlock, emergency, two ints,
@@ -188,6 +190,18 @@ TEST_F(MotionFCSTest, LifeCycleAgainstTheScriptedPlatform) {
   EXPECT_EQ(controller->GetIntensity(), 0.0f);
 }
 
+TEST_F(MotionFCSTest, ThePlatformsProgressShowsTheSafetyPicture) {
+  Make();
+  QMotionPlatform::ProgressCallback progress = controller->GetPlatform()->GetProgressCallback();
+  ASSERT_NE(progress, nullptr);
+  progress(1);  // on its way to the safe position
+  progress(0);
+  EXPECT_EQ(host.safetyPictures, (std::vector<bool>{true, false}));
+  controller.reset();
+  progress(1);
+  EXPECT_EQ(host.safetyPictures.size(), 2u) << "a gone controller's host is not called";
+}
+
 TEST_F(MotionFCSTest, TheEngineMakesItFromTheControlsFile) {
   struct Host : RControlHost {
     std::string path;
@@ -210,6 +224,19 @@ TEST_F(MotionFCSTest, TheEngineMakesItFromTheControlsFile) {
   EXPECT_STREQ(engine.GetController(0)->GetTypeName(), "motionfcs");
   ASSERT_NE(engine.GetController(1), nullptr);
   EXPECT_STREQ(engine.GetController(1)->GetTypeName(), "motione2m");
+
+  // A physics plug-in's cues reach the FCS controller: group k value j into row j, column k.
+  auto* fcs = static_cast<RMotionFCSController*>(engine.GetController(0));
+  EXPECT_FALSE(fcs->HasCueTable());
+  float cues[18];
+  for (int i = 0; i < 18; i++)
+    cues[i] = static_cast<float>(i);
+  engine.SetMotionCues(cues);
+  ASSERT_TRUE(fcs->HasCueTable());
+  for (int k = 0; k < 3; k++)
+    for (int j = 0; j < 6; j++)
+      EXPECT_EQ(fcs->GetCue(j, k), static_cast<float>(6 * k + j)) << j << "," << k;
+  EXPECT_EQ(fcs->GetCue(6, 0), 0.0f);
 }
 
 TEST_F(MotionFCSTest, TheE2MControllerSendsTheCarAndStopsWhenDisqualified) {

@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/script/qscriptblockbuilder.h"
 #include "naxo/script/qscriptsharedvariablestack.h"
 #include "naxo/script/qscripttypeid.h"
 #include "sim/console/rscriptmanager.h"
+#include "sim/controls/rcontrollerengine.h"
+#include "sim/controls/rmotionfcscontroller.h"
+#include "naxo/device/qmotionfcs.h"
 #include "sim/console/rscript.h"
 #include "sim/race/rscene.h"
 #include "sim/track/renvironment.h"
@@ -24,10 +29,15 @@
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
 #include "support/commandrace.h"
+#include "testsupport/warningcapture.h"
 #include "world/worldnode.h"
+#include "world/worldrainnode.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
+#include "zq/model/dgeob.h"
+#include "zq/model/dgeode.h"
+#include "zq/model/dmaterial.h"
 
 namespace {
 
@@ -139,6 +149,16 @@ TEST(RConsoleRaceTools, WeatherAndAtmosphere) {
     EXPECT_FLOAT_EQ(c.value(), c.expected) << c.line;
     EXPECT_EQ(r.Last(), c.printed ? c.printed : "-") << c.line;
   }
+  // The levels reach the renderer's rain node.
+  RScript("rain 0.6");
+  EXPECT_FLOAT_EQ(r.m->GetRainNode()->GetLevel(), 0.6f);
+  EXPECT_FALSE(r.m->GetRainNode()->IsSnow());
+  RScript("snow 0.3");
+  EXPECT_FLOAT_EQ(r.m->GetRainNode()->GetLevel(), 0.3f);
+  EXPECT_TRUE(r.m->GetRainNode()->IsSnow());
+  RScript("rain 0");
+  EXPECT_FLOAT_EQ(r.m->GetRainNode()->GetLevel(), 0.0f);
+  EXPECT_FALSE(r.m->GetRainNode()->IsSnow());
   const float y = env->GetCloudSpeed()[1];
   RScript("cloudspeed x 3");
   EXPECT_FLOAT_EQ(env->GetCloudSpeed()[0], 3.0f);
@@ -218,6 +238,12 @@ TEST(RConsoleRaceTools, ToolsAndTheirRefusalsFromTheNetwork) {
   EXPECT_EQ(r.Last(), "File missing.rsx does not exist.");
   RScript("ghost save");
   EXPECT_TRUE(r.Last() == "** Need filename." || r.Last() == "No ghost playback.") << r.Last();
+  RScript("movieplay intro.avi");
+  EXPECT_EQ(r.Last(), "Usage: movieplay <movie> <bgr> <scaleX> <scaleY>");
+  for (const char* line : {"movieplay ../../intro.avi back.tga 1 1", "movieplay none.avi back.tga 1 1"}) {
+    RScript(line);
+    EXPECT_EQ(r.Last(), "movieplay: can't open movie or background.") << line;
+  }
   RScript("calibrate pmda0");
   EXPECT_EQ(r.Last(), "No PMD detected for calibration.");
 
@@ -277,6 +303,79 @@ TEST(RConsoleRaceTools, ScriptReadsWheelsForcesAndNodes) {
   EXPECT_FLOAT_EQ(floatOf("$nm"), car->GetSteeringTorque() * car->GetFFFactor());
   EXPECT_EQ(floatOf("$tl"), 0.0f) << "no such timeline";
   EXPECT_FALSE(ground->IsVisible());
+}
+
+TEST(RConsoleRaceTools, ScriptScalesTheFCSMotion) {
+  CommandRace r(IniKeys{{"ini.controls", "motion.ini"}});
+  std::filesystem::create_directories("data/controls");
+  std::ofstream("data/controls/motion.ini")
+      << "controllers\n{\n  motionfcs0\n  {\n    enable=0\n  }\n  motione2m0\n  {\n    enable=0\n  }\n}\n";
+  RControllerEngine* engine = r.m->GetControllerEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->LoadControllers());
+  ASSERT_STREQ(engine->GetController(0)->GetTypeName(), "motionfcs");
+  auto* fcs = static_cast<RMotionFCSController*>(engine->GetController(0));
+  EXPECT_FLOAT_EQ(fcs->GetPlatform()->GetScale(), 1.0f);
+  std::filesystem::create_directories("data/scripts");
+  std::ofstream("data/scripts/scale.rsx") << "scale motion 0.5\ninterrupt\n";
+  RScript("compile data/scripts/scale.rsx");
+  ASSERT_EQ(r.Last(), "Compile succeeded data/scripts/scale.rsx.");
+  WarningCapture errors;
+  RScript("run data/scripts/scale.rcx");
+  r.m->GetScripts()->RunGroup(0);
+  EXPECT_FLOAT_EQ(fcs->GetPlatform()->GetScale(), 0.5f);
+  EXPECT_EQ(errors.Count("Scale motion n/s on e2m platforms."), 1);
+}
+
+// Two triangles of a quad with their shared corners doubled, and a second material that nothing
+// uses.
+void WriteWastefulModel(const char* path) {
+  DGeode model(path);
+  for (const char* name : {"asphalt", "unused"}) {
+    auto* m = new DMaterial();
+    m->SetName(name);
+    model.AddMaterial(m);
+  }
+  auto* g = new DGeob(&model);
+  const float v[18] = {0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
+  const float n[18] = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
+  const std::uint16_t idx[6] = {0, 1, 2, 3, 4, 5};
+  g->SetVertices(v, 6);
+  g->SetNormals(n, 6);
+  g->SetIndices(idx, 6);
+  g->AddBurst(0, 6, 0, 3);
+  g->SetMaterialIndex(0);
+  model.AddGeob(g);
+  ASSERT_TRUE(model.ExportDOF(path));
+}
+
+TEST(RConsoleRaceTools, ImageAndModelOptimisation) {
+  CommandRace r;
+  RScript("image data/images/missing.tga");
+  EXPECT_EQ(r.Last(), "Can't load image");
+  RScript("optimize_dof missing.dof");
+  EXPECT_EQ(r.Last(), "Could not open 'missing.dof'");
+  std::ofstream("junk.dof") << "not a model";
+  RScript("optimize_dof junk.dof");
+  EXPECT_EQ(r.Last(), "Could not import 'junk.dof'");
+
+  WriteWastefulModel("waste.dof");
+  RScript("optimize_dof waste.dof", RSCRIPT_REMOTE);
+  EXPECT_NE(r.Last().find("Refused from the network"), std::string::npos);
+  RScript("optimize_dof waste.dof");
+  EXPECT_EQ(r.Last(), "2 indices equalized, 2 vertices, 0 bursts and 1 materials removed.");
+  {
+    DGeode back("waste.dof");
+    QFile file("waste.dof", QFile::READ);
+    ASSERT_TRUE(back.ImportDOF(&file));
+    EXPECT_EQ(back.GetMaterialCount(), 1);
+    ASSERT_EQ(back.GetGeobCount(), 1);
+    EXPECT_EQ(back.GetGeob(0)->GetVertexCount(), 4);
+  }
+  const std::string before = ReadAll("waste.dof");
+  RScript("optimize_dof waste.dof");
+  EXPECT_EQ(r.Last(), "0 indices equalized, 0 vertices, 0 bursts and 0 materials removed.");
+  EXPECT_EQ(ReadAll("waste.dof"), before) << "nothing to write back";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
+#include "sim/track/rsun.h"
 #include "sim/track/rtrackground.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/race/rcargraphics.h"
@@ -240,6 +241,38 @@ TEST_F(ScenePaint, LightingAndTheStepMarker) {
   const Rgb c = Pixel(kWidth / 2, kHeight / 2);
   EXPECT_EQ(c.r, 255);
   EXPECT_EQ(c.g + c.b, 0);
+}
+
+TEST_F(ScenePaint, LightZeroComesFromTheSunOnceItHasATimeOfDay) {
+  Make({});
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  RSun* sun = track->GetSun();
+  ASSERT_NE(sun, nullptr);
+  ASSERT_FALSE(sun->HasTimeOfDay()) << "the demo track sets none";
+  Paint();
+  EXPECT_FLOAT_EQ(world->GetSceneLight().ambient[0], 0.2f) << "the default light";
+  sun->SetTimeOfDay(8 * 3600, false);
+  Paint();
+  const WorldSceneLight& light = world->GetSceneLight();
+  const DVector3& d = sun->GetDirection();
+  EXPECT_NEAR(light.direction[0], d.x, 1e-5);
+  EXPECT_NEAR(light.direction[1], d.y, 1e-5);
+  EXPECT_NEAR(light.direction[2], d.z, 1e-5);
+  GLfloat diffuse[4], ambient[4], position[4];
+  glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_FLOAT_EQ(diffuse[i], sun->GetDiffuse()[i]) << i;
+    EXPECT_FLOAT_EQ(ambient[i], sun->GetAmbient()[i]) << i;
+    EXPECT_FLOAT_EQ(light.diffuse[i], sun->GetDiffuse()[i]) << i;
+  }
+  // GL keeps the position in eye coordinates: a directional light (w 0) of unit length.
+  glGetLightfv(GL_LIGHT0, GL_POSITION, position);
+  EXPECT_FLOAT_EQ(position[3], 0);
+  EXPECT_NEAR(std::sqrt(position[0] * position[0] + position[1] * position[1] +
+                        position[2] * position[2]),
+              1.0, 1e-4);
 }
 
 TEST_F(ScenePaint, LiveEnvironmentMapSeesTheTrackAroundTheCar) {

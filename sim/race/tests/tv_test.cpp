@@ -223,6 +223,11 @@ TEST(TvHelpers, MessagesAlsoGoToTheConsole) {
 TEST(TvHelpers, LoadingImage) {
   TempDir dir;
   EXPECT_STREQ(tvGetLoadingImage(), "data/images/loading.jpg");
+  // A motion platform's safety picture replaces it until it is taken back.
+  tvSetLoadingImageOverride("data/images/loading_safety.jpg");
+  EXPECT_STREQ(tvGetLoadingImage(), "data/images/loading_safety.jpg");
+  tvSetLoadingImageOverride(nullptr);
+  EXPECT_STREQ(tvGetLoadingImage(), "data/images/loading.jpg");
   ASSERT_EQ(system("mkdir -p data/images data/tracks/oval"), 0);
   struct Case {
     const char* role;

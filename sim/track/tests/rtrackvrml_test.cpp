@@ -1,5 +1,6 @@
 // The track's geometry: geometry.ini objects, surfaces bound by pattern, the geometry.ini writer,
 // the collision tree with its cache, and the wheel ray casts on mesh and spline triangles.
+#include "sim/track/rmotionplugin.h"
 #include "sim/track/rtrackvrml.h"
 
 #include <gtest/gtest.h>
@@ -163,9 +164,15 @@ TEST_F(GeometryTest, MotionPluginsLoadFromTheProgramsFolderOnlyWhenEnabled) {
   ASSERT_TRUE(Load(geometry));
   RTrackNode* node = track->GetNode(0);
   ASSERT_NE(node->motionPlugin, nullptr);
-  node->motionExecute(node->motionRecord);
-  node->motionExecute(node->motionRecord);
+  // Each call is timed: elapsed is the previous call's time minus this one's.
+  track->RunMotionPlugins(5000);
+  EXPECT_EQ(node->motionPlugin->GetElapsed(), -5000);
+  track->RunMotionPlugins(5010);
+  EXPECT_EQ(node->motionPlugin->GetElapsed(), -10);
+  EXPECT_EQ(node->motionPlugin->GetLastTime(), 5010);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(node->motionRecord[0]), 2u);
+  EXPECT_EQ(node->motionRecord[1], node->motionPlugin.get());
+  EXPECT_EQ(node->motionRecord[2], node->model.get());
 }
 
 TEST_F(GeometryTest, SurfacesBindByPattern) {

@@ -1,10 +1,12 @@
 // A real physics plug-in, loaded from the program's plug-in folder and stepped in place of the
 // built-in physics; plug-ins in a car's folder, old ones and ones without Step are refused.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@
 #include "sim/vehicle/rgearbox.h"
 #include "sim/vehicle/rpartialphysics.h"
 #include "sim/vehicle/rphysicsplugin.h"
+#include "sim/vehicle/rplugin.h"
+#include "testsupport/warningcapture.h"
 
 namespace {
 
@@ -164,6 +168,46 @@ T At(const RCarPhysicsInput& in, int offset) {
   return v;
 }
 
+TEST(RPluginGroupTest, AddFindAndRemoveByNameUpToFifty) {
+  WarningCapture warnings;
+  RPluginGroup group("motion");
+  EXPECT_EQ(group.Find("p0"), nullptr) << "an empty group";
+  std::vector<std::unique_ptr<RPlugin>> plugins;
+  for (int i = 0; i <= RPluginGroup::kMaxPlugins; i++)
+    plugins.push_back(std::make_unique<RPlugin>(("p" + std::to_string(i)).c_str()));
+  for (int i = 0; i < RPluginGroup::kMaxPlugins; i++)
+    ASSERT_TRUE(group.Add(plugins[i].get())) << i;
+  EXPECT_FALSE(group.Add(plugins.back().get()));
+  EXPECT_EQ(warnings.Count("RPluginGroup motion: out of plugin space (max=50)"), 1);
+  EXPECT_EQ(group.Find("p7"), plugins[7].get());
+  EXPECT_EQ(group.Find("p50"), nullptr);
+  EXPECT_EQ(group.Find("P7"), nullptr) << "names compare exactly";
+  EXPECT_TRUE(group.Remove(plugins[7].get()));
+  EXPECT_FALSE(group.Remove(plugins[7].get()));
+  EXPECT_EQ(group.Find("p7"), nullptr);
+  EXPECT_EQ(group.GetCount(), 49);
+  EXPECT_EQ(group.GetPlugin(7), plugins[8].get()) << "the rest keep their order";
+  EXPECT_TRUE(group.Add(plugins.back().get())) << "room again";
+}
+
+TEST(RPluginGroupTest, LoadChecksTheVersionAndTheType) {
+  WarningCapture warnings;
+  RPlugin current("current");
+  EXPECT_TRUE(current.Load(TOVIK_TEST_PHYSICS_PLUGIN));
+  EXPECT_NE(current.GetProc("Version"), nullptr);
+  EXPECT_EQ(current.GetProc("NoSuchExport"), nullptr);
+  EXPECT_FALSE(current.IsType("physics")) << "it exports no Type";
+  current.Unload();
+  EXPECT_FALSE(current.IsLoaded());
+  RPlugin old("old");
+  EXPECT_FALSE(old.Load(TOVIK_TEST_PHYSICS_OLD));
+  EXPECT_TRUE(old.GetFlags() & RPlugin::REFUSED);
+  EXPECT_EQ(warnings.Count("RPlugin [old]: plugin version (100) older than required (200)"), 1);
+  RPlugin missing("missing");
+  EXPECT_FALSE(missing.Load("/nonexistent/plugin.so"));
+  EXPECT_EQ(warnings.Count("RPlugin: can't open '/nonexistent/plugin.so'"), 1);
+}
+
 TEST(RAmbexInterfaceTest, InputOffsetsGearsAxesAndNaN) {
   TempDir dir;
   LinkHost host;
@@ -236,7 +280,14 @@ namespace {
 
 struct PartialHost : cartest::TestHost {
   void Print(const char* text) override { printed += text; }
+  int GetOpponents(const RCar*, Opponent* out, int max) const override {
+    int n = 0;
+    for (; n < static_cast<int>(others.size()) && n < max; n++)
+      out[n] = others[static_cast<size_t>(n)];
+    return n;
+  }
   std::string printed;
+  std::vector<Opponent> others;
 };
 
 // A car with the partial plug-in for its engine and aerodynamics; the main ini sets
@@ -251,7 +302,17 @@ void WritePartialCar(PartialHost* host, bool enable, bool aero = true) {
   // Never over a copy that is loaded already: that would change mapped code.
   if (!std::filesystem::exists("data/plugins/physics/testpartial.so"))
     std::filesystem::copy_file(TOVIK_TEST_PARTIAL_PLUGIN, "data/plugins/physics/testpartial.so");
-  host->SetMainIni(enable ? "pambex\n{\n  enable=1\n}\n" : "pambex\n{\n  enable=0\n}\n");
+  host->SetMainIni(enable ? "pambex\n{\n  enable=1\n  debug_input=1\n}\n" : "pambex\n{\n  enable=0\n}\n");
+}
+
+// What the test plug-in saw of the opponents in its last car state (-1 before any).
+int LastOpponents(int* first) {
+  void* lib = dlopen("data/plugins/physics/testpartial.so", RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return -2;
+  auto fn = reinterpret_cast<int (*)(int*)>(dlsym(lib, "TestLastOpponents"));
+  const int n = fn ? fn(first) : -3;
+  dlclose(lib);
+  return n;
 }
 
 TEST(RPartialPhysicsTest, TakesOverEngineAndAeroWhileTheRestOfTheStepRuns) {
@@ -291,6 +352,36 @@ TEST(RPartialPhysicsTest, TakesOverEngineAndAeroWhileTheRestOfTheStepRuns) {
   without.Step();
   without.PostStep();
   EXPECT_NEAR(car.GetBody()->force.y - without.GetBody()->force.y, 1000.0f, 1.0f);
+  // Alone in the race: no opponents, and the car state's print says so.
+  int first = -1;
+  EXPECT_EQ(LastOpponents(&first), 0);
+  EXPECT_NE(host.printed.find("No opponents.\n"), std::string::npos) << host.printed;
+  EXPECT_NE(host.printed.find("carIndex=0, name="), std::string::npos) << host.printed;
+  EXPECT_NE(host.printed.find("suspHgt vs cgHgt: "), std::string::npos) << host.printed;
+}
+
+TEST(RPartialPhysicsTest, TheCarStateCarriesTheOpponents) {
+  TempDir dir;
+  PartialHost host;
+  WritePartialCar(&host, true);
+  for (int i = 0; i < 12; i++) {
+    RCarHost::Opponent o;
+    o.index = 5 + i;
+    o.flags = i == 0 ? 1 : 2;
+    o.lon = 100.0f + static_cast<float>(i);
+    host.others.push_back(o);
+  }
+  RCar car("pp", 0, &host);
+  ASSERT_TRUE(car.Load());
+  car.Step();
+  int first = -1;
+  EXPECT_EQ(LastOpponents(&first), 10) << "at most ten";
+  EXPECT_EQ(first, 5);
+  EXPECT_NE(host.printed.find("Op0: #5, lon 100.00, lat 0.00, AI=1, NW=0\n"), std::string::npos)
+      << host.printed;
+  EXPECT_NE(host.printed.find("Op9: #14, lon 109.00, lat 0.00, AI=0, NW=1\n"), std::string::npos);
+  EXPECT_EQ(host.printed.find("Op10:"), std::string::npos);
+  EXPECT_EQ(host.printed.find("No opponents."), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,4 +78,15 @@ inline std::string PythonDecode(const Bytes& bytes, const char* format) {
   std::string out = tsPythonStruct(bytes, format);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
+}
+
+// Dumps the platform twice into data/dump/motiondump.txt (the folder made first) and reads the
+// file back.
+template <class Platform>
+std::string DumpTwice(Platform* platform) {
+  std::filesystem::create_directories("data/dump");
+  platform->Dump();
+  platform->Dump();
+  std::ifstream in("data/dump/motiondump.txt");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

@@ -263,3 +263,15 @@ TEST_F(E2MTest, ParkRecoversThenParks) {
   EXPECT_EQ(platform->GetCommand().doorsOpen, 1);
   EXPECT_EQ(warnings.Total(), 0) << warnings.All();
 }
+
+// The dump appends "--- Dump ---" and the command block's field lines to
+// data/dump/motiondump.txt, the "a=" line running on into "angleA=" as laid out.
+TEST_F(E2MTest, DumpAppendsTheCommandBlock) {
+  Make();
+  const std::string text = DumpTwice(platform.get());
+  EXPECT_EQ(text.rfind("--- Dump ---\ncontrolCommand=", 0), 0u) << text;
+  EXPECT_NE(text.find("--- Dump ---", 1), std::string::npos) << "the second dump is appended";
+  EXPECT_EQ(text.find("\nangleA="), std::string::npos) << "no line break after the a= values";
+  EXPECT_NE(text.find("angleA="), std::string::npos);
+  EXPECT_NE(text.find("\npvaPX/VX/AX="), std::string::npos) << text;
+}

@@ -317,3 +317,21 @@ TEST_F(FCSTest, EngageWithBuildUpOfStatesAndDisengage) {
   EXPECT_LE(clock.now - start, 6000);
   EXPECT_EQ(warnings.Count("MotionFCS: can't get into EndOfTrainingHold state (state=NonFail [2])"), 1);
 }
+
+// The dump appends the header line and the command block's field lines to
+// data/dump/motiondump.txt, the "a=" line running on into "angleA=" as laid out.
+TEST_F(FCSTest, DumpAppendsTheHeaderAndTheFieldLines) {
+  Make();
+  const std::string text = DumpTwice(platform.get());
+  size_t headers = 0;
+  for (size_t at = text.find("hdr: dataLen=bc, "); at != std::string::npos; at = text.find("hdr: dataLen=bc, ", at + 1))
+    headers++;
+  EXPECT_EQ(headers, 2u) << text;
+  EXPECT_EQ(text.rfind("hdr: dataLen=bc, ", 0), 0u) << text;
+  EXPECT_NE(text.find("\nsrcObject="), std::string::npos);
+  EXPECT_NE(text.find("\ncontrolCommand="), std::string::npos);
+  EXPECT_NE(text.find("angleA="), std::string::npos);
+  EXPECT_EQ(text.find("\nangleA="), std::string::npos) << "no line break after the a= values";
+  EXPECT_NE(text.find("\nmaxGear=6\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\npvaPZA/VZA/AZA="), std::string::npos);
+}
