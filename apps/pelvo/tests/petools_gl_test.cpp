@@ -381,3 +381,17 @@ TEST_F(ToolsGL, ABigCellBecomesSeveralMeshesAndNamesBecomeUniqueKeys) {
   }
   EXPECT_EQ(far, 2);
 }
+
+TEST_F(ToolsGL, TheMultiSubCutterWritesIntoTheTrackOrTheWorkingFolder) {
+  TempDir::WriteFile("scene.ase", TempDir::ReadFile(std::string(TOVIK_SOURCE_DIR) +
+                                                    "/fuzz/corpus/asecut/multisub.ase"));
+  ASSERT_TRUE(CutASEMultiSub("scene.ase", "", true));
+  EXPECT_TRUE(fs::exists(track + "/ase/red_0_w.ase"));
+  EXPECT_EQ(Messages().back(),
+            "Cut Multi/sub ASE/Converted into " + track + "/ase now try 'Convert ASE batch'");
+  // Without a track: "output" of the working folder.
+  Editor().manager->UnloadTrack();
+  ASSERT_EQ(EditorTrack(), nullptr);
+  ASSERT_TRUE(CutASEMultiSub("scene.ase", "", false));
+  EXPECT_TRUE(fs::exists("output/blue_1_w.ase"));
+}
