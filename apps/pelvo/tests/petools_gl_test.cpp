@@ -304,8 +304,9 @@ TEST_F(ToolsGL, TheShaderTemplateIsWrittenAndOpenedByItsPathAsItIs) {
 }
 
 TEST_F(ToolsGL, ABigCellBecomesSeveralMeshesAndNamesBecomeUniqueKeys) {
-  // One model: 25,000 separate triangles of "a.b c" (no texture) in one 100 m cell, and one of
-  // "a_b c", whose name comes out the same as a file name.
+  // One model: 25,000 separate triangles of "a.b c" (no texture) in one 100 m cell, and two of
+  // "a_b c", whose name comes out the same as a file name; their centres lie 0.05 and 1.35 m
+  // from the material's near side, 1.5 m wide.
   RTrackVRML t;
   auto node = std::make_unique<RTrackNode>();
   node->flags = 6;
@@ -318,11 +319,12 @@ TEST_F(ToolsGL, ABigCellBecomesSeveralMeshesAndNamesBecomeUniqueKeys) {
   }
   const int big = 25000;
   for (int mat = 0; mat < 2; mat++) {
-    const int n = mat == 0 ? big : 1;
+    const int n = mat == 0 ? big : 2;
     std::vector<float> v;
     std::vector<std::uint16_t> idx;
     for (int i = 0; i < n; i++) {
-      const float x = static_cast<float>(i % 250) * 0.1f, z = static_cast<float>(i / 250) * 0.2f;
+      const float x = static_cast<float>(i % 250) * (mat == 0 ? 0.1f : 1.3f);
+      const float z = static_cast<float>(i / 250) * 0.2f;
       v.insert(v.end(), {x, 0, z, x + 0.05f, 0, z + 0.1f, x + 0.1f, 0, z});
     }
     for (int i = 0; i < 3 * n; i++)
@@ -369,4 +371,30 @@ TEST_F(ToolsGL, ABigCellBecomesSeveralMeshesAndNamesBecomeUniqueKeys) {
   EXPECT_STREQ(file.cstr(), "a_b_c_cell_0_0.dof");
   more.GetString("objects.a_b_ccell_12_0.file", &file, "");
   EXPECT_STREQ(file.cstr(), "a_b_c_cell_12_0.dof");
+  // The cells reach past the far side: the second triangle is not left behind the last cell.
+  int far = 0;
+  for (const auto& e : fs::directory_iterator("cells")) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("a_b_c_2_cell_", 0) != 0) continue;
+    DGeode cell("cell");
+    QFile in(e.path().c_str(), QFile::READ);
+    ASSERT_TRUE(in.IsOpen() && cell.ImportDOF(&in));
+    for (int g = 0; g < cell.GetGeobCount(); g++)
+      far += cell.GetGeob(g)->GetIndexCount() / 3;
+  }
+  EXPECT_EQ(far, 2);
+}
+
+TEST_F(ToolsGL, TheMultiSubCutterWritesIntoTheTrackOrTheWorkingFolder) {
+  TempDir::WriteFile("scene.ase", TempDir::ReadFile(std::string(TOVIK_SOURCE_DIR) +
+                                                    "/fuzz/corpus/asecut/multisub.ase"));
+  ASSERT_TRUE(CutASEMultiSub("scene.ase", "", true));
+  EXPECT_TRUE(fs::exists(track + "/ase/red_0_w.ase"));
+  EXPECT_EQ(Messages().back(),
+            "Cut Multi/sub ASE/Converted into " + track + "/ase now try 'Convert ASE batch'");
+  // Without a track: "output" of the working folder.
+  Editor().manager->UnloadTrack();
+  ASSERT_EQ(EditorTrack(), nullptr);
+  ASSERT_TRUE(CutASEMultiSub("scene.ase", "", false));
+  EXPECT_TRUE(fs::exists("output/blue_1_w.ase"));
 }
