@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "naxo/core/qdebug.h"
+#include "naxo/core/qinfo.h"
+#include "naxo/core/qsystem.h"
+#include "sim/present/raudioproducer.h"
 #include "sim/present/raudioset.h"
+#include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rcarcontrols.h"
 #include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rgearbox.h"
 #include "sim/vehicle/rwheel.h"
@@ -42,6 +47,37 @@ void RCarAudio::Load(const QInfo* ini, bool hook) {
   for (int k = 0; k < 1000; k++)
     sets[BRAKE]->SetLevel(1);
   sets[SKID]->SetMode(RAudioset::PITCH_NATURAL);
+  qstring key;
+  auto file = [&](const char* name, const char* fallback = nullptr) {
+    key = "";
+    if (ini) ini->GetString(name, &key, "");
+    if (key.IsEmpty() && ini && fallback) ini->GetString(fallback, &key, "");
+    return key.cstr();
+  };
+  LoadSingle(SKID_SOUND, file("audio.skid.sample", "car.skid.sample"), true);
+  LoadSingle(SKID_SOUND2, file("audio.skid.sample2"), true);
+  LoadSingle(HORN_SOUND, file("audio.horn.sample"), true);
+  LoadSingle(INDICATOR_SOUND, file("audio.indicator.sample"), true);
+  LoadSingle(SHIFT_IN, file("audio.shiftin.sample"), false);
+  LoadSingle(SHIFT_OUT, file("audio.shiftout.sample"), false);
+  LoadSingle(SHIFT_MISS, "shift_miss.wav", false);
+  LoadSingle(STARTER, "starter.wav", false);
+}
+
+void RCarAudio::LoadSingle(int slot, const char* name, bool loop) {
+  singles[slot].reset();
+  if (!name || !*name) return;
+  std::string path = std::string("data/cars/") + car->GetFolderName() + "/" + name;
+  if (!QFileExists(path.c_str())) path = std::string("data/audio/") + name;
+  if (!QFileExists(path.c_str())) return;
+  auto p = std::make_unique<RAudioProducer>(path.c_str());
+  if (!p->IsSampleLoaded()) return;
+  p->SetLoop(loop);
+  if (loop) {
+    p->Play();
+    p->SetVolume(0);
+  }
+  singles[slot] = std::move(p);
 }
 
 void RCarAudio::Silence() {
@@ -116,8 +152,25 @@ void RCarAudio::Update(bool cockpit, bool localSilent) {
     s1 += std::fabs(car->GetWheel(i)->skidIntensityLong);
     s2 += std::fabs(car->GetWheel(i)->skidIntensityLat);
   }
-  sets[SKID]->SetValue(Clamp((s1 + s2) * 0.5f * a, 0, 10));
-  sets[SKID]->SetLevel(1);
+  const RBody* body = car->GetBody();
+  auto place = [&](RAudioProducer* p) {
+    if (p && body) p->Set3DAttributes(body->position, body->velocity);
+  };
+  if (singles[SKID_SOUND] || singles[SKID_SOUND2]) {
+    if (RAudioProducer* p = singles[SKID_SOUND2].get()) p->SetVolume(Clamp(s2 * 0.5f * a, 0, 1));
+    if (RAudioProducer* p = singles[SKID_SOUND].get()) p->SetVolume(Clamp(s1 * 0.5f * a, 0, 1));
+    place(singles[SKID_SOUND].get());
+    place(singles[SKID_SOUND2].get());
+  } else {
+    sets[SKID]->SetValue(Clamp((s1 + s2) * 0.5f * a, 0, 10));
+    sets[SKID]->SetLevel(1);
+  }
+  const RCarControls& c = car->GetControls();
+  if (RAudioProducer* p = singles[HORN_SOUND].get()) p->SetVolume(c.horn != 0 ? a : 0);
+  if (RAudioProducer* p = singles[INDICATOR_SOUND].get())
+    p->SetVolume(c.indicatorLeft != 0 || c.indicatorRight != 0 || c.hazardLights != 0 ? a : 0);
+  for (int i : {HORN_SOUND, INDICATOR_SOUND, SHIFT_IN, SHIFT_OUT})
+    place(singles[i].get());
 
   for (auto& s : sets)
     s->Update();

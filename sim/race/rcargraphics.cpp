@@ -6,22 +6,26 @@
 
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qsystem.h"
 #include "sim/present/rcaraudio.h"
 #include "sim/race/rcareffects.h"
 #include "sim/race/rexhaust.h"
-#include "sim/vehicle/rengine.h"
 #include "sim/race/rmodel.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
+#include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rpilotanimation.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rwheel.h"
 #include "sim/vehicle/rwipers.h"
+#include "world/worldbillboardnode.h"
 #include "world/worldgeodenode.h"
 #include "world/worldscene.h"
 #include "world/worldtransformationnode.h"
+#include "world/worldvarnode.h"
+#include "zq/texture/zqdraw.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ RCarGraphics::~RCarGraphics() {
   helmet.reset();
   for (auto& l : lamps)
     l.reset();
+  flares.clear();
   for (auto& w : wiperModels)
     w.reset();
   steerModel.reset();
@@ -63,6 +68,7 @@ RCarGraphics::~RCarGraphics() {
     for (auto& m : w.spin)
       m.reset();
     w.brake.reset();
+    w.heat.reset();
   }
   geodeNode.reset();
   transform.reset();
@@ -194,7 +200,13 @@ void RCarGraphics::LoadParts() {
       w.velocity[k] = info->GetFloat(key, 0);
       w.count = k + 1;
     }
+    if (scene->FindVar("heat") >= 0) {
+      w.heat = std::make_unique<WorldVarNode>(scene, "heat");
+      scene->AddNode(w.heat.get(), transform.get());
+      parent = w.heat.get();
+    }
     w.brake = make(prefix, "model_brake");
+    parent = transform.get();
   }
   steerModel = make("steer", "model");
   const RWipers* wipers = car->GetWipers();
@@ -212,6 +224,25 @@ void RCarGraphics::LoadParts() {
     char key[64];
     snprintf(key, sizeof(key), "%s", lampNames[i]);
     if (m->Load(info, "body", key, scene, parent, folder)) lamps[i] = std::move(m);
+  }
+  // Light flares, drawn with the shared flare image when there is one.
+  const char* flareImage = "data/images/lightflare.tga";
+  DTexture* flareTexture =
+      QFileExists(flareImage) ? zqGetTexture(zqAttachTexture(flareImage)) : nullptr;
+  for (int i = 0; i < kMaxFlares; i++) {
+    char section[32], key[48];
+    snprintf(section, sizeof(section), "flares.flare%d", i);
+    if (!info->PathExists(section)) break;
+    auto f = std::make_unique<WorldFlareNode>(scene, "flareX", info, section);
+    if (flareTexture) f->SetTexture(flareTexture);
+    scene->AddNode(f.get(), transform.get());
+    qstring rule;
+    snprintf(key, sizeof(key), "%s.rule", section);
+    info->GetString(key, &rule, "");
+    flareRules.push_back(rule == "brake"  ? FLARE_BRAKE
+                         : rule == "rear" ? FLARE_REAR
+                                          : FLARE_HEADLIGHT);
+    flares.push_back(std::move(f));
   }
   helmet = make("pilot.helmet", "model");
   float hp[3] = {0, 0, 0};
@@ -336,6 +367,12 @@ void RCarGraphics::UpdateParts() {
       unspin.MakeRotationX(-wheel->rotAngle);
       b.Multiply(unspin);
       place(w.brake.get(), b);
+      if (w.heat) {
+        const float ambient = car->GetHost() ? car->GetHost()->GetAmbientTemperature() : 20.0f;
+        const float range = wheel->brakeMaxTemp - ambient;
+        w.heat->value =
+            range > 0 ? std::clamp((wheel->brakeTemperature - ambient) / range, 0.0f, 1.0f) : 0;
+      }
       if (visible)
         w.brake->Show();
       else
@@ -363,6 +400,18 @@ void RCarGraphics::UpdateParts() {
                            l.headlights,  l.reverseLights, l.reverseLights};
   for (int i = 0; i < LAMPS; i++)
     show(lamps[i].get(), lit[i] && set == OUTSIDE);
+  // A hidden car's flares are dark (the light state says so): brake flares follow the brakes,
+  // rear flares the headlights while the blinker is lit, the others the headlights.
+  for (size_t i = 0; i < flares.size(); i++) {
+    const int rule = flareRules[i];
+    const bool on = rule == FLARE_BRAKE  ? l.brakeLights
+                    : rule == FLARE_REAR ? l.flashLights
+                                         : l.headlights;
+    if (on)
+      flares[i]->Show();
+    else
+      flares[i]->Hide();
+  }
   if (pilot) {
     pilot->Update();
     pilotBody->Skin();

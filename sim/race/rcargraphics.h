@@ -25,10 +25,14 @@ class RPilotAnimation;
 class WorldGeodeNode;
 class WorldScene;
 class WorldTransformationNode;
+class WorldVarNode;
+class WorldFlareNode;
 
 class RCarGraphics {
  public:
   static constexpr int kMaxSpinModels = 5;
+  static constexpr int kMaxFlares = 40;
+  enum FlareRule { FLARE_HEADLIGHT = 0, FLARE_REAR = 1, FLARE_BRAKE = 2 };
   RCarGraphics(WorldScene* scene, RCar* car);
   ~RCarGraphics();
   RCarGraphics(const RCarGraphics&) = delete;
@@ -69,6 +73,8 @@ class RCarGraphics {
     int count = 0;
     int shown = -1;  // the spin model shown, -1 for none
     std::unique_ptr<RModel> brake;
+    // Above the brake model: its glow, (T - ambient) / (max - ambient), for its programs.
+    std::unique_ptr<WorldVarNode> heat;
   };
   const WheelModels& GetWheelModels(int i) const { return wheels[i]; }
   RModel* GetSteeringModel() const { return steerModel.get(); }
@@ -78,6 +84,11 @@ class RCarGraphics {
   RPilotAnimation* GetPilotAnimation() const { return pilot.get(); }
   enum Lamp { BRAKE_L, BRAKE_R, LIGHT_L, LIGHT_R, REVERSE_L, REVERSE_R, LAMPS };
   RModel* GetLamp(int i) const { return lamps[i].get(); }
+  // The light flares of the car.ini's "flares.flare<i>" sections, in order, with their rules
+  // ("brake", "rear", else a headlight's).
+  int GetFlareCount() const { return static_cast<int>(flares.size()); }
+  WorldFlareNode* GetFlare(int i) const { return flares[static_cast<size_t>(i)].get(); }
+  int GetFlareRule(int i) const { return flareRules[static_cast<size_t>(i)]; }
   // Car-frame matrices the parts took at the last update.
   static DMatrix4 WheelMatrix(const RWheel& w);
   static DMatrix4 SteeringMatrix(const RSteeringWheel& s);
@@ -97,6 +108,8 @@ class RCarGraphics {
   std::unique_ptr<RModel> steerModel;
   std::unique_ptr<RModel> wiperModels[3];
   std::unique_ptr<RModel> lamps[LAMPS];
+  std::vector<std::unique_ptr<WorldFlareNode>> flares;
+  std::vector<int> flareRules;
   std::unique_ptr<RModel> helmet;
   DVector3 helmetPos;
   float helmetFilter[2] = {0, 0};

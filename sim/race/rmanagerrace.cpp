@@ -20,23 +20,24 @@
 #include "sim/console/rscriptmanager.h"
 #include "sim/controls/rcontrol.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/net/rautojoin.h"
 #include "sim/net/rmessage.h"
 #include "sim/net/rnetwork.h"
-#include "sim/net/rautojoin.h"
 #include "sim/race/rmultiviewglue.h"
 #include "sim/net/rstatsclient.h"
 #include "sim/present/raudio.h"
+#include "sim/present/raudioset.h"
 #include "sim/present/rcaraudio.h"
-#include "sim/present/rmusicmanager.h"
 #include "sim/present/rmovieplayer.h"
+#include "sim/present/rmusicmanager.h"
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
+#include "sim/race/rcareffects.h"
 #include "sim/race/rdriverprofile.h"
 #include "sim/race/rlevel.h"
 #include "sim/race/rlevels.h"
 #include "sim/race/rlog.h"
 #include "sim/race/rlogstats.h"
-#include "sim/race/rcareffects.h"
 #include "sim/race/rmanager.h"
 #include "zq/camera/dcamera.h"
 #include "sim/race/rmanagercarhost.h"
@@ -59,12 +60,14 @@
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rgroundsurface.h"
 #include "sim/vehicle/rstatsresult.h"
+#include "sim/vehicle/rwheel.h"
 #include "world/rparticlemanager.h"
 #include "world/worldforegroundnode.h"
 #include "world/worldnode.h"
-#include "world/worldskidmarknode.h"
 #include "world/worldscene.h"
+#include "world/worldskidmarknode.h"
 #include "world/worldtransformationnode.h"
 
 namespace {
@@ -820,6 +823,33 @@ void RManagerSceneHost::UpdateCar(RCar* car) {
   const bool silent = (manager->GetDebugFlags2() & 0x4) && !(car->GetFlags() & RCar::AI_DRIVEN) &&
                       !(car->GetFlags() & RCar::NETWORK_CAR);
   const_cast<RCarGraphics*>(g)->UpdateFrame(cockpit, silent);
+  if (car == focus) UpdateSurfaceSounds(car);
+}
+
+void RManagerSceneHost::UpdateSurfaceSounds(RCar* car) {
+  // The wheels on each surface type (a wheel in contact without a surface counts as type 0)
+  // give that type's share of the sound.
+  int count[RManager::kSurfaceSounds] = {};
+  const int wheels = car->GetWheelCount();
+  for (int i = 0; i < wheels; i++) {
+    const RWheel* w = car->GetWheel(i);
+    if (!w->IsInContact()) continue;
+    const RGroundSurface* s = w->GetSurface().surface;
+    const int type = s ? s->type : 0;
+    if (type >= 0 && type < RManager::kSurfaceSounds) count[type]++;
+  }
+  const float speed = car->GetSpeed();
+  const float a = (car->GetFlags() & RCar::HIDDEN) ? 0.0f : 1.0f;
+  for (int t = 0; t < RManager::kSurfaceSounds; t++) {
+    RAudioset* set = manager->GetSurfaceSound(t);
+    if (!set) continue;
+    set->SetOwner(car);
+    float level = wheels > 0 ? static_cast<float>(count[t]) / static_cast<float>(wheels) : 0.0f;
+    if (speed < 5) level *= speed * 0.2f;
+    set->SetLevel(level * a);
+    set->SetValue(speed);
+    set->Update();
+  }
 }
 
 void RManagerSceneHost::RunWheelEffects(RCar* car) {

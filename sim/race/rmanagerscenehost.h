@@ -65,6 +65,8 @@ class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
   void BreakGame() override;
   void UpdateCar(RCar* car) override;
   void RunWheelEffects(RCar* car) override;
+  // Per frame for the focus car: the manager's ten surface sounds by the wheels on each type.
+  void UpdateSurfaceSounds(RCar* car);
   void UpdateRobot(RCar* car) override;
   void StepRobotLateral(RCar* car) override;
   // The car's step, then its dashboards' held values.

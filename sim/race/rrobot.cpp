@@ -49,9 +49,9 @@ constexpr float kClearRadius = 8.0f;
 // wall the road off for those still racing.
 constexpr float kCoolDownShare = 0.5f;
 constexpr float kCoolDownDistance = 150.0f;  // m past the line where the first car home stops
-constexpr float kStopSpacing = 6.0f;          // m between the stopping places
-constexpr float kPullOverDistance = 80.0f;    // m from leaving the line to standing
-constexpr float kBrakeDistance = 30.0f;       // m of slowing to a stop, the last of those
+constexpr float kStopSpacing = 6.0f;         // m between the stopping places
+constexpr float kPullOverDistance = 80.0f;   // m from leaving the line to standing
+constexpr float kBrakeDistance = 30.0f;      // m of slowing to a stop, the last of those
 
 float Clamp(float v, float lo, float hi) {
   return v < lo ? lo : v > hi ? hi : v;
@@ -229,8 +229,7 @@ bool RRobot::IsOnAnotherCar() const {
 }
 
 bool RRobot::IsStranded() const {
-  return !AnyWheelOnGround() || car->GetOffRoadTimer().IsRunning() || IsOnAnotherCar() ||
-         stuck;
+  return !AnyWheelOnGround() || car->GetOffRoadTimer().IsRunning() || IsOnAnotherCar() || stuck;
 }
 
 void RRobot::UpdateProgress() {

@@ -80,3 +80,31 @@ TEST_F(RCarAudioSound, EngineSetsShareTheLoad) {
   sound.Silence();
   EXPECT_NEAR(sound.GetSet(RCarAudio::BRAKE)->GetLevel(), 0, 1e-6);
 }
+
+// The horn sounds while its control is held; a car without an indicator sample has none.
+TEST_F(RCarAudioSound, TheHornFollowsItsControl) {
+  Tone("data/audio/horn.wav", 440);
+  ini->SetString("audio.horn.sample", "horn.wav");
+  RAudio audio(ini.get());
+  WarningCapture quiet(WarningCapture::MUTE_DEBUG);
+  RCar car("none", 0u);
+  RCarAudio sound(&car);
+  sound.Load(ini.get(), false);
+  ASSERT_NE(sound.GetSingle(RCarAudio::HORN_SOUND), nullptr);
+  EXPECT_EQ(sound.GetSingle(RCarAudio::INDICATOR_SOUND), nullptr);
+  EXPECT_EQ(sound.GetSingle(RCarAudio::SKID_SOUND), nullptr);
+  for (const float horn : {1.0f, 0.0f}) {
+    RCarControls controls;
+    controls.horn = horn;
+    car.SetControls(controls);
+    Frames(sound, 2);
+    Render(0.05);
+    const std::vector<float> mix = Render(0.3);
+    if (horn > 0) {
+      EXPECT_NEAR(Frequency(mix), 440, 440 * 0.03);
+      EXPECT_GT(Rms(mix, 0), 0.05);
+    } else {
+      EXPECT_LT(Rms(mix, 0), 0.001);
+    }
+  }
+}

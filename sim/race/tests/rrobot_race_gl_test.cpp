@@ -14,6 +14,7 @@
 #include "naxo/app/qapp.h"
 #include "naxo/core/qinfo.h"
 #include "sim/console/rconsole.h"
+#include "sim/present/raudioset.h"
 #include "sim/race/rcardriver.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagerscenehost.h"
@@ -27,6 +28,8 @@
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rgearbox.h"
+#include "sim/vehicle/rgroundsurface.h"
+#include "sim/vehicle/rwheel.h"
 #include "support/racefixture.h"
 #include "support/splinesteer.h"
 #include "testsupport/appwindow.h"
@@ -205,6 +208,29 @@ TEST_F(RobotRaceGL, FiftyRobotsStartFromTheGridAndCompleteALap) {
     clear++;
   }
   EXPECT_GT(clear, n / 2);
+}
+
+// The focus car's wheels give the manager's surface sounds their levels: all four on the
+// road's type while it drives along the road, none on the other types.
+TEST_F(RobotRaceGL, TheFocusCarsWheelsSoundTheSurfaceTheyRunOn) {
+  Begin(AIRaceKeys(2, 1), 1);
+  RCar* car = m->GetScene()->GetCar(0);
+  while (m->GetTime()->GetSimTime() < 10000)
+    Frame();
+  ASSERT_GT(car->GetSpeed(), 5.0f);
+  ASSERT_FALSE(car->GetOffRoadTimer().IsRunning());
+  const RGroundSurface* under = car->GetWheel(0)->GetSurface().surface;
+  const int road = under ? under->type : 0;
+  for (int t = 0; t < RManager::kSurfaceSounds; t++) {
+    const RAudioset* set = m->GetSurfaceSound(t);
+    ASSERT_NE(set, nullptr) << t;
+    EXPECT_EQ(set->GetOwner(), car) << t;
+    EXPECT_FLOAT_EQ(set->GetValue(), car->GetSpeed()) << t;
+    if (t == road)
+      EXPECT_GT(set->GetLevel(), 0) << t;
+    else
+      EXPECT_EQ(set->GetLevel(), 0) << t;
+  }
 }
 
 // The debug drawing of the first car's AI lines: the racing line in green, seen from above.

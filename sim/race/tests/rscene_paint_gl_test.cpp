@@ -13,28 +13,31 @@
 
 #include "naxo/app/qapp.h"
 #include "physics/pnewtonworld.h"
+#include "sim/race/rcargraphics.h"
 #include "sim/race/rmanager.h"
+#include "sim/race/rmanagerscenehost.h"
+#include "sim/race/rmodel.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/track/rsun.h"
 #include "sim/track/rtrackground.h"
 #include "sim/track/rtrackvrml.h"
-#include "sim/race/rcargraphics.h"
-#include "sim/race/rmanagerscenehost.h"
-#include "sim/race/rmodel.h"
 #include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcamera.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rcarcontrols.h"
+#include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rpilotanimation.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rwheel.h"
-#include "world/worldtransformationnode.h"
-#include "sim/vehicle/rcamera.h"
-#include "sim/vehicle/rcar.h"
-#include "sim/vehicle/rcarhost.h"
 #include "support/racefixture.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
+#include "world/worldbillboardnode.h"
 #include "world/worldscene.h"
+#include "world/worldtransformationnode.h"
+#include "world/worldvarnode.h"
 #include "zq/math/dquat.h"
 #include "zq/texture/dfbocubemap.h"
 #include "zq/texture/dtexture.h"
@@ -390,6 +393,38 @@ TEST_F(ScenePaint, DemoCarWheelsTurnAndItsSteeringWheelFollowsTheInput) {
   chase->flags = flags;
   Paint();
   EXPECT_TRUE(g->GetPilotBody()->GetTransform()->IsVisible());
+
+  // The flares: two headlights, dark with the lights off, and two brake lights lit by the
+  // brakes.
+  ASSERT_EQ(g->GetFlareCount(), 4);
+  EXPECT_EQ(g->GetFlareRule(0), RCarGraphics::FLARE_HEADLIGHT);
+  EXPECT_EQ(g->GetFlareRule(2), RCarGraphics::FLARE_BRAKE);
+  struct FlareCase {
+    bool lights;
+    float brakes;
+    bool head, brake;
+  } flareCases[] = {{false, 0, false, false}, {true, 0, true, false}, {false, 0.5f, false, true}};
+  for (const FlareCase& c : flareCases) {
+    car->SetLights(c.lights);
+    RCarControls controls;
+    controls.brakes = c.brakes;
+    car->SetControls(controls);
+    Paint();
+    EXPECT_EQ(g->GetFlare(0)->IsVisible(), c.head) << c.lights << " " << c.brakes;
+    EXPECT_EQ(g->GetFlare(3)->IsVisible(), c.brake) << c.lights << " " << c.brakes;
+  }
+  car->SetLights(false);
+  car->SetControls(RCarControls());
+
+  // Each brake glows with its temperature: (T - ambient) / (max - ambient) above its model.
+  RWheel* hot = car->GetWheel(0);
+  const float ambient = car->GetHost()->GetAmbientTemperature();
+  hot->brakeTemperature = ambient + 0.25f * (hot->brakeMaxTemp - ambient);
+  Paint();
+  ASSERT_NE(g->GetWheelModels(0).heat, nullptr);
+  EXPECT_NEAR(g->GetWheelModels(0).heat->value, 0.25f, 1e-5);
+  EXPECT_EQ(g->GetWheelModels(1).heat->value, 0);
+  hot->brakeTemperature = ambient;
 
   // The helmet sits on the driver's neck, upright while the car stands.
   ASSERT_NE(g->GetHelmet(), nullptr);
