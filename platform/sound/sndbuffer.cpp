@@ -1,6 +1,7 @@
 #include "platform/sound/sndbuffer.h"
 
 #include <AL/al.h>
+#include <AL/alext.h>
 #include <sndfile.h>
 
 #include <vector>
@@ -63,8 +64,17 @@ bool SndBuffer::Load(const char* path, bool mono, std::string* error) {
 bool SndBuffer::SetData(std::span<const int16_t> samples, int channelCount, int sampleRate,
                         std::string* error) {
   Free();
-  if ((channelCount != 1 && channelCount != 2) || sampleRate < 1) {
-    if (error) *error = "only mono and stereo 16-bit data";
+  ALenum format = 0;
+  switch (channelCount) {
+    case 1: format = AL_FORMAT_MONO16; break;
+    case 2: format = AL_FORMAT_STEREO16; break;
+    case 4: format = AL_FORMAT_QUAD16; break;
+    case 6: format = AL_FORMAT_51CHN16; break;
+    case 8: format = AL_FORMAT_71CHN16; break;
+    default: break;
+  }
+  if (format == 0 || sampleRate < 1) {
+    if (error) *error = "only 16-bit data of 1, 2, 4, 6 or 8 channels";
     return false;
   }
   alGetError();
@@ -74,7 +84,6 @@ bool SndBuffer::SetData(std::span<const int16_t> samples, int channelCount, int 
     if (error) *error = "no mixer context";
     return false;
   }
-  const ALenum format = channelCount == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
   const size_t usable = samples.size() - samples.size() % channelCount;
   alBufferData(buffer, format, samples.data(), static_cast<ALsizei>(usable * sizeof(int16_t)),
                sampleRate);

@@ -17,6 +17,18 @@ namespace {
 SndDevice* current = nullptr;
 bool loopbackOverride = false;
 int loopbackRate = 44100;
+int loopbackChannels = 2;
+
+// The loopback format of a channel count; stereo for counts it has none for.
+ALCint LoopbackFormat(int channels) {
+  switch (channels) {
+    case 1: return ALC_MONO_SOFT;
+    case 4: return ALC_QUAD_SOFT;
+    case 6: return ALC_5POINT1_SOFT;
+    case 8: return ALC_7POINT1_SOFT;
+    default: return ALC_STEREO_SOFT;
+  }
+}
 
 // The effect entry points of the mixer, looked up when a device opens.
 struct Efx {
@@ -63,9 +75,10 @@ SndDevice* SndDevice::Current() {
   return current;
 }
 
-void SndDevice::SetLoopbackOverride(bool on, int sampleRate) {
+void SndDevice::SetLoopbackOverride(bool on, int sampleRate, int channelCount) {
   loopbackOverride = on;
   loopbackRate = sampleRate > 0 ? sampleRate : 44100;
+  loopbackChannels = LoopbackFormat(channelCount) == ALC_STEREO_SOFT ? 2 : channelCount;
 }
 
 std::unique_ptr<SndDevice> SndDevice::Open(SndOutput output, int voiceCount, std::string* error) {
@@ -96,8 +109,10 @@ std::unique_ptr<SndDevice> SndDevice::Open(SndOutput output, int voiceCount, std
   ALCint attrs[16];
   int n = 0;
   if (memory) {
+    // Only the test's loopback device takes another layout; the recorded mix is stereo.
+    d->channels = output == SndOutput::Loopback ? loopbackChannels : 2;
     attrs[n++] = ALC_FORMAT_CHANNELS_SOFT;
-    attrs[n++] = ALC_STEREO_SOFT;
+    attrs[n++] = LoopbackFormat(d->channels);
     attrs[n++] = ALC_FORMAT_TYPE_SOFT;
     attrs[n++] = ALC_FLOAT_SOFT;
     attrs[n++] = ALC_FREQUENCY;
@@ -466,6 +481,10 @@ void SndDevice::SetLooping(SndChannel ch, bool on) {
   Voice* v = Get(ch);
   // A stream loops by its own refills, not by the mixer.
   if (v && !v->stream) alSourcei(v->source, AL_LOOPING, on ? AL_TRUE : AL_FALSE);
+}
+
+void SndDevice::SetDirectChannels(SndChannel ch, bool on) {
+  if (Voice* v = Get(ch)) alSourcei(v->source, AL_DIRECT_CHANNELS_SOFT, on ? AL_TRUE : AL_FALSE);
 }
 
 void SndDevice::Set2D(SndChannel ch, bool on) {

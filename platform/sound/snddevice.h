@@ -40,8 +40,9 @@ class SndDevice {
   // Opens the device (only one may be open). voices: the size of the pool,
   // kept to 1..kMaxVoices. Null with the reason in *error.
   static std::unique_ptr<SndDevice> Open(SndOutput output, int voices, std::string* error);
-  // For tests: while on, a Default open gives a stereo loopback device.
-  static void SetLoopbackOverride(bool on, int rate = 44100);
+  // For tests: while on, a Default open gives a loopback device of `channels` outputs (1, 2,
+  // 4, 6 for 5.1 or 8 for 7.1; others give stereo).
+  static void SetLoopbackOverride(bool on, int rate = 44100, int channels = 2);
   static SndDevice* Current();
 
   ~SndDevice();
@@ -50,12 +51,14 @@ class SndDevice {
 
   bool IsLoopback() const { return loopback; }
   int GetRate() const { return rate; }
+  // Outputs of the mix (loopback devices: as asked; the system's device counts as stereo).
+  int GetChannels() const { return channels; }
   int GetVoiceCount() const { return static_cast<int>(voices.size()); }
   // Whether the output renders through head-related filters.
   bool IsHrtfOn() const;
   // Voices still holding the buffer let go of it (before the buffer goes).
   void DetachBuffer(unsigned bufferId);
-  // Loopback devices: mixes frames of interleaved stereo floats into out.
+  // Loopback devices: mixes frames of interleaved floats (GetChannels per frame) into out.
   bool Render(float* out, int frames);
   // Tapped devices: the tap (null: none) sees every block of the mix from now on.
   void SetMixTap(MixTap tap, void* user);
@@ -89,6 +92,8 @@ class SndDevice {
   void SetFrequency(SndChannel ch, float hz);
   float GetFrequency(SndChannel ch) const;
   void SetLooping(SndChannel ch, bool on);
+  // A multichannel sound's channels go straight to the speakers of the same name.
+  void SetDirectChannels(SndChannel ch, bool on);
   // 2D: no position, heard straight ahead; 3D: placed by SetPosition.
   void Set2D(SndChannel ch, bool on);
   void SetHeadRelative(SndChannel ch, bool on);
@@ -151,6 +156,7 @@ class SndDevice {
   unsigned outputBuffers[4] = {};
   int64_t lastPumpUs = 0;
   int rate = 44100;
+  int channels = 2;
   float masterGain = 1.0f;
   float rolloff = 1.0f;
   uint64_t startCounter = 0;

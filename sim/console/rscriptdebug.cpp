@@ -1,6 +1,6 @@
 // The console words of the diagnostic overlays: "debug N" (statistics page), "graph ..."
-// (live graphs), "analyse tires" (tyre stability analysis) and "motion heave A F" (the
-// motion platform's heave test).
+// (live graphs), "analyse tires" (tyre stability analysis), "test audio" (the speaker test)
+// and "motion heave A F" (the motion platform's heave test).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "sim/present/rgraph.h"
 #include "sim/present/rtireanalysis.h"
 #include "sim/present/tvdebugtests.h"
+#include "sim/present/tvspeakertest.h"
 #include "sim/present/tvstats.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
@@ -152,6 +153,10 @@ bool RScriptDebugCommand(const char* text) {
     } else if (m->GetTireAnalysis()) {
       m->GetTireAnalysis()->Start();
     }
+    return true;
+  }
+  if (std::strcmp(text, "test audio") == 0) {
+    tvSpeakerTest();
     return true;
   }
   if (Starts(text, "motion heave ")) {

@@ -211,8 +211,8 @@ void RMinimap::Paint(const RScene* scene, float x, float y, float wid, float hgt
   glDisable(GL_CULL_FACE);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glColor4f(1, 1, 1, alpha);
-  // The picture was read with its first row at the bottom: (0, 0) is the map's bottom left.
-  rTexturedQuad(left, top - h, left + w, top, 0, 0, 1, 1);
+  // Texture (0, 0) at the top left: the map's smallest z at the top, as the arrows count it.
+  rTexturedQuad(left, top - h, left + w, top, 0, 1, 1, 0);
   glBindTexture(GL_TEXTURE_2D, 0);
   if (!scene) {
     glDisable(GL_BLEND);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "naxo/app/qapp.h"
@@ -293,7 +295,8 @@ void RViewElt::Load(const QInfo* ini, const char* section, const RViewScreen& sc
       std::snprintf(path, sizeof path, "data/images/view_image_does_not_exist.dds");
     } else {
       const RCar* car = view && view->GetSet() ? view->GetSet()->GetOwner() : nullptr;
-      if (car && QFileExists(car->GetCarDir()))
+      std::error_code ec;
+      if (car && std::filesystem::is_directory(car->GetCarDir(), ec))
         std::snprintf(path, sizeof path, "%s/%s", car->GetCarDir(), text);
       else
         std::snprintf(path, sizeof path, "data/images/%s", text);

@@ -22,6 +22,7 @@
 #include "sim/race/rmanager.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rrace.h"
+#include "sim/race/rreplay.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
@@ -229,6 +230,17 @@ void PageTiming(const RCar* car) {
   if (sun) {
     const int tod = sun->GetTimeOfDay();
     Row("Daytime", "%02d:%02d:%02d", tod / 3600, tod / 60 % 60, tod % 60);
+    const DVector3& d = sun->GetDirection();
+    Row("Sun position", "%.02f %.02f %.02f", static_cast<double>(d.x), static_cast<double>(d.y),
+        static_cast<double>(d.z));
+    const std::pair<const char*, const float*> colours[] = {{"Sun ambient", sun->GetAmbient()},
+                                                           {"Sun diffuse", sun->GetDiffuse()},
+                                                           {"Sun specular", sun->GetSpecular()},
+                                                           {"Sun emission", sun->GetFourthColor()}};
+    for (const auto& [label, c] : colours)
+      Row(label, "%.02f %.02f %.02f", static_cast<double>(c[0]), static_cast<double>(c[1]),
+          static_cast<double>(c[2]));
+    tvStatsPrintFloat("Night amount", sun->GetNightFactor());
   }
   tvStatsPrintFloat("Vel (km/h)", car->GetBody()->velocity.Length() * 3.6f);
   const RCar* car0 = scene->GetCar(0);
@@ -244,11 +256,18 @@ void PageTiming(const RCar* car) {
   tvStatsPrintString("Cam mode", mode >= 0 && mode < 4 ? kModes[mode] : "??");
   tvStatsPrintInt("Current tcam", scene->GetCamera());
   RRace* race = m->GetRace();
+  if (RReplay* replay = m->GetReplay()) tvStatsPrintInt("Replay memory usage (Kb)", replay->GetReplaySize() / 1024);
   if (race) {
     tvStatsPrintInt("Event type", race->GetEventType());
     tvStatsPrintString("Session type", RRace::GetSessionName(race->GetSessionType()));
     tvStatsPrintString("Session state", RRace::GetStateName(race->GetState()));
     tvStatsPrintInt(L("Lap (of %d)", race->GetLaps()), scene->GetCurLap(car) + 1);
+    for (int i = 0; i < scene->GetCarCount(); i++) {
+      const int b = race->GetRunningOrder(i);
+      const RCar* c = scene->GetCar(b);
+      tvStatsPrintInt(L("Pos %d, car", i), b);
+      tvStatsPrintFloat(L("Distance %d", i), c ? c->GetRaceDistance() : 0);
+    }
   }
   for (int i = 0; i < scene->GetCarCount(); i++) {
     const RCar* c = scene->GetCar(i);

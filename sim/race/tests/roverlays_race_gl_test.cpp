@@ -17,12 +17,16 @@
 #include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
+#include "sim/race/tv.h"
 #include "sim/track/rgridpos.h"
 #include "sim/track/rtrackvrml.h"
+#include "naxo/core/qrect.h"
+#include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rengine.h"
 #include "support/racefixture.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/messagelog.h"
 #include "testsupport/tempdir.h"
 #include "world/worldscene.h"
 #include "zq/texture/dglobal.h"
@@ -67,6 +71,7 @@ class OverlaysInTheRace : public ::testing::Test {
                            {"minimap.y", "70"},
                            {"minimap.wid", "130"},
                            {"minimap.hgt", "130"}});
+    log = std::make_unique<MessageLog>();
     m = std::make_unique<RManager>(0);
     m->SetNoControllers(true);
     ASSERT_TRUE(m->Create());
@@ -82,6 +87,7 @@ class OverlaysInTheRace : public ::testing::Test {
   void TearDown() override {
     if (m && m->GetScene()) m->GetScene()->RemoveAllCars();
     m.reset();
+    log.reset();
     delete app;
   }
   void Paint() {
@@ -93,6 +99,7 @@ class OverlaysInTheRace : public ::testing::Test {
 
   TempDir dir;
   QApp* app = nullptr;
+  std::unique_ptr<MessageLog> log;
   std::unique_ptr<RManager> m;
   RCar* car = nullptr;
 };
@@ -102,6 +109,10 @@ TEST_F(OverlaysInTheRace, TheDemoCarsDashboardIsOverThePictureUntilSwitchedOff) 
   ASSERT_NE(views, nullptr);
   EXPECT_EQ(views->GetViewCount(), 4);
   ASSERT_NE(Host()->GetGlobalViews(), nullptr);
+  // The images come from the car's folder and data/images, none is the loader's stub.
+  EXPECT_EQ(log->Count("dash_"), 0);
+  EXPECT_EQ(log->Count("logo.tga"), 0);
+  EXPECT_EQ(log->Count("car_indicator"), 0);
   // The rev counter's needle at standstill points to the lower left of the dial at (710, 120)
   // of the 800 x 600 screen: (355, 60) here.
   Paint();
@@ -144,6 +155,18 @@ TEST_F(OverlaysInTheRace, TheMinimapShowsTheTrackAndTheCar) {
   car->Hide();
   Paint();
   EXPECT_EQ(map->GetArrowsPainted(), 0);  // a hidden car has no arrow
+  // Where the car's arrow goes the map shows the road (light grey or its black edge).
+  const QRect& r = m->GetMinimapRect();
+  float ax = 0, ay = 0;
+  map->ArrowPosition(car->GetBody()->position, tvScalePosX(static_cast<float>(r.x)),
+                     static_cast<float>(kH) - tvScaleY(static_cast<float>(r.y)), &ax, &ay);
+  int onRoad = 0;
+  for (int dy = -1; dy <= 1; dy++)
+    for (int dx = -1; dx <= 1; dx++) {
+      const Rgb c = At(static_cast<int>(ax) + dx, static_cast<int>(ay) + dy);
+      onRoad += (c.r > 215 && c.r < 240 && c.g > 215 && c.b > 215) || (c.r < 40 && c.g < 40 && c.b < 40);
+    }
+  EXPECT_GE(onRoad, 5) << ax << ", " << ay;
 }
 
 TEST(Minimap, ScaleAndPlacementOfTheMap) {

@@ -150,7 +150,7 @@ TEST(StatisticsPages, EveryPageShowsTheDemoCar) {
     const char* row;
   } expects[] = {{1, 0, "Grip0: "},          {1, 0, "Load3: "},        {1, 0, "SR3: "},
                  {1, 1, "Camber0: "},        {1, 1, "F-long %max 3: "}, {1, 1, "sideCC w1: ("},
-                 {2, 0, "Lap (car0): -1"},   {2, 0, "Cam mode: "},     {3, 0, "Car roll BC (deg): "},
+                 {2, 0, "Lap (car0): -1"},   {2, 0, "Cam mode: "},     {2, 0, "Pos 0, car: "},     {3, 0, "Car roll BC (deg): "},
                  {4, 0, "Car name: Tovik R1"}, {4, 0, "PMD_LS enabled: 0"}, {5, 0, "Cars: 1"},
                  {6, 0, "CPU% physics: "},   {7, 0, "S3 bump func: "},  {8, 0, "Engine RPM: "},
                  {8, 1, "AI enabled: 0"},    {9, 0, "Actual braking bias% at front: 0.000"},

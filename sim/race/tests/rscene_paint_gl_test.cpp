@@ -350,6 +350,8 @@ int MarkerPixels() {
 
 TEST_F(ScenePaint, DemoCarWheelsTurnAndItsSteeringWheelFollowsTheInput) {
   Make({});
+  // The 2D dashboard (Ctrl+V) off: its yellow digits are not the tyres' markers.
+  if (m->IsFlagSet(RManager::CONSTRUCTED)) m->ToggleFlag(RManager::CONSTRUCTED);
   m->GetScene()->SetCamMode(0);
   m->GetScene()->SetCamera(0);
   auto* host = dynamic_cast<RManagerSceneHost*>(m->GetSceneHost());
