@@ -6,7 +6,9 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,6 +31,8 @@
 #include "zq/texture/dbitmaptexture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kSize = 64;
 
@@ -167,33 +171,57 @@ TEST_F(EffectsGL, ParticleSizeFollowsTheTextureShape) {
   EXPECT_FLOAT_EQ(p.size[2], 2.0f);
 }
 
+// Both builds darken alike: the editor's through the shipped programs.
 TEST_F(EffectsGL, SkidMarkDarkensTheRoadByAQuarterOfItsBrightness) {
-  Look(DVector3(0, 10, 0.01f), DVector3(0, 0, 0));
   TempDir dir;
   TempDir::WriteFile("fx.ini", "fx\n{\nskid_mark_buffer=16\nskid_mark_enable=1\n}\n");
   QInfo fx("fx.ini");
-  auto* skid = Add(std::make_unique<WorldSkidmarkNode>(scene.get(), "skidmark"));
-  skid->Init(&fx, "fx", "shaders");
-  DTexture* white = WhiteTexture();
-  skid->SetTexture(white);
-  const int s = skid->AddPoint(-1, DVector3(-2, 0, 0), 1, 2);
-  skid->AddPoint(s, DVector3(0, 0, 0), 1, 2);
-  skid->AddPoint(s, DVector3(2, 0, 0), 1, 2);
+  for (ZQBuild build : {ZQBuild::Simulator, ZQBuild::Editor}) {
+    nodes.clear();
+    scene = std::make_unique<WorldScene>(build);
+    scene->GetFog().density = 0;
+    Look(DVector3(0, 10, 0.01f), DVector3(0, 0, 0));
+    auto* skid = Add(std::make_unique<WorldSkidmarkNode>(scene.get(), "skidmark"));
+    skid->Init(&fx, "fx", TOVIK_SOURCE_DIR "/data/renderer/shaders");
+    EXPECT_EQ(skid->GetVertexProgram() > 0, build == ZQBuild::Editor);
+    EXPECT_EQ(skid->GetFragmentProgram() > 0, build == ZQBuild::Editor);
+    DTexture* white = WhiteTexture();
+    skid->SetTexture(white);
+    const int s = skid->AddPoint(-1, DVector3(-2, 0, 0), 1, 2);
+    skid->AddPoint(s, DVector3(0, 0, 0), 1, 2);
+    skid->AddPoint(s, DVector3(2, 0, 0), 1, 2);
+    Frame(0.8f);
+    int mx = 0, my = 0, ox = 0, oy = 0;
+    Project(1, 0, 0, &mx, &my);  // on the ribbon (drawn from x 0 to 2)
+    Project(1, 0, 3, &ox, &oy);  // beside it
+    const int road = Pixel(ox, oy)[0];
+    EXPECT_NEAR(road, 204, 2);
+    // Black at alpha 0.75 x intensity over the road.
+    EXPECT_NEAR(Pixel(mx, my)[0], road * 0.25, 3) << int(build);
+    // At intensity 0.5 (its last slot moved by UpdateEnd) the mark is lighter.
+    skid->UpdateEnd(s, DVector3(2, -0.01f, 0), 0.5f, 2);
+    skid->AddPoint(s, DVector3(4, 0, 0), 0.5f, 2);
+    Frame(0.8f);
+    int hx = 0, hy = 0;
+    Project(3, 0, 0, &hx, &hy);
+    EXPECT_NEAR(Pixel(hx, hy)[0], road * (1 - 0.375), 3) << int(build);
+  }
+  // The editor's marks are what its programs make of them.
+  fs::create_directories("red");
+  TempDir::WriteFile("red/skidmark_v.cg",
+                     "#version 120\nvoid main() { gl_Position = ftransform(); }\n");
+  TempDir::WriteFile("red/skidmark_f.cg",
+                     "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+  auto* red = Add(std::make_unique<WorldSkidmarkNode>(scene.get(), "red"));
+  red->Init(&fx, "fx", "red");
+  red->SetTexture(WhiteTexture());
+  const int r = red->AddPoint(-1, DVector3(0, 0, -2), 1, 2);
+  red->AddPoint(r, DVector3(0, 0, -4), 1, 2);
+  red->AddPoint(r, DVector3(0, 0, -6), 1, 2);
   Frame(0.8f);
-  int mx = 0, my = 0, ox = 0, oy = 0;
-  Project(1, 0, 0, &mx, &my);   // on the ribbon (drawn from x 0 to 2)
-  Project(1, 0, 3, &ox, &oy);   // beside it
-  const int road = Pixel(ox, oy)[0];
-  EXPECT_NEAR(road, 204, 2);
-  // Black at alpha 0.75 x intensity over the road.
-  EXPECT_NEAR(Pixel(mx, my)[0], road * 0.25, 3);
-  // At intensity 0.5 (its last slot moved by UpdateEnd) the mark is lighter.
-  skid->UpdateEnd(s, DVector3(2, -0.01f, 0), 0.5f, 2);
-  skid->AddPoint(s, DVector3(4, 0, 0), 0.5f, 2);
-  Frame(0.8f);
-  int hx = 0, hy = 0;
-  Project(3, 0, 0, &hx, &hy);
-  EXPECT_NEAR(Pixel(hx, hy)[0], road * (1 - 0.375), 3);
+  int px = 0, py = 0;
+  Project(0, 0, -5, &px, &py);  // drawn from z -4 to -6
+  EXPECT_EQ(Pixel(px, py), (std::array<int, 3>{255, 0, 0}));
 }
 
 void PaintWhiteCentre(int) {
