@@ -268,4 +268,40 @@ TEST_F(EffectsGL, RainStreaksDrawOverTheViewOnlyWithALevel) {
   ZQ_DETACH_TEXTURE(white);
 }
 
+// The editor's build draws method 1: boxes of streaks around the eye, added
+// to the picture by the shipped programs; none without a level.
+TEST_F(EffectsGL, RainBoxesAddStreaksAroundTheEyeInTheEditorsBuild) {
+  TempDir dir;
+  fs::create_directories("data/images");
+  fs::copy_file(fs::path(TOVIK_SOURCE_DIR) / "data/images/snowflake.tga",
+                "data/images/snowflake.tga");
+  TempDir::WriteFile("rain.ini", "renderer\n{\nrain\n{\nmethod=1\nparticles_per_box=3000\n}\n}\n");
+  QInfo rainIni("rain.ini");
+  scene = std::make_unique<WorldScene>(ZQBuild::Editor);
+  scene->GetFog().density = 0;
+  Look(DVector3(0, 1, 5), DVector3(0, 1, 0));
+  auto* rain = Add(std::make_unique<WorldRainNode>(scene.get(), "rain"));
+  rain->LoadSettings(&rainIni, "renderer.rain", TOVIK_SOURCE_DIR "/data/renderer/shaders");
+  ASSERT_EQ(rain->GetMethod(), WorldRainNode::METHOD_PARTICLE_BOXES);
+  EXPECT_GT(rain->GetVertexProgram(), 0);
+  EXPECT_GT(rain->GetFragmentProgram(), 0);
+  for (int b = 0; b < 3; b++)
+    EXPECT_NE(rain->GetBuffer(b), 0u) << b;
+  auto lit = [&] {
+    int n = 0;
+    for (int y = 0; y < kSize; y++)
+      for (int x = 0; x < kSize; x++)
+        n += Pixel(x, y)[0] > 0 ? 1 : 0;
+    return n;
+  };
+  rain->SetSnow(1.0f);
+  Frame();
+  const int snowing = lit();
+  EXPECT_GT(snowing, 20);
+  EXPECT_LT(snowing, kSize * kSize);  // flakes, not a sheet
+  rain->SetSnow(0);
+  Frame();
+  EXPECT_EQ(lit(), 0);
+}
+
 }  // namespace
