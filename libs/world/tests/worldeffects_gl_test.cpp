@@ -20,6 +20,7 @@
 #include "testsupport/appwindow.h"
 #include "testsupport/gpuprograms.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldforegroundnode.h"
 #include "world/worldparticleemitter.h"
@@ -281,6 +282,13 @@ TEST_F(EffectsGL, RainBoxesAddStreaksAroundTheEyeInTheEditorsBuild) {
   scene->GetFog().density = 0;
   Look(DVector3(0, 1, 5), DVector3(0, 1, 0));
   auto* rain = Add(std::make_unique<WorldRainNode>(scene.get(), "rain"));
+  {
+    // Without its programs the method gives way to the streaks.
+    WarningCapture warnings;
+    rain->LoadSettings(&rainIni, "renderer.rain", "missing");
+    EXPECT_EQ(rain->GetMethod(), WorldRainNode::METHOD_STREAKS);
+    EXPECT_EQ(warnings.Count("WorldRainNode::CreateParticles(); no rain programs in 'missing'"), 1);
+  }
   rain->LoadSettings(&rainIni, "renderer.rain", TOVIK_SOURCE_DIR "/data/renderer/shaders");
   ASSERT_EQ(rain->GetMethod(), WorldRainNode::METHOD_PARTICLE_BOXES);
   EXPECT_GT(rain->GetVertexProgram(), 0);
