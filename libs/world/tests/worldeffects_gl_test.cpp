@@ -161,6 +161,43 @@ TEST_F(EffectsGL, ParticleQuadSitsAtItsProjectionAtHalfAlphaAtHalfLife) {
   }
 }
 
+// A program that asks for the velocity gets it on unit 2; more particles than
+// one batch holds are all drawn.
+TEST_F(EffectsGL, ParticleProgramsTakeTheVelocityAndEveryBatch) {
+  TempDir dir;
+  WriteWhiteTGA("white.tga", 4, 4);
+  fs::create_directories("fast");
+  TempDir::WriteFile("fast/particles_v.cg",
+                     "#version 120\n#pragma annotation color 0\n#pragma annotation velocity 1\n"
+                     "void main() { vec2 c = gl_MultiTexCoord0.xy * 2.0 - 1.0;\n"
+                     "  gl_Position = gl_ModelViewProjectionMatrix *\n"
+                     "      vec4(gl_Vertex.xyz + vec3(c.y, c.x, 0.0) * gl_MultiTexCoord1.x, 1.0);\n"
+                     "  gl_TexCoord[1] = vec4(gl_MultiTexCoord2.xyz, 1.0); }\n");
+  TempDir::WriteFile("fast/particles_f.cg",
+                     "#version 120\nvoid main() { gl_FragColor = gl_TexCoord[1]; }\n");
+  scene = std::make_unique<WorldScene>(ZQBuild::Editor);
+  scene->GetFog().density = 0;
+  Look(DVector3(0, 0, 5), DVector3(0, 0, 0));
+  auto* e =
+      Add(Emitter("texture=white.tga\nlife=10\nsize=0.05\nmax=5000\n"
+                  "startvelocity=0 1 0\nmax_alpha=1",
+                  "fast"));
+  ASSERT_GT(e->GetVertexProgram(), 0);
+  EXPECT_FALSE(e->ProgramTakesColour());
+  EXPECT_TRUE(e->ProgramTakesVelocity());
+  // 4,999 particles in one place, the last one apart: it is in the second batch.
+  for (int i = 0; i < 4999; i++)
+    e->Spawn(DVector3(-1, 0, 0), nullptr, nullptr);
+  e->Spawn(DVector3(1, 0, 0), nullptr, nullptr);
+  ASSERT_EQ(e->GetLiveCount(), 5000);
+  Frame();
+  int x = 0, y = 0;
+  Project(1, 0, 0, &x, &y);
+  EXPECT_EQ(Pixel(x, y), (std::array<int, 3>{0, 255, 0}));  // the velocity (0, 1, 0)
+  Project(-1, 0, 0, &x, &y);
+  EXPECT_EQ(Pixel(x, y), (std::array<int, 3>{0, 255, 0}));
+}
+
 TEST_F(EffectsGL, ParticleSizeFollowsTheTextureShape) {
   TempDir dir;
   WriteWhiteTGA("wide.tga", 256, 64);
