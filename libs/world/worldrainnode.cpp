@@ -5,26 +5,112 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "platform/gpuprog/gpuprog.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
+#include "zq/camera/dcamera.h"
 #include "zq/camera/dpipe.h"
+#include "zq/shader/dgpushader.h"
+#include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dshader.h"
+#include "zq/texture/dglobal.h"
 #include "zq/texture/dtexture.h"
+#include "zq/texture/dtexturemanager.h"
+#include "zq/texture/zqdraw.h"
 
 WorldRainNode::WorldRainNode(WorldScene* s, const char* n)
     : WorldSelfPaintNode(s, n, "rain", "rain", 1000) {
   SetFlags(GetFlags() | UPDATE | PAINTS_ITSELF);
 }
 
-WorldRainNode::~WorldRainNode() = default;
+WorldRainNode::~WorldRainNode() {
+  ReleaseParticles();
+}
+
+void WorldRainNode::ReleaseParticles() {
+  for (int* ref : {&vertexProgram, &fragmentProgram}) {
+    if (*ref > 0) zqGetGPUShaderManager()->Release(*ref);
+    *ref = 0;
+  }
+  if (snowflakeRef) {
+    if (DGlobal* zq = zqGetDGlobal(); zq && zq->textureManager)
+      zq->textureManager->Release(snowflakeRef);
+    snowflakeRef = 0;
+  }
+  if (zqIsGLCurrent() && qglDeleteBuffersARB)
+    for (unsigned& b : buffers)
+      if (b) qglDeleteBuffersARB(1, &b);
+  for (unsigned& b : buffers)
+    b = 0;
+}
+
+bool WorldRainNode::CreateParticles(const char* shaderFolder) {
+  ReleaseParticles();
+  if (!zqIsGLCurrent() || !qglGenBuffersARB) return false;
+  snowflakeRef = zqAttachTexture("data/images/snowflake.tga");
+  if (DTexture* flake = snowflakeRef ? zqGetTexture(snowflakeRef) : nullptr)
+    flake->SetWrap(GL_CLAMP, GL_CLAMP, GL_REPEAT, GL_REPEAT);
+  const std::string folder = shaderFolder ? shaderFolder : "";
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  vertexProgram = programs->LoadVertexShader((folder + "/rain_v.cg").c_str());
+  fragmentProgram = programs->LoadFragmentShader((folder + "/rain_f.cg").c_str());
+  if (vertexProgram <= 0 || fragmentProgram <= 0) {
+    qwarn("WorldRainNode::CreateParticles(); no rain programs in '%s'; using the streaks",
+          folder.c_str());
+    ReleaseParticles();
+    return false;
+  }
+  static const char* const kNames[3] = {"vertex", "texcoord", "index"};
+  for (int i = 0; i < 3; i++) {
+    qglGenBuffersARB(1, &buffers[i]);
+    if (!buffers[i]) {
+      qwarn("WorldRainNode::CreateParticles(); can't generate VBO %s buffer (%s)", kNames[i],
+            "no buffer name");
+      return true;  // the method stays; Paint draws nothing without its buffers
+    }
+  }
+  const size_t n = static_cast<size_t>(particlesPerBox);
+  std::vector<float> positions(n * 12), coords(n * 8);
+  std::vector<uint16_t> indices(n * 6);
+  static const float kCorners[8] = {0, 1, 0, 0, 1, 0, 1, 1};
+  for (size_t i = 0; i < n; i++) {
+    float p[3];
+    for (float& c : p)
+      c = 20.0f + 20.0f * static_cast<float>(rand() & 0x3fff) / 16384.0f;
+    for (int v = 0; v < 4; v++)
+      std::copy(p, p + 3, positions.begin() + static_cast<long>(i * 12 + v * 3));
+    std::copy(kCorners, kCorners + 8, coords.begin() + static_cast<long>(i * 8));
+    const auto base = static_cast<uint16_t>(4 * i);
+    const uint16_t quad[6] = {base,
+                              static_cast<uint16_t>(base + 1),
+                              static_cast<uint16_t>(base + 2),
+                              static_cast<uint16_t>(base + 2),
+                              static_cast<uint16_t>(base + 3),
+                              base};
+    std::copy(quad, quad + 6, indices.begin() + static_cast<long>(i * 6));
+  }
+  auto upload = [](GLenum target, unsigned buffer, const void* data, size_t bytes) {
+    qglBindBufferARB(target, buffer);
+    qglBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), data, GL_STATIC_DRAW_ARB);
+    qglBindBufferARB(target, 0);
+  };
+  upload(GL_ARRAY_BUFFER_ARB, buffers[0], positions.data(), positions.size() * sizeof(float));
+  upload(GL_ARRAY_BUFFER_ARB, buffers[1], coords.data(), coords.size() * sizeof(float));
+  upload(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[2], indices.data(),
+         indices.size() * sizeof(uint16_t));
+  return true;
+}
 
 void WorldRainNode::LoadSettings(const QInfo* ini, const char* prefix, const char* shaderFolder) {
-  (void)shaderFolder;
   char key[256];
   const char* p = prefix ? prefix : "renderer.rain";
   snprintf(key, sizeof key, "%s.method", p);
@@ -38,11 +124,14 @@ void WorldRainNode::LoadSettings(const QInfo* ini, const char* prefix, const cha
     qwarn("WorldRainNode: %s is %d, min is 0; clamping", key, particlesPerBox);
     particlesPerBox = 0;
   }
-  if (method == METHOD_PARTICLE_BOXES) {
+  const WorldScene* s = GetScene();
+  const bool gpu = s && s->GetRenderer() && s->GetRenderer()->UsesGPUPrograms();
+  if (method == METHOD_PARTICLE_BOXES && !gpu) {
     // The boxes are animated by GPU programs, which this build does not run.
     qlog("WorldRainNode:LoadSettings; method=PARTICLES_BOXES but Cg support is off - reverting");
     method = METHOD_STREAKS;
   }
+  if (method == METHOD_PARTICLE_BOXES && !CreateParticles(shaderFolder)) method = METHOD_STREAKS;
   for (Box& b : boxes) {
     for (float& o : b.offset)
       o = 20.0f * static_cast<float>(rand() & 0x3fff) / 16384.0f;
@@ -105,8 +194,102 @@ int WorldRainNode::Enter(WorldCullInfo* info) {
 
 int WorldRainNode::Paint(WorldRenderer* renderer) {
   if (!renderer || renderer->GetPass() != WorldRenderer::PASS_NORMAL || level == 0) return 0;
-  if (method == METHOD_STREAKS) PaintStreaks(renderer);
+  if (method == METHOD_STREAKS)
+    PaintStreaks(renderer);
+  else
+    PaintBoxes(renderer);
   return 0;
+}
+
+void WorldRainNode::PaintBoxes(WorldRenderer* renderer) {
+  DPipe* pipe = renderer->GetPipe();
+  WorldScene* s = GetScene();
+  DCamera* cam = s ? s->GetCamera() : nullptr;
+  if (!cam) qwarn("scene->GetCamera() returned 0, rain particle painting can fail!\n");
+  if (!pipe || !cam || !buffers[0] || !buffers[1] || !buffers[2] || particlesPerBox <= 0) return;
+  renderer->ResetShader(shader);
+  glBlendFunc(GL_ONE, GL_ONE);
+  pipe->Enable(DPipe::BLEND);
+  pipe->Disable(DPipe::CULL_FACE);
+  pipe->Enable(DPipe::DEPTH_TEST);
+  if (pipe->depthFunc != GL_LEQUAL) {
+    glDepthFunc(GL_LEQUAL);
+    pipe->depthFunc = GL_LEQUAL;
+  }
+  pipe->Disable(DPipe::DEPTH_WRITE);
+  pipe->Disable(DPipe::ALPHA_TEST);
+  pipe->Disable(DPipe::LIGHTING);
+  if (DTexture* flake = snowflakeRef ? zqGetTexture(snowflakeRef) : nullptr) {
+    pipe->SetActiveTexture(0);
+    pipe->Enable(DPipe::TEXTURE_2D);
+    flake->Select();
+  }
+  DVector3 eye;
+  cam->GetFrom(eye);
+  DVector3 forward = cam->target - cam->from;
+  if (!forward.IsZero()) forward.Normalize();
+  forward = forward * 10.0f;
+  const float speed = eyeKnown ? (eye - previousEye).Length() * 60.0f : 0.0f;
+  previousEye = eye;
+  eyeKnown = true;
+  DMatrix4 projection, modelview, current;
+  glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview.m);
+  current.SetProduct(projection, modelview);
+
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  GpProgram* stages[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; i++)
+    if (DGPUShader* g = programs->GetGPUShader(i == 0 ? vertexProgram : fragmentProgram))
+      stages[i] = g->GetProgram();
+  auto each = [&](const char* parameter, auto set) {
+    for (GpProgram* p : stages)
+      if (GpParameter* param = p ? gpGetNamedParameter(p, parameter) : nullptr) set(param);
+  };
+  each("modelViewProj", [&](GpParameter* p) { gpSetMatrixParameterfc(p, current.m); });
+  each("prevModelViewProj",
+       [&](GpParameter* p) { gpSetMatrixParameterfc(p, previousModelViewProj.m); });
+  previousModelViewProj = current;
+  const float e[3] = {eye.x, eye.y, eye.z};
+  const float f[3] = {forward.x, forward.y, forward.z};
+  each("eyePosW", [&](GpParameter* p) { gpSetParameter3fv(p, e); });
+  const float size[4] = {projection.m[5] / 1.778341f * particleWidth,
+                         fallVelocity[1] != 0 ? streakLength / fallVelocity[1] * 0.5f : 0.0f, 0, 0};
+  each("size", [&](GpParameter* p) { gpSetParameter4fv(p, size); });
+  each("velocity", [&](GpParameter* p) { gpSetParameter3fv(p, fallVelocity); });
+  each("forward", [&](GpParameter* p) { gpSetParameter3fv(p, f); });
+  each("lightColor", [&](GpParameter* p) { gpSetParameter1f(p, snow ? 1.0f : 0.4f); });
+  programs->Bind(vertexProgram);
+  programs->Bind(fragmentProgram);
+
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  qglBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[0]);
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  glClientActiveTexture(GL_TEXTURE0);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  qglBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers[1]);
+  glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+  qglBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers[2]);
+  const int n = DrawnBoxes();
+  for (int i = 0; i < n; i++) {
+    float offset[3];
+    const float base[3] = {e[0] + f[0], e[1] + f[1], e[2] + f[2]};
+    for (int c = 0; c < 3; c++)
+      offset[c] = std::fmod(base[c] + boxes[i].offset[c], 20.0f);
+    const float a = BoxAlpha(i, speed);
+    each("alpha", [&](GpParameter* p) { gpSetParameter1f(p, a); });
+    each("offset", [&](GpParameter* p) { gpSetParameter3fv(p, offset); });
+    glDrawElements(GL_TRIANGLES, particlesPerBox * 6, GL_UNSIGNED_SHORT, nullptr);
+  }
+  qglBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+  qglBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+  glPopClientAttrib();
+  programs->DisableProfiles();
+  glMatrixMode(GL_TEXTURE);
+  pipe->Enable(DPipe::DEPTH_WRITE);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  pipe->Disable(DPipe::BLEND);
 }
 
 void WorldRainNode::PaintStreaks(WorldRenderer* renderer) {

@@ -8,6 +8,7 @@
 
 #include "naxo/core/qtimer.h"
 #include "world/worldbillboardnode.h"
+#include "zq/math/dmatrix4.h"
 #include "zq/math/dvector3.h"
 
 class DTexture;
@@ -63,12 +64,21 @@ class WorldRainNode : public WorldSelfPaintNode {
   float GetTopFactor() const { return topFactor; }
   float GetBottomFactor() const { return bottomFactor; }
   const Box& GetBox(int i) const { return boxes[i]; }
+  // Method 1 (the editor's build): its programs and buffers, 0 before they exist.
+  int GetVertexProgram() const { return vertexProgram; }
+  int GetFragmentProgram() const { return fragmentProgram; }
+  unsigned GetBuffer(int i) const { return i >= 0 && i < 3 ? buffers[i] : 0; }
 
   int mirrored = 0;  // MIRRORED flips the streak layers
 
  private:
   void SetWeather(bool isSnow, float l);
   void PaintStreaks(WorldRenderer* renderer);
+  // Method 1: the snowflake texture, the programs and the three buffers of
+  // one box of particles; false when the method cannot run.
+  bool CreateParticles(const char* shaderFolder);
+  void ReleaseParticles();
+  void PaintBoxes(WorldRenderer* renderer);
 
   int method = METHOD_STREAKS;
   bool snow = false;
@@ -81,4 +91,10 @@ class WorldRainNode : public WorldSelfPaintNode {
   Box boxes[kBoxes];
   float fallVelocity[3] = {0, 8.5f, 0};
   float alpha = 0.1f, particleWidth = 0.02f, streakLength = 0.15f;
+  int snowflakeRef = 0;
+  int vertexProgram = 0, fragmentProgram = 0;
+  unsigned buffers[3] = {};  // positions, texture coordinates, indices
+  DMatrix4 previousModelViewProj;
+  DVector3 previousEye;
+  bool eyeKnown = false;
 };

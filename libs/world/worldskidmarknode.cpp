@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "naxo/app/qbitmap.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "world/worldrenderer.h"
+#include "world/worldscene.h"
 #include "zq/camera/dpipe.h"
+#include "zq/shader/dgpushadermanager.h"
 #include "zq/shader/dshader.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexture.h"
@@ -59,7 +62,6 @@ void WorldSkidmarkNode::SetTexture(DTexture* t) {
 }
 
 void WorldSkidmarkNode::Init(const QInfo* ini, const char* prefix, const char* shaderFolder) {
-  (void)shaderFolder;  // the simulator's build draws without programs
   nodeFlags = 0;
   buffers.clear();
   char key[256];
@@ -92,6 +94,16 @@ void WorldSkidmarkNode::Init(const QInfo* ini, const char* prefix, const char* s
       SetTexture(t);
     }
   }
+  // The editor's build draws the marks through its programs; the material
+  // holds them (and releases them).
+  shader->ReleasePrograms();
+  const WorldScene* s = GetScene();
+  if (s && s->GetRenderer() && s->GetRenderer()->UsesGPUPrograms() && zqIsGLCurrent()) {
+    const std::string folder = shaderFolder ? shaderFolder : "";
+    DGPUShaderManager* programs = zqGetGPUShaderManager();
+    shader->vertexProgram = programs->LoadVertexShader((folder + "/skidmark_v.cg").c_str());
+    shader->fragmentProgram = programs->LoadFragmentShader((folder + "/skidmark_f.cg").c_str());
+  }
   queue.clear();
   for (int i = 0; i < kStrips; i++)
     queue.push_back(i);
@@ -100,6 +112,14 @@ void WorldSkidmarkNode::Init(const QInfo* ini, const char* prefix, const char* s
     l0.ambient[i] = l0.diffuse[i] = 1.0f;
     l0.specular[i] = l0.emission[i] = 0.0f;
   }
+}
+
+int WorldSkidmarkNode::GetVertexProgram() const {
+  return shader ? shader->vertexProgram : 0;
+}
+
+int WorldSkidmarkNode::GetFragmentProgram() const {
+  return shader ? shader->fragmentProgram : 0;
 }
 
 void WorldSkidmarkNode::ResetStrip(int strip) {
@@ -210,6 +230,12 @@ int WorldSkidmarkNode::Paint(WorldRenderer* renderer) {
   BlendOverDepth(pipe);
   pipe->Disable(DPipe::CULL_FACE);
   pipe->Disable(DPipe::ALPHA_TEST);
+  const bool programs =
+      renderer->UsesGPUPrograms() && shader->vertexProgram > 0 && shader->fragmentProgram > 0;
+  if (programs) {
+    zqGetGPUShaderManager()->Bind(shader->vertexProgram);
+    zqGetGPUShaderManager()->Bind(shader->fragmentProgram);
+  }
   for (int s = 0; s < kStrips; s++) {
     const int c = std::min(counts[s], pointsPerStrip);
     if (c <= 0) continue;
@@ -226,6 +252,7 @@ int WorldSkidmarkNode::Paint(WorldRenderer* renderer) {
     }
     glEnd();
   }
+  if (programs) zqGetGPUShaderManager()->DisableProfiles();
   return 0;
 }
 

@@ -43,8 +43,11 @@ class WorldSkidmarkNode : public WorldSelfPaintNode {
   }
 
   // Reads <prefix>.skid_mark_save, .skid_mark_buffer and .skid_mark_enable
-  // and allocates the strips.
+  // and allocates the strips; the editor's build loads "skidmark_v.cg" and
+  // "skidmark_f.cg" from the shader folder into the material.
   void Init(const QInfo* settings, const char* prefix, const char* shaderFolder);
+  int GetVertexProgram() const;
+  int GetFragmentProgram() const;
   // The strip taken longest ago, with a free one preferred, so that two
   // wheels never write one ribbon.
   int NewStrip();

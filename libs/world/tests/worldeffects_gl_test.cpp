@@ -6,7 +6,9 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,6 +20,7 @@
 #include "testsupport/appwindow.h"
 #include "testsupport/gpuprograms.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
 #include "world/worldcallbacknode.h"
 #include "world/worldforegroundnode.h"
 #include "world/worldparticleemitter.h"
@@ -29,6 +32,8 @@
 #include "zq/texture/dbitmaptexture.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kSize = 64;
 
@@ -156,6 +161,43 @@ TEST_F(EffectsGL, ParticleQuadSitsAtItsProjectionAtHalfAlphaAtHalfLife) {
   }
 }
 
+// A program that asks for the velocity gets it on unit 2; more particles than
+// one batch holds are all drawn.
+TEST_F(EffectsGL, ParticleProgramsTakeTheVelocityAndEveryBatch) {
+  TempDir dir;
+  WriteWhiteTGA("white.tga", 4, 4);
+  fs::create_directories("fast");
+  TempDir::WriteFile("fast/particles_v.cg",
+                     "#version 120\n#pragma annotation color 0\n#pragma annotation velocity 1\n"
+                     "void main() { vec2 c = gl_MultiTexCoord0.xy * 2.0 - 1.0;\n"
+                     "  gl_Position = gl_ModelViewProjectionMatrix *\n"
+                     "      vec4(gl_Vertex.xyz + vec3(c.y, c.x, 0.0) * gl_MultiTexCoord1.x, 1.0);\n"
+                     "  gl_TexCoord[1] = vec4(gl_MultiTexCoord2.xyz, 1.0); }\n");
+  TempDir::WriteFile("fast/particles_f.cg",
+                     "#version 120\nvoid main() { gl_FragColor = gl_TexCoord[1]; }\n");
+  scene = std::make_unique<WorldScene>(ZQBuild::Editor);
+  scene->GetFog().density = 0;
+  Look(DVector3(0, 0, 5), DVector3(0, 0, 0));
+  auto* e =
+      Add(Emitter("texture=white.tga\nlife=10\nsize=0.05\nmax=5000\n"
+                  "startvelocity=0 1 0\nmax_alpha=1",
+                  "fast"));
+  ASSERT_GT(e->GetVertexProgram(), 0);
+  EXPECT_FALSE(e->ProgramTakesColour());
+  EXPECT_TRUE(e->ProgramTakesVelocity());
+  // 4,999 particles in one place, the last one apart: it is in the second batch.
+  for (int i = 0; i < 4999; i++)
+    e->Spawn(DVector3(-1, 0, 0), nullptr, nullptr);
+  e->Spawn(DVector3(1, 0, 0), nullptr, nullptr);
+  ASSERT_EQ(e->GetLiveCount(), 5000);
+  Frame();
+  int x = 0, y = 0;
+  Project(1, 0, 0, &x, &y);
+  EXPECT_EQ(Pixel(x, y), (std::array<int, 3>{0, 255, 0}));  // the velocity (0, 1, 0)
+  Project(-1, 0, 0, &x, &y);
+  EXPECT_EQ(Pixel(x, y), (std::array<int, 3>{0, 255, 0}));
+}
+
 TEST_F(EffectsGL, ParticleSizeFollowsTheTextureShape) {
   TempDir dir;
   WriteWhiteTGA("wide.tga", 256, 64);
@@ -167,33 +209,57 @@ TEST_F(EffectsGL, ParticleSizeFollowsTheTextureShape) {
   EXPECT_FLOAT_EQ(p.size[2], 2.0f);
 }
 
+// Both builds darken alike: the editor's through the shipped programs.
 TEST_F(EffectsGL, SkidMarkDarkensTheRoadByAQuarterOfItsBrightness) {
-  Look(DVector3(0, 10, 0.01f), DVector3(0, 0, 0));
   TempDir dir;
   TempDir::WriteFile("fx.ini", "fx\n{\nskid_mark_buffer=16\nskid_mark_enable=1\n}\n");
   QInfo fx("fx.ini");
-  auto* skid = Add(std::make_unique<WorldSkidmarkNode>(scene.get(), "skidmark"));
-  skid->Init(&fx, "fx", "shaders");
-  DTexture* white = WhiteTexture();
-  skid->SetTexture(white);
-  const int s = skid->AddPoint(-1, DVector3(-2, 0, 0), 1, 2);
-  skid->AddPoint(s, DVector3(0, 0, 0), 1, 2);
-  skid->AddPoint(s, DVector3(2, 0, 0), 1, 2);
+  for (ZQBuild build : {ZQBuild::Simulator, ZQBuild::Editor}) {
+    nodes.clear();
+    scene = std::make_unique<WorldScene>(build);
+    scene->GetFog().density = 0;
+    Look(DVector3(0, 10, 0.01f), DVector3(0, 0, 0));
+    auto* skid = Add(std::make_unique<WorldSkidmarkNode>(scene.get(), "skidmark"));
+    skid->Init(&fx, "fx", TOVIK_SOURCE_DIR "/data/renderer/shaders");
+    EXPECT_EQ(skid->GetVertexProgram() > 0, build == ZQBuild::Editor);
+    EXPECT_EQ(skid->GetFragmentProgram() > 0, build == ZQBuild::Editor);
+    DTexture* white = WhiteTexture();
+    skid->SetTexture(white);
+    const int s = skid->AddPoint(-1, DVector3(-2, 0, 0), 1, 2);
+    skid->AddPoint(s, DVector3(0, 0, 0), 1, 2);
+    skid->AddPoint(s, DVector3(2, 0, 0), 1, 2);
+    Frame(0.8f);
+    int mx = 0, my = 0, ox = 0, oy = 0;
+    Project(1, 0, 0, &mx, &my);  // on the ribbon (drawn from x 0 to 2)
+    Project(1, 0, 3, &ox, &oy);  // beside it
+    const int road = Pixel(ox, oy)[0];
+    EXPECT_NEAR(road, 204, 2);
+    // Black at alpha 0.75 x intensity over the road.
+    EXPECT_NEAR(Pixel(mx, my)[0], road * 0.25, 3) << int(build);
+    // At intensity 0.5 (its last slot moved by UpdateEnd) the mark is lighter.
+    skid->UpdateEnd(s, DVector3(2, -0.01f, 0), 0.5f, 2);
+    skid->AddPoint(s, DVector3(4, 0, 0), 0.5f, 2);
+    Frame(0.8f);
+    int hx = 0, hy = 0;
+    Project(3, 0, 0, &hx, &hy);
+    EXPECT_NEAR(Pixel(hx, hy)[0], road * (1 - 0.375), 3) << int(build);
+  }
+  // The editor's marks are what its programs make of them.
+  fs::create_directories("red");
+  TempDir::WriteFile("red/skidmark_v.cg",
+                     "#version 120\nvoid main() { gl_Position = ftransform(); }\n");
+  TempDir::WriteFile("red/skidmark_f.cg",
+                     "#version 120\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+  auto* red = Add(std::make_unique<WorldSkidmarkNode>(scene.get(), "red"));
+  red->Init(&fx, "fx", "red");
+  red->SetTexture(WhiteTexture());
+  const int r = red->AddPoint(-1, DVector3(0, 0, -2), 1, 2);
+  red->AddPoint(r, DVector3(0, 0, -4), 1, 2);
+  red->AddPoint(r, DVector3(0, 0, -6), 1, 2);
   Frame(0.8f);
-  int mx = 0, my = 0, ox = 0, oy = 0;
-  Project(1, 0, 0, &mx, &my);   // on the ribbon (drawn from x 0 to 2)
-  Project(1, 0, 3, &ox, &oy);   // beside it
-  const int road = Pixel(ox, oy)[0];
-  EXPECT_NEAR(road, 204, 2);
-  // Black at alpha 0.75 x intensity over the road.
-  EXPECT_NEAR(Pixel(mx, my)[0], road * 0.25, 3);
-  // At intensity 0.5 (its last slot moved by UpdateEnd) the mark is lighter.
-  skid->UpdateEnd(s, DVector3(2, -0.01f, 0), 0.5f, 2);
-  skid->AddPoint(s, DVector3(4, 0, 0), 0.5f, 2);
-  Frame(0.8f);
-  int hx = 0, hy = 0;
-  Project(3, 0, 0, &hx, &hy);
-  EXPECT_NEAR(Pixel(hx, hy)[0], road * (1 - 0.375), 3);
+  int px = 0, py = 0;
+  Project(0, 0, -5, &px, &py);  // drawn from z -4 to -6
+  EXPECT_EQ(Pixel(px, py), (std::array<int, 3>{255, 0, 0}));
 }
 
 void PaintWhiteCentre(int) {
@@ -238,6 +304,49 @@ TEST_F(EffectsGL, RainStreaksDrawOverTheViewOnlyWithALevel) {
   EXPECT_EQ(Pixel(kSize / 2, kSize / 2)[0], 0);
   nodes.clear();
   ZQ_DETACH_TEXTURE(white);
+}
+
+// The editor's build draws method 1: boxes of streaks around the eye, added
+// to the picture by the shipped programs; none without a level.
+TEST_F(EffectsGL, RainBoxesAddStreaksAroundTheEyeInTheEditorsBuild) {
+  TempDir dir;
+  fs::create_directories("data/images");
+  fs::copy_file(fs::path(TOVIK_SOURCE_DIR) / "data/images/snowflake.tga",
+                "data/images/snowflake.tga");
+  TempDir::WriteFile("rain.ini", "renderer\n{\nrain\n{\nmethod=1\nparticles_per_box=3000\n}\n}\n");
+  QInfo rainIni("rain.ini");
+  scene = std::make_unique<WorldScene>(ZQBuild::Editor);
+  scene->GetFog().density = 0;
+  Look(DVector3(0, 1, 5), DVector3(0, 1, 0));
+  auto* rain = Add(std::make_unique<WorldRainNode>(scene.get(), "rain"));
+  {
+    // Without its programs the method gives way to the streaks.
+    WarningCapture warnings;
+    rain->LoadSettings(&rainIni, "renderer.rain", "missing");
+    EXPECT_EQ(rain->GetMethod(), WorldRainNode::METHOD_STREAKS);
+    EXPECT_EQ(warnings.Count("WorldRainNode::CreateParticles(); no rain programs in 'missing'"), 1);
+  }
+  rain->LoadSettings(&rainIni, "renderer.rain", TOVIK_SOURCE_DIR "/data/renderer/shaders");
+  ASSERT_EQ(rain->GetMethod(), WorldRainNode::METHOD_PARTICLE_BOXES);
+  EXPECT_GT(rain->GetVertexProgram(), 0);
+  EXPECT_GT(rain->GetFragmentProgram(), 0);
+  for (int b = 0; b < 3; b++)
+    EXPECT_NE(rain->GetBuffer(b), 0u) << b;
+  auto lit = [&] {
+    int n = 0;
+    for (int y = 0; y < kSize; y++)
+      for (int x = 0; x < kSize; x++)
+        n += Pixel(x, y)[0] > 0 ? 1 : 0;
+    return n;
+  };
+  rain->SetSnow(1.0f);
+  Frame();
+  const int snowing = lit();
+  EXPECT_GT(snowing, 20);
+  EXPECT_LT(snowing, kSize * kSize);  // flakes, not a sheet
+  rain->SetSnow(0);
+  Frame();
+  EXPECT_EQ(lit(), 0);
 }
 
 }  // namespace

@@ -75,6 +75,6 @@ class DShader {
   float scale = 1.0f;
   DTextureDefaults* textureDefaults = nullptr;
 
- private:
+  // Gives the GPU programs back to the manager (the references become 0).
   void ReleasePrograms();
 };
