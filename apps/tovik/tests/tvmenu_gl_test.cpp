@@ -4,6 +4,7 @@
 // background movie, the wheel, two monitors and the command lines that come
 // from the network.
 #include "apps/tovik/tvmenu.h"
+#include "apps/tovik/tvmenulinks.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -378,7 +379,9 @@ TEST_F(MenuGL, AMultiviewSlaveWaitsOnOneItemAndRacesWhenItsMasterStarts) {
   ASSERT_TRUE(slave.Create(ini.get()));
   hookedLink = &slave;
   tvSetMultiviewHook(HookedLink);
+  ini->Write();  // the link reconnects from the file
   ASSERT_TRUE(tvMenuOpen(ini.get()));
+  tvMenuLinksOpen(ini.get());
   app->SetIdleProc(NextStep);
   tvBuildMainMenu();
   ASSERT_EQ(tvGetMenu()->GetCount(), 1);
@@ -405,6 +408,7 @@ TEST_F(MenuGL, AMultiviewSlaveWaitsOnOneItemAndRacesWhenItsMasterStarts) {
   EXPECT_EQ(shown.back(), "Connected. Waiting for action...");
   // The master's race was taken before the start.
   EXPECT_STREQ(QInfo("tovik.ini").GetStringStatic("race.car", ""), "tovik_r1");
+  tvMenuLinksClose();
   tvMenuClose();
   tvSetMultiviewHook(nullptr);
 }
@@ -466,8 +470,8 @@ TEST_F(MenuGL, HostAndJoinWriteTheServerKeysAndLeaveAndABadOrCancelledNameStays)
   } cases[] = {
       {TV_MENU_HOST, 0, "", true, 1, "localhost"},
       {TV_MENU_JOIN, 1, "race.example.org:25000", true, 0, "race.example.org:25000"},
-      // Not a host name: it would reach the ini as a line of its own.
-      {TV_MENU_JOIN, 1, "evil\n}\nx=1", false, -1, ""},
+      // Not a host name: blanks and ini syntax. (A line break cannot even reach the settings.)
+      {TV_MENU_JOIN, 1, "evil } x=1", false, -1, ""},
       // The server dialog, cancelled with Escape.
       {TV_MENU_JOIN, 0, "", false, -1, ""},
   };
