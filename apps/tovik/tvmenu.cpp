@@ -816,6 +816,17 @@ bool tvRunMenuAction(int action) {
     case TV_MENU_FREE_DRIVING:
       DoRace(false, true);
       return false;
+    case TV_MENU_QUICK_RACE:
+      tvHideMenuItems();
+      if (tvQuickRace()) {
+        // The race runs on the settings just written.
+        DoRace(true, true);
+        return false;
+      }
+      tvShowMenuItems();
+      MakeTitle();
+      tvRestartScreenSaver();
+      return true;
     case TV_MENU_HOST:
       tvHostGame();
       return false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/tovik/rbutton.h"
+#include "apps/tovik/rlabel.h"
 #include "apps/tovik/rlistbox.h"
 #include "apps/tovik/rprop.h"
 #include "apps/tovik/tvgame.h"
@@ -479,4 +480,199 @@ bool tvSelectCar() {
   tvDestroyLowButtons();
   DropPreviewCar();
   return result == 1;
+}
+
+ValueEditor::ValueEditor(const char* caption, int x, int y) {
+  QShell* shell = Shell();
+  DTexFont* font = tvGetMenuTexFont(0);
+  const auto rect = [](int vx, int vy) {
+    return QRect(static_cast<int>(tvScalePosX(static_cast<float>(vx))),
+                 static_cast<int>(tvScaleY(static_cast<float>(vy))),
+                 static_cast<int>(tvScaleSizeX(30)), static_cast<int>(tvScaleY(20)));
+  };
+  QRect r = rect(x, y);
+  label = new RLabel(shell, &r, caption, font);
+  r = rect(x + 130, y);
+  decButton = new RButton(shell, &r, "<", font);
+  r = rect(x + 170, y);
+  incButton = new RButton(shell, &r, ">", font);
+  r = rect(x + 215, y);
+  char text[32];
+  snprintf(text, sizeof text, "%d", value);
+  valueLabel = new RLabel(shell, &r, text, font);
+}
+
+ValueEditor::~ValueEditor() {
+  delete valueLabel;
+  delete incButton;
+  delete decButton;
+  delete label;
+}
+
+bool ValueEditor::HandleEvent(const QEvent* e) {
+  if (!e || (e->type != QEVENT_CLICK && e->type != QEVENT_DOUBLE_CLICK)) return false;
+  if (e->target == decButton && decButton) {
+    if (value > min) value--;
+    return true;
+  }
+  if (e->target == incButton && incButton) {
+    if (value < max - 1) value++;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+struct Quickrace {
+  std::array<std::unique_ptr<ValueEditor>, TV_QUICK_EDITORS> editors;
+  QInfo* ini = nullptr;
+  bool open = false;
+
+  ValueEditor& Ed(int i) { return *editors[static_cast<size_t>(i)]; }
+
+  void Create() {
+    tvCreateLowButtons(4);
+    RGlobalInfo* info = tvMenuGlobalInfo();
+    info->FindAllCars();
+    info->FindAllTracks();
+    info->SortCars();
+    info->SortTracks();
+    const char* captions[TV_QUICK_EDITORS] = {"AI cars", "Track", "Player car", "AI car", "Laps"};
+    for (int i = 0; i < TV_QUICK_EDITORS; i++)
+      editors[static_cast<size_t>(i)] = std::make_unique<ValueEditor>(captions[i], 240, 250 + 30 * i);
+    Ed(TV_QUICK_PLAYER_CAR).max = info->GetCarCount();
+    Ed(TV_QUICK_AI_CAR).max = info->GetCarCount();
+    Ed(TV_QUICK_TRACK).max = info->GetTrackCount();
+    Ed(TV_QUICK_LAPS).min = 0;
+    Ed(TV_QUICK_LAPS).max = 999;
+    Load();
+    UpdateLabels();
+    lowButtons[TV_LOW_NEXT]->SetText("Race");
+    lowButtons[TV_LOW_SELECT]->SetText("Cancel");
+    lowButtons[TV_LOW_PREVIOUS].reset();
+    lowButtons[TV_LOW_CANCEL].reset();
+    open = true;
+  }
+
+  void Load() {
+    RGlobalInfo* info = tvMenuGlobalInfo();
+    Ed(TV_QUICK_AI_CARS).value = ini->GetInt("race.ai_cars", 0);
+    Ed(TV_QUICK_LAPS).value = ini->GetInt("race.laps", 0);
+    const auto find = [&](const char* key, int count, auto get) {
+      char folder[256];
+      ini->GetString(key, folder, "");
+      for (int i = 0; i < count; i++)
+        if (get(i)->folder == folder) return i;
+      return 0;
+    };
+    const auto car = [info](int i) { return info->GetCar(i); };
+    Ed(TV_QUICK_PLAYER_CAR).value = find("race.car", info->GetCarCount(), car);
+    Ed(TV_QUICK_AI_CAR).value = find("race.ai_car", info->GetCarCount(), car);
+    Ed(TV_QUICK_TRACK).value =
+        find("race.track", info->GetTrackCount(), [info](int i) { return info->GetTrack(i); });
+  }
+
+  void UpdateLabels() {
+    RGlobalInfo* info = tvMenuGlobalInfo();
+    char text[300];
+    snprintf(text, sizeof text, "%d car(s)", Ed(TV_QUICK_AI_CARS).value);
+    Ed(TV_QUICK_AI_CARS).valueLabel->SetText(text);
+    RTrackInfo* t = info->GetTrack(Ed(TV_QUICK_TRACK).value);
+    Ed(TV_QUICK_TRACK).valueLabel->SetText(t ? t->name.cstr() : "");
+    for (int i : {TV_QUICK_PLAYER_CAR, TV_QUICK_AI_CAR}) {
+      RCarInfo* c = info->GetCar(Ed(i).value);
+      Ed(i).valueLabel->SetText(c ? c->name.cstr() : "");
+    }
+    const int laps = Ed(TV_QUICK_LAPS).value;
+    if (laps == 0)
+      snprintf(text, sizeof text, "Never ending (0)");
+    else
+      snprintf(text, sizeof text, laps == 1 ? "%d lap" : "%d laps", laps);
+    Ed(TV_QUICK_LAPS).valueLabel->SetText(text);
+  }
+
+  // False (nothing written) without an installed car or track to name.
+  bool Save() {
+    RGlobalInfo* info = tvMenuGlobalInfo();
+    RCarInfo* car = info->GetCar(Ed(TV_QUICK_PLAYER_CAR).value);
+    RCarInfo* aiCar = info->GetCar(Ed(TV_QUICK_AI_CAR).value);
+    RTrackInfo* t = info->GetTrack(Ed(TV_QUICK_TRACK).value);
+    if (!car || !aiCar || !t) {
+      qwarn("Quick race: no car or track installed");
+      return false;
+    }
+    qdbg("Quickrace: Save(); ai_cars will be set to %d\n", Ed(TV_QUICK_AI_CARS).value);
+    ini->SetInt("race.ai_cars", Ed(TV_QUICK_AI_CARS).value);
+    ini->SetInt("race.laps", Ed(TV_QUICK_LAPS).value);
+    ini->SetString("race.car", car->folder.cstr());
+    ini->SetString("race.ai_car", aiCar->folder.cstr());
+    ini->SetString("race.track", t->folder.cstr());
+    if (!ini->Write()) qwarn("Quick race: can't write the main ini");
+    qdbg("  info value ai_cars now %d\n", ini->GetInt("race.ai_cars", 0));
+    return true;
+  }
+
+  void Destroy() {
+    open = false;
+    tvDestroyLowButtons();
+    for (auto& e : editors)
+      e.reset();
+  }
+};
+Quickrace quick;
+
+void PaintQuickRace() {
+  tvPaintMenuScreen(0);
+  tvPaintWidgets();
+  tvPaintMenuLogo();
+}
+
+}  // namespace
+
+ValueEditor* tvGetQuickEditor(int i) {
+  return quick.open && i >= 0 && i < TV_QUICK_EDITORS ? quick.editors[static_cast<size_t>(i)].get()
+                                                      : nullptr;
+}
+
+bool tvQuickRace() {
+  QApp* app = QCurrentApp();
+  if (!app || !tvMenuIsOpen() || !tvGetMenuIni()) return false;
+  quick.ini = tvGetMenuIni();
+  quick.Create();
+  listBox.reset();
+  tvSetMenuTitle("Quick Race");
+  bool startRace = false;
+  qdbg("Do()\n");
+  for (bool done = false; !done;) {
+    PaintQuickRace();
+    tvMenuSwap();
+    tvMenuIdle();
+    bool idle = true;
+    while (!done && QEventPending()) {
+      idle = false;
+      app->ProcessEvent();
+      const QEvent* e = app->GetCurrentEvent();
+      int key = e->type == QEVENT_KEY_PRESS ? e->code : -1;
+      if (e->type == QEVENT_CLICK && e->target) {
+        if (e->target == lowButtons[TV_LOW_SELECT].get()) key = KEY_ESC;
+        if (e->target == lowButtons[TV_LOW_NEXT].get()) key = KEY_ENTER;
+      }
+      bool changed = false;
+      for (auto& ed : quick.editors)
+        changed = ed->HandleEvent(e) || changed;
+      if (changed) quick.UpdateLabels();
+      if (key == KEY_ENTER || key == KEY_SELECT) {
+        if (quick.Save()) startRace = done = true;
+      } else if (key == KEY_ESC) {
+        done = true;
+      }
+    }
+    if (idle && !done) {
+      if (QApp::IdleProc proc = app->GetIdleProc()) proc();
+      QSleepMicro(10000);
+    }
+  }
+  quick.Destroy();
+  return startRace;
 }

@@ -35,3 +35,35 @@ int tvGetCurrentCar();
 // a preview car is shown now.
 int tvGetCarLoadCount();
 bool tvCarPreviewShown();
+
+class RLabel;
+struct QEvent;
+
+// One labelled integer chooser: "<" and ">" step the value within
+// [min, max - 1]; the value label shows what the owner writes there.
+class ValueEditor {
+ public:
+  ValueEditor(const char* caption, int x, int y);
+  ~ValueEditor();
+  ValueEditor(const ValueEditor&) = delete;
+  ValueEditor& operator=(const ValueEditor&) = delete;
+  // True when the event was a click (or double click) on one of the two buttons.
+  bool HandleEvent(const QEvent* event);
+
+  int value = 0;
+  int min = 0;
+  int max = 99999;  // exclusive
+  RLabel* label = nullptr;
+  RButton* decButton = nullptr;
+  RButton* incButton = nullptr;
+  RLabel* valueLabel = nullptr;
+};
+
+enum { TV_QUICK_AI_CARS = 0, TV_QUICK_TRACK, TV_QUICK_PLAYER_CAR, TV_QUICK_AI_CAR, TV_QUICK_LAPS,
+       TV_QUICK_EDITORS };
+
+// The quick race screen: true when Race was chosen (the five race settings
+// written to the main ini).
+bool tvQuickRace();
+// The open quick race screen's editors (tests), else null.
+ValueEditor* tvGetQuickEditor(int i);

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/tovik/rbutton.h"
+#include "apps/tovik/rlabel.h"
 #include "apps/tovik/rlistbox.h"
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/tvmenu.h"
@@ -207,6 +209,104 @@ TEST_F(CarSelectGL, ACarThatDoesNotLoadIsNeverChosenAndEscChangesNothing) {
   RCarInfo* broken = tvMenuGlobalInfo()->FindCar("broken");
   ASSERT_NE(broken, nullptr);
   EXPECT_STREQ(broken->comments.cstr(), "** Car must be at least for version 050b6 (car is for 040)");
+}
+
+}  // namespace
+
+namespace {
+
+class QuickRaceGL : public MenuFixture {
+ protected:
+  void ClickWidget(QWindow* w) {
+    const QRect r = w->GetRect();
+    Click(r.x + r.width / 2, r.y + r.height / 2);
+  }
+  static std::string ValueText(int editor) {
+    const char* t = tvGetQuickEditor(editor)->valueLabel->GetText();
+    return t ? t : "";
+  }
+};
+
+TEST_F(QuickRaceGL, EditorsStepWithinTheirLimitsCancelWritesNothingRaceWritesAllFive) {
+  ini->SetInt("race.laps", 0);
+  ini->SetInt("race.ai_cars", 99997);
+  ini->SetString("race.car", "nothing_installed");
+  ini->Write();
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  std::vector<std::string> laps;
+  std::string title, carText;
+  int buttons = 0;
+  const auto lapClick = [&](int button) {
+    steps().push_back([&, button] {
+      ValueEditor* e = tvGetQuickEditor(TV_QUICK_LAPS);
+      ClickWidget(button < 0 ? e->decButton : e->incButton);
+    });
+    steps().push_back([&] { laps.push_back(ValueText(TV_QUICK_LAPS)); });
+  };
+  steps().push_back([&] {
+    title = tvGetMenu()->GetTitle();
+    for (int i = 0; i < TV_LOW_BUTTONS; i++)
+      buttons += tvGetLowButton(i) != nullptr;
+    laps.push_back(ValueText(TV_QUICK_LAPS));
+  });
+  lapClick(-1);  // "<" at 0 keeps 0
+  lapClick(1);
+  lapClick(1);
+  // The only car shown: ">" keeps it (no wrap).
+  steps().push_back([&] { ClickWidget(tvGetQuickEditor(TV_QUICK_PLAYER_CAR)->incButton); });
+  steps().push_back([&] {
+    carText = ValueText(TV_QUICK_PLAYER_CAR);
+    ClickWidget(tvGetLowButton(TV_LOW_SELECT));  // "Cancel"
+  });
+  EXPECT_FALSE(tvQuickRace());
+  EXPECT_EQ(title, "Quick Race");
+  EXPECT_EQ(buttons, 2);
+  EXPECT_EQ(laps, (std::vector<std::string>{"Never ending (0)", "Never ending (0)", "1 lap", "2 laps"}));
+  EXPECT_EQ(carText, tvMenuGlobalInfo()->GetCar(0)->name.cstr());
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+  EXPECT_EQ(tvGetQuickEditor(0), nullptr);
+
+  // Race: "AI cars" stops at 99998; "Laps" stops at 998; all five are written.
+  ini->SetInt("race.laps", 997);
+  ini->Write();
+  for (int i = 0; i < 2; i++) {
+    steps().push_back([&] { ClickWidget(tvGetQuickEditor(TV_QUICK_AI_CARS)->incButton); });
+    steps().push_back([&] { ClickWidget(tvGetQuickEditor(TV_QUICK_LAPS)->incButton); });
+  }
+  steps().push_back([&] { ClickWidget(tvGetLowButton(TV_LOW_NEXT)); });  // "Race"
+  EXPECT_TRUE(tvQuickRace());
+  QInfo written("tovik.ini");
+  EXPECT_EQ(written.GetInt("race.ai_cars", 0), 99998);
+  EXPECT_EQ(written.GetInt("race.laps", 0), 998);
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  EXPECT_STREQ(written.GetStringStatic("race.car", ""), info->GetCar(0)->folder.cstr());
+  EXPECT_STREQ(written.GetStringStatic("race.ai_car", ""), info->GetCar(0)->folder.cstr());
+  EXPECT_STREQ(written.GetStringStatic("race.track", ""), "tovik_ring");
+}
+
+TEST_F(QuickRaceGL, ADoubleClickCountsAsAStepToo) {
+  // The toolkit turns the second press into the double click: one step each.
+  ini->SetInt("race.ai_cars", 0);
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  int value = -1;
+  steps().push_back([&] {
+    const QRect r = tvGetQuickEditor(TV_QUICK_AI_CARS)->incButton->GetRect();
+    const int x = r.x + r.width / 2, y = r.y + r.height / 2;
+    Move(x, y);
+    Press(x, y);
+    Release(x, y);
+    Press(x, y);
+    Release(x, y);
+  });
+  steps().push_back([&] {
+    value = tvGetQuickEditor(TV_QUICK_AI_CARS)->value;
+    Key(SDL_SCANCODE_ESCAPE);
+  });
+  EXPECT_FALSE(tvQuickRace());
+  EXPECT_EQ(value, 2);
 }
 
 }  // namespace
