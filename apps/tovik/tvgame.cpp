@@ -3,14 +3,17 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvmenu.h"
+#include "apps/tovik/tvselect.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qcanvas.h"
+#include "naxo/app/qevent.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qwindow.h"
 #include "naxo/app/qxwindow.h"
@@ -86,6 +89,29 @@ void StartRace(RManager* m, QApp* app) {
   Ini()->GetString("splash.image", splash, "");
   if (splash[0]) tvSplash(splash);
   if (m->GetSimThread()) m->GetSimThread()->Start();
+}
+
+// The replay chosen in the menus (replay.file, one name in data/replays)
+// goes into the live replay; the player is entered from the race's first
+// events, as F2 enters it.
+void PlayChosenReplay(RManager* m) {
+  char name[256];
+  Ini()->GetString("replay.file", name, "");
+  if (!name[0] || std::strchr(name, '/') || !std::strcmp(name, "..")) {
+    qwarn("Replay: '%s' is not a replay name", name);
+    return;
+  }
+  char path[300];
+  snprintf(path, sizeof path, "data/replays/%s.rpl", name);
+  RReplay* r = m->GetReplay();
+  if (!r || !r->Load(path)) {
+    qwarn("Replay: can't play '%s'", path);
+    return;
+  }
+  QEvent e;
+  e.type = QEVENT_KEY_PRESS;
+  e.code = 113;  // F2
+  QEventPush(&e);
 }
 
 }  // namespace
@@ -237,6 +263,10 @@ bool tvGameStart(bool first) {
   if (network && network->IsEnabled() && (network->GetFlags() & RNetwork::PUBLIC))
     network->NotifyListServer();
   StartRace(m, app);
+  if (tvGetReplayRequest()) {
+    tvClearReplayRequest();
+    PlayChosenReplay(m);
+  }
   return true;
 }
 

@@ -827,6 +827,14 @@ bool tvRunMenuAction(int action) {
       MakeTitle();
       tvRestartScreenSaver();
       return true;
+    case TV_MENU_VIEW_REPLAY:
+      tvHideMenuItems();
+      // A chosen replay is played on the race that follows.
+      if (tvSelectReplay()) return false;
+      tvShowMenuItems();
+      MakeTitle();
+      tvRestartScreenSaver();
+      return true;
     case TV_MENU_HOST:
       tvHostGame();
       return false;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -20,10 +21,12 @@
 #include "naxo/app/qshell.h"
 #include "naxo/app/qwidgethelp.h"
 #include "naxo/core/qdebug.h"
+#include "naxo/core/qdirectory.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rglobalinfo.h"
+#include "sim/race/rreplay.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "world/worldscene.h"
@@ -675,4 +678,155 @@ bool tvQuickRace() {
   }
   quick.Destroy();
   return startRace;
+}
+
+namespace {
+
+struct ReplayEntry {
+  qstring name, version, track;
+  int interval = 0;
+  int cars = 0;
+};
+
+constexpr int kMaxReplays = 1000;
+
+struct ReplayScreen {
+  std::unique_ptr<ReplayEntry[]> entries;
+  int count = 0;
+  int current = 0;
+  bool request = false;
+  QInfo* ini = nullptr;
+};
+ReplayScreen replays;
+
+void FreeReplayEntries() {
+  replays.entries.reset();
+}
+
+void LoadReplay() {
+  qdbg("LoadReplay: name=%s\n", replays.entries[static_cast<size_t>(replays.current)].name.cstr());
+}
+
+void RplSelect(int index) {
+  qdbg("RplSelect(%d)\n", index);
+  if (index < 0 || index >= replays.count) return;
+  replays.current = index;
+  if (listBox) listBox->Select(index);
+  LoadReplay();
+}
+
+void FillReplayList() {
+  replays.count = 0;
+  QDirectory dir("data/replays");
+  char name[QDirectory::kNameSize];
+  while (replays.count < kMaxReplays && dir.ReadEntry(name)) {
+    if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+    char path[QDirectory::kNameSize + 16];
+    snprintf(path, sizeof path, "data/replays/%s", name);
+    // The header's track name must end within its field, or the file is not listed.
+    RReplayHeader h;
+    if (!RReplay::LoadHeader(path, &h)) {
+      qdbg("Can't load '%s'\n", path);
+      continue;
+    }
+    ReplayEntry& e = replays.entries[static_cast<size_t>(replays.count)];
+    std::string base = name;
+    if (const size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    e.name = base.c_str();
+    char text[600];
+    snprintf(text, sizeof text, "v%d.%d", h.major, h.minor);
+    e.version = text;
+    e.track = h.track;
+    e.interval = h.interval;
+    e.cars = h.carCount;
+    // A recording rate of zero (or less) has no frequency to show.
+    char rate[32];
+    if (e.interval > 0)
+      snprintf(rate, sizeof rate, "%.fHz", 1000.0 / e.interval);
+    else
+      snprintf(rate, sizeof rate, "?Hz");
+    snprintf(text, sizeof text, "%s - %s - %s, %d car(s) (%s)", e.name.cstr(), e.track.cstr(), rate,
+             e.cars, e.version.cstr());
+    listBox->AddString(text);
+    replays.count++;
+  }
+}
+
+bool TrackInstalled(const char* folder) {
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  for (int i = 0; i < info->GetTrackCount(); i++)
+    if (info->GetTrack(i)->folder == folder) return true;
+  return false;
+}
+
+// The replay screen's answer to a key: 1 chosen, 2 cancelled, 0 go on.
+int ReplayKey(int key) {
+  if ((key == KEY_ENTER || key == KEY_SELECT) && replays.count > 0 && replays.ini) {
+    const ReplayEntry& e = replays.entries[static_cast<size_t>(replays.current)];
+    // Playing needs the recorded track.
+    if (!TrackInstalled(e.track.cstr())) {
+      qwarn("View replay: the track '%s' of replay '%s' is not installed", e.track.cstr(),
+            e.name.cstr());
+      return 0;
+    }
+    qdbg("selected trk '%s'\n", e.name.cstr());
+    replays.ini->SetString("race.track", e.track.cstr());
+    replays.ini->SetString("replay.file", e.name.cstr());
+    if (!replays.ini->Write()) qwarn("View replay: can't write the main ini");
+    replays.request = true;
+    return 1;
+  }
+  if (key == KEY_ESC) return 2;
+  if (key == KEY_LEFT && replays.current >= 1) RplSelect(replays.current - 1);
+  if (key == KEY_RIGHT && replays.current < replays.count - 1) RplSelect(replays.current + 1);
+  return 0;
+}
+
+}  // namespace
+
+int tvGetReplayCount() {
+  return replays.count;
+}
+
+int tvGetCurrentReplay() {
+  return replays.current;
+}
+
+bool tvGetReplayRequest() {
+  return replays.request;
+}
+
+void tvClearReplayRequest() {
+  replays.request = false;
+}
+
+bool tvSelectReplay() {
+  qdbg("tvSelectReplay\n");
+  replays.request = false;
+  QApp* app = QCurrentApp();
+  if (!app || !tvMenuIsOpen()) return false;
+  if (!replays.entries) {
+    replays.entries = std::make_unique<ReplayEntry[]>(kMaxReplays);
+    app->AddCleanupProc(FreeReplayEntries);
+  }
+  replays.ini = tvGetMenuIni();
+  tvCreateLowButtons(4);
+  const QRect r(static_cast<int>(tvScalePosX(50)), static_cast<int>(tvScaleY(100)),
+                static_cast<int>(tvScaleSizeX(700)), static_cast<int>(tvScaleY(420)));
+  listBox = std::make_unique<RListBox>(Shell(), &r, 0, tvGetMenuTexFont(0));
+  lowButtons[TV_LOW_SELECT]->SetText(tvMenuText("view_replay.view", "View"));
+  tvSetMenuTitle(tvMenuText("view_replay.title", "View replay"));
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  info->FindAllTracks();
+  info->SortTracks();
+  FillReplayList();
+  replays.current = 0;
+  RplSelect(0);
+  SelectionLoop([] {
+    tvPaintMenuScreen(0);
+    tvPaintWidgets();
+    tvMenuSwap();
+  }, ReplayKey, replays.current, RplSelect);
+  tvDestroyLowButtons();
+  return replays.request;
 }

@@ -67,3 +67,15 @@ enum { TV_QUICK_AI_CARS = 0, TV_QUICK_TRACK, TV_QUICK_PLAYER_CAR, TV_QUICK_AI_CA
 bool tvQuickRace();
 // The open quick race screen's editors (tests), else null.
 ValueEditor* tvGetQuickEditor(int i);
+
+// The replay screen: lists data/replays with each file's track, rate, car
+// count and version; true when one was chosen (race.track and replay.file
+// written and the replay request set). A replay whose track is not
+// installed is listed but cannot be chosen.
+bool tvSelectReplay();
+int tvGetReplayCount();
+int tvGetCurrentReplay();
+// Set when a replay was chosen; the program core plays replay.file on the
+// race that follows and clears it.
+bool tvGetReplayRequest();
+void tvClearReplayRequest();

@@ -18,6 +18,7 @@
 #include "sim/race/tv.h"
 #include "support/menufixture.h"
 #include "support/writetga.h"
+#include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 
@@ -307,6 +308,97 @@ TEST_F(QuickRaceGL, ADoubleClickCountsAsAStepToo) {
   });
   EXPECT_FALSE(tvQuickRace());
   EXPECT_EQ(value, 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Rply(const std::string& args) {
+  return tsRunCommand("/usr/bin/python3 '" TOVIK_SOURCE_DIR "/sim/race/tests/rply.py' " + args);
+}
+
+class ReplayListGL : public MenuFixture {
+ protected:
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    RListBox* list = tvGetLowListBox();
+    for (int i = 0; i < tvGetReplayCount(); i++)
+      rows.push_back(list->GetItemText(i).cstr());
+    return rows;
+  }
+  static int Row(const std::vector<std::string>& rows, const std::string& text) {
+    for (size_t i = 0; i < rows.size(); i++)
+      if (rows[i] == text) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+TEST_F(ReplayListGL, ReplaysAreListedWithTheirHeaderLineAndOnlyOnesOnInstalledTracksAreChosen) {
+  std::filesystem::create_directories("data/replays");
+  Rply("write data/replays/ring.rpl");                       // Tovik_Ring, 100 ms, 2 cars, v2.1
+  Rply("header data/replays/demo.rpl 2 1 carlo 20 3");      // carlo is not installed
+  Rply("header data/replays/still.rpl 2 1 tovik_ring 0 1");  // no rate
+  Rply("header data/replays/long.rpl 2 1 @64 20 1");         // the name never ends
+  TempDir::WriteFile("data/replays/short.rpl", "RPLY");
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  std::vector<std::string> rows;
+  std::string title, view;
+  int demo = -1;
+  steps().push_back([&] {
+    rows = Rows();
+    title = tvGetMenu()->GetTitle();
+    view = tvGetLowButton(TV_LOW_SELECT)->GetText();
+    demo = Row(rows, "demo - carlo - 50Hz, 3 car(s) (v2.1)");
+    // Walk to the demo row with Right, then try to choose it.
+    for (int i = 0; i < demo; i++)
+      Key(SDL_SCANCODE_RIGHT);
+  });
+  steps().push_back([&] { Key(SDL_SCANCODE_RETURN); });
+  steps().push_back([&] { Key(SDL_SCANCODE_ESCAPE); });
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  EXPECT_FALSE(tvSelectReplay());
+  EXPECT_EQ(title, "View replay");
+  EXPECT_EQ(view, "View");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_GE(demo, 0);
+  EXPECT_GE(Row(rows, "ring - tovik_ring - 10Hz, 2 car(s) (v2.1)"), 0);
+  EXPECT_GE(Row(rows, "still - tovik_ring - ?Hz, 1 car(s) (v2.1)"), 0);
+  EXPECT_EQ(tvGetCurrentReplay(), demo);
+  EXPECT_EQ(warnings.Count("the track 'carlo' of replay 'demo' is not installed"), 1);
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+  EXPECT_FALSE(tvGetReplayRequest());
+
+  // The ring recording is chosen: race.track and replay.file written, the request set.
+  int ring = -1;
+  steps().push_back([&] {
+    ring = Row(Rows(), "ring - tovik_ring - 10Hz, 2 car(s) (v2.1)");
+    for (int i = 0; i < ring; i++)
+      Key(SDL_SCANCODE_RIGHT);
+  });
+  steps().push_back([&] { Key(SDL_SCANCODE_RETURN); });
+  EXPECT_TRUE(tvSelectReplay());
+  EXPECT_TRUE(tvGetReplayRequest());
+  QInfo written("tovik.ini");
+  EXPECT_STREQ(written.GetStringStatic("race.track", ""), "tovik_ring");
+  EXPECT_STREQ(written.GetStringStatic("replay.file", ""), "ring");
+  tvClearReplayRequest();
+}
+
+TEST_F(ReplayListGL, AnEmptyListEndsOnlyWithEsc) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  int count = -1;
+  steps().push_back([&] {
+    count = tvGetReplayCount();
+    Key(SDL_SCANCODE_RETURN);
+    Key(SDL_SCANCODE_RIGHT);
+  });
+  steps().push_back([&] { Key(SDL_SCANCODE_ESCAPE); });
+  EXPECT_FALSE(tvSelectReplay());
+  EXPECT_EQ(count, 0);
 }
 
 }  // namespace
