@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "apps/tovik/tvcredits.h"
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvmenu.h"
@@ -313,6 +314,12 @@ bool MenuBeforeRace() {
   if (!tvMenuOpen(ini.get())) {
     qwarn("The menus could not be opened; starting the race");
     return true;
+  }
+  // The first start asks for the language.
+  if (ini->GetInt("app.first_run", 0) != 0) {
+    tvSelectLanguage();
+    ini->SetInt("app.first_run", 0);
+    if (!ini->Write()) qwarn("Can't write the main ini");
   }
   const bool race = tvMainMenu();
   tvMenuClose();

@@ -218,6 +218,13 @@ void StepSlideShow() {
 }
 
 void LoadLocale() {
+  // A language chosen on the language screen.
+  char chosen[64] = "";
+  if (menus.ini) menus.ini->GetString("ini.locale_uc", chosen, "");
+  if (chosen[0] && QIsPlainName(chosen)) {
+    tvMenuLoadLanguage(chosen);
+    return;
+  }
   char locale[128];
   if (menus.ini)
     menus.ini->GetString("ini.locale", locale, "tovik_english.txt");
@@ -233,6 +240,23 @@ void LoadLocale() {
     menus.language->SetParent(menus.english.get());
   }
 }
+
+}  // namespace
+
+void tvMenuLoadLanguage(const char* name) {
+  // Only plain names: the file stays inside the locale folder.
+  if (!name || !QIsPlainName(name)) return;
+  char path[256];
+  snprintf(path, sizeof path, "data/locale/tovik_%s.txt", name);
+  menus.language = std::make_unique<QLanguage>(path, QLanguage::GROUPS);
+  if (strcmp(name, "english") != 0) {
+    if (!menus.english)
+      menus.english = std::make_unique<QLanguage>("data/locale/tovik_english.txt", QLanguage::GROUPS);
+    menus.language->SetParent(menus.english.get());
+  }
+}
+
+namespace {
 
 // The multiview link when this simulator is a slave of another, else null.
 RMultiview* MultiviewSlave() {

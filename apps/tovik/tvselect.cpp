@@ -97,6 +97,14 @@ void tvDestroyLowButtons() {
   listBox.reset();
 }
 
+void tvDestroyLowButton(int i) {
+  if (i >= 0 && i < TV_LOW_BUTTONS) lowButtons[static_cast<size_t>(i)].reset();
+}
+
+void tvDestroyLowListBox() {
+  listBox.reset();
+}
+
 RButton* tvGetLowButton(int i) {
   return i >= 0 && i < TV_LOW_BUTTONS ? lowButtons[static_cast<size_t>(i)].get() : nullptr;
 }
@@ -633,6 +641,32 @@ void PaintQuickRace() {
 
 }  // namespace
 
+int tvOkCancelLoop(void (*paint)(), int (*onEvent)(const QEvent* event, int key)) {
+  QApp* app = QCurrentApp();
+  if (!app) return 0;
+  qdbg("Do()\n");
+  for (;;) {
+    tvMenuIdle();
+    paint();
+    bool idle = true;
+    while (QEventPending()) {
+      idle = false;
+      app->ProcessEvent();
+      const QEvent* e = app->GetCurrentEvent();
+      int key = e->type == QEVENT_KEY_PRESS ? e->code : -1;
+      if (e->type == QEVENT_CLICK && e->target) {
+        if (e->target == lowButtons[TV_LOW_NEXT].get()) key = KEY_ENTER;
+        if (e->target == lowButtons[TV_LOW_SELECT].get()) key = KEY_ESC;
+      }
+      if (const int answer = onEvent(e, key)) return answer;
+    }
+    if (idle) {
+      if (QApp::IdleProc proc = app->GetIdleProc()) proc();
+      QSleepMicro(10000);
+    }
+  }
+}
+
 ValueEditor* tvGetQuickEditor(int i) {
   return quick.open && i >= 0 && i < TV_QUICK_EDITORS ? quick.editors[static_cast<size_t>(i)].get()
                                                       : nullptr;
@@ -645,39 +679,19 @@ bool tvQuickRace() {
   quick.Create();
   listBox.reset();
   tvSetMenuTitle("Quick Race");
-  bool startRace = false;
-  qdbg("Do()\n");
-  for (bool done = false; !done;) {
+  const int answer = tvOkCancelLoop([] {
     PaintQuickRace();
     tvMenuSwap();
-    tvMenuIdle();
-    bool idle = true;
-    while (!done && QEventPending()) {
-      idle = false;
-      app->ProcessEvent();
-      const QEvent* e = app->GetCurrentEvent();
-      int key = e->type == QEVENT_KEY_PRESS ? e->code : -1;
-      if (e->type == QEVENT_CLICK && e->target) {
-        if (e->target == lowButtons[TV_LOW_SELECT].get()) key = KEY_ESC;
-        if (e->target == lowButtons[TV_LOW_NEXT].get()) key = KEY_ENTER;
-      }
-      bool changed = false;
-      for (auto& ed : quick.editors)
-        changed = ed->HandleEvent(e) || changed;
-      if (changed) quick.UpdateLabels();
-      if (key == KEY_ENTER || key == KEY_SELECT) {
-        if (quick.Save()) startRace = done = true;
-      } else if (key == KEY_ESC) {
-        done = true;
-      }
-    }
-    if (idle && !done) {
-      if (QApp::IdleProc proc = app->GetIdleProc()) proc();
-      QSleepMicro(10000);
-    }
-  }
+  }, [](const QEvent* e, int key) {
+    bool changed = false;
+    for (auto& ed : quick.editors)
+      changed = ed->HandleEvent(e) || changed;
+    if (changed) quick.UpdateLabels();
+    if (key == KEY_ENTER || key == KEY_SELECT) return quick.Save() ? 1 : 0;
+    return key == KEY_ESC ? 2 : 0;
+  });
   quick.Destroy();
-  return startRace;
+  return answer == 1;
 }
 
 namespace {

@@ -13,6 +13,9 @@ enum { TV_LOW_PREVIOUS = 0, TV_LOW_NEXT, TV_LOW_SELECT, TV_LOW_CANCEL, TV_LOW_SP
 void tvCreateLowButtons(int count);
 // Deletes whatever of them exists.
 void tvDestroyLowButtons();
+// Deletes one of them, or the list box, for a screen that needs fewer.
+void tvDestroyLowButton(int i);
+void tvDestroyLowListBox();
 RButton* tvGetLowButton(int i);
 RListBox* tvGetLowListBox();
 
@@ -61,6 +64,11 @@ class ValueEditor {
 
 enum { TV_QUICK_AI_CARS = 0, TV_QUICK_TRACK, TV_QUICK_PLAYER_CAR, TV_QUICK_AI_CAR, TV_QUICK_LAPS,
        TV_QUICK_EDITORS };
+
+// A screen's loop where the next lower button stands for Enter and the
+// select button for Esc: each pass paints (paint swaps), then every event
+// goes to onEvent with its key (-1 for none) until it answers non-zero.
+int tvOkCancelLoop(void (*paint)(), int (*onEvent)(const QEvent* event, int key));
 
 // The quick race screen: true when Race was chosen (the five race settings
 // written to the main ini).
