@@ -10,6 +10,7 @@
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvmenu.h"
+#include "apps/tovik/tvscoring.h"
 #include "apps/tovik/tvselect.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
@@ -263,6 +264,7 @@ bool tvGameStart(bool first) {
   }
   if (network && network->IsEnabled() && (network->GetFlags() & RNetwork::PUBLIC))
     network->NotifyListServer();
+  tvLoadScoring(Ini());
   StartRace(m, app);
   if (tvGetReplayRequest()) {
     tvClearReplayRequest();
