@@ -20,6 +20,7 @@
 #include "naxo/core/qsystem.h"
 #include "platform/os/osprocess.h"
 #include "sim/race/tv.h"
+#include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dtexfont.h"
 
 namespace {
@@ -197,4 +198,131 @@ void tvDocumentation() {
   tvDestroyLowButtons();
   for (auto& b : docButtons)
     b.reset();
+}
+
+namespace {
+
+constexpr int kLanguages = 15;
+constexpr const char* kLanguageNames[kLanguages] = {
+    "english", "french",    "russian", "dutch",    "german",     "italian", "turkish", "polish",
+    "czech",   "hungarian", "greek",   "slovenia", "portuguese", "spanish", "slovakia"};
+
+struct LanguageScreen {
+  int current = 0;
+  int start = 0;
+  bool open = false;
+  std::array<std::unique_ptr<RButton>, kLanguages> flags;
+  std::array<std::unique_ptr<DBitMapTexture>, kLanguages> pictures;
+};
+LanguageScreen lang;
+
+}  // namespace
+
+int tvGetCurrentLanguage() {
+  return lang.current;
+}
+
+RButton* tvGetLanguageButton(int i) {
+  return lang.open && i >= 0 && i < kLanguages ? lang.flags[static_cast<size_t>(i)].get() : nullptr;
+}
+
+const char* tvGetLanguageName(int i) {
+  return i >= 0 && i < kLanguages ? kLanguageNames[i] : "";
+}
+
+void tvApplyLanguage(int index) {
+  if (index < 0 || index >= kLanguages) return;
+  lang.current = index;
+  for (int i = 0; i < kLanguages; i++)
+    if (RButton* b = lang.flags[static_cast<size_t>(i)].get()) {
+      if (i == index)
+        b->SetFlags(0x100);
+      else
+        b->ClearFlags(0x100);
+    }
+  qdbg("Load language %s\n", kLanguageNames[index]);
+  tvMenuLoadLanguage(kLanguageNames[index]);
+  if (RButton* ok = tvGetLowButton(TV_LOW_NEXT)) ok->SetText(tvMenuText("misc.ok", "OK"));
+  if (RButton* cancel = tvGetLowButton(TV_LOW_SELECT))
+    cancel->SetText(tvMenuText("misc.cancel", "Cancel"));
+  tvSetMenuTitle(tvMenuText("language.title", "Select language"));
+  tvBuildMainMenu();
+  tvHideMenuItems();
+}
+
+bool tvSelectLanguage() {
+  QApp* app = QCurrentApp();
+  QInfo* ini = tvGetMenuIni();
+  QShell* shell = Shell();
+  if (!app || !shell || !ini || !tvMenuIsOpen()) return false;
+  char name[64];
+  ini->GetString("ini.locale_uc", name, "english");
+  for (int i = 0; i < kLanguages; i++)
+    if (!std::strcmp(name, kLanguageNames[i])) {
+      lang.current = i;
+      break;
+    }
+  lang.start = lang.current;
+  tvCreateLowButtons(4);
+  tvDestroyLowButton(TV_LOW_PREVIOUS);
+  tvDestroyLowButton(TV_LOW_CANCEL);
+  tvDestroyLowListBox();
+  if (ini->GetInt("app.first_run", 0) != 0) {
+    // The first start has no language to go back to.
+    tvDestroyLowButton(TV_LOW_SELECT);
+    if (RButton* ok = tvGetLowButton(TV_LOW_NEXT))
+      ok->Move(static_cast<int>(tvScalePosX(348)), static_cast<int>(tvScaleY(446)));
+  }
+  DTexFont* font = tvGetMenuTexFont(0);
+  for (int i = 0; i < kLanguages; i++) {
+    const int c = i % 4, row = i / 4;
+    const float x = (row == 3 ? c + 0.5f : static_cast<float>(c)) * 140 + 130;
+    const QRect r(static_cast<int>(tvScalePosX(x)), static_cast<int>(tvScaleY(row * 78.0f + 125)),
+                  static_cast<int>(tvScaleSizeX(120)), static_cast<int>(tvScaleSizeX(60)));
+    char path[128];
+    snprintf(path, sizeof path, "data/images/flags/%s.tga", kLanguageNames[i]);
+    auto& b = lang.flags[static_cast<size_t>(i)];
+    if (QFileExists(path)) {
+      b = std::make_unique<RButton>(shell, &r, "Lang", font);
+      auto& tex = lang.pictures[static_cast<size_t>(i)];
+      tex = std::make_unique<DBitMapTexture>(path);
+      const QRect normal(0, 0, tex->GetWidth(), tex->GetHeight());
+      const QRect pressed(10, 10, tex->GetWidth() - 20, tex->GetHeight() - 20);
+      b->SetTexture(tex.get(), &normal, &pressed);
+    } else {
+      // Without its flag picture a language shows its name.
+      b = std::make_unique<RButton>(shell, &r, kLanguageNames[i], font);
+    }
+  }
+  lang.open = true;
+  tvApplyLanguage(lang.current);
+  const int answer = tvOkCancelLoop([] {
+    tvPaintMenuScreen(2);
+    tvPaintWidgets();
+    tvMenuSwap();
+  }, [](const QEvent* e, int key) {
+    if (e->type == QEVENT_CLICK && e->target)
+      for (int i = 0; i < kLanguages; i++)
+        if (e->target == lang.flags[static_cast<size_t>(i)].get()) tvApplyLanguage(i);
+    if (key == 13 || key == 300) {
+      QInfo* info = tvGetMenuIni();
+      info->SetString("ini.locale_uc", kLanguageNames[lang.current]);
+      if (!info->Write()) qwarn("Select language: can't write the main ini");
+      return 1;
+    }
+    if (key == 27) {
+      if (lang.current != lang.start) tvApplyLanguage(lang.start);
+      return 2;
+    }
+    if (key == 37 && lang.current >= 1) tvApplyLanguage(lang.current - 1);
+    if (key == 39 && lang.current < kLanguages - 1) tvApplyLanguage(lang.current + 1);
+    return 0;
+  });
+  lang.open = false;
+  tvDestroyLowButtons();
+  for (auto& b : lang.flags)
+    b.reset();
+  for (auto& t : lang.pictures)
+    t.reset();
+  return answer == 1;
 }

@@ -3,17 +3,22 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "apps/tovik/tvcredits.h"
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvlobby.h"
 #include "apps/tovik/tvmenu.h"
 #include "apps/tovik/tvreplay.h"
 #include "apps/tovik/tvmenulinks.h"
+#include "apps/tovik/tvscoring.h"
+#include "apps/tovik/tvselect.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbc.h"
 #include "naxo/app/qcanvas.h"
+#include "naxo/app/qevent.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qwindow.h"
 #include "naxo/app/qxwindow.h"
@@ -93,6 +98,29 @@ void StartRace(RManager* m, QApp* app) {
   Ini()->GetString("splash.image", splash, "");
   if (splash[0]) tvSplash(splash);
   if (m->GetSimThread()) m->GetSimThread()->Start();
+}
+
+// The replay chosen in the menus (replay.file, one name in data/replays)
+// goes into the live replay; the player is entered from the race's first
+// events, as F2 enters it.
+void PlayChosenReplay(RManager* m) {
+  char name[256];
+  Ini()->GetString("replay.file", name, "");
+  if (!name[0] || std::strchr(name, '/') || !std::strcmp(name, "..")) {
+    qwarn("Replay: '%s' is not a replay name", name);
+    return;
+  }
+  char path[300];
+  snprintf(path, sizeof path, "data/replays/%s.rpl", name);
+  RReplay* r = m->GetReplay();
+  if (!r || !r->Load(path)) {
+    qwarn("Replay: can't play '%s'", path);
+    return;
+  }
+  QEvent e;
+  e.type = QEVENT_KEY_PRESS;
+  e.code = 113;  // F2
+  QEventPush(&e);
 }
 
 }  // namespace
@@ -251,7 +279,12 @@ bool tvGameStart(bool first) {
   }
   if (network && network->IsEnabled() && (network->GetFlags() & RNetwork::PUBLIC))
     network->NotifyListServer();
+  tvLoadScoring(Ini());
   StartRace(m, app);
+  if (tvGetReplayRequest()) {
+    tvClearReplayRequest();
+    PlayChosenReplay(m);
+  }
   return true;
 }
 
@@ -300,6 +333,12 @@ bool MenuBeforeRace() {
     return true;
   }
   tvMenuLinksOpen(ini.get());
+  // The first start asks for the language.
+  if (ini->GetInt("app.first_run", 0) != 0) {
+    tvSelectLanguage();
+    ini->SetInt("app.first_run", 0);
+    if (!ini->Write()) qwarn("Can't write the main ini");
+  }
   // A dedicated lobby server goes straight to its lobby.
   QInfo serverIni("server.ini", QInfo::QUIET);
   const bool race = serverIni.GetBool("global.enable", false) ? tvLobby() : tvMainMenu();

@@ -220,6 +220,13 @@ void StepSlideShow() {
 }
 
 void LoadLocale() {
+  // A language chosen on the language screen.
+  char chosen[64] = "";
+  if (menus.ini) menus.ini->GetString("ini.locale_uc", chosen, "");
+  if (chosen[0] && QIsPlainName(chosen)) {
+    tvMenuLoadLanguage(chosen);
+    return;
+  }
   char locale[128];
   if (menus.ini)
     menus.ini->GetString("ini.locale", locale, "tovik_english.txt");
@@ -235,6 +242,23 @@ void LoadLocale() {
     menus.language->SetParent(menus.english.get());
   }
 }
+
+}  // namespace
+
+void tvMenuLoadLanguage(const char* name) {
+  // Only plain names: the file stays inside the locale folder.
+  if (!name || !QIsPlainName(name)) return;
+  char path[256];
+  snprintf(path, sizeof path, "data/locale/tovik_%s.txt", name);
+  menus.language = std::make_unique<QLanguage>(path, QLanguage::GROUPS);
+  if (strcmp(name, "english") != 0) {
+    if (!menus.english)
+      menus.english = std::make_unique<QLanguage>("data/locale/tovik_english.txt", QLanguage::GROUPS);
+    menus.language->SetParent(menus.english.get());
+  }
+}
+
+namespace {
 
 // The multiview link when this simulator is a slave of another, else null.
 RMultiview* MultiviewSlave() {
@@ -814,6 +838,25 @@ bool tvRunMenuAction(int action) {
     case TV_MENU_FREE_DRIVING:
       DoRace(false, true);
       return false;
+    case TV_MENU_QUICK_RACE:
+      tvHideMenuItems();
+      if (tvQuickRace()) {
+        // The race runs on the settings just written.
+        DoRace(true, true);
+        return false;
+      }
+      tvShowMenuItems();
+      MakeTitle();
+      tvRestartScreenSaver();
+      return true;
+    case TV_MENU_VIEW_REPLAY:
+      tvHideMenuItems();
+      // A chosen replay is played on the race that follows.
+      if (tvSelectReplay()) return false;
+      tvShowMenuItems();
+      MakeTitle();
+      tvRestartScreenSaver();
+      return true;
     case TV_MENU_HOST:
       tvHostGame();
       return false;

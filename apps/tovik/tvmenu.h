@@ -45,6 +45,8 @@ RMenu* tvGetMenu();
 QInfo* tvGetMenuIni();
 // The locale text of the key, or the English default.
 const char* tvMenuText(const char* key, const char* def);
+// Shows the menus' texts in a language: data/locale/tovik_<name>.txt over the English ones.
+void tvMenuLoadLanguage(const char* name);
 // The menus' clock in milliseconds (a test may set it).
 int tvMenuNow();
 QFont* tvGetMenuFont(int index);

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "apps/tovik/rbutton.h"
+#include "apps/tovik/rlabel.h"
 #include "apps/tovik/rlistbox.h"
 #include "apps/tovik/rprop.h"
 #include "apps/tovik/tvgame.h"
@@ -19,10 +21,12 @@
 #include "naxo/app/qshell.h"
 #include "naxo/app/qwidgethelp.h"
 #include "naxo/core/qdebug.h"
+#include "naxo/core/qdirectory.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rglobalinfo.h"
+#include "sim/race/rreplay.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "world/worldscene.h"
@@ -90,6 +94,14 @@ void tvCreateLowButtons(int count) {
 void tvDestroyLowButtons() {
   for (auto& b : lowButtons)
     b.reset();
+  listBox.reset();
+}
+
+void tvDestroyLowButton(int i) {
+  if (i >= 0 && i < TV_LOW_BUTTONS) lowButtons[static_cast<size_t>(i)].reset();
+}
+
+void tvDestroyLowListBox() {
   listBox.reset();
 }
 
@@ -479,4 +491,356 @@ bool tvSelectCar() {
   tvDestroyLowButtons();
   DropPreviewCar();
   return result == 1;
+}
+
+ValueEditor::ValueEditor(const char* caption, int x, int y) {
+  QShell* shell = Shell();
+  DTexFont* font = tvGetMenuTexFont(0);
+  const auto rect = [](int vx, int vy) {
+    return QRect(static_cast<int>(tvScalePosX(static_cast<float>(vx))),
+                 static_cast<int>(tvScaleY(static_cast<float>(vy))),
+                 static_cast<int>(tvScaleSizeX(30)), static_cast<int>(tvScaleY(20)));
+  };
+  QRect r = rect(x, y);
+  label = new RLabel(shell, &r, caption, font);
+  r = rect(x + 130, y);
+  decButton = new RButton(shell, &r, "<", font);
+  r = rect(x + 170, y);
+  incButton = new RButton(shell, &r, ">", font);
+  r = rect(x + 215, y);
+  char text[32];
+  snprintf(text, sizeof text, "%d", value);
+  valueLabel = new RLabel(shell, &r, text, font);
+}
+
+ValueEditor::~ValueEditor() {
+  delete valueLabel;
+  delete incButton;
+  delete decButton;
+  delete label;
+}
+
+bool ValueEditor::HandleEvent(const QEvent* e) {
+  if (!e || (e->type != QEVENT_CLICK && e->type != QEVENT_DOUBLE_CLICK)) return false;
+  if (e->target == decButton && decButton) {
+    if (value > min) value--;
+    return true;
+  }
+  if (e->target == incButton && incButton) {
+    if (value < max - 1) value++;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+struct Quickrace {
+  std::array<std::unique_ptr<ValueEditor>, TV_QUICK_EDITORS> editors;
+  QInfo* ini = nullptr;
+  bool open = false;
+
+  ValueEditor& Ed(int i) { return *editors[static_cast<size_t>(i)]; }
+
+  void Create() {
+    tvCreateLowButtons(4);
+    RGlobalInfo* info = tvMenuGlobalInfo();
+    info->FindAllCars();
+    info->FindAllTracks();
+    info->SortCars();
+    info->SortTracks();
+    const char* captions[TV_QUICK_EDITORS] = {"AI cars", "Track", "Player car", "AI car", "Laps"};
+    for (int i = 0; i < TV_QUICK_EDITORS; i++)
+      editors[static_cast<size_t>(i)] = std::make_unique<ValueEditor>(captions[i], 240, 250 + 30 * i);
+    Ed(TV_QUICK_PLAYER_CAR).max = info->GetCarCount();
+    Ed(TV_QUICK_AI_CAR).max = info->GetCarCount();
+    Ed(TV_QUICK_TRACK).max = info->GetTrackCount();
+    Ed(TV_QUICK_LAPS).min = 0;
+    Ed(TV_QUICK_LAPS).max = 999;
+    Load();
+    UpdateLabels();
+    lowButtons[TV_LOW_NEXT]->SetText("Race");
+    lowButtons[TV_LOW_SELECT]->SetText("Cancel");
+    lowButtons[TV_LOW_PREVIOUS].reset();
+    lowButtons[TV_LOW_CANCEL].reset();
+    open = true;
+  }
+
+  void Load() {
+    RGlobalInfo* info = tvMenuGlobalInfo();
+    Ed(TV_QUICK_AI_CARS).value = ini->GetInt("race.ai_cars", 0);
+    Ed(TV_QUICK_LAPS).value = ini->GetInt("race.laps", 0);
+    const auto find = [&](const char* key, int count, auto get) {
+      char folder[256];
+      ini->GetString(key, folder, "");
+      for (int i = 0; i < count; i++)
+        if (get(i)->folder == folder) return i;
+      return 0;
+    };
+    const auto car = [info](int i) { return info->GetCar(i); };
+    Ed(TV_QUICK_PLAYER_CAR).value = find("race.car", info->GetCarCount(), car);
+    Ed(TV_QUICK_AI_CAR).value = find("race.ai_car", info->GetCarCount(), car);
+    Ed(TV_QUICK_TRACK).value =
+        find("race.track", info->GetTrackCount(), [info](int i) { return info->GetTrack(i); });
+  }
+
+  void UpdateLabels() {
+    RGlobalInfo* info = tvMenuGlobalInfo();
+    char text[300];
+    snprintf(text, sizeof text, "%d car(s)", Ed(TV_QUICK_AI_CARS).value);
+    Ed(TV_QUICK_AI_CARS).valueLabel->SetText(text);
+    RTrackInfo* t = info->GetTrack(Ed(TV_QUICK_TRACK).value);
+    Ed(TV_QUICK_TRACK).valueLabel->SetText(t ? t->name.cstr() : "");
+    for (int i : {TV_QUICK_PLAYER_CAR, TV_QUICK_AI_CAR}) {
+      RCarInfo* c = info->GetCar(Ed(i).value);
+      Ed(i).valueLabel->SetText(c ? c->name.cstr() : "");
+    }
+    const int laps = Ed(TV_QUICK_LAPS).value;
+    if (laps == 0)
+      snprintf(text, sizeof text, "Never ending (0)");
+    else
+      snprintf(text, sizeof text, laps == 1 ? "%d lap" : "%d laps", laps);
+    Ed(TV_QUICK_LAPS).valueLabel->SetText(text);
+  }
+
+  // False (nothing written) without an installed car or track to name.
+  bool Save() {
+    RGlobalInfo* info = tvMenuGlobalInfo();
+    RCarInfo* car = info->GetCar(Ed(TV_QUICK_PLAYER_CAR).value);
+    RCarInfo* aiCar = info->GetCar(Ed(TV_QUICK_AI_CAR).value);
+    RTrackInfo* t = info->GetTrack(Ed(TV_QUICK_TRACK).value);
+    if (!car || !aiCar || !t) {
+      qwarn("Quick race: no car or track installed");
+      return false;
+    }
+    qdbg("Quickrace: Save(); ai_cars will be set to %d\n", Ed(TV_QUICK_AI_CARS).value);
+    ini->SetInt("race.ai_cars", Ed(TV_QUICK_AI_CARS).value);
+    ini->SetInt("race.laps", Ed(TV_QUICK_LAPS).value);
+    ini->SetString("race.car", car->folder.cstr());
+    ini->SetString("race.ai_car", aiCar->folder.cstr());
+    ini->SetString("race.track", t->folder.cstr());
+    if (!ini->Write()) qwarn("Quick race: can't write the main ini");
+    qdbg("  info value ai_cars now %d\n", ini->GetInt("race.ai_cars", 0));
+    return true;
+  }
+
+  void Destroy() {
+    open = false;
+    tvDestroyLowButtons();
+    for (auto& e : editors)
+      e.reset();
+  }
+};
+Quickrace quick;
+
+void PaintQuickRace() {
+  tvPaintMenuScreen(0);
+  tvPaintWidgets();
+  tvPaintMenuLogo();
+}
+
+}  // namespace
+
+int tvOkCancelLoop(void (*paint)(), int (*onEvent)(const QEvent* event, int key)) {
+  QApp* app = QCurrentApp();
+  if (!app) return 0;
+  qdbg("Do()\n");
+  for (;;) {
+    tvMenuIdle();
+    paint();
+    bool idle = true;
+    while (QEventPending()) {
+      idle = false;
+      app->ProcessEvent();
+      const QEvent* e = app->GetCurrentEvent();
+      int key = e->type == QEVENT_KEY_PRESS ? e->code : -1;
+      if (e->type == QEVENT_CLICK && e->target) {
+        if (e->target == lowButtons[TV_LOW_NEXT].get()) key = KEY_ENTER;
+        if (e->target == lowButtons[TV_LOW_SELECT].get()) key = KEY_ESC;
+      }
+      if (const int answer = onEvent(e, key)) return answer;
+    }
+    if (idle) {
+      if (QApp::IdleProc proc = app->GetIdleProc()) proc();
+      QSleepMicro(10000);
+    }
+  }
+}
+
+ValueEditor* tvGetQuickEditor(int i) {
+  return quick.open && i >= 0 && i < TV_QUICK_EDITORS ? quick.editors[static_cast<size_t>(i)].get()
+                                                      : nullptr;
+}
+
+bool tvQuickRace() {
+  QApp* app = QCurrentApp();
+  if (!app || !tvMenuIsOpen() || !tvGetMenuIni()) return false;
+  quick.ini = tvGetMenuIni();
+  quick.Create();
+  listBox.reset();
+  tvSetMenuTitle("Quick Race");
+  const int answer = tvOkCancelLoop([] {
+    PaintQuickRace();
+    tvMenuSwap();
+  }, [](const QEvent* e, int key) {
+    bool changed = false;
+    for (auto& ed : quick.editors)
+      changed = ed->HandleEvent(e) || changed;
+    if (changed) quick.UpdateLabels();
+    if (key == KEY_ENTER || key == KEY_SELECT) return quick.Save() ? 1 : 0;
+    return key == KEY_ESC ? 2 : 0;
+  });
+  quick.Destroy();
+  return answer == 1;
+}
+
+namespace {
+
+struct ReplayEntry {
+  qstring name, version, track;
+  int interval = 0;
+  int cars = 0;
+};
+
+constexpr int kMaxReplays = 1000;
+
+struct ReplayScreen {
+  std::unique_ptr<ReplayEntry[]> entries;
+  int count = 0;
+  int current = 0;
+  bool request = false;
+  QInfo* ini = nullptr;
+};
+ReplayScreen replays;
+
+void FreeReplayEntries() {
+  replays.entries.reset();
+}
+
+void LoadReplay() {
+  qdbg("LoadReplay: name=%s\n", replays.entries[static_cast<size_t>(replays.current)].name.cstr());
+}
+
+void RplSelect(int index) {
+  qdbg("RplSelect(%d)\n", index);
+  if (index < 0 || index >= replays.count) return;
+  replays.current = index;
+  if (listBox) listBox->Select(index);
+  LoadReplay();
+}
+
+void FillReplayList() {
+  replays.count = 0;
+  QDirectory dir("data/replays");
+  char name[QDirectory::kNameSize];
+  while (replays.count < kMaxReplays && dir.ReadEntry(name)) {
+    if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+    char path[QDirectory::kNameSize + 16];
+    snprintf(path, sizeof path, "data/replays/%s", name);
+    // The header's track name must end within its field, or the file is not listed.
+    RReplayHeader h;
+    if (!RReplay::LoadHeader(path, &h)) {
+      qdbg("Can't load '%s'\n", path);
+      continue;
+    }
+    ReplayEntry& e = replays.entries[static_cast<size_t>(replays.count)];
+    std::string base = name;
+    if (const size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    e.name = base.c_str();
+    char text[600];
+    snprintf(text, sizeof text, "v%d.%d", h.major, h.minor);
+    e.version = text;
+    e.track = h.track;
+    e.interval = h.interval;
+    e.cars = h.carCount;
+    // A recording rate of zero (or less) has no frequency to show.
+    char rate[32];
+    if (e.interval > 0)
+      snprintf(rate, sizeof rate, "%.fHz", 1000.0 / e.interval);
+    else
+      snprintf(rate, sizeof rate, "?Hz");
+    snprintf(text, sizeof text, "%s - %s - %s, %d car(s) (%s)", e.name.cstr(), e.track.cstr(), rate,
+             e.cars, e.version.cstr());
+    listBox->AddString(text);
+    replays.count++;
+  }
+}
+
+bool TrackInstalled(const char* folder) {
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  for (int i = 0; i < info->GetTrackCount(); i++)
+    if (info->GetTrack(i)->folder == folder) return true;
+  return false;
+}
+
+// The replay screen's answer to a key: 1 chosen, 2 cancelled, 0 go on.
+int ReplayKey(int key) {
+  if ((key == KEY_ENTER || key == KEY_SELECT) && replays.count > 0 && replays.ini) {
+    const ReplayEntry& e = replays.entries[static_cast<size_t>(replays.current)];
+    // Playing needs the recorded track.
+    if (!TrackInstalled(e.track.cstr())) {
+      qwarn("View replay: the track '%s' of replay '%s' is not installed", e.track.cstr(),
+            e.name.cstr());
+      return 0;
+    }
+    qdbg("selected trk '%s'\n", e.name.cstr());
+    replays.ini->SetString("race.track", e.track.cstr());
+    replays.ini->SetString("replay.file", e.name.cstr());
+    if (!replays.ini->Write()) qwarn("View replay: can't write the main ini");
+    replays.request = true;
+    return 1;
+  }
+  if (key == KEY_ESC) return 2;
+  if (key == KEY_LEFT && replays.current >= 1) RplSelect(replays.current - 1);
+  if (key == KEY_RIGHT && replays.current < replays.count - 1) RplSelect(replays.current + 1);
+  return 0;
+}
+
+}  // namespace
+
+int tvGetReplayCount() {
+  return replays.count;
+}
+
+int tvGetCurrentReplay() {
+  return replays.current;
+}
+
+bool tvGetReplayRequest() {
+  return replays.request;
+}
+
+void tvClearReplayRequest() {
+  replays.request = false;
+}
+
+bool tvSelectReplay() {
+  qdbg("tvSelectReplay\n");
+  replays.request = false;
+  QApp* app = QCurrentApp();
+  if (!app || !tvMenuIsOpen()) return false;
+  if (!replays.entries) {
+    replays.entries = std::make_unique<ReplayEntry[]>(kMaxReplays);
+    app->AddCleanupProc(FreeReplayEntries);
+  }
+  replays.ini = tvGetMenuIni();
+  tvCreateLowButtons(4);
+  const QRect r(static_cast<int>(tvScalePosX(50)), static_cast<int>(tvScaleY(100)),
+                static_cast<int>(tvScaleSizeX(700)), static_cast<int>(tvScaleY(420)));
+  listBox = std::make_unique<RListBox>(Shell(), &r, 0, tvGetMenuTexFont(0));
+  lowButtons[TV_LOW_SELECT]->SetText(tvMenuText("view_replay.view", "View"));
+  tvSetMenuTitle(tvMenuText("view_replay.title", "View replay"));
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  info->FindAllTracks();
+  info->SortTracks();
+  FillReplayList();
+  replays.current = 0;
+  RplSelect(0);
+  SelectionLoop([] {
+    tvPaintMenuScreen(0);
+    tvPaintWidgets();
+    tvMenuSwap();
+  }, ReplayKey, replays.current, RplSelect);
+  tvDestroyLowButtons();
+  return replays.request;
 }

@@ -13,6 +13,9 @@ enum { TV_LOW_PREVIOUS = 0, TV_LOW_NEXT, TV_LOW_SELECT, TV_LOW_CANCEL, TV_LOW_SP
 void tvCreateLowButtons(int count);
 // Deletes whatever of them exists.
 void tvDestroyLowButtons();
+// Deletes one of them, or the list box, for a screen that needs fewer.
+void tvDestroyLowButton(int i);
+void tvDestroyLowListBox();
 RButton* tvGetLowButton(int i);
 RListBox* tvGetLowListBox();
 
@@ -35,3 +38,52 @@ int tvGetCurrentCar();
 // a preview car is shown now.
 int tvGetCarLoadCount();
 bool tvCarPreviewShown();
+
+class RLabel;
+struct QEvent;
+
+// One labelled integer chooser: "<" and ">" step the value within
+// [min, max - 1]; the value label shows what the owner writes there.
+class ValueEditor {
+ public:
+  ValueEditor(const char* caption, int x, int y);
+  ~ValueEditor();
+  ValueEditor(const ValueEditor&) = delete;
+  ValueEditor& operator=(const ValueEditor&) = delete;
+  // True when the event was a click (or double click) on one of the two buttons.
+  bool HandleEvent(const QEvent* event);
+
+  int value = 0;
+  int min = 0;
+  int max = 99999;  // exclusive
+  RLabel* label = nullptr;
+  RButton* decButton = nullptr;
+  RButton* incButton = nullptr;
+  RLabel* valueLabel = nullptr;
+};
+
+enum { TV_QUICK_AI_CARS = 0, TV_QUICK_TRACK, TV_QUICK_PLAYER_CAR, TV_QUICK_AI_CAR, TV_QUICK_LAPS,
+       TV_QUICK_EDITORS };
+
+// A screen's loop where the next lower button stands for Enter and the
+// select button for Esc: each pass paints (paint swaps), then every event
+// goes to onEvent with its key (-1 for none) until it answers non-zero.
+int tvOkCancelLoop(void (*paint)(), int (*onEvent)(const QEvent* event, int key));
+
+// The quick race screen: true when Race was chosen (the five race settings
+// written to the main ini).
+bool tvQuickRace();
+// The open quick race screen's editors (tests), else null.
+ValueEditor* tvGetQuickEditor(int i);
+
+// The replay screen: lists data/replays with each file's track, rate, car
+// count and version; true when one was chosen (race.track and replay.file
+// written and the replay request set). A replay whose track is not
+// installed is listed but cannot be chosen.
+bool tvSelectReplay();
+int tvGetReplayCount();
+int tvGetCurrentReplay();
+// Set when a replay was chosen; the program core plays replay.file on the
+// race that follows and clears it.
+bool tvGetReplayRequest();
+void tvClearReplayRequest();

@@ -12,11 +12,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/tvmenu.h"
+#include "apps/tovik/tvselect.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/tv.h"
 #include "support/menufixture.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
@@ -111,6 +114,89 @@ TEST_F(DocumentationGL, OnlyPlainWebAddressesAreHandedOn) {
   EXPECT_FALSE(tvOpenWebPage(tvDocumentationPage(3, url, sizeof url)));
   EXPECT_TRUE(tvOpenWebPage("http://example.org/a?b=c"));
   EXPECT_EQ(Opened(), "1|http://example.org/a?b=c\n");
+}
+
+}  // namespace
+
+namespace {
+
+class LanguageGL : public MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    std::filesystem::create_directories("data/locale");
+    TempDir::WriteFile("data/locale/tovik_french.txt",
+                       "language\n{\n  title=Choisir la langue\n}\nmisc\n{\n  ok=Valider\n}\n");
+  }
+};
+
+TEST_F(LanguageGL, MovesShowTheLanguageAtOnceEscGoesBackAndOkStoresIt) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  tvBuildMainMenu();
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  std::vector<std::string> titles, oks;
+  bool highlighted = false;
+  const auto look = [&] {
+    titles.push_back(tvGetMenu()->GetTitle());
+    oks.push_back(tvGetLowButton(TV_LOW_NEXT)->GetText());
+  };
+  steps().push_back([&] {
+    look();
+    Key(SDL_SCANCODE_LEFT);  // the first: nothing
+  });
+  steps().push_back([&] { Key(SDL_SCANCODE_RIGHT); });
+  steps().push_back([&] {
+    look();
+    highlighted = (tvGetLanguageButton(1)->GetFlags() & 0x100) != 0 &&
+                  (tvGetLanguageButton(0)->GetFlags() & 0x100) == 0;
+    Key(SDL_SCANCODE_ESCAPE);
+  });
+  EXPECT_FALSE(tvSelectLanguage());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Select language", "Choisir la langue"}));
+  EXPECT_EQ(oks, (std::vector<std::string>{"OK", "Valider"}));
+  EXPECT_TRUE(highlighted);
+  EXPECT_EQ(tvGetCurrentLanguage(), 0);
+  EXPECT_EQ(tvGetMenu()->GetTitle(), std::string("Select language"));
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+
+  // A click on the French flag, then OK.
+  steps().push_back([&] {
+    const QRect r = tvGetLanguageButton(1)->GetRect();
+    Click(r.x + r.width / 2, r.y + r.height / 2);
+  });
+  steps().push_back([&] {
+    const QRect r = tvGetLowButton(TV_LOW_NEXT)->GetRect();
+    Click(r.x + r.width / 2, r.y + r.height / 2);
+  });
+  EXPECT_TRUE(tvSelectLanguage());
+  EXPECT_STREQ(QInfo("tovik.ini").GetStringStatic("ini.locale_uc", ""), "french");
+  EXPECT_EQ(tvGetMenu()->GetTitle(), std::string("Choisir la langue"));
+}
+
+TEST_F(LanguageGL, TheFirstStartHasOnlyOkAndTheFlagsStandInTheirRows) {
+  ini->SetInt("app.first_run", 1);
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  bool noCancel = false;
+  QRect ok;
+  std::vector<int> xs;
+  steps().push_back([&] {
+    noCancel = !tvGetLowButton(TV_LOW_SELECT) && !tvGetLowButton(TV_LOW_PREVIOUS) &&
+               !tvGetLowListBox();
+    ok = tvGetLowButton(TV_LOW_NEXT)->GetRect();
+    for (int i : {0, 3, 11, 12, 14})
+      xs.push_back(tvGetLanguageButton(i)->GetRect().x);
+    Key(SDL_SCANCODE_RETURN);
+  });
+  EXPECT_TRUE(tvSelectLanguage());
+  EXPECT_TRUE(noCancel);
+  EXPECT_EQ(ok.x, static_cast<int>(tvScalePosX(348)));
+  EXPECT_EQ(ok.y, static_cast<int>(tvScaleY(446)));
+  std::vector<int> want;
+  for (float x : {130.0f, 550.0f, 550.0f, 200.0f, 480.0f})
+    want.push_back(static_cast<int>(tvScalePosX(x)));
+  EXPECT_EQ(xs, want);
 }
 
 }  // namespace

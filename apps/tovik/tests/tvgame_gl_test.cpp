@@ -16,6 +16,11 @@
 #include "apps/tovik/tvframe.h"
 #include "apps/tovik/tvgame.h"
 #include "apps/tovik/tvstartup.h"
+#include "sim/race/rreplay.h"
+#include "naxo/app/qevent.h"
+#include "apps/tovik/tvselect.h"
+#include "apps/tovik/tvreplay.h"
+#include "apps/tovik/tvmenu.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qshell.h"
 #include "naxo/app/qxwindow.h"
@@ -204,6 +209,45 @@ TEST_F(GameLoop, TheLoadingBarFollowsTheProgress) {
     EXPECT_EQ(tsBackRgb(bar.x + 3, y, height), (std::array<int, 3>{255, 255, 255}));
     EXPECT_EQ(tsBackRgb(bar.x - 2, y, height), (std::array<int, 3>{51, 102, 153}));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A replay made by the outside writer, chosen in the replay screen, is loaded
+// on the race that follows and the player is entered at once.
+TEST_F(GameLoop, AChosenReplayIsPlayedOnTheRaceThatFollows) {
+  fs::create_directories("data/replays");
+  tsRunCommand("/usr/bin/python3 '" TOVIK_SOURCE_DIR "/sim/race/tests/rply.py' write data/replays/ring.rpl");
+  TempDir::WriteFile("custom.ini", "gadgets\n{\n  menu=1\n}\n");
+  tvSetMainIniName("custom.ini");
+  std::unique_ptr<QInfo> ini(tvOpenMainIni());
+  ini->SetInt("console.port", 0);
+  ini->SetInt("console.port_mt", 0);
+  app = tvCreateApp(ini.get());
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  QEvent enter;
+  enter.type = QEVENT_KEY_PRESS;
+  enter.code = 13;
+  QEventPush(&enter);
+  EXPECT_TRUE(tvSelectReplay());
+  tvMenuClose();
+  ASSERT_TRUE(tvGameStart(true));
+  m = RManager::GetInstance();
+  EXPECT_FALSE(tvGetReplayRequest());
+  // The two recorded cars in the scene, and frames to play.
+  EXPECT_GE(m->GetScene()->GetCarCount(), 2);
+  EXPECT_GE(m->GetReplay()->GetFirstFrame(), 0);
+  // The player's first events: it pauses the race; Esc leaves it.
+  QEvent esc;
+  esc.type = QEVENT_KEY_PRESS;
+  esc.code = 27;
+  QEventPush(&esc);
+  while (app->ProcessEvent() != 2) {
+  }
+  EXPECT_TRUE(m->IsPaused());
+  EXPECT_FALSE(tvIsReplayRunning());
 }
 
 }  // namespace

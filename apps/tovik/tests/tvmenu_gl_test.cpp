@@ -69,7 +69,7 @@ TEST_F(MenuGL, ExitLeavesWithoutARaceAndMissingScreensStay) {
   tvBuildMainMenu();
   const std::string before = TempDir::ReadFile("tovik.ini");
   WarningCapture warnings(WarningCapture::MUTE_DEBUG);
-  ClickItem(TV_MENU_VIEW_REPLAY);  // a screen this program does not have yet
+  ClickItem(TV_MENU_LOBBY);  // a screen this program does not have yet
   ClickItem(TV_MENU_EXIT);
   EXPECT_FALSE(tvMainMenuLoop());
   EXPECT_EQ(warnings.Count("is not available"), 1) << warnings.All();

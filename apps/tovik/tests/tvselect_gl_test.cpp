@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/tovik/rbutton.h"
+#include "apps/tovik/rlabel.h"
 #include "apps/tovik/rlistbox.h"
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/tvmenu.h"
@@ -16,6 +18,7 @@
 #include "sim/race/tv.h"
 #include "support/menufixture.h"
 #include "support/writetga.h"
+#include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 
@@ -207,6 +210,195 @@ TEST_F(CarSelectGL, ACarThatDoesNotLoadIsNeverChosenAndEscChangesNothing) {
   RCarInfo* broken = tvMenuGlobalInfo()->FindCar("broken");
   ASSERT_NE(broken, nullptr);
   EXPECT_STREQ(broken->comments.cstr(), "** Car must be at least for version 050b6 (car is for 040)");
+}
+
+}  // namespace
+
+namespace {
+
+class QuickRaceGL : public MenuFixture {
+ protected:
+  void ClickWidget(QWindow* w) {
+    const QRect r = w->GetRect();
+    Click(r.x + r.width / 2, r.y + r.height / 2);
+  }
+  static std::string ValueText(int editor) {
+    const char* t = tvGetQuickEditor(editor)->valueLabel->GetText();
+    return t ? t : "";
+  }
+};
+
+TEST_F(QuickRaceGL, EditorsStepWithinTheirLimitsCancelWritesNothingRaceWritesAllFive) {
+  ini->SetInt("race.laps", 0);
+  ini->SetInt("race.ai_cars", 99997);
+  ini->SetString("race.car", "nothing_installed");
+  ini->Write();
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  std::vector<std::string> laps;
+  std::string title, carText;
+  int buttons = 0;
+  const auto lapClick = [&](int button) {
+    steps().push_back([&, button] {
+      ValueEditor* e = tvGetQuickEditor(TV_QUICK_LAPS);
+      ClickWidget(button < 0 ? e->decButton : e->incButton);
+    });
+    steps().push_back([&] { laps.push_back(ValueText(TV_QUICK_LAPS)); });
+  };
+  steps().push_back([&] {
+    title = tvGetMenu()->GetTitle();
+    for (int i = 0; i < TV_LOW_BUTTONS; i++)
+      buttons += tvGetLowButton(i) != nullptr;
+    laps.push_back(ValueText(TV_QUICK_LAPS));
+  });
+  lapClick(-1);  // "<" at 0 keeps 0
+  lapClick(1);
+  lapClick(1);
+  // The only car shown: ">" keeps it (no wrap).
+  steps().push_back([&] { ClickWidget(tvGetQuickEditor(TV_QUICK_PLAYER_CAR)->incButton); });
+  steps().push_back([&] {
+    carText = ValueText(TV_QUICK_PLAYER_CAR);
+    ClickWidget(tvGetLowButton(TV_LOW_SELECT));  // "Cancel"
+  });
+  EXPECT_FALSE(tvQuickRace());
+  EXPECT_EQ(title, "Quick Race");
+  EXPECT_EQ(buttons, 2);
+  EXPECT_EQ(laps, (std::vector<std::string>{"Never ending (0)", "Never ending (0)", "1 lap", "2 laps"}));
+  EXPECT_EQ(carText, tvMenuGlobalInfo()->GetCar(0)->name.cstr());
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+  EXPECT_EQ(tvGetQuickEditor(0), nullptr);
+
+  // Race: "AI cars" stops at 99998; "Laps" stops at 998; all five are written.
+  ini->SetInt("race.laps", 997);
+  ini->Write();
+  for (int i = 0; i < 2; i++) {
+    steps().push_back([&] { ClickWidget(tvGetQuickEditor(TV_QUICK_AI_CARS)->incButton); });
+    steps().push_back([&] { ClickWidget(tvGetQuickEditor(TV_QUICK_LAPS)->incButton); });
+  }
+  steps().push_back([&] { ClickWidget(tvGetLowButton(TV_LOW_NEXT)); });  // "Race"
+  EXPECT_TRUE(tvQuickRace());
+  QInfo written("tovik.ini");
+  EXPECT_EQ(written.GetInt("race.ai_cars", 0), 99998);
+  EXPECT_EQ(written.GetInt("race.laps", 0), 998);
+  RGlobalInfo* info = tvMenuGlobalInfo();
+  EXPECT_STREQ(written.GetStringStatic("race.car", ""), info->GetCar(0)->folder.cstr());
+  EXPECT_STREQ(written.GetStringStatic("race.ai_car", ""), info->GetCar(0)->folder.cstr());
+  EXPECT_STREQ(written.GetStringStatic("race.track", ""), "tovik_ring");
+}
+
+TEST_F(QuickRaceGL, ADoubleClickCountsAsAStepToo) {
+  // The toolkit turns the second press into the double click: one step each.
+  ini->SetInt("race.ai_cars", 0);
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  int value = -1;
+  steps().push_back([&] {
+    const QRect r = tvGetQuickEditor(TV_QUICK_AI_CARS)->incButton->GetRect();
+    const int x = r.x + r.width / 2, y = r.y + r.height / 2;
+    Move(x, y);
+    Press(x, y);
+    Release(x, y);
+    Press(x, y);
+    Release(x, y);
+  });
+  steps().push_back([&] {
+    value = tvGetQuickEditor(TV_QUICK_AI_CARS)->value;
+    Key(SDL_SCANCODE_ESCAPE);
+  });
+  EXPECT_FALSE(tvQuickRace());
+  EXPECT_EQ(value, 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Rply(const std::string& args) {
+  return tsRunCommand("/usr/bin/python3 '" TOVIK_SOURCE_DIR "/sim/race/tests/rply.py' " + args);
+}
+
+class ReplayListGL : public MenuFixture {
+ protected:
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    RListBox* list = tvGetLowListBox();
+    for (int i = 0; i < tvGetReplayCount(); i++)
+      rows.push_back(list->GetItemText(i).cstr());
+    return rows;
+  }
+  static int Row(const std::vector<std::string>& rows, const std::string& text) {
+    for (size_t i = 0; i < rows.size(); i++)
+      if (rows[i] == text) return static_cast<int>(i);
+    return -1;
+  }
+};
+
+TEST_F(ReplayListGL, ReplaysAreListedWithTheirHeaderLineAndOnlyOnesOnInstalledTracksAreChosen) {
+  std::filesystem::create_directories("data/replays");
+  Rply("write data/replays/ring.rpl");                       // Tovik_Ring, 100 ms, 2 cars, v2.1
+  Rply("header data/replays/demo.rpl 2 1 carlo 20 3");      // carlo is not installed
+  Rply("header data/replays/still.rpl 2 1 tovik_ring 0 1");  // no rate
+  Rply("header data/replays/long.rpl 2 1 @64 20 1");         // the name never ends
+  TempDir::WriteFile("data/replays/short.rpl", "RPLY");
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  const std::string before = TempDir::ReadFile("tovik.ini");
+  std::vector<std::string> rows;
+  std::string title, view;
+  int demo = -1;
+  steps().push_back([&] {
+    rows = Rows();
+    title = tvGetMenu()->GetTitle();
+    view = tvGetLowButton(TV_LOW_SELECT)->GetText();
+    demo = Row(rows, "demo - carlo - 50Hz, 3 car(s) (v2.1)");
+    // Walk to the demo row with Right, then try to choose it.
+    for (int i = 0; i < demo; i++)
+      Key(SDL_SCANCODE_RIGHT);
+  });
+  steps().push_back([&] { Key(SDL_SCANCODE_RETURN); });
+  steps().push_back([&] { Key(SDL_SCANCODE_ESCAPE); });
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  EXPECT_FALSE(tvSelectReplay());
+  EXPECT_EQ(title, "View replay");
+  EXPECT_EQ(view, "View");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_GE(demo, 0);
+  EXPECT_GE(Row(rows, "ring - tovik_ring - 10Hz, 2 car(s) (v2.1)"), 0);
+  EXPECT_GE(Row(rows, "still - tovik_ring - ?Hz, 1 car(s) (v2.1)"), 0);
+  EXPECT_EQ(tvGetCurrentReplay(), demo);
+  EXPECT_EQ(warnings.Count("the track 'carlo' of replay 'demo' is not installed"), 1);
+  EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
+  EXPECT_FALSE(tvGetReplayRequest());
+
+  // The ring recording is chosen: race.track and replay.file written, the request set.
+  int ring = -1;
+  steps().push_back([&] {
+    ring = Row(Rows(), "ring - tovik_ring - 10Hz, 2 car(s) (v2.1)");
+    for (int i = 0; i < ring; i++)
+      Key(SDL_SCANCODE_RIGHT);
+  });
+  steps().push_back([&] { Key(SDL_SCANCODE_RETURN); });
+  EXPECT_TRUE(tvSelectReplay());
+  EXPECT_TRUE(tvGetReplayRequest());
+  QInfo written("tovik.ini");
+  EXPECT_STREQ(written.GetStringStatic("race.track", ""), "tovik_ring");
+  EXPECT_STREQ(written.GetStringStatic("replay.file", ""), "ring");
+  tvClearReplayRequest();
+}
+
+TEST_F(ReplayListGL, AnEmptyListEndsOnlyWithEsc) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  int count = -1;
+  steps().push_back([&] {
+    count = tvGetReplayCount();
+    Key(SDL_SCANCODE_RETURN);
+    Key(SDL_SCANCODE_RIGHT);
+  });
+  steps().push_back([&] { Key(SDL_SCANCODE_ESCAPE); });
+  EXPECT_FALSE(tvSelectReplay());
+  EXPECT_EQ(count, 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@ that the tests check the program's files against an independent reader and write
 
   rply.py write OUT [101]     a replay of two cars over three frames (version 2 or 1.01)
   rply.py dump FILE WHEELS    one line per frame and per car state
+  rply.py header OUT MAJOR MINOR TRACK INTERVAL CARS   only the 80-byte header (TRACK
+                              "@64" fills the whole name field without a terminator)
   rply.py ghost-write OUT     a ghost of three keys
   rply.py ghost-dump FILE     the ghost's header and keys
 """
@@ -105,12 +107,21 @@ def ghost_dump(path):
         print(" ".join("%g" % x for x in v))
 
 
+def header(out, major, minor, track, interval, cars):
+    name = b"x" * 64 if track == "@64" else name64(track)
+    head = b"RPLY" + struct.pack("<hh", int(minor), int(major)) + name
+    with open(out, "wb") as f:
+        f.write(head + struct.pack("<ii", int(interval), int(cars)))
+
+
 if __name__ == "__main__":
     what = sys.argv[1]
     if what == "write":
         write(sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else "2")
     elif what == "dump":
         dump(sys.argv[2], int(sys.argv[3]))
+    elif what == "header":
+        header(*sys.argv[2:8])
     elif what == "ghost-write":
         ghost_write(sys.argv[2])
     elif what == "ghost-dump":
