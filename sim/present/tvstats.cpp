@@ -20,9 +20,11 @@
 #include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rnetwork.h"
 #include "sim/race/rmanager.h"
+#include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rprofile.h"
 #include "sim/race/rrace.h"
 #include "sim/race/rreplay.h"
+#include "sim/race/rrobot.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rsimthread.h"
 #include "sim/race/rtime.h"
@@ -30,6 +32,7 @@
 #include "sim/track/rsun.h"
 #include "sim/track/rtrack.h"
 #include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rdifferential.h"
 #include "sim/vehicle/rdriveline.h"
@@ -41,7 +44,10 @@
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
 #include "sim/vehicle/rwing.h"
+#include "world/worldrenderer.h"
 #include "world/worldscene.h"
+#include "zq/camera/dcamera.h"
+#include "zq/camera/ddirector.h"
 #include "zq/shader/dfps.h"
 #include "zq/texture/dtexfont.h"
 
@@ -121,6 +127,12 @@ float GripOf(const RWheel* w) {
   return w->GetLoad() > 0 ? std::sqrt(lat * lat + lon * lon) / w->GetLoad() : 0;
 }
 
+// A wheel is mounted at its suspension's point plus its own offset; forward is +z.
+bool IsFront(const RCar* car, int i) {
+  const RSuspension* s = car->GetSuspension(i);
+  return (s ? s->position.z : 0) + car->GetWheel(i)->offset.z > 0;
+}
+
 // At most four wheels for the rows that name wheels 0..3: a car with fewer reads no missing one.
 int Wheels4(const RCar* car) {
   return car->GetWheelCount() < 4 ? car->GetWheelCount() : 4;
@@ -135,7 +147,7 @@ void PageTires(const RCar* car, int sub) {
       const RWheel* w = car->GetWheel(i);
       const float g = GripOf(w);
       tvStatsPrintFloat(L("Grip%d", i), g);
-      if (w->offset.z > 0)
+      if (IsFront(car, i))
         front += g;
       else
         rear += g;
@@ -240,8 +252,12 @@ void PageTiming(const RCar* car) {
     for (const auto& [label, c] : colours)
       Row(label, "%.02f %.02f %.02f", static_cast<double>(c[0]), static_cast<double>(c[1]),
           static_cast<double>(c[2]));
-    tvStatsPrintFloat("Night amount", sun->GetNightFactor());
   }
+  if (WorldScene* ws = m->GetWorldScene()) {
+    tvStatsPrintFloat("Sun intensity", ws->GetAtmosphere().sunIntensity);
+    tvStatsPrintFloat("Exposure", ws->GetExposure().value);
+  }
+  if (sun) tvStatsPrintFloat("Night amount", sun->GetNightFactor());
   tvStatsPrintFloat("Vel (km/h)", car->GetBody()->velocity.Length() * 3.6f);
   const RCar* car0 = scene->GetCar(0);
   const int lap0 = car0 ? scene->GetCurLap(car0) : -1;
@@ -255,12 +271,22 @@ void PageTiming(const RCar* car) {
   const int mode = scene->GetCamMode();
   tvStatsPrintString("Cam mode", mode >= 0 && mode < 4 ? kModes[mode] : "??");
   tvStatsPrintInt("Current tcam", scene->GetCamera());
+  const DDirector* disco = scene->GetModeDirector(RScene::CAM_MODE_DIRECTOR);
+  tvStatsPrintInt("Current discocam", disco ? disco->GetCurrentCameraIndex() : 0);
   RRace* race = m->GetRace();
-  if (RReplay* replay = m->GetReplay()) tvStatsPrintInt("Replay memory usage (Kb)", replay->GetReplaySize() / 1024);
+  if (RReplay* replay = m->GetReplay()) {
+    tvStatsPrintInt("Replay first offset", replay->GetFirstOffset());
+    tvStatsPrintInt("Replay current offset", replay->GetCurrentOffset());
+    tvStatsPrintInt("Replay memory usage (Kb)", replay->GetReplaySize() / 1024);
+    const int firstTime = replay->GetStartTime(), lastTime = replay->GetEndTime();
+    tvStatsPrintInt("Replay first frame time", firstTime);
+    tvStatsPrintFloat("Replay total time (s)", static_cast<float>(lastTime - firstTime) / 1000);
+  }
   if (race) {
     tvStatsPrintInt("Event type", race->GetEventType());
     tvStatsPrintString("Session type", RRace::GetSessionName(race->GetSessionType()));
     tvStatsPrintString("Session state", RRace::GetStateName(race->GetState()));
+    Row("Session elapsed time", "%d out of %d", race->GetRaceTime(), race->GetTimeLimit());
     tvStatsPrintInt(L("Lap (of %d)", race->GetLaps()), scene->GetCurLap(car) + 1);
     for (int i = 0; i < scene->GetCarCount(); i++) {
       const int b = race->GetRunningOrder(i);
@@ -363,6 +389,10 @@ void PageControls(const RCar* car) {
   tvStatsPrintInt("ABS active", car->IsAbsActive() ? 1 : 0);
   tvStatsPrintInt("ASL enabled", (car->GetFlags() & RCar::ASL_ON) ? 1 : 0);
   tvStatsPrintInt("ASL active", 0);
+  if (M()->GetScene()->GetCamMode() == RScene::CAM_MODE_CAR)
+    if (const RCamera* cam = car->GetCurrentCamera())
+      Row("Camera offset", "%.2f %.2f %.2f\n", static_cast<double>(cam->offset.x),
+          static_cast<double>(cam->offset.y), static_cast<double>(cam->offset.z));
   tvStatsPrintFloat("Steering ratio", car->GetSteeringWheel() ? car->GetSteeringWheel()->GetRatio() : 0);
   tvStatsPrintString("PMD_LS enabled", "0");
 }
@@ -401,8 +431,25 @@ void PageProfile() {
       {"CPU% network", 13},      {"CPU% other", 10}};
   for (const auto& r : kRows)
     tvStatsPrintFloat(r.first, p ? p->GetPercentage(r.second) : 0);
-  tvStatsPrintFloat("Min FPS", m->GetMinFPS());
-  tvStatsPrintFloat("Max FPS", m->GetMaxFPS());
+  WorldScene* ws = m->GetWorldScene();
+  const WorldRenderer::Statistics* rs = ws && ws->GetRenderer() ? ws->GetRenderer()->GetStatistics() : nullptr;
+  if (rs) {
+    tvStatsPrintInt("Renderer: triangles drawn", rs->indices / 3);
+    tvStatsPrintInt("Renderer OpenGL draw calls", rs->drawCalls);
+    tvStatsPrintInt("Renderer blocks drawn", rs->blocksSourceOne + rs->blocksOther);
+    tvStatsPrintInt("Renderer blocks: opaque", rs->blocksSourceOne);
+    tvStatsPrintInt("Renderer blocks: transparent", rs->blocksOther);
+    tvStatsPrintInt("Renderer desired FPS", ws->GetDetailController().GetDesiredFPS());
+    tvStatsPrintFloat("Renderer throttler detail", ws->GetDetailFactor());
+    tvStatsPrintFloat("Min FPS", m->GetMinFPS());
+    tvStatsPrintFloat("Max FPS", m->GetMaxFPS());
+    if (const DCamera* cam = ws->GetCamera()) {
+      DVector3 from;
+      cam->GetFrom(from);
+      Row("Camera pos", "%.3f %.3f %.3f", static_cast<double>(from.x), static_cast<double>(from.y),
+          static_cast<double>(from.z));
+    }
+  }
   RTrack* track = m->GetScene()->GetTrack();
   tvStatsPrintString("Track", track ? track->GetName().cstr() : "");
   tvStatsPrintFloat("Track length", track ? track->GetTrackLength() : 0);
@@ -462,12 +509,32 @@ void PageDriveline(const RCar* car, int sub) {
       tvStatsPrintString("Diff type", diff->GetTypeName());
       tvStatsPrintFloat("Diff power ratio", diff->GetPowerRatio());
       tvStatsPrintFloat("Diff coast ratio", diff->GetCoastRatio());
+      tvStatsPrintFloat("Diff preload (Nm)", diff->GetPreload());
       tvStatsPrintFloat("Diff lockTorque", diff->GetLockingTorque());
       tvStatsPrintFloat("Diff driveshaft friction", diff->GetFriction());
+      tvStatsPrintFloat("Diff torque bias ratio", diff->GetTorqueRatio());
       tvStatsPrintFloat("Diff torque in", diff->GetTorqueIn());
+      const float out0 = -diff->GetTorqueOut(0), out1 = -diff->GetTorqueOut(1);
+      tvStatsPrintFloat("Diff torque out0", out0);
+      tvStatsPrintFloat("Diff torque out1", out1);
+      float ratio = 0;
+      if (std::fabs(out0) > kEps) {
+        ratio = out1 / out0;
+        if (ratio < 1 && std::fabs(ratio) > kEps) ratio = 1 / ratio;
+      }
+      tvStatsPrintFloat("Diff torque out ratio", ratio);
       tvStatsPrintFloat("Diff locking torque", diff->GetLockingTorque());
       tvStatsPrintInt("Diff locked", diff->GetBrakeLocked());
-      tvStatsPrintFloat("Diff output avg rotVel", diff->GetMeanOutputVelocity());
+      const RWheel* w0 = diff->GetWheel(0);
+      const RWheel* w1 = diff->GetWheel(1);
+      const float v0 = w0 ? w0->GetRotationalVelocity() : 0, v1 = w1 ? w1->GetRotationalVelocity() : 0;
+      const float shaft = diff->GetRotationalVelocity(), mean = diff->GetMeanOutputVelocity();
+      tvStatsPrintFloat("Diff wheel vel difference", v1 - v0);
+      tvStatsPrintFloat("Diff shaft rotVel", shaft);
+      tvStatsPrintFloat("Diff wheel0 rotVel", v0);
+      tvStatsPrintFloat("Diff wheel1 rotVel", v1);
+      tvStatsPrintFloat("Diff output avg rotVel", mean);
+      tvStatsPrintFloat("Diff velDiff (should be ~0)", mean - shaft);
     }
     if (car->GetWheelCount() > 3)
       Row("Wheel rotV", "%.3f %.3f %.3f %.3f", static_cast<double>(car->GetWheel(0)->GetRotationalVelocity()),
@@ -479,7 +546,21 @@ void PageDriveline(const RCar* car, int sub) {
   }
   const bool ai = (car->GetFlags() & RCar::AI_DRIVEN) != 0;
   tvStatsPrintInt("AI enabled", ai ? 1 : 0);
-  tvStatsPrintFloat("AI performance", car->GetAIPerformance());
+  auto* host = dynamic_cast<RManagerSceneHost*>(M()->GetSceneHost());
+  const RRobot* robot = host ? host->GetRobot(car) : nullptr;
+  if (robot) {
+    tvStatsPrintString("AI state", RRobot::GetStateName(robot->GetState()));
+    tvStatsPrintString("AI substate", RRobot::GetSubstateName(robot->GetSubstate()));
+    tvStatsPrintFloat("AI performance", car->GetAIPerformance());
+    tvStatsPrintFloat("Last U", robot->GetLastU());
+    tvStatsPrintFloat("Last Vel", robot->GetLastSpeed());
+    tvStatsPrintFloat("Current U", robot->GetUActual());
+    tvStatsPrintFloat("Current Vel", car->GetSpeed());
+    tvStatsPrintFloat("Future U", robot->GetNextU());
+    tvStatsPrintFloat("Future Vel", robot->GetNextSpeed());
+    tvStatsPrintFloat("Desired vel", robot->GetTargetSpeed());
+    tvStatsPrintFloat("Desired steer", robot->GetSteerTarget());
+  }
   tvStatsPrintFloat("This car long. distance", car->GetRaceDistance());
   tvStatsPrintInt("Is Pace car", (car->GetFlags() & RCar::PACE_CAR) ? 1 : 0);
   const RScene* scene = M()->GetScene();
@@ -487,6 +568,20 @@ void PageDriveline(const RCar* car, int sub) {
     tvStatsPrintFloat("Pace car long. distance", pace->GetRaceDistance());
     tvStatsPrintInt("Is Pacing", (pace->GetFlags() & RCar::PACE_CAR_ACTIVE) ? 1 : 0);
   }
+  if (!ai || !robot) return;
+  // Low lateral position is the left edge of the road.
+  const RRobotOpponent* front = robot->GetThreat();
+  const RRobotOpponent* sides[] = {front, robot->GetLowSideCar(), robot->GetHighSideCar()};
+  const char* const labels[] = {"OppFront#", "OppLeft#", "OppRight#"};
+  for (int i = 0; i < 3; i++)
+    tvStatsPrintInt(labels[i], sides[i] && sides[i]->car ? sides[i]->car->GetIndex() : -1);
+  if (!front || !front->car) return;
+  tvStatsPrintFloat("OppFront dlat", front->lateralGap);
+  tvStatsPrintFloat("Opp. dlon", front->trackGap);
+  tvStatsPrintFloat("Opp. distance", front->distance);
+  tvStatsPrintFloat("Opp. relative vel", front->closingSpeed);
+  tvStatsPrintFloat("Opp. velocity", front->car->GetBody()->velocity.Length());
+  tvStatsPrintFloat("Opp. time to impact", front->timeToReach);
 }
 
 void PageTelemetry(RCar* car) {
@@ -510,6 +605,18 @@ void PageTelemetry(RCar* car) {
   tvStatsPrintFloat("Lateral G-forces at CG", g > 0 ? aLat / g : 0);
   tvStatsPrintFloat("Longitudinal G-forces at CG", g > 0 ? aLon / g : 0);
   tvStatsPrintFloat("Avg'd actual CG height", h);
+  float rc[2] = {0, 0};
+  int rcCount[2] = {0, 0};
+  for (int i = 0; i < car->GetWheelCount(); i++) {
+    const RWheel* w = car->GetWheel(i);
+    const RSuspension* s = car->GetSuspension(i);
+    if (!s) continue;
+    const int axle = IsFront(car, i) ? 0 : 1;
+    rc[axle] += s->length + w->offset.y - s->position.y + s->rollCenter.y;
+    rcCount[axle]++;
+  }
+  if (rcCount[0]) tvStatsPrintFloat("Avg'd actual RC height front", rc[0] / static_cast<float>(rcCount[0]));
+  if (rcCount[1]) tvStatsPrintFloat("Avg'd actual RC height rear", rc[1] / static_cast<float>(rcCount[1]));
   float wheelMass = 0;
   for (int i = 0; i < car->GetWheelCount(); i++)
     wheelMass += car->GetWheel(i)->GetMass() * g;
@@ -544,8 +651,9 @@ void PageTelemetry(RCar* car) {
   for (int i = 0; i < car->GetWheelCount(); i++) {
     const RWheel* w = car->GetWheel(i);
     const float t = w->maxBraking * w->brakingFactor;
-    (w->offset.z > 0 ? brakeFront : brakeRear) += t;
-    (w->offset.z > 0 ? forceFront : forceRear) += std::fabs(w->brakeForce);
+    const bool front = IsFront(car, i);
+    (front ? brakeFront : brakeRear) += t;
+    (front ? forceFront : forceRear) += std::fabs(w->brakeForce);
   }
   tvStatsPrintFloat("Max braking torque at front", brakeFront);
   tvStatsPrintFloat("Max braking torque at rear", brakeRear);

@@ -85,6 +85,9 @@ class RReplay {
   int GetStartTime() const;
   int GetEndTime() const;
   int GetFirstFrame() const { return IsEmpty() ? -1 : first; }
+  // Offsets from the buffer start of the first frame and of the current position (bytes).
+  int GetFirstOffset() const { return first; }
+  int GetCurrentOffset() const { return current; }
   int FindFrame(int timeMs) const;
   int GetNextFrame(int frame) const;
   int GetFrameTime(int frame) const;

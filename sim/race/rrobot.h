@@ -55,6 +55,14 @@ class RRobot {
   float GetUActual() const { return uActual; }
   float GetUDesired() const { return uDesired; }
   const RRobotOpponent* GetThreat() const { return threat; }
+  const RRobotOpponent* GetLowSideCar() const { return lowSideCar; }
+  const RRobotOpponent* GetHighSideCar() const { return highSideCar; }
+  // The racing-line points the car drives between: lateral position and speed of the last
+  // one passed and of the next one.
+  float GetLastU() const { return uFrom; }
+  float GetLastSpeed() const { return speedFrom; }
+  float GetNextU() const { return uTo; }
+  float GetNextSpeed() const { return speedTo; }
   RAILines& GetDriveLines() { return driveLines; }
   RAILines& GetLearnLines() { return learnLines; }
   RCar* GetCar() const { return car; }

@@ -55,6 +55,8 @@ class RDifferential : public RDriveLineComp {
     coastRatio = coast;
   }
   void SetPreload(float p) { preload = p; }
+  float GetPreload() const { return preload; }
+  float GetTorqueOut(int i) const { return torqueOut[i & 1]; }
   void SetLockingCoeff(float c) { lockingCoeff = c; }
   float GetMeanOutputVelocity() const { return meanOutputVelocity; }
 

@@ -27,9 +27,11 @@
 #include "sim/present/tvdebugtests.h"
 #include "sim/present/tvstats.h"
 #include "sim/race/rmanager.h"
+#include "sim/race/rrobot.h"
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rdifferential.h"
 #include "sim/vehicle/rwheel.h"
 #include "support/racefixture.h"
 #include "testsupport/command.h"
@@ -165,6 +167,117 @@ TEST(StatisticsPages, EveryPageShowsTheDemoCar) {
   EXPECT_EQ(Rows(r.Page(8, 1), "OppFront"), 0);
 }
 
+// Each label of `labels` starts exactly one row, and they come in the order given.
+void ExpectRowsInOrder(const std::vector<std::string>& rows, const std::vector<std::string>& labels,
+                       const std::string& where) {
+  size_t at = 0;
+  for (const std::string& label : labels) {
+    EXPECT_EQ(Rows(rows, label), 1) << where << " lacks " << label;
+    size_t i = at;
+    while (i < rows.size() && rows[i].rfind(label, 0) != 0) i++;
+    EXPECT_LT(i, rows.size()) << where << ": " << label << " is not after the row before it";
+    if (i < rows.size()) at = i + 1;
+  }
+}
+
+std::string RowOf(const std::vector<std::string>& rows, const std::string& label) {
+  for (const std::string& l : rows)
+    if (l.rfind(label, 0) == 0) return l;
+  return "";
+}
+
+TEST(StatisticsPages, RendererReplayClockRobotSuspensionAndDifferentialRowsInPageOrder) {
+  OverlayRace r;
+  r.m->GetScene()->SetCamMode(RScene::CAM_MODE_CAR);
+  const struct {
+    int page, sub;
+    std::vector<std::string> labels;
+  } pages[] = {
+      {2, 0, {"Sun emission: ", "Sun intensity: ", "Exposure: ", "Night amount: ", "Vel (km/h): ",
+              "Cam mode: ", "Current tcam: ", "Current discocam: ", "Replay first offset: ",
+              "Replay current offset: ", "Replay memory usage (Kb): ", "Replay first frame time: ",
+              "Replay total time (s): ", "Event type: ", "Session type: ", "Session state: ",
+              "Session elapsed time: ", "Lap (of "}},
+      {4, 0, {"ASL active: ", "Camera offset: ", "Steering ratio: ", "PMD_LS enabled: 0"}},
+      {6, 0, {"CPU% other: ", "Renderer: triangles drawn: ", "Renderer OpenGL draw calls: ",
+              "Renderer blocks drawn: ", "Renderer blocks: opaque: ", "Renderer blocks: transparent: ",
+              "Renderer desired FPS: ", "Renderer throttler detail: ", "Min FPS: ", "Max FPS: ",
+              "Camera pos: ", "Track: ", "Track length: "}},
+      {8, 0, {"Diff type: ", "Diff power ratio: ", "Diff coast ratio: ", "Diff preload (Nm): ",
+              "Diff lockTorque: ", "Diff driveshaft friction: ", "Diff torque bias ratio: ",
+              "Diff torque in: ", "Diff torque out0: ", "Diff torque out1: ", "Diff torque out ratio: ",
+              "Diff locking torque: ", "Diff locked: ", "Diff wheel vel difference: ",
+              "Diff shaft rotVel: ", "Diff wheel0 rotVel: ", "Diff wheel1 rotVel: ",
+              "Diff output avg rotVel: ", "Diff velDiff (should be ~0): ", "Wheel rotV: "}},
+      {8, 1, {"AI enabled: 0", "AI state: ", "AI substate: ", "AI performance: ", "Last U: ",
+              "Last Vel: ", "Current U: ", "Current Vel: ", "Future U: ", "Future Vel: ",
+              "Desired vel: ", "Desired steer: ", "This car long. distance: ", "Is Pace car: 0"}},
+      {9, 0, {"Avg'd actual CG height: ", "Avg'd actual RC height front: ",
+              "Avg'd actual RC height rear: ", "Sprung weight: "}},
+  };
+  for (const auto& p : pages)
+    ExpectRowsInOrder(r.Page(p.page, p.sub), p.labels, "page " + std::to_string(p.page) + "." + std::to_string(p.sub));
+
+  // Values: an empty recording spans no time; the session clock reads "elapsed out of length".
+  const std::vector<std::string> timing = r.Page(2);
+  EXPECT_EQ(RowOf(timing, "Replay total time (s)"), "Replay total time (s): 0.000");
+  EXPECT_NE(RowOf(timing, "Session elapsed time").find(" out of "), std::string::npos);
+  int x = 0, y = 0, z = 0;
+  EXPECT_EQ(std::sscanf(RowOf(r.Page(6), "Camera pos").c_str(), "Camera pos: %d.%*d %d.%*d %d.%*d", &x, &y, &z), 3);
+  EXPECT_EQ(RowOf(r.Page(8, 1), "AI state"), "AI state: " + std::string(RRobot::GetStateName(RRobot::STATE_START)));
+
+  // Out of camera mode 0 there is no camera offset row.
+  r.m->GetScene()->SetCamMode(RScene::CAM_MODE_HELI);
+  EXPECT_EQ(Rows(r.Page(4), "Camera offset"), 0);
+
+  // An AI-driven car alone on the track has no opponent: -1 each, and no opponent ahead rows.
+  r.car->SetFlag(RCar::AI_DRIVEN, true);
+  const std::vector<std::string> ai = r.Page(8, 1);
+  ExpectRowsInOrder(ai, {"AI enabled: 1", "Is Pace car: ", "OppFront#: -1", "OppLeft#: -1", "OppRight#: -1"}, "AI page");
+  EXPECT_EQ(Rows(ai, "OppFront dlat"), 0);
+}
+
+TEST(StatisticsPages, FrontAndRearFollowTheMountingPoints) {
+  // The demo car's suspensions 0 and 1 sit ahead of the centre (+z), 2 and 3 behind.
+  OverlayRace r;
+  float front = 0, rear = 0;
+  for (int i = 0; i < 4; i++) {
+    const RWheel* w = r.car->GetWheel(i);
+    (i < 2 ? front : rear) += w->maxBraking * w->brakingFactor;
+  }
+  ASSERT_GT(front, 0);
+  char want[2][128];
+  std::snprintf(want[0], sizeof want[0], "Max braking torque at front: %.3f", static_cast<double>(front));
+  std::snprintf(want[1], sizeof want[1], "Max braking torque at rear: %.3f", static_cast<double>(rear));
+  const std::vector<std::string> rows = r.Page(9);
+  EXPECT_EQ(RowOf(rows, "Max braking torque at front"), want[0]);
+  EXPECT_EQ(RowOf(rows, "Max braking torque at rear"), want[1]);
+  EXPECT_EQ(Rows(rows, "Avg'd actual RC height"), 2);
+}
+
+TEST(StatisticsPages, TheDifferentialsOutputTorqueRatio) {
+  OverlayRace r;
+  RDifferential* diff = r.car->GetDifferential(0);
+  ASSERT_NE(diff, nullptr);
+  ASSERT_NE(diff->GetWheel(0), nullptr);
+  ASSERT_NE(diff->GetWheel(1), nullptr);
+  // The output torques are the wheels' road torques; the row shows the negated ones' ratio, the
+  // larger over the smaller. A zero output on the second side must not turn into an endless ratio.
+  const struct {
+    float road0, road1;
+    const char* row;
+  } cases[] = {{100, 50, "Diff torque out ratio: 2.000"},
+               {50, 100, "Diff torque out ratio: 2.000"},
+               {100, 0, "Diff torque out ratio: 0.000"},
+               {0, 100, "Diff torque out ratio: 0.000"}};
+  for (const auto& c : cases) {
+    diff->GetWheel(0)->roadTorque = c.road0;
+    diff->GetWheel(1)->roadTorque = c.road1;
+    diff->Solve(0, 1);
+    EXPECT_EQ(RowOf(r.Page(8), "Diff torque out ratio"), c.row) << c.road0 << " " << c.road1;
+  }
+}
+
 TEST(StatisticsPages, RowsNamingWheelsStopAtAThreeWheelCar) {
   // A trike: the demo car with its last wheel left out.
   OverlayRace r({}, "trike", [] {
@@ -184,6 +297,8 @@ TEST(StatisticsPages, RowsNamingWheelsStopAtAThreeWheelCar) {
       EXPECT_FALSE(r.Page(page, sub).empty());
   EXPECT_EQ(Rows(r.Page(3), "surfY"), 3);
   EXPECT_EQ(Rows(r.Page(8), "Wheel rotV"), 0);
+  // Both axles still have a wheel: both roll-centre rows.
+  EXPECT_EQ(Rows(r.Page(9), "Avg'd actual RC height"), 2);
 }
 
 TEST(LiveGraphs, RingOrderAndTheRangeMapping) {
