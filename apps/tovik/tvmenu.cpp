@@ -900,7 +900,8 @@ bool tvRunMenuAction(int action) {
       return false;
     default:
       // The screens behind the other items are not part of this program yet.
-      qwarn("Menu: '%s' is not available", kItems[static_cast<size_t>(action)].text);
+      if (action >= 0 && action < TV_MENU_ITEMS)
+        qwarn("Menu: '%s' is not available", kItems[static_cast<size_t>(action)].text);
       return true;
   }
 }

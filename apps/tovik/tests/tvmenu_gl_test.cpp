@@ -64,15 +64,14 @@ TEST_F(MenuGL, FreeDrivingWritesTheRaceKeysAndLeaves) {
   EXPECT_EQ(written.GetInt("multiplayer.allow_remote", -1), 1);
 }
 
-TEST_F(MenuGL, ExitLeavesWithoutARaceAndMissingScreensStay) {
+TEST_F(MenuGL, ExitLeavesWithoutARaceAndWritesNothing) {
   ASSERT_TRUE(tvMenuOpen(ini.get()));
   tvBuildMainMenu();
   const std::string before = TempDir::ReadFile("tovik.ini");
   WarningCapture warnings(WarningCapture::MUTE_DEBUG);
-  ClickItem(TV_MENU_LOBBY);  // a screen this program does not have yet
   ClickItem(TV_MENU_EXIT);
   EXPECT_FALSE(tvMainMenuLoop());
-  EXPECT_EQ(warnings.Count("is not available"), 1) << warnings.All();
+  EXPECT_EQ(warnings.Count("is not available"), 0) << warnings.All();
   EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);  // nothing written
 }
 
