@@ -191,27 +191,45 @@ int DGeobOptimizeBursts(DGeob* g) {
   const int n = g->GetBurstCount();
   const int indexCount = g->GetIndices() ? g->GetIndexCount() : 0;
   if (indexCount == 0 || n == 1) return 0;
-  // Every burst is read as a triangle run; one reaching past the index list
-  // would copy foreign memory, so the geob is left alone.
+  // Stored starts and counts are multiplied by the burst's corners per
+  // polygon. A burst reaching past the index list would copy foreign memory,
+  // and one that is not a run of whole polygons cannot be moved without
+  // changing what it draws: either leaves the geob alone.
+  std::vector<int> material(n), first(n), length(n), vpp(n);
+  std::int64_t total = 0;
   for (int b = 0; b < n; b++) {
-    const int start = g->GetBurstStart(b), count = g->GetBurstLength(b);
-    if (start < 0 || count < 0 || start / 3 + count / 3 > indexCount) {
+    const int start = g->GetBurstStart(b), count = g->GetBurstLength(b), p = g->GetBurstVPP(b);
+    if (p < 1 || start < 0 || count < 0 || start % p != 0 || count % p != 0 ||
+        (count / p) % p != 0) {
+      qwarn("DGeobOptimizeBursts: burst %d (start %d, count %d, %d per polygon) is not whole "
+            "polygons",
+            b, start, count, p);
+      return 0;
+    }
+    if (static_cast<std::int64_t>(start / p) + count / p > indexCount) {
       qwarn("DGeobOptimizeBursts: burst %d (start %d, count %d) outside the %d indices", b, start,
             count, indexCount);
       return 0;
     }
-  }
-  std::vector<int> material(n), start(n), count(n), vpp(n);
-  for (int b = 0; b < n; b++) {
     material[b] = g->GetBurstMaterialIndex(b);
-    start[b] = g->GetBurstStart(b);
-    count[b] = g->GetBurstLength(b);
-    vpp[b] = g->GetBurstVPP(b);
+    first[b] = start / p;
+    length[b] = count / p;
+    vpp[b] = p;
+    total += length[b];
   }
+  // Overlapping bursts could hold more indices than the list: the copy
+  // would run past its end.
+  if (total > indexCount) {
+    qwarn("DGeobOptimizeBursts: bursts overlap (%lld indices in a list of %d)",
+          static_cast<long long>(total), indexCount);
+    return 0;
+  }
+  // Bursts drawing with one material share its first number. Material -1
+  // draws like any other number (the first sub-material, or the geob's own
+  // material), so it takes part rather than being dropped.
   for (int i = 0; i < n; i++)
     for (int j = i + 1; j < n; j++)
-      if (material[j] != -1 && material[i] != -1 &&
-          g->GetBurstMaterial(material[i]) == g->GetBurstMaterial(material[j]))
+      if (g->GetBurstMaterial(material[i]) == g->GetBurstMaterial(material[j]))
         material[j] = material[i];
   std::vector<std::uint16_t> out;
   try {
@@ -222,32 +240,34 @@ int DGeobOptimizeBursts(DGeob* g) {
   }
   const std::uint16_t* old = g->GetIndices();
   qdbg("Indices=%d\n", indexCount);
-  std::vector<int> newMaterial, newStart, newCount;
+  struct Run {
+    int material, start, count, vpp;
+  };
+  std::vector<Run> runs;
+  std::vector<char> taken(static_cast<size_t>(n), 0);
   int w = 0;
   for (int j = 0; j < n; j++) {
-    bool opened = false;
+    if (taken[j]) continue;
+    // Triangles and quads of one material stay in bursts of their own kind.
     for (int k = j; k < n; k++) {
-      if (material[k] == -1 || material[k] != material[j]) continue;
-      if (!opened) {
-        qdbg("New burst (%d) for b%d and b%d (mtlID %d)\n", static_cast<int>(newStart.size()) + 1,
-             j, k, material[j]);
-        newMaterial.push_back(material[j]);
-        newStart.push_back(3 * w);
-        newCount.push_back(0);
-        opened = true;
+      if (taken[k] || material[k] != material[j] || vpp[k] != vpp[j]) continue;
+      if (k == j) {
+        qdbg("New burst (%d) for b%d and b%d (mtlID %d)\n", static_cast<int>(runs.size()) + 1, j,
+             k, material[j]);
+        runs.push_back({material[j], vpp[j] * w, 0, vpp[j]});
       }
-      qdbg("  adding %d indices\n", count[k] / 3);
-      std::copy_n(old + start[k] / 3, count[k] / 3, out.begin() + w);
-      newCount.back() += count[k];
-      w += count[k] / 3;
-      if (k != j) material[k] = -1;
+      qdbg("  adding %d indices\n", length[k]);
+      std::copy_n(old + first[k], length[k], out.begin() + w);
+      runs.back().count += vpp[k] * length[k];
+      w += length[k];
+      taken[k] = 1;
     }
   }
   qdbg("  at end: newStart=%d\n", w);
-  const int m = static_cast<int>(newStart.size());
+  const int m = static_cast<int>(runs.size());
   g->SetIndices(out.data(), indexCount);
   g->ClearBursts();
-  for (int b = 0; b < m; b++) g->AddBurst(newStart[b], newCount[b], newMaterial[b], vpp[b]);
+  for (const Run& r : runs) g->AddBurst(r.start, r.count, r.material, r.vpp);
   return n - m;
 }
 

@@ -327,8 +327,8 @@ TEST(RConsoleRaceTools, ScriptScalesTheFCSMotion) {
   EXPECT_EQ(errors.Count("Scale motion n/s on e2m platforms."), 1);
 }
 
-// Two triangles of a quad with their shared corners doubled, and a second material that nothing
-// uses.
+// Two triangles of a quad in two bursts of one material (starts and counts stored times the 3
+// corners per triangle), their shared corners doubled, and a second material that nothing uses.
 void WriteWastefulModel(const char* path) {
   DGeode model(path);
   for (const char* name : {"asphalt", "unused"}) {
@@ -343,7 +343,8 @@ void WriteWastefulModel(const char* path) {
   g->SetVertices(v, 6);
   g->SetNormals(n, 6);
   g->SetIndices(idx, 6);
-  g->AddBurst(0, 6, 0, 3);
+  g->AddBurst(0, 9, 0, 3);
+  g->AddBurst(9, 9, 0, 3);
   g->SetMaterialIndex(0);
   model.AddGeob(g);
   ASSERT_TRUE(model.ExportDOF(path));
@@ -363,14 +364,25 @@ TEST(RConsoleRaceTools, ImageAndModelOptimisation) {
   RScript("optimize_dof waste.dof", RSCRIPT_REMOTE);
   EXPECT_NE(r.Last().find("Refused from the network"), std::string::npos);
   RScript("optimize_dof waste.dof");
-  EXPECT_EQ(r.Last(), "2 indices equalized, 2 vertices, 0 bursts and 1 materials removed.");
+  EXPECT_EQ(r.Last(), "2 indices equalized, 2 vertices, 1 bursts and 1 materials removed.");
   {
     DGeode back("waste.dof");
     QFile file("waste.dof", QFile::READ);
     ASSERT_TRUE(back.ImportDOF(&file));
     EXPECT_EQ(back.GetMaterialCount(), 1);
     ASSERT_EQ(back.GetGeobCount(), 1);
-    EXPECT_EQ(back.GetGeob(0)->GetVertexCount(), 4);
+    const DGeob* g = back.GetGeob(0);
+    EXPECT_EQ(g->GetVertexCount(), 4);
+    ASSERT_EQ(g->GetBurstCount(), 1);
+    EXPECT_EQ(g->GetBurstStart(0), 0);
+    EXPECT_EQ(g->GetBurstLength(0), 18) << "both triangles in one burst";
+    // The corners the burst draws sit where the original six did.
+    const float corners[18] = {0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1};
+    ASSERT_EQ(g->GetIndexCount(), 6);
+    for (int i = 0; i < 6; i++)
+      for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ(g->GetVertices()[3 * g->GetIndices()[i] + k], corners[3 * i + k])
+            << "corner " << i;
   }
   const std::string before = ReadAll("waste.dof");
   RScript("optimize_dof waste.dof");

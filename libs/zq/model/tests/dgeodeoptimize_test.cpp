@@ -2,6 +2,7 @@
 // vertex renumbering, unused materials, and the triangle builder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,6 +68,78 @@ TEST_F(OptimizeTest, BurstsOfOneMaterialMergeBackToBack) {
   EXPECT_EQ(Indices(g), (std::vector<int>{0, 1, 2, 6, 7, 8, 3, 4, 5}));
   // One burst, or none of the indices: nothing to do.
   EXPECT_EQ(DGeobOptimizeBursts(g), 0);
+}
+
+// What each burst draws, as the corner positions in drawing order (stored
+// starts and counts divided by the burst's corners per polygon).
+std::vector<float> DrawnCorners(const DGeob* g) {
+  std::vector<float> out;
+  for (int b = 0; b < g->GetBurstCount(); b++) {
+    const int vpp = g->GetBurstVPP(b);
+    if (vpp < 1) continue;
+    const int first = g->GetBurstStart(b) / vpp, n = g->GetBurstLength(b) / vpp;
+    for (int i = first; i < first + n && i < g->GetIndexCount(); i++) {
+      const float* p = g->GetVertices() + 3 * g->GetIndices()[i];
+      out.insert(out.end(), p, p + 3);
+    }
+  }
+  return out;
+}
+
+struct BurstCase {
+  const char* name;
+  std::vector<std::uint16_t> idx;
+  std::vector<std::array<int, 4>> bursts, after;  // start, count, material, vpp
+  int removed;
+  size_t corners;        // corners drawn, before and after
+  const char* warning;   // the refusal, or nullptr
+};
+
+TEST_F(OptimizeTest, MergedBurstsDrawTheSameCorners) {
+  // Two triangles of one material with their shared corners doubled: any
+  // merge keeps 4 vertices and draws the same corners in the same order.
+  const std::vector<BurstCase> cases = {
+      {"two triangle bursts", {0, 1, 2, 3, 4, 5}, {{0, 9, 0, 3}, {9, 9, 0, 3}},
+       {{0, 18, 0, 3}}, 1, 6, nullptr},
+      {"material -1 draws with the geob's material", {0, 1, 2, 3, 4, 5},
+       {{0, 9, -1, 3}, {9, 9, 0, 3}}, {{0, 18, -1, 3}}, 1, 6, nullptr},
+      {"runs of one index each", {0, 1, 2, 3, 4, 5}, {{0, 3, 0, 3}, {3, 3, 0, 3}},
+       {{0, 3, 0, 3}, {3, 3, 0, 3}}, 0, 2, "not whole polygons"},
+      {"one corner per polygon", {0, 1, 2, 3, 4, 5}, {{0, 3, 0, 1}, {3, 3, 0, 1}},
+       {{0, 6, 0, 1}}, 1, 6, nullptr},
+      {"a quad stays apart from a triangle", {0, 1, 2, 0, 3, 5, 4},
+       {{0, 9, 0, 3}, {12, 16, 0, 4}}, {{0, 9, 0, 3}, {12, 16, 0, 4}}, 0, 7, nullptr},
+      {"no corners per polygon", {0, 1, 2, 3, 4, 5}, {{0, 9, 0, 3}, {9, 9, 0, 0}},
+       {{0, 9, 0, 3}, {9, 9, 0, 0}}, 0, 3, "not whole polygons"},
+      {"overlapping bursts hold more than the list", {0, 1, 2, 3, 4, 5},
+       {{0, 18, 0, 3}, {0, 18, 0, 3}}, {{0, 18, 0, 3}, {0, 18, 0, 3}}, 0, 12, "overlap"},
+  };
+  const float v[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  for (const BurstCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DGeode one("bursts.dof");
+    one.AddMaterial(new DMaterial());
+    auto* g = new DGeob(&one);
+    g->SetVertices(v, 6);
+    g->SetIndices(c.idx.data(), static_cast<int>(c.idx.size()));
+    for (const auto& b : c.bursts) g->AddBurst(b[0], b[1], b[2], b[3]);
+    one.AddGeob(g);
+    const std::vector<float> before = DrawnCorners(g);
+    ASSERT_EQ(before.size(), 3 * c.corners);
+    MessageLog log;
+    EXPECT_EQ(DGeobOptimizeBursts(g), c.removed);
+    if (c.warning) EXPECT_GE(log.Count(c.warning), 1);
+    else EXPECT_EQ(log.Count("DGeobOptimizeBursts"), 0);
+    std::vector<std::array<int, 4>> after;
+    for (int b = 0; b < g->GetBurstCount(); b++)
+      after.push_back({g->GetBurstStart(b), g->GetBurstLength(b), g->GetBurstMaterialIndex(b),
+                       g->GetBurstVPP(b)});
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(DrawnCorners(g), before);
+    DGeodeOptimize(&one);
+    EXPECT_EQ(g->GetVertexCount(), 4);
+    EXPECT_EQ(DrawnCorners(g), before);
+  }
 }
 
 TEST_F(OptimizeTest, BurstOutsideTheIndexListLeavesTheGeobAlone) {
