@@ -31,6 +31,8 @@
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
+#include "sim/track/ranimated.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
@@ -161,16 +163,48 @@ RCar* LiveCar(void* p) {
   return nullptr;
 }
 
-// A body value: the body of one of the scene's cars.
+RMovableBodyList* Movables() {
+  RManager* m = Manager();
+  return m && m->GetTrack() ? m->GetTrack()->GetMovableBodies() : nullptr;
+}
+
+// A body value: a body of the track's movable objects or the body of one of the scene's cars.
 PRigidBody* LiveBody(void* p) {
+  if (!p) return nullptr;
+  if (RMovableBodyList* movables = Movables()) {
+    RMovableIterator it(movables);
+    while (PRigidBody* b = it.Next())
+      if (b == p) return b;
+  }
   RManager* m = Manager();
   RScene* scene = m ? m->GetScene() : nullptr;
-  if (!p || !scene) return nullptr;
+  if (!scene) return nullptr;
   for (int i = 0; i < scene->GetCarCount(); i++) {
     RCar* c = scene->GetCar(i);
     if (c && c->GetBody() && static_cast<PRigidBody*>(c->GetBody()) == p) return c->GetBody();
   }
   return nullptr;
+}
+
+// A movable value is used only while the track's list still holds that object.
+RAnimated* LiveMovable(void* p) {
+  RMovableBodyList* movables = Movables();
+  if (!p || !movables) return nullptr;
+  const int i = movables->Find(static_cast<const RAnimated*>(p));
+  return i >= 0 ? movables->Get(i) : nullptr;
+}
+
+// The object commands a script may send: "stop", or "play"/"playloop" with an optional clip
+// number; anything else is dropped before it reaches the object.
+bool IsObjectCommand(const char* text) {
+  const char* end = text;
+  while (*end && *end != ' ') end++;
+  const std::string word(text, end);
+  if (word == "stop") return *end == 0;
+  if (word != "play" && word != "playloop") return false;
+  for (const char* c = end; *c; c++)
+    if (*c != ' ' && (*c < '0' || *c > '9')) return false;
+  return true;
 }
 
 template <class T>
@@ -321,14 +355,39 @@ bool BodyFloat(QScriptStack* s, void*) {
 bool GetBodyById(QScriptStack* s, void*) {
   int id = 0;
   if (!PopValue(s, I, &id)) return false;
-  void* found = nullptr;
+  RMovableBodyList* movables = Movables();
+  void* found = movables ? movables->FindBodyById(id) : nullptr;
   RManager* m = Manager();
   RScene* scene = m ? m->GetScene() : nullptr;
-  for (int i = 0; scene && i < scene->GetCarCount(); i++) {
+  for (int i = 0; !found && scene && i < scene->GetCarCount(); i++) {
     RCar* c = scene->GetCar(i);
     if (c && c->GetBody() && c->GetBody()->uniqueId == id) found = static_cast<PRigidBody*>(c->GetBody());
   }
   return s->Push(B, found);
+}
+
+bool RemoveJoint(QScriptStack* s, void*) {
+  void* p = nullptr;
+  if (!PopPointer(s, B, &p)) return false;
+  if (PRigidBody* b = LiveBody(p)) b->DestroyJoint();
+  return true;
+}
+
+bool GetMovable(QScriptStack* s, void*) {
+  qstring name;
+  if (!PopValue(s, S, &name)) return false;
+  RMovableBodyList* movables = Movables();
+  void* found = movables ? movables->Get(movables->FindByName(name)) : nullptr;
+  return s->Push(M, found);
+}
+
+bool CommandMovable(QScriptStack* s, void*) {
+  qstring text;
+  void* p = nullptr;
+  if (!PopValue(s, S, &text) || !PopPointer(s, M, &p)) return false;
+  RAnimated* object = LiveMovable(p);
+  if (object && IsObjectCommand(text.cstr())) object->Command(text);
+  return true;
 }
 
 bool GetLocalCar(QScriptStack* s, void*) {
@@ -546,7 +605,8 @@ const std::vector<Callback>& Callbacks() {
       {3017, Spectator},     {3018, TrackDir},       {3019, Debug},
       {3023, PaintRaceStats}, {3024, SendToConsole}, {3025, KeyPressed},
       {1, GetBodyById},      {2, BodyFloat<0>},      {3, BodyFloat<1>},
-      {4, BodyFloat<2>},     {1001, GetLocalCar},    {1002, GetCarCount},
+      {4, BodyFloat<2>},     {5, RemoveJoint},       {2001, GetMovable},
+      {2002, CommandMovable}, {1001, GetLocalCar},    {1002, GetCarCount},
       {1003, GetCar},        {1051, CarFloat<0>},    {1052, CarFloat<1>},
       {1053, CarFloat<2>},   {1054, CarFloat<3>},    {1055, CarFloat<4>},
       {1056, CarFloat<5>},   {1057, CarFloat<6>},    {1058, CarFloat<7>},

@@ -31,6 +31,7 @@
 #include "sim/race/rrobot.h"
 #include "sim/race/rscene.h"
 #include "sim/track/renvironment.h"
+#include "sim/track/rsplinerep.h"
 #include "sim/track/rsun.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcar.h"
@@ -413,6 +414,54 @@ bool ToolCommand(const Words& w, RManager* m, int origin) {
       Print("Splines saved.\n");
     } else {
       Print("Splines not saved (%s).\n", path);
+    }
+    return true;
+  }
+  if (w.Starts("spline move")) {
+    // The value starts one blank after the word, as the command's position gives it.
+    const float v = std::strlen(w.text) > 12 ? static_cast<float>(std::atof(w.text + 12)) : 0;
+    RCar* focus = m->GetScene() ? m->GetScene()->GetFocusCar() : nullptr;
+    RSplineRep& splines = track->GetSplines();
+    if (!focus) {
+      Print("No focus car.\n");
+    } else if (focus->GetTrackNode() < 0 || focus->GetTrackNode() >= splines.GetLineCount()) {
+      Print("No current spline.\n");
+    } else {
+      const int n = focus->GetTrackNode();
+      // The physics thread reads the road strip; it is changed with the race paused.
+      const bool wasPaused = m->IsPaused();
+      m->Pause(true);
+      splines.GetLine(n)->cp0.z += v;
+      splines.GetLine(n)->cp1.z += v;
+      splines.Rebuild();
+      if (!wasPaused) m->Pause(false);
+      Print("Spline %d moved %.2f\n", n, v);
+    }
+    return true;
+  }
+  if (w.Starts("spline squeeze ")) {
+    Print("Squeezing spline by %.2f\n", w.Value("spline squeeze "));
+    const bool wasPaused = m->IsPaused();
+    m->Pause(true);
+    track->GetSplines().SmoothHeights();
+    if (!wasPaused) m->Pause(false);
+    return true;
+  }
+  if (w.Starts("spline space ")) {
+    if (RScriptRefused(origin, w.text)) return true;
+    const float gap = w.Value("spline space ");
+    Print("Spacing spline by %.2f (see output file, but where?)\n", gap);
+    track->GetSplines().ExportSubdivided(gap);
+    return true;
+  }
+  if (w.Is("sampleplay") || w.Starts("sampleplay ")) {
+    const char* file = w.Is("sampleplay") ? "" : w.After("sampleplay ");
+    while (*file == ' ') file++;
+    const std::string sample(file, std::strcspn(file, " "));  // the first argument
+    if (sample.empty()) {
+      Print("Usage: sampleplay <sample>\n");
+    } else if (!m->GetAudio() || !m->GetAudio()->PlayOnce(sample.c_str())) {
+      Print("sampleplay: can't load '%.200s'.\n", sample.c_str());
     }
     return true;
   }

@@ -30,6 +30,8 @@ RAudio::RAudio(const QInfo* mainIni) : ini(mainIni) {
 }
 
 RAudio::~RAudio() {
+  // The one-shot is ours: it leaves the producer list before the list goes.
+  oneShot.reset();
   if (producerCount > 0) {
     qwarn("RAudio:dtor(); not all producers were removed yet");
     for (int i = 0; i < producerCount; i++) {
@@ -109,6 +111,17 @@ RAudioSample* RAudio::GetSample(const char* path) {
   samples[empty]->Load(path);
   if (empty >= sampleCount) sampleCount = empty + 1;
   return samples[empty].get();
+}
+
+bool RAudio::PlayOnce(const char* path) {
+  // Leave the list before the new one joins it: with a full list the old slot is needed.
+  oneShot.reset();
+  auto p = std::make_unique<RAudioProducer>(path);
+  if (!p->IsSampleLoaded()) return false;
+  p->SetLoop(false);
+  p->Play();
+  oneShot = std::move(p);
+  return true;
 }
 
 bool RAudio::AddProducer(RAudioProducer* p) {

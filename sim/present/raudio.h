@@ -39,6 +39,9 @@ class RAudio : public RSceneAudio {
   bool AddProducer(RAudioProducer* p);
   bool RemoveProducer(RAudioProducer* p);
   void Reload();
+  // Plays the sample once at full volume; the sound system owns the sound (the previous one-shot
+  // stops) and lets it go before it shuts down. False when the sample does not load.
+  bool PlayOnce(const char* path);
   void DumpSamples() const;
 
   int GetFrequency() const { return frequency; }
@@ -68,4 +71,5 @@ class RAudio : public RSceneAudio {
   int producerCount = 0;
   std::array<std::unique_ptr<RAudioSample>, kMaxSamples> samples;
   int sampleCount = 0;
+  std::unique_ptr<RAudioProducer> oneShot;
 };

@@ -175,3 +175,24 @@ TEST_F(RAudioSound, ReloadRestartsTheSoundSystemAndItsProducers) {
   p.GetChannel()->Make2D();
   EXPECT_NEAR(Frequency(Render(0.3)), 440, 6);
 }
+
+// A one-shot sound is heard once; the next replaces it; the sound system lets its own one-shot
+// go when it shuts down (no producer left behind), and a missing file plays nothing.
+TEST_F(RAudioSound, OneShotIsHeardOnceAndOwnedByTheSoundSystem) {
+  const std::string file = Tone("bell.wav", 440, 0.2);
+  WarningCapture warnings;
+  {
+    RAudio audio(ini.get());
+    EXPECT_FALSE(audio.PlayOnce(dir.File("missing.wav").c_str()));
+    EXPECT_EQ(audio.GetProducerCount(), 0);
+    ASSERT_TRUE(audio.PlayOnce(file.c_str()));
+    ASSERT_TRUE(audio.PlayOnce(file.c_str()));
+    EXPECT_EQ(audio.GetProducerCount(), 1);
+    const std::vector<float> first = Render(0.15);
+    const std::vector<float> after = Render(0.3);
+    EXPECT_GT(Rms(first, 0), 0.05);
+    EXPECT_LT(Rms(std::vector<float>(after.end() - 2 * kRate / 10, after.end()), 0), 1e-4)
+        << "not looped";
+  }
+  EXPECT_EQ(warnings.Count("RAudio:dtor(); not all producers were removed yet"), 0);
+}

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
@@ -20,8 +21,13 @@
 #include "naxo/device/qmotionfcs.h"
 #include "sim/console/rscript.h"
 #include "sim/race/rscene.h"
+#include "physics/prigidbody.h"
+#include "sim/track/ranimated.h"
 #include "sim/track/renvironment.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rpacenotes.h"
+#include "sim/track/rsplineline.h"
+#include "sim/track/rsplinerep.h"
 #include "sim/track/rsun.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcar.h"
@@ -391,3 +397,131 @@ TEST(RConsoleRaceTools, ImageAndModelOptimisation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A movable object that writes down the commands it is given.
+class CommandProbe : public RAnimated {
+ public:
+  CommandProbe(const char* objectName, std::vector<std::string>* log)
+      : RAnimated(qstring(objectName)), journal(log) {}
+  int GetType() const override { return TYPE_VOID; }
+  void Command(const qstring& text) override { journal->push_back(text.cstr()); }
+
+ private:
+  std::vector<std::string>* journal;
+};
+
+}  // namespace
+
+// A script finds a track object by its exact name and sends it only the object words; a body
+// of the track's objects is found by id, read and loses its joint; an object that left the
+// list gets nothing.
+TEST(RConsoleRaceTools, ScriptDrivesTheTracksMovableObjects) {
+  CommandRace r;
+  RMovableBodyList* movables = r.m->GetTrack()->GetMovableBodies();
+  ASSERT_NE(movables, nullptr);
+  std::vector<std::string> log, laterLog;
+  ASSERT_TRUE(movables->AddMovableBody(new CommandProbe("Gate", &log)));
+  auto* body = new PRigidBody(r.m->GetPhysicsWorld());
+  body->CreateBox(DVector3(1, 1, 1), nullptr);
+  body->SetMass(10, 1, 1, 1);
+  body->uniqueId = 7;
+  body->jointParentId = PRigidBody::JOINT_PARENT_WORLD;
+  body->restPosition = DVector3(3.5, 5, 0);
+  body->SetPosition(body->restPosition);
+  auto* box = new RAnimatedPhy(qstring("box"));
+  box->SetBody(body);
+  ASSERT_TRUE(movables->AddMovableBody(box));
+  movables->RelinkJoints();
+  ASSERT_NE(body->joint, nullptr);
+
+  std::filesystem::create_directories("data/scripts");
+  std::ofstream("data/scripts/movables.rsx")
+      << "rmovable $gate = get movable \"Gate\"\n"
+         "command $gate do \"playloop 1\"\n"
+         "rmovable $lower = get movable \"gate\"\n"
+         "command $lower do \"stop\"\n"
+         "command $gate do \"reset car\"\n"
+         "command $gate do \"playback\"\n"
+         "command $gate do \"stop 1\"\n"
+         "command $gate do \"play\"\n"
+         "pbody $b = get pbody id 7\n"
+         "shared float $bx = get $b pos x\n"
+         "remove joint $b\n"
+         "pbody $none = get pbody id 99\n"
+         "shared float $nx = get $none pos x\n"
+         "remove joint $none\n"
+         "wait 0\n"
+         "command $gate do \"stop\"\n"
+         "interrupt\n";
+  RScript("compile data/scripts/movables.rsx");
+  ASSERT_EQ(r.Last(), "Compile succeeded data/scripts/movables.rsx.");
+  RScript("run data/scripts/movables.rcx");
+  r.m->GetScripts()->RunGroup(0);
+  EXPECT_EQ(log, (std::vector<std::string>{"playloop 1", "play"}));
+  QScriptSharedVariableStack* shared = r.m->GetScripts()->GetSharedVariables();
+  float bx = 0, nx = -1;
+  EXPECT_TRUE(shared->GetVariable(QSCRIPT_TYPE_FLOAT, QScriptSharedHash("$bx"), &bx));
+  EXPECT_TRUE(shared->GetVariable(QSCRIPT_TYPE_FLOAT, QScriptSharedHash("$nx"), &nx));
+  EXPECT_FLOAT_EQ(bx, 3.5f);
+  EXPECT_EQ(nx, 0.0f);
+  EXPECT_EQ(body->joint, nullptr);
+
+  // The object is replaced (and deleted) while the script waits.
+  ASSERT_TRUE(movables->Replace(0, new CommandProbe("Gate", &laterLog)));
+  r.m->GetScripts()->RunGroup(0);
+  EXPECT_TRUE(laterLog.empty());
+  EXPECT_EQ(log.size(), 2u);
+}
+
+// The road strip edited from the console: the line under the focus car moved sideways, heights
+// smoothed and a spaced copy written (not from the network); and one-shot sounds' messages.
+TEST(RConsoleRaceTools, SplineEditingAndSamplePlay) {
+  CommandRace r;
+  RSplineRep& splines = r.m->GetTrack()->GetSplines();
+  RScript("spline move 0.5");
+  EXPECT_EQ(r.Last(), "No current spline.") << "a track without lines";
+  for (int i = 0; i < 3; i++) {
+    RSplineLine line;
+    line.cp0 = DVector3(-5, i == 1 ? 1.5 : 0, 10 * i);
+    line.cp1 = DVector3(5, 0, 10 * i);
+    ASSERT_TRUE(splines.AddLine(line));
+  }
+  splines.Rebuild();
+  ASSERT_EQ(r.m->GetScene()->GetFocusCar()->GetTrackNode(), 0);
+  RScript("spline move 0.5");
+  EXPECT_EQ(r.Last(), "Spline 0 moved 0.50");
+  EXPECT_FLOAT_EQ(splines.GetLine(0)->cp0.z, 0.5f);
+  EXPECT_FLOAT_EQ(splines.GetLine(0)->cp1.z, 0.5f);
+  EXPECT_FLOAT_EQ(splines.GetLine(1)->cp0.z, 10.0f);
+  EXPECT_FLOAT_EQ(splines.GetTriangle(0)->v[0].z, 0.5f) << "triangles rebuilt";
+  // Line 0 is now 9.5 m from line 1, whose left edge is 1.5 m up.
+  EXPECT_NEAR(splines.GetLine(0)->length, (std::sqrt(9.5f * 9.5f + 1.5f * 1.5f) + 9.5f) / 2, 1e-4f);
+
+  RScript("spline squeeze 2");
+  EXPECT_TRUE(r.Printed("Squeezing spline by 2.00"));
+  EXPECT_LT(splines.GetLine(1)->cp0.y, 1.5f);
+
+  RScript("spline space 4", RSCRIPT_REMOTE);
+  EXPECT_NE(r.Last().find("Refused from the network"), std::string::npos);
+  // The editor aid's scratch path lands in the dump folder.
+  EXPECT_FALSE(std::filesystem::exists("data/dump/spline.ini"));
+  std::filesystem::create_directories("data/dump");
+  RScript("spline space 4");
+  EXPECT_EQ(r.Last(), "Spacing spline by 4.00 (see output file, but where?)");
+  EXPECT_NE(ReadAll("data/dump/spline.ini").find("line5"), std::string::npos) << "midpoints added";
+
+  RCar* focus = r.m->GetScene()->GetFocusCar();
+  r.m->GetScene()->SetFocusCar(nullptr);
+  RScript("spline move 1");
+  EXPECT_EQ(r.Last(), "No focus car.");
+  r.m->GetScene()->SetFocusCar(focus);
+
+  for (const char* line : {"sampleplay", "sampleplay   "}) {
+    RScript(line);
+    EXPECT_EQ(r.Last(), "Usage: sampleplay <sample>") << "'" << line << "'";
+  }
+  RScript("sampleplay missing.wav loud");
+  EXPECT_EQ(r.Last(), "sampleplay: can't load 'missing.wav'.");
+}
