@@ -664,11 +664,12 @@ void DestroyWidgets(LobbyWidgets& w) {
   tvDestroyLowButtons();
 }
 
-void FillList(TvLobby& lobby, LobbyWidgets& w) {
-  const int selected = w.list->GetSelectedItem();
+// The selection stays on the game it showed, wherever its row moves to.
+void FillList(TvLobby& lobby, LobbyWidgets& w, int selectedId) {
   w.list->Clear();
   for (const std::string& row : lobby.RowTexts()) w.list->AddString(row.c_str());
-  if (selected >= 0 && selected < w.list->GetCount()) w.list->Select(selected);
+  for (int row = 0; row < w.list->GetCount(); row++)
+    if (const PListGame* g = lobby.RowGame(row); g && g->id == selectedId) w.list->Select(row);
 }
 
 void PlaySounds(int cues, LobbyWidgets& w) {
@@ -796,7 +797,9 @@ bool tvLobby() {
   lobby.Connect();
   RManager* m = RManager::GetInstance();
   if (m && m->GetMusic()) m->GetMusic()->PlayRandom(RMusicManager::LOBBY);
-  FillList(lobby, w);
+  // The game of the selected row, by its owner's id (-1: none).
+  int selectedId = -1;
+  FillList(lobby, w, selectedId);
   bool race = false, leave = false;
   while (!race && !leave) {
     QSleep(100);
@@ -804,7 +807,7 @@ bool tvLobby() {
     // A race network of the settings keeps being serviced while the lobby is open.
     if (m && m->GetNetwork()) m->GetNetwork()->Handle();
     PlaySounds(lobby.TakeSounds(), w);
-    if (lobby.TakeGamesChanged()) FillList(lobby, w);
+    if (lobby.TakeGamesChanged()) FillList(lobby, w, selectedId);
     if (race) break;
     if (m) m->UpdateMusic();
     PaintLobby(lobby);
@@ -840,12 +843,14 @@ bool tvLobby() {
         case DETAILS: lobby.ShowDetails(row); break;
         case HIDE:
           lobby.SetHideUnjoinable(w.hide->GetState());
-          FillList(lobby, w);
+          FillList(lobby, w, selectedId);
           break;
         case SELECT:
+          if (const PListGame* g = lobby.RowGame(row)) selectedId = g->id;
+          break;
         case NONE: break;
       }
-      if (lobby.TakeGamesChanged()) FillList(lobby, w);
+      if (lobby.TakeGamesChanged()) FillList(lobby, w, selectedId);
     }
   }
   DestroyWidgets(w);

@@ -466,8 +466,8 @@ TEST_F(MenuGL, HostAndJoinWriteTheServerKeysAndLeaveAndABadOrCancelledNameStays)
   } cases[] = {
       {TV_MENU_HOST, 0, "", true, 1, "localhost"},
       {TV_MENU_JOIN, 1, "race.example.org:25000", true, 0, "race.example.org:25000"},
-      // Not a host name: it would reach the ini as a line of its own.
-      {TV_MENU_JOIN, 1, "evil\n}\nx=1", false, -1, ""},
+      // Not a host name (a line break never reaches the settings: the tree refuses it).
+      {TV_MENU_JOIN, 1, "evil;x=1 y", false, -1, ""},
       // The server dialog, cancelled with Escape.
       {TV_MENU_JOIN, 0, "", false, -1, ""},
   };
