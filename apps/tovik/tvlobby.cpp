@@ -116,7 +116,7 @@ std::string TvLobby::Nick() const {
 }
 
 std::string TvLobby::Title() const {
-  return std::string("Lobby") + (client && client->IsConnected() ? " - Online" : " - Not connected");
+  return titleText + (client && client->IsConnected() ? " - Online" : " - Not connected");
 }
 
 void TvLobby::NextRace() {
@@ -380,6 +380,7 @@ void TvLobby::ChangeServer(const char* host) {
   if (!ini->Write()) qwarn("Lobby: can't write the main ini");
   AddLine("Disconnecting from server.");
   client.reset();
+  gamesChanged = true;
   Connect();
 }
 
@@ -517,12 +518,17 @@ void TvLobby::HandleEvent(const PListEvent& e, int gamesBefore, int playersBefor
     AddLine("Disconnected!");
   } else if (e.kind == "chat") {
     AddLine(Clean(e.text.cstr()));
+    sounds |= SOUND_CHAT;
   } else if (e.kind == "player_update") {
-    if (client->GetPlayers().CountActive() > playersBefore && e.player)
+    if (client->GetPlayers().CountActive() > playersBefore && e.player) {
       AddLine(std::string((e.player->flags & PListPlayer::BOT) ? "Bot '" : "Player '") +
               Clean(e.text.cstr()) + "' entered the lobby.");
+      sounds |= SOUND_PLAYER;
+    }
   } else if (e.kind == "game_update") {
+    gamesChanged = true;
     if (games.CountActive() > gamesBefore) {
+      sounds |= SOUND_GAME;
       if (client->IsHosting() && e.game && e.game->id == client->GetOwnId()) {
         AddLine("Hosting of game succeeded.");
         startTime = Now() + (serverIni ? serverIni->GetInt("global.wait_start", 60) : 60) * 1000;
@@ -565,32 +571,169 @@ bool TvLobby::Pass() {
 
 // The screen.
 
+#include "apps/tovik/rbutton.h"
+#include "apps/tovik/rcheck.h"
+#include "apps/tovik/rlabel.h"
+#include "apps/tovik/rlistbox.h"
+#include "apps/tovik/rprop.h"
 #include "apps/tovik/tvmenu.h"
+#include "apps/tovik/tvselect.h"
 #include "naxo/app/qapp.h"
+#include "naxo/app/qcanvas.h"
 #include "naxo/app/qevent.h"
+#include "naxo/app/qshell.h"
 #include "naxo/app/qstringdialog.h"
+#include "sim/net/rnetwork.h"
+#include "sim/present/qsample.h"
+#include "sim/present/rmusicmanager.h"
+#include "sim/race/rmanager.h"
 #include "sim/race/tv.h"
+#include "zq/texture/dtexfont.h"
+
+#include <GL/gl.h>
 
 namespace {
 
-// Virtual-key codes of the arrow keys.
-constexpr int kKeyUp = 0x26;
-constexpr int kKeyDown = 0x28;
+// The screen's widgets, in the menus' 800 x 600 layout.
+struct LobbyWidgets {
+  std::unique_ptr<RLabel> header, serverLabel, nickLabel;
+  std::unique_ptr<RCheck> hide;
+  std::unique_ptr<RListBox> list;
+  std::unique_ptr<RButton> server, nick;
+  // Only the sounds whose files are installed.
+  std::unique_ptr<QSample> chat, player, game;
+};
 
-void PaintLobby(TvLobby& lobby, int selected) {
+QRect Scaled(int x, int y, int w, int h) {
+  const QRect in(x, y, w, h);
+  QRect out;
+  tvScaleRect(&in, &out);
+  return out;
+}
+
+std::unique_ptr<QSample> LoadSound(const char* path) {
+  if (!QFileExists(path)) return nullptr;
+  auto s = std::make_unique<QSample>(path, QSample::SOUND_2D);
+  if (!s->IsOK()) return nullptr;
+  return s;
+}
+
+void CreateWidgets(LobbyWidgets& w, bool serverMode, const std::string& host, const std::string& nick) {
+  QShell* shell = QCurrentApp()->GetShell();
+  DTexFont* font = tvGetMenuTexFont(0);
+  tvCreateLowButtons(5);
+  // The shared list box of the selection screens is not this screen's.
+  if (RListBox* shared = tvGetLowListBox()) shared->Hide();
+  QRect r = Scaled(50, 112, 570, 20);
+  w.header = std::make_unique<RLabel>(shell, &r,
+      "Races (select one, then Join and wait for the Hoster to start the race); double-click for server details",
+      font);
+  r = Scaled(630, 114, 120, 20);
+  w.hide = std::make_unique<RCheck>(shell, &r, "Hide unjoinable games", font);
+  w.hide->SetState(true);
+  r = Scaled(50, 134, 700, 220);
+  w.list = std::make_unique<RListBox>(shell, &r, 0, font);
+  static constexpr const char* kTexts[5][2] = {{"lobby.host", "Host"}, {"lobby.join", "Join"},
+                                               {"lobby.unjoin", "Unjoin"}, {"lobby.view", "Start"},
+                                               {"lobby.back", "Back"}};
+  for (int i = 0; i < 5; i++) {
+    RButton* b = tvGetLowButton(i);
+    if (!b) continue;
+    if (serverMode && i < 4) {
+      b->Hide();
+      b->Disable();
+    } else {
+      b->SetText(serverMode ? tvMenuText("lobby.exit", "Exit") : tvMenuText(kTexts[i][0], kTexts[i][1]));
+    }
+  }
+  r = Scaled(50, 70, 250, 20);
+  w.server = std::make_unique<RButton>(shell, &r, host.c_str(), font);
+  r = Scaled(305, 70, 100, 20);
+  w.serverLabel = std::make_unique<RLabel>(shell, &r, "<= Server", font);
+  r = Scaled(500, 70, 250, 20);
+  w.nick = std::make_unique<RButton>(shell, &r, nick.c_str(), font);
+  r = Scaled(470, 70, 30, 20);
+  w.nickLabel = std::make_unique<RLabel>(shell, &r, "Nick", font);
+  w.chat = LoadSound("data/audio/lobby_chat.wav");
+  w.player = LoadSound("data/audio/lobby_player.wav");
+  w.game = LoadSound("data/audio/lobby_game.wav");
+}
+
+void DestroyWidgets(LobbyWidgets& w) {
+  w = LobbyWidgets();
+  tvDestroyLowButtons();
+}
+
+// The selection stays on the game it showed, wherever its row moves to.
+void FillList(TvLobby& lobby, LobbyWidgets& w, int selectedId) {
+  w.list->Clear();
+  for (const std::string& row : lobby.RowTexts()) w.list->AddString(row.c_str());
+  for (int row = 0; row < w.list->GetCount(); row++)
+    if (const PListGame* g = lobby.RowGame(row); g && g->id == selectedId) w.list->Select(row);
+}
+
+void PlaySounds(int cues, LobbyWidgets& w) {
+  if ((cues & TvLobby::SOUND_CHAT) && w.chat) w.chat->Play(nullptr, 1.0f);
+  if ((cues & TvLobby::SOUND_PLAYER) && w.player) w.player->Play(nullptr, 1.0f);
+  if ((cues & TvLobby::SOUND_GAME) && w.game) w.game->Play(nullptr, 1.0f);
+}
+
+// Text in a colour at a place of the 800 x 600 layout.
+void PaintText(const char* text, int x, int y, const QColor& colour) {
+  DTexFont* f = tvGetMenuTexFont(0);
+  QShell* shell = QCurrentApp()->GetShell();
+  if (!f || !shell) return;
+  QCanvas* cv = shell->GetCanvas();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  f->SetColor(colour);
+  f->Paint(text, tvScalePosX(static_cast<float>(x)),
+           static_cast<float>(cv->GetHeight()) - tvScaleY(static_cast<float>(y)) - f->GetHeight());
+  glDisable(GL_BLEND);
+}
+
+// A translucent black panel with a white title strip 14 units high.
+void PaintPanel(int x, int y, int w, int h, const char* title) {
+  QShell* shell = QCurrentApp()->GetShell();
+  QCanvas* cv = shell->GetCanvas();
+  cv->Select();
+  cv->Set2D();
+  const float top = static_cast<float>(cv->GetHeight());
+  auto quad = [&](int qy, int qh, GLubyte c) {
+    const float x0 = tvScalePosX(static_cast<float>(x)), x1 = x0 + tvScaleSizeX(static_cast<float>(w));
+    const float y0 = top - tvScaleY(static_cast<float>(qy)), y1 = top - tvScaleY(static_cast<float>(qy + qh));
+    glColor4ub(c, c, c, 128);
+    glBegin(GL_QUADS);
+    glVertex2f(x0, y0);
+    glVertex2f(x1, y0);
+    glVertex2f(x1, y1);
+    glVertex2f(x0, y1);
+    glEnd();
+  };
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  quad(y, h, 0);
+  quad(y, 14, 255);
+  glDisable(GL_BLEND);
+  PaintText(title, x + 2, y, QColor(0, 0, 0, 255));
+}
+
+void PaintLobby(TvLobby& lobby) {
   tvSetMenuTitle(lobby.Title().c_str());
   tvPaintMenuScreen(1);
-  tvPaintMenuText(0, "Races (select with the arrow keys, J joins; C chat, H host, N nick, R start, U unjoin)",
-                  50, 112);
-  int y = 134;
-  const std::vector<std::string> rows = lobby.RowTexts();
-  for (size_t i = 0; i < rows.size() && i < 8; i++, y += 14)
-    tvPaintMenuText(0, ((static_cast<int>(i) == selected ? "> " : "  ") + rows[i]).c_str(), 50, y);
+  const bool online = lobby.GetClient() && lobby.GetClient()->IsConnected();
+  PaintPanel(50, 250, 480, 168, "Lobby chat - press C to chat");
+  int y = 250;
+  for (const std::string& l : lobby.Lines())
+    PaintText(l.c_str(), 52, y += 13,
+              !l.empty() && l[0] == '*' ? QColor(255, 50, 50, 255)
+                                        : online ? QColor(255, 255, 255, 255) : QColor(128, 128, 128, 255));
+  const std::vector<std::string> players = lobby.PlayerLines();
+  PaintPanel(550, 250, 200, 168, players.empty() ? "" : players[0].c_str());
   y = 250;
-  tvPaintMenuText(0, "Lobby chat - press C to chat", 50, y);
-  for (const std::string& l : lobby.Lines()) tvPaintMenuText(0, l.c_str(), 50, y += 14);
-  y = 250;
-  for (const std::string& l : lobby.PlayerLines()) tvPaintMenuText(0, l.c_str(), 550, y += 14);
+  for (size_t i = 1; i < players.size(); i++) PaintText(players[i].c_str(), 552, y += 13, QColor(255, 255, 255, 255));
+  tvPaintWidgets();
 }
 
 std::string Ask(const char* title, const char* prompt, const std::string& current) {
@@ -601,59 +744,118 @@ std::string Ask(const char* title, const char* prompt, const std::string& curren
   return buffer;
 }
 
+// The lobby's actions, from a key or from the widget standing for it.
+enum Action { NONE, LEAVE, CHAT, HOST, JOIN, NICK, START, UNJOIN, DETAILS, SERVER, HIDE, SELECT };
+
+Action KeyAction(int key) {
+  switch (key & 0xffff) {
+    case 27: return LEAVE;
+    case 'C': return CHAT;
+    case 'H': return HOST;
+    case 'J': return JOIN;
+    case 'N': return NICK;
+    case 'R': return START;
+    case 'U': return UNJOIN;
+    default: return NONE;
+  }
+}
+
+Action WidgetAction(const QEvent* e, const LobbyWidgets& w) {
+  const void* t = e->target;
+  if (!t) return NONE;
+  if (e->type == QEVENT_DOUBLE_CLICK) return t == w.list.get() ? DETAILS : NONE;
+  if (e->type != QEVENT_CLICK) return NONE;
+  static constexpr Action kLow[5] = {HOST, JOIN, UNJOIN, START, LEAVE};
+  for (int i = 0; i < 5; i++)
+    if (t == tvGetLowButton(i)) return kLow[i];
+  if (t == w.server.get()) return SERVER;
+  if (t == w.nick.get()) return NICK;
+  if (t == w.hide.get()) return HIDE;
+  if (t == w.list.get()) return SELECT;
+  return NONE;
+}
+
+std::string IniText(QInfo* ini, const char* key) {
+  char buffer[256];
+  ini->GetString(key, buffer, "");
+  return buffer;
+}
+
 }  // namespace
 
 bool tvLobby() {
   QApp* app = QCurrentApp();
-  if (!app) return false;
+  if (!app || !app->GetShell()) return false;
   std::unique_ptr<QInfo> ini(tvOpenMainIni());
   QInfo serverIni("server.ini", QInfo::QUIET);
   TvLobby lobby(ini.get(), &serverIni);
+  lobby.SetTitleText(tvMenuText("lobby.title", "Lobby"));
+  const QApp::IdleProc oldIdle = app->GetIdleProc();
+  app->SetIdleProc([] {});
+  LobbyWidgets w;
+  CreateWidgets(w, lobby.IsServerMode(), IniText(ini.get(), "multiplayer.listclient.host"), lobby.Nick());
   lobby.Connect();
-  int selected = 0;
-  for (;;) {
+  RManager* m = RManager::GetInstance();
+  if (m && m->GetMusic()) m->GetMusic()->PlayRandom(RMusicManager::LOBBY);
+  // The game of the selected row, by its owner's id (-1: none).
+  int selectedId = -1;
+  FillList(lobby, w, selectedId);
+  bool race = false, leave = false;
+  while (!race && !leave) {
     QSleep(100);
-    if (lobby.Pass()) return true;
-    PaintLobby(lobby, selected);
+    race = lobby.Pass();
+    // A race network of the settings keeps being serviced while the lobby is open.
+    if (m && m->GetNetwork()) m->GetNetwork()->Handle();
+    PlaySounds(lobby.TakeSounds(), w);
+    if (lobby.TakeGamesChanged()) FillList(lobby, w, selectedId);
+    if (race) break;
+    if (m) m->UpdateMusic();
+    PaintLobby(lobby);
     tvMenuSwap();
-    while (QEventPending()) {
+    while (!leave && QEventPending()) {
       app->ProcessEvent();
       const QEvent* e = app->GetCurrentEvent();
-      if (e->type != QEVENT_KEY_PRESS) continue;
-      switch (e->code & 0xffff) {
-        case 27:
-          return false;
-        case 'C':
+      const Action a = e->type == QEVENT_KEY_PRESS ? KeyAction(e->code) : WidgetAction(e, w);
+      const int row = w.list->GetSelectedItem();
+      switch (a) {
+        case LEAVE: leave = true; break;
+        case CHAT:
           if (std::string t = Ask("Chat", "What do you want to say?", ""); !t.empty()) lobby.Chat(t.c_str());
           break;
-        case 'H':
-          lobby.Host();
-          break;
-        case 'J':
-          lobby.Join(selected);
-          break;
-        case 'N':
-          if (std::string t = Ask("Edit nick", "Enter your nickname", lobby.Nick()); !t.empty())
+        case HOST: lobby.Host(); break;
+        case JOIN: lobby.Join(row); break;
+        case NICK:
+          if (std::string t = Ask("Edit nick", "Enter your nickname", lobby.Nick()); !t.empty()) {
             lobby.SetNick(t.c_str());
+            w.nick->SetText(lobby.Nick().c_str());
+          }
           break;
-        case 'R':
-          lobby.RequestStart();
+        case SERVER:
+          if (std::string t = Ask("Listserver", "Enter the ip or name of the listserver",
+                                  IniText(ini.get(), "multiplayer.listclient.host"));
+              !t.empty()) {
+            lobby.ChangeServer(t.c_str());
+            w.server->SetText(IniText(ini.get(), "multiplayer.listclient.host").c_str());
+          }
           break;
-        case 'U':
-          lobby.Unjoin();
+        case START: lobby.RequestStart(); break;
+        case UNJOIN: lobby.Unjoin(); break;
+        case DETAILS: lobby.ShowDetails(row); break;
+        case HIDE:
+          lobby.SetHideUnjoinable(w.hide->GetState());
+          FillList(lobby, w, selectedId);
           break;
-        case 'D':
-          lobby.ShowDetails(selected);
+        case SELECT:
+          if (const PListGame* g = lobby.RowGame(row)) selectedId = g->id;
           break;
-        case kKeyUp:
-          if (selected > 0) selected--;
-          break;
-        case kKeyDown:
-          selected++;
-          break;
-        default:
-          break;
+        case NONE: break;
       }
+      if (lobby.TakeGamesChanged()) FillList(lobby, w, selectedId);
     }
   }
+  DestroyWidgets(w);
+  app->SetIdleProc(oldIdle);
+  // The race network is made anew from the settings the lobby wrote.
+  if (race && m) m->ReloadSettings();
+  return race;
 }

@@ -24,6 +24,8 @@ class TvLobby {
   static constexpr int kMaxEventsPerPass = 1000;
   static constexpr int kMaxStartRequests = 10;
   static constexpr const char* kVersion = "0.8.12";
+  // The sounds the screen plays for what a pass brought.
+  enum { SOUND_CHAT = 1, SOUND_PLAYER = 2, SOUND_GAME = 4 };
 
   // mainIni: written by a join or a start; serverIni: the dedicated server's settings (may be
   // null). nowMs: the lobby's clock (null: a steady clock from construction). Entering the
@@ -48,6 +50,20 @@ class TvLobby {
   void ChangeServer(const char* host);
   void ShowDetails(int row);
   void SetHideUnjoinable(bool hide) { hideUnjoinable = hide; }
+  // The title's first part (the locale's text; "Lobby" until set).
+  void SetTitleText(const char* text) { titleText = text ? text : ""; }
+  // The sounds due since the last call (SOUND_* bits), cleared.
+  int TakeSounds() {
+    const int s = sounds;
+    sounds = 0;
+    return s;
+  }
+  // True when the last pass changed the games table (the list box is refilled).
+  bool TakeGamesChanged() {
+    const bool c = gamesChanged;
+    gamesChanged = false;
+    return c;
+  }
 
   // The join test of a game: installed cars with the host's car.ini digests (unless edits are
   // allowed) and an installed track.
@@ -97,6 +113,9 @@ class TvLobby {
   bool raceDefined = false;
   int autoHostTime = 0, startTime = 0, countdownTime = 0;
   int startRequests = 0;
+  std::string titleText = "Lobby";
+  int sounds = 0;
+  bool gamesChanged = false;
   // What the user saw when joining: the address is the one the race may connect to.
   std::string joinedAddress;
 };

@@ -167,6 +167,34 @@ TEST_F(Lobby, ChatAndNickChanges) {
   EXPECT_STREQ(back.GetStringStatic("race.track", ""), "flat");
 }
 
+// The screen's sounds: a player and a game that arrive, then an update of the same game (the
+// list changes, no sound) and a chat line.
+TEST_F(Lobby, SoundsFollowWhatArrived) {
+  Step first = Step::OnKind(kPlPlayer);
+  first.Send(Packet().c(kPlPlayer).i(80).b(true).s("Bo").i(1).s("0.8.12"));
+  first.Send(Packet().c(kPlGameUpdate).Game(100, 80, true, "Bo", "tovik_r1", digest, "flat", "127.0.0.1", 2));
+  Step again = Step::OnKind(kPlChat);
+  again.Send(Packet().c(kPlGameUpdate).Game(100, 80, true, "Bo", "tovik_r1", digest, "flat", "127.0.0.1", 3));
+  again.Send(Packet().c(kPlChat).i(80).s("hi"));
+  listpeer::Server server({first, again});
+  WriteIni(server.port);
+  QInfo ini("tovik.ini");
+  TvLobby lobby(&ini, nullptr);
+  lobby.SetTitleText("Aula");
+  lobby.Connect();
+  PassUntil(lobby, 5000, [&] { return lobby.GetClient()->GetGames().CountActive() == 1; });
+  EXPECT_EQ(lobby.Title(), "Aula - Online");
+  EXPECT_EQ(lobby.TakeSounds(), TvLobby::SOUND_PLAYER | TvLobby::SOUND_GAME);
+  EXPECT_EQ(lobby.TakeSounds(), 0);
+  EXPECT_TRUE(lobby.TakeGamesChanged());
+  EXPECT_FALSE(lobby.TakeGamesChanged());
+  lobby.Chat("x");
+  PassUntil(lobby, 5000, [&] { return HasLine(lobby, "Bo: hi"); });
+  EXPECT_EQ(lobby.TakeSounds(), TvLobby::SOUND_CHAT);
+  EXPECT_TRUE(lobby.TakeGamesChanged());
+  EXPECT_EQ(lobby.RowTexts(), std::vector<std::string>{"Bo: flat, 3/20 players (v0.8.12)"});
+}
+
 // The race of a joined game: the lobby's ini, raced by a headless simulator against the host's.
 TEST_F(Lobby, AJoinedRaceConnectsToTheHostsSimulator) {
   const int racePort = nettest::FreeUdpPort();
