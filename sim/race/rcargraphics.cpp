@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "naxo/app/qbitmap.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
@@ -25,6 +26,7 @@
 #include "world/worldscene.h"
 #include "world/worldtransformationnode.h"
 #include "world/worldvarnode.h"
+#include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/zqdraw.h"
 
 namespace {
@@ -61,6 +63,9 @@ RCarGraphics::~RCarGraphics() {
   for (auto& l : lamps)
     l.reset();
   flares.clear();
+  nameBoard.reset();
+  nameTexture.reset();
+  shadow.reset();
   for (auto& w : wiperModels)
     w.reset();
   steerModel.reset();
@@ -173,6 +178,46 @@ void RCarGraphics::UpdateFrame(bool cockpit, bool localCarSilent) {
   }
 }
 
+void RCarGraphics::UpdateOverlays(bool shadowShown, bool nameShown) {
+  if (shadow) {
+    if (shadowShown) {
+      shadow->Show();
+      // Without a ground plane (a wheel fully sunk, or fewer than three wheels down) the
+      // corners are all zero: nothing is drawn.
+      const RCar::SimpleShadow sh = car->ComputeSimpleShadow();
+      float xyz[12];
+      for (int i = 0; i < 4; i++) {
+        xyz[3 * i] = sh.corner[i].x;
+        xyz[3 * i + 1] = sh.corner[i].y;
+        xyz[3 * i + 2] = sh.corner[i].z;
+      }
+      shadow->SetCorners(xyz);
+    } else {
+      shadow->Hide();
+    }
+  }
+  if (!nameBoard) return;
+  if (nameShown && nameTexture) {
+    nameBoard->position = car->GetBody()->position + DVector3(0, 1.2f, 0);
+    nameBoard->Show();
+  } else {
+    nameBoard->Hide();
+  }
+}
+
+void RCarGraphics::SetNameImage(const QBitMap& image) {
+  if (!nameBoard || image.GetDepth() != 32 || image.GetWidth() <= 0 || image.GetHeight() <= 0)
+    return;
+  nameImage = std::make_unique<QBitMap>(image);
+  std::uint8_t* p = nameImage->GetBuffer();
+  for (int i = 0; i < nameImage->GetWidth() * nameImage->GetHeight(); i++)
+    p[4 * i + 3] = p[4 * i];
+  nameTexture = std::make_unique<DBitMapTexture>();
+  nameTexture->SetHasAlpha(true);
+  nameTexture->SetBitMap(nameImage.get());
+  nameBoard->SetTexture(nameTexture.get());
+}
+
 void RCarGraphics::LoadParts() {
   const QInfo* info = car->GetInfo();
   char folder[1024];
@@ -244,6 +289,20 @@ void RCarGraphics::LoadParts() {
                                           : FLARE_HEADLIGHT);
     flares.push_back(std::move(f));
   }
+  // The simple shadow, with the car's own image when it names one that is there.
+  shadow = std::make_unique<WorldSinglePolyNode>(scene, "simpleShadow");
+  qstring shadowImage;
+  info->GetString("car.shadow.texture", &shadowImage, "");
+  if (!shadowImage.IsEmpty()) {
+    char p[1200];
+    snprintf(p, sizeof(p), "%s/%s", folder, shadowImage.cstr());
+    if (QFileExists(p)) shadow->texture = zqGetTexture(zqAttachTexture(p));
+  }
+  scene->AddNode(shadow.get(), nullptr);
+  nameBoard = std::make_unique<WorldBillBoardNode>(scene, "carNameBB");
+  nameBoard->SetSize(0.7f, 0.7f);
+  nameBoard->Hide();
+  scene->AddNode(nameBoard.get(), nullptr);
   helmet = make("pilot.helmet", "model");
   float hp[3] = {0, 0, 0};
   info->GetFloats("pilot.helmet.pos", 3, hp, 0);

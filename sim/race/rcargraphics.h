@@ -27,6 +27,10 @@ class WorldScene;
 class WorldTransformationNode;
 class WorldVarNode;
 class WorldFlareNode;
+class WorldBillBoardNode;
+class WorldSinglePolyNode;
+class DBitMapTexture;
+class QBitMap;
 
 class RCarGraphics {
  public:
@@ -58,6 +62,15 @@ class RCarGraphics {
   RExhaust* GetExhaust(int i) const { return exhausts[static_cast<size_t>(i)].get(); }
   bool IsBackfireArmed() const { return backfireArmed; }
   RCarAudio* GetAudio() const { return audio.get(); }
+  // Per frame, after UpdateFrame: the dark quad under the wheels (shadowShown is false while
+  // the car is seen from its own cockpit or with its models hidden) and the driver's name tag
+  // 1.2 m above the body.
+  void UpdateOverlays(bool shadowShown, bool nameShown);
+  // The name tag's picture; its red channel becomes the tag's alpha (white text on black).
+  void SetNameImage(const QBitMap& image);
+  const QBitMap* GetNameImage() const { return nameImage.get(); }
+  WorldSinglePolyNode* GetShadow() const { return shadow.get(); }
+  WorldBillBoardNode* GetNameBoard() const { return nameBoard.get(); }
   // The body's transformation.
   void Update();
   // Every part's model in the car's frame, and the wheels' graphics pass.
@@ -110,6 +123,11 @@ class RCarGraphics {
   std::unique_ptr<RModel> lamps[LAMPS];
   std::vector<std::unique_ptr<WorldFlareNode>> flares;
   std::vector<int> flareRules;
+  // In world coordinates, so under the scene's root.
+  std::unique_ptr<WorldSinglePolyNode> shadow;
+  std::unique_ptr<WorldBillBoardNode> nameBoard;
+  std::unique_ptr<DBitMapTexture> nameTexture;
+  std::unique_ptr<QBitMap> nameImage;
   std::unique_ptr<RModel> helmet;
   DVector3 helmetPos;
   float helmetFilter[2] = {0, 0};

@@ -822,7 +822,13 @@ void RManagerSceneHost::UpdateCar(RCar* car) {
   const bool cockpit = view && (view->flags & RCamera::MODEL_1);
   const bool silent = (manager->GetDebugFlags2() & 0x4) && !(car->GetFlags() & RCar::AI_DRIVEN) &&
                       !(car->GetFlags() & RCar::NETWORK_CAR);
-  const_cast<RCarGraphics*>(g)->UpdateFrame(cockpit, silent);
+  auto* cg = const_cast<RCarGraphics*>(g);
+  cg->UpdateFrame(cockpit, silent);
+  // No shadow under the car whose cockpit the view is in or whose models it hides; the names
+  // tag the other cars.
+  const bool ownView =
+      car == focus && view && (view->flags & (RCamera::MODEL_1 | RCamera::MODEL_2));
+  cg->UpdateOverlays(!ownView, manager->IsFlagSet(RManager::SHOW_NAMES) && car != focus);
   if (car == focus) UpdateSurfaceSounds(car);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "naxo/app/qapp.h"
+#include "naxo/app/qbitmap.h"
 #include "physics/pnewtonworld.h"
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rmanager.h"
@@ -453,4 +454,64 @@ TEST_F(ScenePaint, DemoCarWheelsTurnAndItsSteeringWheelFollowsTheInput) {
     EXPECT_NEAR(pilot->GetSteerEntry()->clock,
                 std::fmax(0.0f, 1.0f + steer->GetModelAngle() * pilot->GetSteerFactor()), 1e-4);
   }
+}
+
+
+TEST_F(ScenePaint, TheCarsShadowLiesUnderItAndTheOtherCarsCarryTheirNames) {
+  Make({});
+  if (m->IsFlagSet(RManager::CONSTRUCTED)) m->ToggleFlag(RManager::CONSTRUCTED);
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  scene->SetCamera(0);
+  auto* host = dynamic_cast<RManagerSceneHost*>(m->GetSceneHost());
+  ASSERT_NE(host, nullptr);
+  RCarGraphics* g = const_cast<RCarGraphics*>(host->FindGraphics(car));
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(g->GetShadow(), nullptr);
+
+  // The quad lies on the ground under the standing car.
+  for (int k = 0; k < 300; k++) {
+    car->Step();
+    world->Update(0.001f);
+    car->PostStep();
+  }
+  Paint();
+  ASSERT_TRUE(g->GetShadow()->IsVisible());
+  const float* c = g->GetShadow()->corners;
+  const DVector3 at = car->GetBody()->position;
+  const float span = std::hypot(c[0] - c[6], c[2] - c[8]);  // the diagonal
+  EXPECT_NEAR(span, std::hypot(1.9f, 4.0f), 0.05f);
+  EXPECT_NEAR(0.25f * (c[0] + c[3] + c[6] + c[9]), at.x, 0.5f);
+  EXPECT_LT(c[1], at.y - 0.2f);
+  // Not from the car's own cockpit, nor when the view hides the car.
+  RCamera* chase = car->GetCamera(0);
+  const int flags = chase->flags;
+  for (int hide : {RCamera::MODEL_1, RCamera::MODEL_2}) {
+    chase->flags = flags | hide;
+    Paint();
+    EXPECT_FALSE(g->GetShadow()->IsVisible()) << hide;
+  }
+  chase->flags = flags;
+
+  // A second car ahead: with names on, it carries its tag and the focus car does not.
+  RCar* other = new RCar("tovik_r1", 1u, &services);
+  ASSERT_TRUE(other->Load());
+  other->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
+  other->SetPosition(at + DVector3(std::sin(heading), 0, std::cos(heading)) * 9.0f);
+  ASSERT_TRUE(scene->AddCar(other));
+  scene->SetFocusCar(car);
+  RCarGraphics* og = const_cast<RCarGraphics*>(host->FindGraphics(other));
+  ASSERT_NE(og, nullptr);
+  QBitMap white(32, 64, 32);
+  std::fill(white.GetBuffer(), white.GetBuffer() + white.GetBufferSize(), 255);
+  g->SetNameImage(white);
+  og->SetNameImage(white);
+  if (m->IsFlagSet(RManager::SHOW_NAMES)) m->ToggleFlag(RManager::SHOW_NAMES);
+  Paint();
+  EXPECT_FALSE(og->GetNameBoard()->IsVisible());
+  m->ToggleFlag(RManager::SHOW_NAMES);
+  Paint();
+  EXPECT_TRUE(og->GetNameBoard()->IsVisible());
+  EXPECT_FALSE(g->GetNameBoard()->IsVisible());
+  EXPECT_NEAR(og->GetNameBoard()->position.y, other->GetBody()->position.y + 1.2f, 1e-4);
 }
