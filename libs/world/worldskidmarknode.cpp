@@ -11,6 +11,7 @@
 #include "naxo/app/qbitmap.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qsafefile.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dpipe.h"
@@ -283,10 +284,9 @@ bool WorldSkidmarkNode::Save(const char* folder) const {
     }
   char path[1024];
   snprintf(path, sizeof path, "%s/%s", folder ? folder : ".", kFileName);
-  FILE* f = fopen(path, "wb");
-  if (!f) return false;
-  const bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
-  return fclose(f) == 0 && ok;
+  // The marks of the last races stay intact if this write fails half way.
+  QSafeFile f(path);
+  return f.IsOpen() && f.Write(out.data(), out.size()) && f.Commit();
 }
 
 bool WorldSkidmarkNode::Load(const char* folder) {
