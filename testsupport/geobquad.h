@@ -20,7 +20,7 @@ inline DGeob* tsAddQuadGeob(DGeode* model, const float (&corners)[12], const flo
   g->SetNormals(n, 4);
   g->SetTexCoords(uv, 4);
   g->SetIndices(idx, 6);
-  g->AddBurst(0, 6, 0, 3);
+  g->AddBurst(0, 3 * 6, 0, 3);
   g->SetMaterialIndex(material);
   model->AddGeob(g);
   return g;

@@ -25,7 +25,7 @@ inline bool WriteQuadModel(const std::string& path, const char* material, float 
   g->SetVertices(v, 4);
   g->SetNormals(n, 4);
   g->SetIndices(idx, 6);
-  g->AddBurst(0, 6, 0, 3);
+  g->AddBurst(0, 3 * 6, 0, 3);
   model.AddGeob(g);
   return model.ExportDOF(path.c_str());
 }

@@ -102,7 +102,7 @@ void WorldGeodeNode::MakeStub() {
   }
   const bool built = geob->SetVertices(vertices, 24) && geob->SetNormals(normals, 24) &&
                      geob->SetTexCoords(uv, 24) && geob->SetIndices(indices, 36) &&
-                     geob->AddBurst(0, 36, 0, 3) && stub->AddGeob(geob);
+                     geob->AddBurst(0, 3 * 36, 0, 3) && stub->AddGeob(geob);
   if (!built) {
     delete geob;
     delete stub;

@@ -331,9 +331,10 @@ int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, TreeSumm
       int start = 0, count = geob->GetIndexCount();
       DMaterial* mat = model->GetMaterial(geob->GetMaterialIndex());
       if (bursts > 0) {
+        // Only triangle bursts collide; their start and count are stored times three.
         if (geob->GetBurstVPP(r) != 3) continue;
-        start = geob->GetBurstStart(r);
-        count = geob->GetBurstLength(r);
+        start = geob->GetBurstStart(r) / 3;
+        count = geob->GetBurstLength(r) / 3;
         mat = geob->GetBurstMaterial(geob->GetBurstMaterialIndex(r));
       }
       const DShader* shader = mat ? mat->GetShader() : nullptr;

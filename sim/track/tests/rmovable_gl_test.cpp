@@ -48,7 +48,7 @@ bool WriteBox(const std::string& path, const DVector3& a, const DVector3& b, int
     geob->SetVertices(v, 8);
     geob->SetNormals(n, 8);
     geob->SetIndices(idx, 36);
-    geob->AddBurst(0, 36, 0, 3);
+    geob->AddBurst(0, 3 * 36, 0, 3);
     model.AddGeob(geob);
   }
   return model.ExportDOF(path.c_str());

@@ -1,6 +1,6 @@
 // The demo track as the simulator loads it (textured models need a GL context): its tables, the
 // collision cache, and ground height, normal and surface under the whole road agreeing with the
-// road model itself.
+// road model itself; the collision holding the triangles the painter draws.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackvrml.h"
 #include "testsupport/appwindow.h"
+#include "testsupport/primitivecount.h"
 #include "testsupport/tempdir.h"
 #include "tracktestutil.h"
 #include "world/worldscene.h"
@@ -159,6 +160,35 @@ TEST_F(DemoTrackTest, CollisionCacheIsWrittenOnceThenRead) {
   EXPECT_TRUE(track->IsCollisionFromCache());
   EXPECT_EQ(std::filesystem::last_write_time(cache), written);
   EXPECT_GT(track->GetCollisionFaceCount(), 0);
+}
+
+// The track's collision takes the same triangles from each mesh that the painter sends to
+// OpenGL: a burst that counts its indices differently on either side would leave a road that is
+// drawn but falls through, or collides where nothing is seen.
+TEST_F(DemoTrackTest, CollisionHoldsTheTrianglesThePainterDraws) {
+  Load();
+  long drawn = 0;
+  int colliding = 0;
+  for (int i = 0; i < track->GetNodeCount(); i++) {
+    RTrackNode* node = track->GetNode(i);
+    if (!node->model || !(node->flags & (RTrackNode::FLAG_COLLIDE | RTrackNode::FLAG_SURFACE)))
+      continue;
+    colliding++;
+    DGeode* model = node->model.get();
+    const long n = tsCountPrimitives([&] {
+      for (int g = 0; g < model->GetGeobCount(); g++)
+        model->GetGeob(g)->Paint();
+    });
+    ASSERT_GE(n, 0) << "no primitive queries";
+    long all = 0;
+    for (int g = 0; g < model->GetGeobCount(); g++)
+      all += model->GetGeob(g)->GetIndexCount() / 3;
+    EXPECT_EQ(n, all) << node->name.cstr() << ": every triangle is drawn";
+    drawn += n;
+  }
+  EXPECT_GE(colliding, 3);  // road, kerbs, verges
+  const int tree = CountTreeTriangles(track->GetAABBTree());
+  EXPECT_EQ(tree - track->GetSplines().GetTriangleCount(), drawn);
 }
 
 TEST_F(DemoTrackTest, GroundAgreesWithTheRoadModel) {

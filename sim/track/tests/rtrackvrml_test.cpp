@@ -39,14 +39,6 @@ long MTimeNs(const std::string& path) {
   return long(st.st_mtim.tv_sec) * 1000000000L + st.st_mtim.tv_nsec;
 }
 
-int CountTreeTriangles(const DAABBTree* tree) {
-  int n = 0;
-  const DBox all(DVector3(-1e6f, -1e6f, -1e6f), DVector3(1e6f, 1e6f, 1e6f));
-  tree->Query(
-      all, [](DAABBPoly*, void* user) { return ++*static_cast<int*>(user), true; }, &n);
-  return n;
-}
-
 class GeometryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -515,7 +507,7 @@ TEST_F(GeometryTest, DegenerateAndDoubleSidedTriangles) {
     const std::uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
     g->SetVertices(v, 4);
     g->SetIndices(idx, 6);
-    g->AddBurst(0, 6, 0, 3);
+    g->AddBurst(0, 3 * 6, 0, 3);
     model.AddGeob(g);
     QFile f((folder + "/deg.dof").c_str(), QFile::WRITE);
     ASSERT_TRUE(model.ExportDOF(&f));
@@ -531,6 +523,44 @@ TEST_F(GeometryTest, DegenerateAndDoubleSidedTriangles) {
   EXPECT_EQ(track->GetCollisionFaceCount(), 5);
   EXPECT_EQ(CountTreeTriangles(track->GetAABBTree()), 3);
   track->GetNode(1)->model->GetMaterial(0)->SetShader(nullptr);
+}
+
+// Bursts keep their start and count times the corners per polygon: the collision takes the
+// triangles the painter draws, no more and no fewer.
+TEST_F(GeometryTest, CollisionTakesTheTrianglesOfEachBurst) {
+  const struct {
+    const char* what;
+    int bursts[2][3];  // start, count (stored units), corners per polygon; count 0 = none
+    int faces;
+  } cases[] = {
+      {"one burst over the first two of three triangles", {{0, 18, 3}, {0, 0, 0}}, 2},
+      {"the first and the third triangle", {{0, 9, 3}, {18, 9, 3}}, 2},
+      {"all three", {{0, 27, 3}, {0, 0, 0}}, 3},
+      {"a quad burst does not collide", {{0, 27, 4}, {0, 0, 0}}, 0},
+      {"a run past the index list is cut to it", {{18, 900, 3}, {0, 0, 0}}, 1},
+  };
+  for (const auto& c : cases) {
+    {
+      DGeode model("strip.dof");
+      auto* m = new DMaterial();
+      m->SetName("asphalt01");
+      model.AddMaterial(m);
+      auto* g = new DGeob(&model);
+      // Three triangles side by side along x, apart from the test road.
+      const float v[15] = {200, 0, 0, 200, 0, 1, 201, 0, 0, 201, 0, 1, 202, 0, 0};
+      const std::uint16_t idx[9] = {0, 1, 2, 2, 1, 3, 2, 3, 4};
+      g->SetVertices(v, 5);
+      g->SetIndices(idx, 9);
+      for (const auto& b : c.bursts)
+        if (b[1] > 0) g->AddBurst(b[0], b[1], 0, b[2]);
+      model.AddGeob(g);
+      QFile f((folder + "/strip.dof").c_str(), QFile::WRITE);
+      ASSERT_TRUE(model.ExportDOF(&f));
+    }
+    track.reset();
+    ASSERT_TRUE(Load("objects.strip.file=strip.dof\nobjects.road.file=road.dof\n")) << c.what;
+    EXPECT_EQ(track->GetCollisionFaceCount(), 2 + c.faces) << c.what;
+  }
 }
 
 TEST_F(GeometryTest, MeshRayCasts) {

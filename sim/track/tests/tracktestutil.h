@@ -13,9 +13,19 @@
 #include "naxo/core/qfile.h"
 #include "testsupport/quadmodel.h"
 #include "testsupport/tempdir.h"
+#include "zq/model/daabbtree.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
+
+// Triangles in a collision tree.
+inline int CountTreeTriangles(const DAABBTree* tree) {
+  int n = 0;
+  const DBox all(DVector3(-1e6f, -1e6f, -1e6f), DVector3(1e6f, 1e6f, 1e6f));
+  tree->Query(
+      all, [](DAABBPoly*, void* user) { return ++*static_cast<int*>(user), true; }, &n);
+  return n;
+}
 
 class TrackMessages {
  public:

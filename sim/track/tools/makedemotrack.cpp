@@ -343,7 +343,8 @@ bool WriteModel(const std::string& folder, const char* file, const char* materia
   g->SetNormals(mesh.n.data(), count);
   g->SetTexCoords(mesh.uv.data(), count);
   g->SetIndices(mesh.idx.data(), int(mesh.idx.size()));
-  g->AddBurst(0, int(mesh.idx.size()), 0, 3);
+  // Stored in DOF units: index positions times corners per polygon.
+  g->AddBurst(0, 3 * int(mesh.idx.size()), 0, 3);
   model.AddGeob(g);
   QFile f(path.c_str(), QFile::WRITE);
   if (!f.IsOpen() || !model.ExportDOF(&f)) {

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   geob->SetNormals(normals, n);
   geob->SetTexCoords(uv, n);
   geob->SetIndices(idx, k);
-  geob->AddBurst(0, k, 0, 1);
+  // One triangle list; DOF bursts count index positions times corners per polygon.
+  geob->AddBurst(0, 3 * k, 0, 3);
   model.AddGeob(geob);
   if (!model.ExportDOF(path)) {
     std::fprintf(stderr, "makedemodof: can't write %s\n", path);

@@ -87,7 +87,8 @@ void AddGeob(DGeode* model, const Mesh& mesh, int material) {
   geob->SetNormals(mesh.normals.data(), n);
   geob->SetTexCoords(mesh.uv.data(), n);
   geob->SetIndices(mesh.idx.data(), static_cast<int>(mesh.idx.size()));
-  geob->AddBurst(0, static_cast<int>(mesh.idx.size()), 0, 1);
+  // One triangle list; DOF bursts count index positions times corners per polygon.
+  geob->AddBurst(0, 3 * static_cast<int>(mesh.idx.size()), 0, 3);
   model->AddGeob(geob);
 }
 

@@ -21,7 +21,7 @@ TEST_F(DSkinGL, MeshFollowsItsBone) {
   auto* geob = new DGeob(&model);
   geob->SetVertices(xyz, 4);
   geob->SetIndices(idx, 6);
-  geob->AddBurst(0, 6, 0, 1);
+  geob->AddBurst(0, 3 * 6, 0, 3);
   model.AddGeob(geob);
   DSkin skin;
   skin.Allocate(4);
