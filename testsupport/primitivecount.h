@@ -13,8 +13,8 @@ long tsCountPrimitives(Draw draw) {
   auto del = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
   auto begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
   auto end = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
-  auto get = reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(
-      SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+  auto get =
+      reinterpret_cast<PFNGLGETQUERYOBJECTUIVPROC>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
   if (!gen || !del || !begin || !end || !get) return -1;
   GLuint query = 0;
   gen(1, &query);

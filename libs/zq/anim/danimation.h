@@ -84,6 +84,7 @@ class DAnimation {
   }
   int GetSequenceCount() const { return count; }
   dfloat GetFrameTime() const { return frameTime; }
+  void SetFrameTime(dfloat seconds) { frameTime = seconds; }
 
   // The animation section, from the current position of the file.
   bool Import(QFile* file);
