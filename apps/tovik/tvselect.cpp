@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,12 +30,18 @@
 #include "sim/race/rreplay.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rcarhost.h"
+#include "sim/vehicle/rground.h"
+#include "sim/vehicle/rsuspension.h"
+#include "sim/vehicle/rwheel.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
 #include "zq/math/dmatrix3.h"
 #include "zq/math/dmatrix4.h"
 #include "sim/race/tv.h"
 #include "zq/texture/dbitmaptexture.h"
+#include "zq/texture/dglobal.h"
+#include "zq/texture/dtexturepool.h"
 #include "zq/texture/dtexfont.h"
 
 namespace {
@@ -331,6 +338,35 @@ bool tvSelectTrack() {
 
 namespace {
 
+// The preview car's surroundings: the main ini of the menus, the environment's gravity and a
+// level floor at height 0 for the wheels to stand on.
+class PreviewFloor : public RGround {
+ public:
+  bool CastRay(const DVector3& origin, const DVector3& dir, float length,
+               RGroundHit* hit) const override {
+    if (dir.y > -1e-6f || origin.y < 0) return false;
+    const float t = origin.y / -dir.y;
+    if (t > length) return false;
+    hit->point = origin + dir * t;
+    hit->normal = DVector3(0, 1, 0);
+    hit->surface = nullptr;
+    return true;
+  }
+};
+
+class PreviewHost : public RCarHost {
+ public:
+  const QInfo* GetMainIni() const override { return ini; }
+  const RGround* GetGround() const override { return &floor; }
+  float GetGravity() const override {
+    return ini ? ini->GetFloat("environment.gravity", 9.80665f) : 9.80665f;
+  }
+  QInfo* ini = nullptr;
+
+ private:
+  PreviewFloor floor;
+};
+
 // The car screen's state. A load result belongs to the car it was tried on,
 // so a car whose load failed is never chosen on an earlier car's success.
 struct CarScreen {
@@ -339,6 +375,8 @@ struct CarScreen {
   bool loadTried = false;
   bool loadOk = false;
   int loads = 0;
+  float light[3] = {0, 0, 0};  // selcar.light.*, read when the screen opens
+  PreviewHost host;
   std::unique_ptr<WorldScene> scene;
   std::unique_ptr<RCar> car;
   std::unique_ptr<RCarGraphics> graphics;
@@ -346,10 +384,17 @@ struct CarScreen {
 };
 CarScreen cars;
 
+// Pooled textures are found by name and not owned by the pool: once the car that loaded them
+// is gone, its names must go too, or the next load would take a freed texture.
+void ForgetPooledTextures() {
+  if (DTexturePool* pool = zqGetDGlobal()->texturePool) pool->Clear();
+}
+
 void DropPreviewCar() {
   cars.graphics.reset();
   cars.car.reset();
   cars.scene.reset();
+  ForgetPooledTextures();
 }
 
 // Loads the highlighted car for its preview, at full detail; false (with its
@@ -359,10 +404,17 @@ bool LoadPreviewCar() {
   RCarInfo* info = tvMenuGlobalInfo()->GetCar(cars.current);
   if (!info) return false;
   cars.loads++;
+  // The car is shown in a scene and 3D world of its own, new for every load, so nothing of a
+  // race or an earlier preview is in them; the race's world is left as it is, since a track
+  // kept for the next race still uses its shaders. The car's textures are shared by name while
+  // it loads.
+  DGlobal* global = zqGetDGlobal();
+  global->flags |= DGlobal::USE_TEXTURE_POOL;
   const bool lod = cars.ini ? cars.ini->GetBool("lod.enable", true) : true;
   if (cars.ini) cars.ini->SetInt("lod.enable", 0);
+  cars.host.ini = cars.ini;
   cars.scene = std::make_unique<WorldScene>();
-  cars.car = std::make_unique<RCar>(info->folder.cstr(), 0u);
+  cars.car = std::make_unique<RCar>(info->folder.cstr(), 0u, &cars.host);
   bool ok = cars.car->Load();
   if (ok) {
     cars.graphics = std::make_unique<RCarGraphics>(cars.scene.get(), cars.car.get());
@@ -376,8 +428,11 @@ bool LoadPreviewCar() {
              cars.car ? cars.car->GetVersion().cstr() : "?");
     info->comments = line;
     DropPreviewCar();
+    return false;
   }
-  return ok;
+  global->flags &= ~DGlobal::USE_TEXTURE_POOL;
+  tvSettleCar(cars.car.get());
+  return true;
 }
 
 void CarSelect(int index) {
@@ -390,22 +445,61 @@ void CarSelect(int index) {
   cars.dwellStart = tvMenuNow();
 }
 
+// The car turned by angle a about the vertical and its wheels under it on the floor, steered
+// wheels turned a little, without a simulation step.
+void PosePreviewCar(float a) {
+  glFinish();
+  RCar* car = cars.car.get();
+  DMatrix4 m4;
+  m4.FromEuler(a, 0, 0);
+  DMatrix3 m3;
+  m3.FromMatrix4(m4);
+  car->SetPosition(DVector3(2.5f, 0.5f, 2.5f));
+  if (car->GetBody()) car->GetBody()->SetOrientation(m3);
+  for (int i = 0; i < car->GetWheelCount(); i++) {
+    RWheel* w = car->GetWheel(i);
+    if (!w || !w->GetSuspension()) continue;
+    if (w->IsSteering()) w->SetSteering(0.3f);
+    w->PreStep();
+  }
+  cars.graphics->Update();
+  cars.graphics->UpdateParts();
+}
+
+// Light 0 as the preview's light and the scene's light record.
+void LightPreview() {
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat diffuse[4] = {2, 2, 2, 1}, ambient[4] = {0.2f, 0.2f, 0.2f, 1};
+  const GLfloat position[4] = {cars.light[0], cars.light[1], cars.light[2], 1};
+  const GLfloat global[4] = {0.7f, 0.7f, 0.7f, 1};
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  // In eye coordinates, whatever the menu's matrices are.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glPopMatrix();
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global);
+  WorldSceneLight& l = cars.scene->GetSceneLight();
+  const float d = 0.57735027f;  // (1, 1, 1) normalised
+  for (float& v : l.direction)
+    v = d;
+}
+
 void PaintCarScreen() {
   tvPaintMenuScreen(1);
   if (cars.car && cars.graphics && cars.scene) {
     // Turning slowly (0.5 radian a second) from the moment it was highlighted.
-    const float a = static_cast<float>(tvMenuNow() - cars.dwellStart) * 0.0005f;
-    DMatrix4 m4;
-    m4.FromEuler(a, 0, 0);
-    DMatrix3 m3;
-    m3.FromMatrix4(m4);
-    cars.car->SetPosition(DVector3(2.5f, 0.5f, 2.5f));
-    if (cars.car->GetBody()) cars.car->GetBody()->SetOrientation(m3);
-    cars.graphics->Update();
+    PosePreviewCar(static_cast<float>(tvMenuNow() - cars.dwellStart) * 0.0005f);
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
+    glEnable(GL_DEPTH_TEST);
+    LightPreview();
     if (DCamera* cam = cars.scene->GetCamera()) {
       QShell* shell = Shell();
       cam->method = DCamera::METHOD_LOOKAT;
-      cam->from = DVector3(0, 3, -5);
+      cam->from = DVector3(cam->from.x, 3, -5);
       cam->target = DVector3(0, 1, 0);
       cam->up = DVector3(0, 1, 0);
       cam->fov = 50;
@@ -415,8 +509,6 @@ void PaintCarScreen() {
         cam->aspect = static_cast<float>(shell->GetWidth()) / static_cast<float>(shell->GetHeight());
       }
     }
-    glPushAttrib(GL_ENABLE_BIT);
-    glEnable(GL_DEPTH_TEST);
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     cars.scene->Render();
     glPopAttrib();
@@ -477,19 +569,48 @@ bool tvCarPreviewShown() {
   return cars.car != nullptr;
 }
 
+const RCar* tvGetPreviewCar() {
+  return cars.car.get();
+}
+
+float tvSettleCar(RCar* car) {
+  const int n = car ? car->GetWheelCount() : 0;
+  const RSuspension* first = n > 0 ? car->GetSuspension(0) : nullptr;
+  const float k = first ? first->GetSpringRate() : 0;
+  // Without wheels or a spring that carries anything the car stays as it was built.
+  if (!first || !(k > 0)) return 0;
+  const float c = car->GetGravity() * (car->GetMass() / static_cast<float>(n)) / k;
+  if (!std::isfinite(c)) return 0;
+  for (int i = 0; i < n; i++) {
+    if (RSuspension* s = car->GetSuspension(i)) s->length = s->restLength - c;
+    if (RWheel* w = car->GetWheel(i)) w->centre.y += c;
+  }
+  return c;
+}
+
 bool tvSelectCar() {
   qdbg("tvSelectCar\n");
   if (!QCurrentApp() || !tvMenuIsOpen()) return false;
   cars.ini = tvGetMenuIni();
   tvCreateLowButtons(4);
+  const char* lightKeys[3] = {"selcar.light.x", "selcar.light.y", "selcar.light.z"};
+  for (int i = 0; i < 3; i++)
+    cars.light[i] = cars.ini ? cars.ini->GetFloat(lightKeys[i], 0) : 0;
   tvSetMenuTitle(tvMenuText("select_car.title", "Select car"));
   RGlobalInfo* info = tvMenuGlobalInfo();
   info->FindAllCars();
   info->SortCars();
+  // The preview's scene registers its own world and renderer with the graphics library; the
+  // race's come back when the screen ends.
+  DGlobal* global = zqGetDGlobal();
+  DWorld* raceWorld = global->GetWorld();
+  DEnvironmentSource* raceRenderer = global->GetRenderer();
   CarSelect(FillList(info->GetCarCount(), &RGlobalInfo::GetCar, cars.ini, "race.car"));
   const int result = SelectionLoop(CarIdlePass, CarKey, cars.current, CarSelect);
   tvDestroyLowButtons();
   DropPreviewCar();
+  global->SetWorld(raceWorld);
+  global->SetRenderer(raceRenderer);
   return result == 1;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 class RButton;
+class RCar;
 class RGlobalInfo;
 class RListBox;
 
@@ -38,6 +39,12 @@ int tvGetCurrentCar();
 // a preview car is shown now.
 int tvGetCarLoadCount();
 bool tvCarPreviewShown();
+// The car shown now, or null.
+const RCar* tvGetPreviewCar();
+// Rests a car on its springs: every suspension shorter and every wheel higher by the
+// compression that the car's weight per wheel gives on the first spring; the compression, 0
+// (nothing changed) for a car without wheels or without a carrying spring.
+float tvSettleCar(RCar* car);
 
 class RLabel;
 struct QEvent;

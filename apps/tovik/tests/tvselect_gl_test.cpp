@@ -3,6 +3,9 @@
 // leaving the file as it was, and a track without a preview showing the stub.
 #include "apps/tovik/tvselect.h"
 
+#include <GL/gl.h>
+
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +19,14 @@
 #include "naxo/core/qinfo.h"
 #include "sim/race/rglobalinfo.h"
 #include "sim/race/tv.h"
+#include "sim/vehicle/rbody.h"
+#include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rsuspension.h"
+#include "sim/vehicle/rwheel.h"
+#include "zq/shader/dshader.h"
+#include "zq/shader/dworld.h"
+#include "zq/texture/dglobal.h"
+#include "zq/texture/dtexturepool.h"
 #include "support/menufixture.h"
 #include "support/writetga.h"
 #include "testsupport/command.h"
@@ -210,6 +221,136 @@ TEST_F(CarSelectGL, ACarThatDoesNotLoadIsNeverChosenAndEscChangesNothing) {
   RCarInfo* broken = tvMenuGlobalInfo()->FindCar("broken");
   ASSERT_NE(broken, nullptr);
   EXPECT_STREQ(broken->comments.cstr(), "** Car must be at least for version 050b6 (car is for 040)");
+}
+
+// The demo car's paint in the left part of the screen (the list stands on the right): how many
+// pixels are clearly red and how bright their red is in all.
+struct RedPixels {
+  int count = 0;
+  long red = 0;
+};
+RedPixels CarRed(int width, int h) {
+  glFinish();
+  const int w = width * 55 / 100;
+  std::vector<unsigned char> p(static_cast<size_t>(w * h * 4));
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+  RedPixels out;
+  for (size_t i = 0; i < p.size(); i += 4) {
+    const int r = p[i], g = p[i + 1], b = p[i + 2];
+    if (r > 20 && r > 2 * g && r > 2 * b) {
+      out.count++;
+      out.red += r;
+    }
+  }
+  return out;
+}
+
+TEST_F(CarSelectGL, TheShownCarRestsOnItsSpringsTurnedOnTheFloorInItsLight) {
+  DGlobal* global = zqGetDGlobal();
+  ASSERT_NE(global->texturePool, nullptr);
+  static int sentinel = 0;
+  auto* fake = reinterpret_cast<DTexture*>(&sentinel);  // only named, never used
+  // One visit of the screen with the light at the eye or far below it: the car's picture and,
+  // while it is shown, its suspensions and wheels.
+  struct Visit {
+    RedPixels before, shown;
+    float settle = -1, turn = -1;
+    int steered = 0, onFloor = 0, wheels = 0;
+    bool settled = true, pooling = true, poolEmptyAfterMove = false;
+  };
+  auto visit = [&](float lightY) {
+    Visit v;
+    ini->SetFloat("selcar.light.y", lightY);
+    ini->Write();
+    EXPECT_TRUE(tvMenuOpen(ini.get()));
+    app->SetIdleProc(NextStep);
+    fakeNow = 0;
+    steps().push_back([&] {
+      v.before = CarRed(kWidth, kHeight);
+      fakeNow = 2000;  // the ini's car loads in the next pass
+    });
+    steps().push_back([&] {
+      v.shown = CarRed(kWidth, kHeight);
+      const RCar* car = tvGetPreviewCar();
+      if (!car) return Key(SDL_SCANCODE_ESCAPE);
+      v.pooling = (global->flags & DGlobal::USE_TEXTURE_POOL) != 0;
+      const DVector3 side = car->GetBody()->BodyDirToWorld(DVector3(1, 0, 0));
+      v.turn = std::atan2(std::fabs(side.z), side.x);
+      const int n = car->GetWheelCount();
+      v.settle = car->GetGravity() * (car->GetMass() / static_cast<float>(n)) /
+                 car->GetSuspension(0)->GetSpringRate();
+      for (int i = 0; i < n; i++) {
+        const RSuspension* s = car->GetSuspension(i);
+        const RWheel* w = car->GetWheel(i);
+        const float built = w->offset.y + s->position.y - s->restLength;
+        v.settled = v.settled && std::fabs(s->length - (s->restLength - v.settle)) < 1e-5f &&
+                    std::fabs(w->centre.y - (built + v.settle)) < 1e-5f;
+        if (w->IsSteering() && w->steerAngle > 0.1f) v.steered++;
+        // The wheel's ray found the floor at height 0 right under it, beside the turned body,
+        // and its axle turned with the body.
+        const DVector3 at = car->GetBody()->BodyToWorld(w->centre);
+        const DVector3 axle = car->GetBody()->BodyDirToWorld(DVector3(1, 0, 0));
+        const DVector3& hit = w->GetSurface().point;
+        if (hit.y == 0 && std::fabs(hit.x - at.x) < 0.1f && std::fabs(hit.z - at.z) < 0.1f &&
+            std::fabs(w->spinAxis.Dot(axle)) > 0.9f)
+          v.onFloor++;
+        v.wheels++;
+      }
+      global->texturePool->Add("sentinel.tga", fake);
+      Key(SDL_SCANCODE_LEFT);  // to the broken car: the shown car and the pooled names go
+    });
+    steps().push_back([&] {
+      v.poolEmptyAfterMove = global->texturePool->Find("sentinel.tga") == nullptr;
+      global->texturePool->Add("sentinel.tga", fake);
+      Key(SDL_SCANCODE_ESCAPE);
+    });
+    WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+    EXPECT_FALSE(tvSelectCar());
+    EXPECT_EQ(global->texturePool->Find("sentinel.tga"), nullptr) << "names left after leaving";
+    EXPECT_EQ(tvGetPreviewCar(), nullptr);
+    tvMenuClose();
+    return v;
+  };
+  // The race's world (with a shader of a track kept for the next race) is the library's again
+  // after the screen, untouched; the preview had one of its own.
+  DWorld raceWorld;
+  ASSERT_TRUE(raceWorld.AddShader(new DShader()));
+  DWorld* before = global->GetWorld();
+  global->SetWorld(&raceWorld);
+  const Visit lit = visit(0);
+  EXPECT_EQ(global->GetWorld(), &raceWorld);
+  EXPECT_EQ(raceWorld.GetShaderCount(), 1);
+  global->SetWorld(before);
+  EXPECT_GT(lit.shown.count, lit.before.count + 1500) << "the car is on the screen";
+  EXPECT_GT(lit.settle, 0.005f);
+  EXPECT_LT(lit.settle, 0.2f);
+  EXPECT_TRUE(lit.settled);
+  EXPECT_NEAR(lit.turn, 1.0f, 1e-3f) << "0.5 radian a second for the 2 s since it was chosen";
+  EXPECT_EQ(lit.wheels, 4);
+  EXPECT_EQ(lit.steered, 2);
+  EXPECT_EQ(lit.onFloor, 4);
+  EXPECT_FALSE(lit.pooling) << "pooling ends with a good load";
+  EXPECT_TRUE(lit.poolEmptyAfterMove);
+  // Lit from below the car shows its dark side.
+  const Visit below = visit(-1000);
+  EXPECT_GT(lit.shown.red - lit.before.red, 2 * (below.shown.red - below.before.red));
+}
+
+TEST_F(CarSelectGL, ACarWithoutACarryingSpringIsNotSettled) {
+  RCar car("tovik_r1", 0u);
+  ASSERT_TRUE(car.Load());
+  std::vector<float> lengths;
+  for (int i = 0; i < car.GetWheelCount(); i++)
+    lengths.push_back(car.GetSuspension(i)->length);
+  for (float k : {0.0f, -100.0f, std::nanf("")}) {
+    car.GetSuspension(0)->k = k;
+    EXPECT_EQ(tvSettleCar(&car), 0) << k;
+    for (int i = 0; i < car.GetWheelCount(); i++)
+      EXPECT_EQ(car.GetSuspension(i)->length, lengths[static_cast<size_t>(i)]) << k;
+  }
+  EXPECT_EQ(tvSettleCar(nullptr), 0);
 }
 
 }  // namespace
