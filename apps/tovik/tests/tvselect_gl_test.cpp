@@ -30,6 +30,7 @@
 #include "support/menufixture.h"
 #include "support/writetga.h"
 #include "testsupport/command.h"
+#include "testsupport/dglobalstate.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 
@@ -158,11 +159,15 @@ class CarSelectGL : public SelectGL {
     ini->Write();
     tvSetMenuClock(FakeClock);
     fakeNow = 0;
+    // A preview load switches the library's texture pooling.
+    globalState = std::make_unique<DGlobalState>();
   }
   void TearDown() override {
     tvSetMenuClock(nullptr);
+    globalState.reset();
     SelectGL::TearDown();
   }
+  std::unique_ptr<DGlobalState> globalState;
 };
 
 TEST_F(CarSelectGL, QuickMovesLoadNothingAndTheCarLoadsASecondAfterTheLastMove) {
