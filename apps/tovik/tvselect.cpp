@@ -25,6 +25,7 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
 #include "sim/race/rcargraphics.h"
+#include "sim/race/rcarprojshadow.h"
 #include "sim/race/rglobalinfo.h"
 #include "sim/race/rreplay.h"
 #include "sim/vehicle/rbody.h"
@@ -367,6 +368,8 @@ bool LoadPreviewCar() {
   if (ok) {
     cars.graphics = std::make_unique<RCarGraphics>(cars.scene.get(), cars.car.get());
     ok = cars.graphics->Load();
+    if (ok && (!cars.ini || cars.ini->GetBool("shadow.project_shadows", true)))
+      cars.graphics->EnableProjectedShadow(0.5f);
   }
   if (cars.ini) cars.ini->SetInt("lod.enable", lod ? 1 : 0);
   if (!ok) {
@@ -402,6 +405,9 @@ void PaintCarScreen() {
     cars.car->SetPosition(DVector3(2.5f, 0.5f, 2.5f));
     if (cars.car->GetBody()) cars.car->GetBody()->SetOrientation(m3);
     cars.graphics->Update();
+    // Its shadow on the floor under the wheels, from the screen's light.
+    if (RCarProjShadow* shadow = cars.graphics->GetProjShadow())
+      shadow->Place(m4, DVector3(2.5f, 0.5f, 2.5f), DPlane3(DVector3(0, 1, 0), 0));
     if (DCamera* cam = cars.scene->GetCamera()) {
       QShell* shell = Shell();
       cam->method = DCamera::METHOD_LOOKAT;
@@ -475,6 +481,10 @@ int tvGetCarLoadCount() {
 
 bool tvCarPreviewShown() {
   return cars.car != nullptr;
+}
+
+const RCarProjShadow* tvCarPreviewShadow() {
+  return cars.graphics ? cars.graphics->GetProjShadow() : nullptr;
 }
 
 bool tvSelectCar() {

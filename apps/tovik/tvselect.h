@@ -3,6 +3,7 @@
 #pragma once
 
 class RButton;
+class RCarProjShadow;
 class RGlobalInfo;
 class RListBox;
 
@@ -38,6 +39,8 @@ int tvGetCurrentCar();
 // a preview car is shown now.
 int tvGetCarLoadCount();
 bool tvCarPreviewShown();
+// The shown car's projected shadow on the floor, null when there is none.
+const RCarProjShadow* tvCarPreviewShadow();
 
 class RLabel;
 struct QEvent;

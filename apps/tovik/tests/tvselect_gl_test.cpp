@@ -3,6 +3,7 @@
 // leaving the file as it was, and a track without a preview showing the stub.
 #include "apps/tovik/tvselect.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/tvmenu.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/rcarprojshadow.h"
 #include "sim/race/rglobalinfo.h"
 #include "sim/race/tv.h"
 #include "support/menufixture.h"
@@ -21,6 +23,7 @@
 #include "testsupport/command.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
+#include "world/worldbillboardnode.h"
 
 namespace {
 
@@ -173,8 +176,13 @@ TEST_F(CarSelectGL, QuickMovesLoadNothingAndTheCarLoadsASecondAfterTheLastMove) 
     loads = tvGetCarLoadCount();
     fakeNow = 1600;  // 1100 ms after it
   });
+  const WorldProjectedShadowNode* shadow = nullptr;
+  float plane[4] = {};
   steps().push_back([&] {
     shown = tvCarPreviewShown();
+    // Its shadow lies on the floor under the wheels.
+    shadow = tvCarPreviewShadow() ? tvCarPreviewShadow()->GetNode() : nullptr;
+    if (shadow && shadow->IsVisible()) std::copy(shadow->plane, shadow->plane + 4, plane);
     Key(SDL_SCANCODE_RETURN);
   });
   EXPECT_TRUE(tvSelectCar());
@@ -182,6 +190,9 @@ TEST_F(CarSelectGL, QuickMovesLoadNothingAndTheCarLoadsASecondAfterTheLastMove) 
   EXPECT_EQ(loads, loadsBefore);
   EXPECT_EQ(tvGetCarLoadCount(), loadsBefore + 1);
   EXPECT_TRUE(shown);
+  EXPECT_NE(shadow, nullptr);
+  EXPECT_EQ(plane[1], 1);
+  EXPECT_EQ(plane[0] + plane[2] + plane[3], 0);
   EXPECT_STREQ(QInfo("tovik.ini").GetStringStatic("race.car", ""), "tovik_r1");
   EXPECT_FALSE(tvCarPreviewShown());  // the screen let it go
 }
