@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "naxo/app/qapp.h"
+#include "naxo/core/qinfo.h"
 #include "physics/pnewtonworld.h"
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rcarprojlight.h"
@@ -27,6 +28,7 @@
 #include "support/racefixture.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
 #include "world/worldbillboardnode.h"
 #include "world/worldlightnode.h"
 #include "world/worldscene.h"
@@ -182,6 +184,20 @@ TEST_F(CarProjection, HeadlightLightsTheRoadAheadWhileTheLightsAreOn) {
   car->Show();
 }
 
+// A far plane not beyond the near one (fx.visibility is 0 unless set) would make no frustum;
+// a picture that does not load leaves the light without one.
+TEST_F(CarProjection, ALightWithoutAFarPlaneOrPictureKeepsItsOwn) {
+  TempDir::WriteFile("light.ini", "lights\n{\n  light0\n  {\n    texture=missing.tga\n  }\n}\n");
+  QInfo info("light.ini");
+  RCarProjLight light(world, nullptr);
+  WarningCapture warnings;
+  light.Load(&info, "lights.light0", "data/cars/tovik_r1", 0);
+  EXPECT_FLOAT_EQ(light.GetNode()->zFar, 1000);
+  EXPECT_FLOAT_EQ(light.GetFov(), 20);
+  EXPECT_FALSE(light.HasTexture());
+  EXPECT_EQ(warnings.Count("RCarProjLight:Load(); can't load 'missing.tga'"), 1);
+}
+
 TEST_F(CarProjection, ProjectedShadowDarkensTheGroundUnderTheCar) {
   RCarProjShadow* shadow = graphics->GetProjShadow();
   ASSERT_NE(shadow, nullptr);
@@ -221,6 +237,16 @@ TEST_F(CarProjection, ProjectedShadowDarkensTheGroundUnderTheCar) {
     EXPECT_FALSE(node->IsVisible()) << hide;
   }
   chase->flags = flags;
+  // A ground plane facing away from the light is turned to face it (from behind, every
+  // flattened point would be clipped); a light along the ground casts none.
+  DMatrix4 level;
+  shadow->Place(level, DVector3(0, 1, 0), DPlane3(DVector3(0, -1, 0), 0.5f));
+  EXPECT_TRUE(node->IsVisible());
+  EXPECT_EQ(node->plane[1], 1);
+  EXPECT_EQ(node->plane[3], -0.5f);
+  shadow->SetLight(DVector3(1, 0, 0), 0.3f);
+  shadow->Place(level, DVector3(0, 1, 0), DPlane3(DVector3(0, 1, 0), 0));
+  EXPECT_FALSE(node->IsVisible());
 }
 
 }  // namespace
