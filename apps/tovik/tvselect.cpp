@@ -26,6 +26,7 @@
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
 #include "sim/race/rcargraphics.h"
+#include "sim/race/rcarprojshadow.h"
 #include "sim/race/rglobalinfo.h"
 #include "sim/race/rreplay.h"
 #include "sim/vehicle/rbody.h"
@@ -419,6 +420,8 @@ bool LoadPreviewCar() {
   if (ok) {
     cars.graphics = std::make_unique<RCarGraphics>(cars.scene.get(), cars.car.get());
     ok = cars.graphics->Load();
+    if (ok && (!cars.ini || cars.ini->GetBool("shadow.project_shadows", true)))
+      cars.graphics->EnableProjectedShadow(0.5f);
   }
   if (cars.ini) cars.ini->SetInt("lod.enable", lod ? 1 : 0);
   if (!ok) {
@@ -464,6 +467,9 @@ void PosePreviewCar(float a) {
   }
   cars.graphics->Update();
   cars.graphics->UpdateParts();
+  // Its shadow on the floor under the wheels, from the screen's light.
+  if (RCarProjShadow* shadow = cars.graphics->GetProjShadow())
+    shadow->Place(m4, DVector3(2.5f, 0.5f, 2.5f), DPlane3(DVector3(0, 1, 0), 0));
 }
 
 // Light 0 as the preview's light and the scene's light record.
@@ -586,6 +592,10 @@ float tvSettleCar(RCar* car) {
     if (RWheel* w = car->GetWheel(i)) w->centre.y += c;
   }
   return c;
+}
+
+const RCarProjShadow* tvCarPreviewShadow() {
+  return cars.graphics ? cars.graphics->GetProjShadow() : nullptr;
 }
 
 bool tvSelectCar() {

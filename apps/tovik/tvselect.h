@@ -4,6 +4,7 @@
 
 class RButton;
 class RCar;
+class RCarProjShadow;
 class RGlobalInfo;
 class RListBox;
 
@@ -45,6 +46,8 @@ const RCar* tvGetPreviewCar();
 // compression that the car's weight per wheel gives on the first spring; the compression, 0
 // (nothing changed) for a car without wheels or without a carrying spring.
 float tvSettleCar(RCar* car);
+// The shown car's projected shadow on the floor, null when there is none.
+const RCarProjShadow* tvCarPreviewShadow();
 
 class RLabel;
 struct QEvent;

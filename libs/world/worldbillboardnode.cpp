@@ -349,6 +349,10 @@ int WorldProjectedShadowNode::Paint(WorldRenderer* renderer) {
   glStencilFunc(GL_GREATER, 1, ~0u);
   glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
   pipe->Disable(DPipe::LIGHTING);
+  // The application's lighting set-up may have turned lighting on behind the pipe's mirror;
+  // lit, the shadow would take the material's colour instead of black.
+  const bool lit = glIsEnabled(GL_LIGHTING);
+  glDisable(GL_LIGHTING);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   pipe->units[pipe->GetActiveUnit()].texEnvMode = GL_MODULATE;
   pipe->Disable(DPipe::FOG);
@@ -375,6 +379,7 @@ int WorldProjectedShadowNode::Paint(WorldRenderer* renderer) {
   pipe->Enable(DPipe::DEPTH_WRITE);
   glStencilFunc(GL_ALWAYS, 0, ~0u);
   glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  if (lit) glEnable(GL_LIGHTING);
   glPopMatrix();
   glMatrixMode(GL_TEXTURE);
   return 0;

@@ -1,6 +1,7 @@
 #include "world/worldlightnode.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 
 #include "naxo/core/qstring.h"
@@ -117,6 +118,8 @@ void WorldLightNode::BeginLightPass() {
     DGPUShaderManager* programs = zqGetGPUShaderManager();
     programs->Bind(vertexProgram);
     programs->Bind(fragmentProgram);
+  } else {
+    BeginFixedFunction(pipe);
   }
   glActiveTexture(GL_TEXTURE0);
   if (pipe) {
@@ -143,11 +146,76 @@ void WorldLightNode::SetBlockMatrix(const DMatrix4* matrix) {
   if (HasPrograms()) SetMatrix(vertexProgram, "modelMatrix", (matrix ? matrix : &kIdentity)->m);
 }
 
+void WorldLightNode::BeginFixedFunction(DPipe* pipe) {
+  // Without programs the pattern comes from unit 1: eye-linear coordinates given
+  // while the modelview is the view give world positions, which the texture
+  // matrix above takes into the light's picture; unit 0 keeps each block's own
+  // texture, so the light brightens what it falls on by its colour.
+  static const GLfloat kPlanes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  static const GLenum kCoords[4] = {GL_S, GL_T, GL_R, GL_Q};
+  glMatrixMode(GL_MODELVIEW);
+  for (int c = 0; c < 4; c++) {
+    glTexGeni(kCoords[c], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    glTexGenfv(kCoords[c], GL_EYE_PLANE, kPlanes[c]);
+    if (pipe)
+      pipe->Enable(DPipe::TEXTURE_GEN_S + c);
+    else
+      glEnable(GL_TEXTURE_GEN_S + c);
+  }
+  if (pipe) {
+    pipe->Enable(DPipe::TEXTURE_2D);
+    pipe->units[1].texEnvMode = GL_MODULATE;
+  } else {
+    glEnable(GL_TEXTURE_2D);
+  }
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  // Outside the picture nothing is added: clamped to the edge the border texels would spread
+  // over everything beside the light's frustum.
+  static const GLfloat kNone[4] = {0, 0, 0, 0};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kNone);
+  // The projection repeats behind the light (negative q) and runs on past its
+  // far plane: both are clipped away.
+  glPushMatrix();
+  glMultMatrixf(lightMatrix.m);
+  const GLdouble front[4] = {0, 0, -1, -zNear}, back[4] = {0, 0, 1, zFar};
+  glClipPlane(GL_CLIP_PLANE0, front);
+  glClipPlane(GL_CLIP_PLANE1, back);
+  glPopMatrix();
+  glEnable(GL_CLIP_PLANE0);
+  glEnable(GL_CLIP_PLANE1);
+  glColor4f(1, 1, 1, 1);
+  fixedFunction = true;
+}
+
 void WorldLightNode::EndLightPass() {
   if (HasPrograms()) {
     DGPUShaderManager* programs = zqGetGPUShaderManager();
     programs->Unbind(vertexProgram);
     programs->Unbind(fragmentProgram);
+  }
+  if (fixedFunction) {
+    fixedFunction = false;
+    WorldScene* s = GetScene();
+    DPipe* pipe = s ? s->GetPipe() : nullptr;
+    if (pipe) pipe->SetActiveTexture(1);
+    glActiveTexture(GL_TEXTURE1);
+    for (int c = 0; c < 4; c++)
+      if (pipe)
+        pipe->Disable(DPipe::TEXTURE_GEN_S + c);
+      else
+        glDisable(GL_TEXTURE_GEN_S + c);
+    if (pipe)
+      pipe->Disable(DPipe::TEXTURE_2D);
+    else
+      glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE1);
+    glActiveTexture(GL_TEXTURE0);
+    if (pipe) pipe->SetActiveTexture(0);
   }
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();

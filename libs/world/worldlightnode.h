@@ -2,7 +2,9 @@
 // or a spotlight): a perspective projection from the light's place, its
 // pattern texture and two GPU programs that add the projected, attenuated
 // pattern to every block inside the light's frustum in the renderer's light
-// pass. The simulator's build loads no programs and draws no light pass.
+// pass. The simulator's build loads no programs: there the pattern is projected
+// by fixed-function texture coordinates on unit 1 and modulates each block's
+// own texture.
 #pragma once
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "zq/camera/dfrustum.h"
 #include "zq/math/dmatrix4.h"
 
+class DPipe;
 class DTexture;
 struct WorldRenderBlock;
 
@@ -44,7 +47,10 @@ class WorldLightNode : public WorldSelfPaintNode {
   float fov = 20, aspect = 5, zNear = 0.2f, zFar = 1000;
 
  private:
+  void BeginFixedFunction(DPipe* pipe);
+
   DTexture* projected = nullptr;
+  bool fixedFunction = false;
   DFrustum frustum;
   int vertexProgram = 0;
   int fragmentProgram = 0;

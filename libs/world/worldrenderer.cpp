@@ -319,13 +319,14 @@ void WorldRenderer::RenderScene() {
   const int count = scene->GetRenderBlockCount();
   pass = PASS_NORMAL;
   RenderBlocks(blocks, count);
-  // The simulator's build has neither pass: both need GPU programs.
+  // The simulator's build has none of these but the projected lights, which
+  // it draws with fixed-function texturing: the rest need GPU programs.
   if (UsesGPUPrograms()) {
     if (stencilShadowMode != 0) RenderShadowVolumes();
     if (flags & BLOOM) RenderBloomMap();
-    if (flags & PROJECTED_LIGHTS) RenderProjectedLights();
-    if (flags & VELOCITY) RenderVelocity();
   }
+  if (flags & PROJECTED_LIGHTS) RenderProjectedLights();
+  if (UsesGPUPrograms() && (flags & VELOCITY)) RenderVelocity();
   pass = PASS_NORMAL;
 }
 
@@ -597,7 +598,11 @@ void WorldRenderer::RenderBlocks(WorldRenderBlock* blocks, int count) {
     const DShaderLayer* first = shader && shader->layerCount > 0 ? &shader->layers[0] : nullptr;
     if (pass == PASS_PROJECTED_LIGHTS) {
       auto* light = currentLight ? dynamic_cast<WorldLightNode*>(currentLight->node) : nullptr;
-      if (sky || b->modelMatrix || (light && !light->Lights(b))) {
+      // Without programs a light pass draws textured blocks only: a node that
+      // paints itself would be drawn over again.
+      const bool selfPaint = b->node && (b->node->GetFlags() & WorldNode::PAINTS_ITSELF);
+      if (sky || b->modelMatrix || (light && !light->Lights(b)) ||
+          (light && selfPaint && !light->HasPrograms())) {
         i++;
         continue;
       }

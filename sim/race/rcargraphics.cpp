@@ -10,6 +10,8 @@
 #include "naxo/core/qsystem.h"
 #include "sim/present/rcaraudio.h"
 #include "sim/race/rcareffects.h"
+#include "sim/race/rcarprojlight.h"
+#include "sim/race/rcarprojshadow.h"
 #include "sim/race/rexhaust.h"
 #include "sim/race/rmodel.h"
 #include "sim/vehicle/rbody.h"
@@ -54,6 +56,8 @@ RCarGraphics::RCarGraphics(WorldScene* s, RCar* c) : scene(s), car(c) {}
 
 RCarGraphics::~RCarGraphics() {
   // Leaves first: the parts' nodes hang under the car's transformation.
+  projLight.reset();
+  projShadow.reset();
   exhausts.clear();
   audio.reset();
   effects.reset();
@@ -159,9 +163,23 @@ void RCarGraphics::EnableAudio(bool hook) {
   audio->Load(car->GetInfo(), hook);
 }
 
+void RCarGraphics::EnableProjectedShadow(float intensity) {
+  if (!loaded || projShadow) return;
+  char folder[1024];
+  snprintf(folder, sizeof(folder), "data/cars/%s", car->GetFolderName());
+  projShadow = RCarProjShadow::Create(scene, car, transform.get(), folder, intensity);
+}
+
 void RCarGraphics::UpdateFrame(bool cockpit, bool localCarSilent) {
   Update();
   UpdateParts();
+  if (projLight) {
+    projLight->Update(transform->matrix);
+    if (car->GetLightState().projectedLight)
+      projLight->Show();
+    else
+      projLight->Hide();
+  }
   if (audio) audio->Update(cockpit, localCarSilent);
   if (car->GetFlags() & RCar::HIDDEN) return;
   const float throttle = car->GetControls().throttle;
@@ -196,6 +214,7 @@ void RCarGraphics::UpdateOverlays(bool shadowShown, bool nameShown) {
       shadow->Hide();
     }
   }
+  if (projShadow) projShadow->Update(shadowShown);
   if (!nameBoard) return;
   if (nameShown && nameTexture) {
     nameBoard->position = car->GetBody()->position + DVector3(0, 1.2f, 0);
@@ -299,6 +318,10 @@ void RCarGraphics::LoadParts() {
     if (QFileExists(p)) shadow->texture = zqGetTexture(zqAttachTexture(p));
   }
   scene->AddNode(shadow.get(), nullptr);
+  const QInfo* mainIni = car->GetHost() ? car->GetHost()->GetMainIni() : nullptr;
+  projLight = std::make_unique<RCarProjLight>(scene, nullptr);
+  projLight->Load(info, "lights.light0", folder,
+                  mainIni ? mainIni->GetFloat("fx.visibility", 0.0f) : 0.0f);
   nameBoard = std::make_unique<WorldBillBoardNode>(scene, "carNameBB");
   nameBoard->SetSize(0.7f, 0.7f);
   nameBoard->Hide();

@@ -16,6 +16,8 @@
 class RCar;
 class RCarAudio;
 class RCarEffects;
+class RCarProjLight;
+class RCarProjShadow;
 class RExhaust;
 class RModel;
 class RParticleManager;
@@ -75,6 +77,12 @@ class RCarGraphics {
   void Update();
   // Every part's model in the car's frame, and the wheels' graphics pass.
   void UpdateParts();
+  // The headlight thrown onto the road ("lights.light0"), following the headlights per frame.
+  RCarProjLight* GetProjLight() const { return projLight.get(); }
+  // The projected shadow of the "graphics.shadow" model (intensity: its darkness), when the
+  // car names one; placed by UpdateOverlays like the dark quad.
+  void EnableProjectedShadow(float intensity);
+  RCarProjShadow* GetProjShadow() const { return projShadow.get(); }
 
   RCar* GetCar() const { return car; }
   WorldGeodeNode* GetGeodeNode() const { return geodeNode.get(); }
@@ -125,6 +133,8 @@ class RCarGraphics {
   std::vector<int> flareRules;
   // In world coordinates, so under the scene's root.
   std::unique_ptr<WorldSinglePolyNode> shadow;
+  std::unique_ptr<RCarProjShadow> projShadow;
+  std::unique_ptr<RCarProjLight> projLight;
   std::unique_ptr<WorldBillBoardNode> nameBoard;
   std::unique_ptr<DBitMapTexture> nameTexture;
   std::unique_ptr<QBitMap> nameImage;

@@ -1,6 +1,7 @@
 // The manager's race services: the track, pausing and breaking off, resetting the race, the
 // state file, car requests, placing cars, the race commands, and the hosts through which the
 // scene and the cars reach the race.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include "sim/race/rbestlaps.h"
 #include "sim/race/rcardriver.h"
 #include "sim/race/rcareffects.h"
+#include "sim/race/rcarprojshadow.h"
 #include "sim/race/rdriverprofile.h"
 #include "sim/race/rlevel.h"
 #include "sim/race/rlevels.h"
@@ -734,6 +736,10 @@ void RManagerSceneHost::CarAdded(RCar* car) {
   g->Load();
   g->SetEffects(manager->GetParticleManager(), manager->GetSkidNode(), this);
   if (manager->GetAudio()) g->EnableAudio((manager->GetFlags() & RManager::INCAR_SOUND_CAMERA) != 0);
+  if (manager->GetFlags() & RManager::PROJECT_SHADOWS)
+    g->EnableProjectedShadow(manager->GetScene() && manager->GetScene()->GetTrack()
+                                 ? manager->GetScene()->GetTrack()->GetShadowIntensity()
+                                 : 0.5f);
   graphics.push_back(std::move(g));
 }
 bool RManagerSceneHost::HasBodyModel(const RCar* car) const {
@@ -811,11 +817,33 @@ void RManagerSceneHost::SaveResults() {
 void RManagerSceneHost::BreakGame() {
   manager->BreakGame();
 }
+namespace {
+
+// The projected shadow's light: the sun once it has a time of day, the shadow fading as it
+// sets; else the scene's light, as the scene is lit.
+void LightCarShadow(RManager* manager, RCarProjShadow* s) {
+  const RTrack* track = manager->GetScene() ? manager->GetScene()->GetTrack() : nullptr;
+  const RSun* sun = track ? track->GetSun() : nullptr;
+  const float level = track ? track->GetShadowIntensity() : 0.5f;
+  if (sun && sun->HasTimeOfDay()) {
+    const DVector3& d = sun->GetDirection();
+    s->SetLight(d, level * std::clamp((d.y - 0.01f) * 1.5f, 0.0f, 1.0f));
+  } else if (WorldScene* world = manager->GetWorldScene()) {
+    // Before the first frame is lit the direction is not set yet.
+    const float* d = world->GetSceneLight().direction;
+    const bool lit = d[0] != 0 || d[1] != 0 || d[2] != 0;
+    s->SetLight(lit ? DVector3(d[0], d[1], d[2]) : s->GetLightDirection(), level);
+  }
+}
+
+}  // namespace
+
 void RManagerSceneHost::UpdateCar(RCar* car) {
   car->UpdateRaceState((manager->GetStepFlags() & RManager::STEP_16) != 0 ||
                        manager->GetTime() == nullptr);
   const RCarGraphics* g = FindGraphics(car);
   if (!g) return;
+  if (RCarProjShadow* s = g->GetProjShadow()) LightCarShadow(manager, s);
   // The in-car pair sounds while the focus car is seen from its cockpit.
   const RCar* focus = manager->GetScene() ? manager->GetScene()->GetFocusCar() : nullptr;
   const RCamera* view = focus ? focus->GetCurrentCamera() : nullptr;

@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "apps/tovik/rmenu.h"
 #include "apps/tovik/tvmenu.h"
 #include "naxo/core/qinfo.h"
+#include "sim/race/rcarprojshadow.h"
 #include "sim/race/rglobalinfo.h"
 #include "sim/race/tv.h"
 #include "sim/vehicle/rbody.h"
@@ -33,6 +35,7 @@
 #include "testsupport/dglobalstate.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
+#include "world/worldbillboardnode.h"
 
 namespace {
 
@@ -189,8 +192,13 @@ TEST_F(CarSelectGL, QuickMovesLoadNothingAndTheCarLoadsASecondAfterTheLastMove) 
     loads = tvGetCarLoadCount();
     fakeNow = 1600;  // 1100 ms after it
   });
+  const WorldProjectedShadowNode* shadow = nullptr;
+  float plane[4] = {};
   steps().push_back([&] {
     shown = tvCarPreviewShown();
+    // Its shadow lies on the floor under the wheels.
+    shadow = tvCarPreviewShadow() ? tvCarPreviewShadow()->GetNode() : nullptr;
+    if (shadow && shadow->IsVisible()) std::copy(shadow->plane, shadow->plane + 4, plane);
     Key(SDL_SCANCODE_RETURN);
   });
   EXPECT_TRUE(tvSelectCar());
@@ -198,6 +206,9 @@ TEST_F(CarSelectGL, QuickMovesLoadNothingAndTheCarLoadsASecondAfterTheLastMove) 
   EXPECT_EQ(loads, loadsBefore);
   EXPECT_EQ(tvGetCarLoadCount(), loadsBefore + 1);
   EXPECT_TRUE(shown);
+  EXPECT_NE(shadow, nullptr);
+  EXPECT_EQ(plane[1], 1);
+  EXPECT_EQ(plane[0] + plane[2] + plane[3], 0);
   EXPECT_STREQ(QInfo("tovik.ini").GetStringStatic("race.car", ""), "tovik_r1");
   EXPECT_FALSE(tvCarPreviewShown());  // the screen let it go
 }

@@ -1,5 +1,6 @@
 // Projected lights drawn and read back: a light adds its pattern to the
-// pixels inside its frustum (the editor's build, with its GPU programs), and
+// pixels inside its frustum (the editor's build with its GPU programs, the
+// simulator's with fixed-function texturing), and
 // the render lights of a view: none without a texture or with the setting
 // off, and the pool's limit.
 #include "world/worldlightnode.h"
@@ -131,6 +132,29 @@ TEST_F(LightGL, PixelsInsideTheLightAreBrighterInTheEditorsBuild) {
   EXPECT_NEAR(Red(kSize / 2 + 20, kSize / 2), edge, 3);  // outside the light's cone
 }
 
+// Without programs the white pattern adds the grey texture once more, inside the cone only;
+// a light looking away from the quad adds nothing, though its projection repeats behind it.
+TEST_F(LightGL, TheSimulatorsBuildLightsWithoutPrograms) {
+  TempDir dir;
+  MakeScene(ZQBuild::Simulator);
+  Frame();
+  const int centre = Red(kSize / 2, kSize / 2), edge = Red(kSize / 2 + 20, kSize / 2);
+  WorldLightNode* light = AddLight(true);
+  ASSERT_FALSE(light->HasPrograms());
+  Frame();
+  EXPECT_NEAR(Red(kSize / 2, kSize / 2), 2 * centre, 6);
+  EXPECT_NEAR(Red(kSize / 2 + 20, kSize / 2), edge, 3);
+  light->lightMatrix.m[0] = light->lightMatrix.m[10] = -1;  // turned round: looks along +z
+  Frame();
+  EXPECT_EQ(scene->GetRenderLightCount(), 1);
+  EXPECT_NEAR(Red(kSize / 2, kSize / 2), centre, 3);
+  // The pass leaves no projection behind on the upper unit.
+  light->Hide();
+  Frame();
+  EXPECT_NEAR(Red(kSize / 2, kSize / 2), centre, 3);
+  EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0));
+}
+
 TEST_F(LightGL, RenderLightsNeedATextureAndTheSettingAndAreLimited) {
   TempDir dir;
   MakeScene(ZQBuild::Simulator);
@@ -143,10 +167,8 @@ TEST_F(LightGL, RenderLightsNeedATextureAndTheSettingAndAreLimited) {
   Frame();
   EXPECT_EQ(scene->GetRenderLightCount(), 0);  // setting off
   r->SetFlags(r->GetFlags() | WorldRenderer::PROJECTED_LIGHTS);
-  const int before = Red(kSize / 2, kSize / 2);
   Frame();
   EXPECT_EQ(scene->GetRenderLightCount(), 1);
-  EXPECT_EQ(Red(kSize / 2, kSize / 2), before);  // the simulator's build draws no light pass
   for (int i = 1; i < WorldScene::kMaxRenderLights + 1; i++)
     AddLight(true);
   WarningCapture warnings;

@@ -32,6 +32,7 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rgearbox.h"
+#include "support/gridplace.h"
 #include "support/racefixture.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
@@ -312,15 +313,7 @@ struct GridCar {
 };
 
 DVector3 GridCar::Place() {
-  const RGridPos& g = track->GetGridPos(0);
-  // The grid place faces from "to" towards "from".
-  DVector3 facing = g.from - g.to;
-  facing.y = 0;
-  facing.Normalize();
-  const float heading = std::atan2(facing.x, facing.z);
-  car->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
-  car->SetPosition(g.from + DVector3(0, 0.30f + 0.313f + 0.02f, 0));
-  return facing;
+  return PlaceOnFirstGrid(car, track);
 }
 
 TEST_F(ManagerGL, ARaceThroughTheFrameStepsTheDemoCar) {
