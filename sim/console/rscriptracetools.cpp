@@ -429,7 +429,8 @@ bool DeviceCommand(const Words& w, RManager* m, int origin) {
       Print("No PMD detected.\n");
       return true;
     }
-    board->SetFlags(on ? (board->GetFlags() | QPMD::ENABLED) : (board->GetFlags() & ~QPMD::ENABLED));
+    board->SetFlags(on ? (board->GetFlags() | QPMD::ENABLED)
+                       : (board->GetFlags() & ~QPMD::ENABLED));
     Print(on ? "PMD enabled\n" : "PMD disabled\n");
     return true;
   }

@@ -112,9 +112,9 @@ class RManager {
   enum : unsigned {
     DBG_NO_CONTROLS_UPDATE = 0x10,
     DBG_DRAW_EVERY_STEP = 0x400,
-    DBG_SHOW_SPLINES = 0x800,      // the track's spline triangles
-    DBG_SHOW_CAR_BBOX = 0x2000,    // the first local car's collision box
-    DBG_SHOW_CAR_POINTS = 0x80000, // the cars' wheel, body and wing points
+    DBG_SHOW_SPLINES = 0x800,            // the track's spline triangles
+    DBG_SHOW_CAR_BBOX = 0x2000,          // the first local car's collision box
+    DBG_SHOW_CAR_POINTS = 0x80000,       // the cars' wheel, body and wing points
     DBG_WIREFRAME_PHYSICS = 0x80000000u  // the physics geometry drawn as wireframe
   };
   // Second debug word: controls.ignore_safety.

@@ -633,7 +633,8 @@ unsigned RManagerSceneHost::GetManagerFlags() const {
 }
 static_assert(unsigned(RSceneHost::DRAW_SPLINES) == unsigned(RManager::DBG_SHOW_SPLINES) &&
                   unsigned(RSceneHost::DRAW_CAR_BBOX) == unsigned(RManager::DBG_SHOW_CAR_BBOX) &&
-                  unsigned(RSceneHost::DRAW_CAR_POINTS) == unsigned(RManager::DBG_SHOW_CAR_POINTS) &&
+                  unsigned(RSceneHost::DRAW_CAR_POINTS) ==
+                      unsigned(RManager::DBG_SHOW_CAR_POINTS) &&
                   unsigned(RSceneHost::DRAW2_AERO) == unsigned(RManager::DBG2_SHOW_AERO),
               "the scene reads the manager's debug bits");
 unsigned RManagerSceneHost::GetDebugFlags() const {

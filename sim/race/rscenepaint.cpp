@@ -488,7 +488,8 @@ void RScene::PaintCarPoints() const {
   glColor3f(1, 1, 1);
   glBegin(GL_POINTS);
   for (int i = 0; i < carCount; i++)
-    if (const RBody* body = cars[i]->GetBody()) glVertex3f(body->position.x, body->position.y, body->position.z);
+    if (const RBody* body = cars[i]->GetBody())
+      glVertex3f(body->position.x, body->position.y, body->position.z);
   glEnd();
   glColor4f(1, 0, 1, 0.3f);
   glBegin(GL_QUADS);

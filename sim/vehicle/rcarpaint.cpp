@@ -9,8 +9,8 @@ void RCar::PaintCollisionBox() const {
   if (!b) return;
   // The body's frame: world = R * body + position (R stored row by row).
   const float* r = b->R.m;
-  const float m[16] = {r[0], r[3], r[6], 0, r[1], r[4], r[7], 0, r[2], r[5], r[8], 0,
-                       b->position.x, b->position.y, b->position.z, 1};
+  const float m[16] = {r[0], r[3], r[6], 0, r[1],          r[4],          r[7],          0,
+                       r[2], r[5], r[8], 0, b->position.x, b->position.y, b->position.z, 1};
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_POINT_BIT);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
@@ -34,7 +34,8 @@ void RCar::PaintCollisionBox() const {
   glColor4f(0, 0.1f, 0, 0.1f);
   glBegin(GL_QUADS);
   for (const auto& f : kFaces)
-    for (int i : f) glVertex3fv(corner[i]);
+    for (int i : f)
+      glVertex3fv(corner[i]);
   glEnd();
   glColor4f(0, 1, 0, 0.5f);
   glLineWidth(1);
@@ -49,7 +50,8 @@ void RCar::PaintCollisionBox() const {
   glColor4f(0, 1, 0, 1);
   glPointSize(4);
   glBegin(GL_POINTS);
-  for (const auto& c : corner) glVertex3fv(c);
+  for (const auto& c : corner)
+    glVertex3fv(c);
   glEnd();
   glPopMatrix();
   glPopAttrib();

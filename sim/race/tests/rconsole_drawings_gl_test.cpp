@@ -83,7 +83,8 @@ class ConsoleDrawings : public ::testing::Test {
     std::vector<unsigned char> px(size_t(kW) * kH * 4);
     glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     int n = 0;
-    for (size_t i = 0; i < px.size(); i += 4) n += colour(&px[i]) ? 1 : 0;
+    for (size_t i = 0; i < px.size(); i += 4)
+      n += colour(&px[i]) ? 1 : 0;
     return n;
   }
 
@@ -108,7 +109,8 @@ TEST_F(ConsoleDrawings, ShowAndHideEachDebugDrawing) {
       // The collision box's green edges and corners.
       {"carbbox", 60, [](const unsigned char* c) { return c[1] > 100 && c[0] < 40 && c[2] < 40; }},
       // The body origin as a large white point, the last wheel's contact point in white.
-      {"carpoints", 50, [](const unsigned char* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }},
+      {"carpoints", 50,
+       [](const unsigned char* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }},
       // The rear cone filled in magenta.
       {"aero", 200, [](const unsigned char* c) { return c[0] > 150 && c[1] < 40 && c[2] > 150; }},
   };
@@ -171,7 +173,8 @@ TEST_F(ConsoleDrawings, TrackmapSaveWritesAllSixFacesOverTheFramesThatDrawThem) 
   unsigned char sky[18 + 4];
   ASSERT_EQ(std::fread(sky, 1, sizeof sky, up), sizeof sky);
   std::fclose(up);
-  EXPECT_NE(std::vector<unsigned char>(sky + 18, sky + 21), std::vector<unsigned char>(px.begin(), px.begin() + 3));
+  EXPECT_NE(std::vector<unsigned char>(sky + 18, sky + 21),
+            std::vector<unsigned char>(px.begin(), px.begin() + 3));
 }
 
 TEST_F(ConsoleDrawings, EnvmapRenderDrawsAMapDrawnOnceAgain) {

@@ -601,7 +601,9 @@ TEST(RConsoleRaceTools, EnvironmentMapWordsAndDebugDrawingSwitches) {
                               {"splines", RManager::DBG_SHOW_SPLINES, false},
                               {"aero", RManager::DBG2_SHOW_AERO, true}};
   for (const Switch& s : kSwitches) {
-    auto on = [&] { return ((s.second ? r.m->GetDebugFlags2() : r.m->GetDebugFlags()) & s.bit) != 0; };
+    auto on = [&] {
+      return ((s.second ? r.m->GetDebugFlags2() : r.m->GetDebugFlags()) & s.bit) != 0;
+    };
     EXPECT_FALSE(on()) << s.what;
     RScript((std::string("show ") + s.what).c_str());
     EXPECT_TRUE(on()) << s.what;
