@@ -140,6 +140,32 @@ void IniCommand(const char* args, int origin, const char* line) {
   if (ini) ini->SetString(key.c_str(), value.c_str());
 }
 
+// "show X" / "hide X" of the debug drawings and the car names; false for another X.
+bool ShowDrawing(RManager* m, const char* what, bool on) {
+  struct Drawing {
+    const char* name;
+    unsigned bit;
+    bool second;  // the manager's second debug word
+  };
+  static const Drawing kDrawings[] = {{"carpoints", RManager::DBG_SHOW_CAR_POINTS, false},
+                                      {"carbbox", RManager::DBG_SHOW_CAR_BBOX, false},
+                                      {"aero", RManager::DBG2_SHOW_AERO, true},
+                                      {"splines", RManager::DBG_SHOW_SPLINES, false}};
+  if (std::strcmp(what, "names") == 0) {
+    if (m->IsFlagSet(RManager::SHOW_NAMES) != on) m->ToggleFlag(RManager::SHOW_NAMES);
+    return true;
+  }
+  for (const Drawing& d : kDrawings) {
+    if (std::strcmp(what, d.name) != 0) continue;
+    if (d.second)
+      m->SetDebugFlag2(d.bit, on);
+    else
+      m->SetDebugFlag(d.bit, on);
+    return true;
+  }
+  return false;
+}
+
 bool Stage1(const Line& l, int origin) {
   RManager* m = RManager::GetInstance();
   if (l.Is("doc scriptfuncs") || l.Is("doc scripttypes")) {
@@ -202,11 +228,7 @@ bool Stage1(const Line& l, int origin) {
       return true;
     }
     if (std::strcmp(what, "motion_state") == 0) return true;
-    if (std::strcmp(what, "names") == 0 && m) {
-      if (!m->IsFlagSet(RManager::SHOW_NAMES)) m->ToggleFlag(RManager::SHOW_NAMES);
-      return true;
-    }
-    return false;
+    return m && ShowDrawing(m, what, true);
   }
   if (l.Starts("scene ")) {
     Print("No scenes available for the internet\n");
@@ -472,13 +494,7 @@ bool Stage3(const Line& l, int origin) {
     RInfoPaintSet(l.After("info "));
     return true;
   }
-  if (l.Starts("hide ")) {
-    if (std::strcmp(l.After("hide "), "names") == 0) {
-      if (m->IsFlagSet(RManager::SHOW_NAMES)) m->ToggleFlag(RManager::SHOW_NAMES);
-      return true;
-    }
-    return false;
-  }
+  if (l.Starts("hide ")) return ShowDrawing(m, l.After("hide "), false);
   if (l.Starts("wait ")) {
     // Blocks the caller; at most 10 s, so that no line can stop the program for long.
     const int ms = std::atoi(l.After("wait "));

@@ -18,9 +18,11 @@
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qsystem.h"
+#include "naxo/device/qpmd.h"
 #include "sim/console/rconsole.h"
 #include "sim/console/rscript.h"
 #include "sim/console/rscriptshared.h"
+#include "sim/controls/rcontrollerengine.h"
 #include "sim/net/rmessage.h"
 #include "sim/net/rnetwork.h"
 #include "sim/present/raudio.h"
@@ -28,6 +30,7 @@
 #include "sim/present/rsplash.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagerscenehost.h"
+#include "sim/race/rmotionlink.h"
 #include "sim/race/rrobot.h"
 #include "sim/race/rscene.h"
 #include "sim/track/renvironment.h"
@@ -369,6 +372,21 @@ bool RendererCommand(const Words& w, RManager* m, WorldScene* scene) {
     m->ReloadParticles();
     return true;
   }
+  if (w.Is("envmap render")) {
+    // Drawn once only: the next frame draws it again.
+    if (m->GetEnvFlags() & 1) {
+      m->SetEnvFlags(m->GetEnvFlags() & ~2);
+      Print("Rerendering envmap\n");
+    } else {
+      Print("** Envmap render_once is not on!\n");
+    }
+    return true;
+  }
+  if (w.Is("trackmap save")) {
+    if (m->GetScene()) m->GetScene()->RequestDump(RScene::DUMP_ENVMAP);
+    Print("Envmap will be saved in data/dump/track*.tga on next render.\n");
+    return true;
+  }
   if (w.Starts("visibility ")) {
     const int n = std::atoi(w.After("visibility "));
     m->SetVisibility(static_cast<float>(n));
@@ -400,6 +418,55 @@ void MoviePlay(const char* text, RManager* m) {
     return;
   }
   player.Play();
+}
+
+// The data-acquisition board ("pmd", "calibrate") and the external motion link ("embex").
+bool DeviceCommand(const Words& w, RManager* m, int origin) {
+  QPMD* board = m->GetBoard();
+  if (w.Is("pmd on") || w.Is("pmd off")) {
+    const bool on = w.Is("pmd on");
+    if (!board) {
+      Print("No PMD detected.\n");
+      return true;
+    }
+    board->SetFlags(on ? (board->GetFlags() | QPMD::ENABLED)
+                       : (board->GetFlags() & ~QPMD::ENABLED));
+    Print(on ? "PMD enabled\n" : "PMD disabled\n");
+    return true;
+  }
+  if (w.Starts("calibrate ")) {
+    const char* what = w.After("calibrate ");
+    if (!board) {
+      Print("No PMD detected for calibration.\n");
+    } else if (std::strncmp(what, "pmda", 4) == 0 && what[4] >= '0' && what[4] <= '3' && !what[5]) {
+      board->StartCalibration(what[4] - '0');
+      Print("Calibrating; use 'calibrate save' to store.\n");
+    } else if (std::strcmp(what, "save") == 0) {
+      // Writes the controls file.
+      if (RScriptRefused(origin, w.text)) return true;
+      RControllerEngine* engine = m->GetControllerEngine();
+      Print("Calibration saved & stopped.\n");
+      if (engine) board->SaveCalibration(engine->OpenControlsFile().get());
+      board->SetFlags(board->GetFlags() & ~QPMD::CALIBRATING);
+    } else {
+      Print("Unknown calibrate command (%s)\n", what);
+    }
+    return true;
+  }
+  RMotionLink* link = m->GetMotionLink();
+  if (w.Starts("embex aux0 ")) {
+    const int n = std::atoi(w.After("embex aux0 "));
+    if (link) link->SetValue(0, n);
+    Print("Set embex aux0 to %d\n", n);
+    return true;
+  }
+  if (w.Starts("embex motionnoisegain ")) {
+    const float gain = w.Value("embex motionnoisegain ");
+    if (link) link->SetMotionNoiseGain(gain);
+    Print("Set motion noise gain to %.2f\n", gain);
+    return true;
+  }
+  return false;
 }
 
 // "spline save", "ghost save|load NAME", "pacenotes ...", "controls NAME", "edit script ...".
@@ -434,6 +501,8 @@ bool ToolCommand(const Words& w, RManager* m, int origin) {
       splines.GetLine(n)->cp0.z += v;
       splines.GetLine(n)->cp1.z += v;
       splines.Rebuild();
+      // The wheel rays find the moved triangles at their new place.
+      track->RebuildRayTree();
       if (!wasPaused) m->Pause(false);
       Print("Spline %d moved %.2f\n", n, v);
     }
@@ -444,6 +513,7 @@ bool ToolCommand(const Words& w, RManager* m, int origin) {
     const bool wasPaused = m->IsPaused();
     m->Pause(true);
     track->GetSplines().SmoothHeights();
+    track->RebuildRayTree();
     if (!wasPaused) m->Pause(false);
     return true;
   }
@@ -532,12 +602,7 @@ bool ToolCommand(const Words& w, RManager* m, int origin) {
     if (RAudio* a = m->GetAudio()) a->SetMasterVolume(std::atoi(w.After("volume ")));
     return true;
   }
-  if (w.Starts("calibrate ")) {
-    // The program keeps no data-acquisition board of its own.
-    Print("No PMD detected for calibration.\n");
-    return true;
-  }
-  return false;
+  return DeviceCommand(w, m, origin);
 }
 
 // "optimize_dof FILE": the model optimisations, written back when they changed anything.

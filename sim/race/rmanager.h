@@ -26,6 +26,7 @@ class QComm;
 class QFont;
 class QInfo;
 class QLanguage;
+class QPMD;
 class QThread;
 class RAudio;
 class RBestLaps;
@@ -111,10 +112,13 @@ class RManager {
   enum : unsigned {
     DBG_NO_CONTROLS_UPDATE = 0x10,
     DBG_DRAW_EVERY_STEP = 0x400,
+    DBG_SHOW_SPLINES = 0x800,            // the track's spline triangles
+    DBG_SHOW_CAR_BBOX = 0x2000,          // the first local car's collision box
+    DBG_SHOW_CAR_POINTS = 0x80000,       // the cars' wheel, body and wing points
     DBG_WIREFRAME_PHYSICS = 0x80000000u  // the physics geometry drawn as wireframe
   };
   // Second debug word: controls.ignore_safety.
-  enum : unsigned { DBG2_IGNORE_SAFETY = 0x2 };
+  enum : unsigned { DBG2_IGNORE_SAFETY = 0x2, DBG2_SHOW_AERO = 0x80 /* the cars' draft cones */ };
   // The car's race flag that says the program has taken over its controls.
   enum { RACE_TAKEN_OVER = 0x2 };
   // Step flags: the simulation time is a multiple of 16, 128, 1024 ms.
@@ -256,6 +260,9 @@ class RManager {
   unsigned GetDebugFlags() const { return debugFlags; }
   void SetDebugFlag(unsigned mask, bool on) { debugFlags = on ? (debugFlags | mask) : (debugFlags & ~mask); }
   unsigned GetDebugFlags2() const { return debugFlags2; }
+  void SetDebugFlag2(unsigned mask, bool on) {
+    debugFlags2 = on ? (debugFlags2 | mask) : (debugFlags2 & ~mask);
+  }
   int GetStepFlags() const { return stepFlags; }
   QInfo* GetMainIni() const { return mainIni.get(); }
   QInfo* GetParticlesIni() const { return particlesIni.get(); }
@@ -275,6 +282,10 @@ class RManager {
   RQuickLog* GetQuickLog() const { return quickLogs.get(); }
   RTelemetryRT* GetTelemetryRT() const { return telemetryRT.get(); }
   RAutoJoin* GetAutoJoin() const { return autoJoin.get(); }
+  RMotionLink* GetMotionLink() const { return motionLink.get(); }
+  // The data-acquisition board: set from outside, never created or deleted by the manager.
+  QPMD* GetBoard() const { return board; }
+  void SetBoard(QPMD* b) { board = b; }
   // Remote slave control: tells every configured slave machine's spawner to change to its
   // folder and run its command, or to end the simulator and the dashboard program.
   void StartSlaves();
@@ -351,7 +362,10 @@ class RManager {
   float GetVisibility() const { return fxVisibility; }
   void SetVisibility(float v);
   int GetEnvSidesPerFrame() const { return envSidesPerFrame; }
+  // Bit 0: the live environment map is drawn once (envmap.live_track.render_once); bit 1: that
+  // drawing has been done (the sun's light changing, or "envmap render", clears it).
   int GetEnvFlags() const { return envFlags; }
+  void SetEnvFlags(int f) { envFlags = f; }
   // Assist limits: offroad, nowheel, novelocity, pit-stop auto-hide distance, reset distance.
   int GetAssistLimit(int i) const { return (i >= 0 && i < 5) ? assistLimits[i] : 0; }
   float GetMinFPS() const { return minFPS; }
@@ -424,6 +438,7 @@ class RManager {
   float maxLinearVelocity = 999.0f, maxAngularVelocity = 999.0f;
   std::unique_ptr<PNewtonWorld> physicsWorld;
   std::unique_ptr<RMotionLink> motionLink;
+  QPMD* board = nullptr;  // not owned
   qstring defaultFontName;
   std::unique_ptr<DTexFont> texFont;
   std::unique_ptr<QFont> fontLarge, fontSmall, fontDefault;

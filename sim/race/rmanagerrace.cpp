@@ -633,6 +633,24 @@ void RManagerSceneHost::GetCameraOrigin(float out[3]) const {
 unsigned RManagerSceneHost::GetManagerFlags() const {
   return manager->GetFlags();
 }
+static_assert(unsigned(RSceneHost::DRAW_SPLINES) == unsigned(RManager::DBG_SHOW_SPLINES) &&
+                  unsigned(RSceneHost::DRAW_CAR_BBOX) == unsigned(RManager::DBG_SHOW_CAR_BBOX) &&
+                  unsigned(RSceneHost::DRAW_CAR_POINTS) ==
+                      unsigned(RManager::DBG_SHOW_CAR_POINTS) &&
+                  unsigned(RSceneHost::DRAW2_AERO) == unsigned(RManager::DBG2_SHOW_AERO),
+              "the scene reads the manager's debug bits");
+unsigned RManagerSceneHost::GetDebugFlags() const {
+  return manager->GetDebugFlags();
+}
+unsigned RManagerSceneHost::GetDebugFlags2() const {
+  return manager->GetDebugFlags2();
+}
+int RManagerSceneHost::GetEnvMapFlags() const {
+  return manager->GetEnvFlags();
+}
+void RManagerSceneHost::SetEnvMapFlags(int flags) {
+  manager->SetEnvFlags(flags);
+}
 void RManagerSceneHost::UpdatePaceNotes(float distance) {
   if (manager->GetTrack() && manager->GetTrack()->GetPaceNotes())
     manager->GetTrack()->GetPaceNotes()->Update(distance);

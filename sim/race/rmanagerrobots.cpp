@@ -28,6 +28,14 @@ const RAILines* RManagerSceneHost::GetAILines(const RCar* car) const {
   return robot ? &robot->GetDriveLines() : nullptr;
 }
 
+bool RManagerSceneHost::GetAIPoints(const RCar* car, DVector3* target, DVector3* prev) const {
+  const RRobot* robot = car && (car->GetFlags() & RCar::AI_DRIVEN) ? GetRobot(car) : nullptr;
+  if (!robot) return false;
+  *target = robot->GetTargetPoint();
+  *prev = robot->GetPrevPoint();
+  return true;
+}
+
 void RManagerSceneHost::UpdateRobot(RCar* car) {
   RRobot* robot = GetRobot(car);
   if (!robot) return;

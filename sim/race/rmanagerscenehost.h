@@ -32,6 +32,11 @@ class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
   void UpdateFrameServices() override;
   float GetForegroundFade() const override;
   unsigned GetManagerFlags() const override;
+  unsigned GetDebugFlags() const override;
+  unsigned GetDebugFlags2() const override;
+  int GetEnvMapFlags() const override;
+  void SetEnvMapFlags(int flags) override;
+  bool GetAIPoints(const RCar* car, DVector3* target, DVector3* prev) const override;
   const RAILines* GetAILines(const RCar* car) const override;
   void UpdatePaceNotes(float distance) override;
   void ResetMovableBodies() override;

@@ -1,5 +1,7 @@
 // RMotionLink: the external motion link. Nothing sets its active bit, so its
-// hooks never run; it keeps its name and addresses for the console.
+// hooks never run; it keeps its name and addresses, and the auxiliary values and
+// motion noise gain that the console sets ("embex aux0", "embex motionnoisegain")
+// for a link to read.
 #pragma once
 
 #include "naxo/core/qstring.h"
@@ -24,13 +26,19 @@ class RMotionLink {
   const DVector3* GetPosition() const { return nullptr; }
   const DVector3* GetVelocity() const { return nullptr; }
   const DVector3* GetAcceleration() const { return nullptr; }
+  static constexpr int kAuxValues = 4;
+  // Indices outside the table are ignored; reading one gives 0.
   void SetValue(int index, int value) {
-    (void)index;
-    (void)value;
+    if (index >= 0 && index < kAuxValues) aux[index] = value;
   }
+  int GetValue(int index) const { return index >= 0 && index < kAuxValues ? aux[index] : 0; }
+  void SetMotionNoiseGain(float gain) { motionNoiseGain = gain; }
+  float GetMotionNoiseGain() const { return motionNoiseGain; }
 
  private:
   int flags = 0;
+  int aux[kAuxValues] = {};
+  float motionNoiseGain = 0;
   qstring name;
   QNAddress addresses[3];
 };

@@ -63,6 +63,9 @@ class RRobot {
   float GetLastSpeed() const { return speedFrom; }
   float GetNextU() const { return uTo; }
   float GetNextSpeed() const { return speedTo; }
+  // The point the car steers at and the one before it (world coordinates).
+  const DVector3& GetTargetPoint() const { return targetPoint; }
+  const DVector3& GetPrevPoint() const { return prevPoint; }
   RAILines& GetDriveLines() { return driveLines; }
   RAILines& GetLearnLines() { return learnLines; }
   RCar* GetCar() const { return car; }

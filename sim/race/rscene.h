@@ -119,13 +119,19 @@ class RScene {
   // One frame of the simulator: the mirror, the 3D scene through the camera manager, the debug
   // drawings, then the 2D set-up with the simple mirror. A current GL context is required.
   void Paint();
-  // The debug drawings the main ini switches on, in the current 3D view.
+  // The debug drawings the main ini and the manager's debug words switch on, in the current 3D
+  // view.
   void PaintDebug() const;
   // The live environment map's target (not owned; may be null).
   void SetLiveEnvMap(DFBOCubeMap* cube) { liveEnvMap = cube; }
   // Renders the live environment map's faces of this frame from the first local car.
   void PaintLiveEnvMap();
   int GetEnvFacesRendered() const { return envFacesRendered; }
+  // Bit 0: the live environment map's next faces are also written to data/dump/track_*.tga
+  // ("trackmap save"); cleared once all six have been written.
+  enum { DUMP_ENVMAP = 1 };
+  void RequestDump(int bits) { dumpRequest |= bits; }
+  int GetDumpRequest() const { return dumpRequest; }
   // Light 0 and the renderer's light record, from the track's sun or the default light.
   void SetupLighting();
   // The track's racing-line overlay around the first local car.
@@ -217,6 +223,9 @@ class RScene {
   void SetTrace(std::vector<std::string>* log) { trace = log; }
 
  private:
+  void PaintCarPoints() const;
+  // Writes the live environment map's face, as it stands in the bound target, for the dump.
+  void DumpEnvFace(int face);
   void ReadSettings();
   void Trace(const char* what) const;
   void Trace(const char* what, int i) const;
@@ -259,7 +268,8 @@ class RScene {
   DFBOCubeMap* liveEnvMap = nullptr;
   int envFace = 0;
   int envFacesRendered = 0;
-  bool envRenderedOnce = false;
+  int dumpRequest = 0;
+  int dumpedFaces = 0;  // bit per face written for the dump request
   int mirrorRenders = 0;
   float renderAspect = 1;
   RTrack* track = nullptr;

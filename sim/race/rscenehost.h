@@ -4,6 +4,7 @@
 // scene with no track, race or sound, which is where the tests start. Not owned by the scene.
 #pragma once
 
+class DVector3;
 class QInfo;
 class RAILines;
 class RCar;
@@ -35,6 +36,22 @@ class RSceneHost {
   }
   // The race manager's switches (RManager flags).
   virtual unsigned GetManagerFlags() const { return 0; }
+  // The debug drawings the manager's two debug words switch on (the gfx.show_* keys, the
+  // console's "show" and "hide").
+  enum : unsigned { DRAW_SPLINES = 0x800, DRAW_CAR_BBOX = 0x2000, DRAW_CAR_POINTS = 0x80000 };
+  enum : unsigned { DRAW2_AERO = 0x80 };
+  virtual unsigned GetDebugFlags() const { return 0; }
+  virtual unsigned GetDebugFlags2() const { return 0; }
+  // The live environment map's flags (RManager env flags: 1 drawn once only, 2 drawn).
+  virtual int GetEnvMapFlags() const { return 0; }
+  virtual void SetEnvMapFlags(int flags) { (void)flags; }
+  // An AI driven car's target point and the point before it; false for other cars.
+  virtual bool GetAIPoints(const RCar* car, DVector3* target, DVector3* prev) const {
+    (void)car;
+    (void)target;
+    (void)prev;
+    return false;
+  }
   // The full-screen fade's level (0 clear, 1 black).
   virtual float GetForegroundFade() const { return 0; }
 

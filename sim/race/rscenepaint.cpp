@@ -4,11 +4,14 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "naxo/app/qbitmap.h"
 #include "naxo/app/qopengl.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qsystem.h"
 #include "sim/race/railines.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rscene.h"
@@ -24,13 +27,16 @@
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
+#include "sim/vehicle/rwing.h"
 #include "world/rgizmo.h"
 #include "world/worldmotionblur.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
+#include "zq/texture/dcubemap.h"
 #include "zq/texture/dfbocubemap.h"
 #include "zq/texture/dtexture.h"
 
@@ -240,8 +246,9 @@ void RScene::PaintMirror(bool clear) {
 
 void RScene::PaintLiveEnvMap() {
   const QInfo* ini = host->GetMainIni();
-  const bool once = Setting(ini, "envmap.live_track.render_once", 0) != 0;
-  if (!liveEnvMap || !liveEnvMap->IsCreated() || !worldScene || (once && envRenderedOnce)) return;
+  const int envFlags = host->GetEnvMapFlags();
+  const bool once = (envFlags & 1) != 0;
+  if (!liveEnvMap || !liveEnvMap->IsCreated() || !worldScene || (once && (envFlags & 2))) return;
   RCar* car = GetFirstLocalCar();
   if (!car || !car->GetBody()) return;
   int sides = once ? 6 : Setting(ini, "envmap.live_track.sides_per_frame", 3);
@@ -279,24 +286,52 @@ void RScene::PaintLiveEnvMap() {
     if (liveFace >= 0 && liveFace != face) {
       glClearColor(1, 1, 1, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      continue;
+    } else {
+      const float* d = kDirs[face];
+      cam->from = eye;
+      cam->target = eye + DVector3(d[0], d[1], d[2]);
+      cam->up = DVector3(d[3], d[4], d[5]);
+      const float* c = worldScene->GetFog().colour;
+      glClearColor(c[0], c[1], c[2], c[3]);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      worldScene->Render();
+      envFacesRendered++;
     }
-    const float* d = kDirs[face];
-    cam->from = eye;
-    cam->target = eye + DVector3(d[0], d[1], d[2]);
-    cam->up = DVector3(d[3], d[4], d[5]);
-    const float* c = worldScene->GetFog().colour;
-    glClearColor(c[0], c[1], c[2], c[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    worldScene->Render();
-    envFacesRendered++;
+    if (dumpRequest & DUMP_ENVMAP) DumpEnvFace(face);
   }
   if (focusCar) host->ShowCarGraphics(focusCar, true);
   qglBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(oldRead));
   qglBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, static_cast<GLuint>(oldDraw));
   cam->CopyFrom(saved);
   glViewport(saved.viewportX, saved.viewportY, saved.viewportWidth, saved.viewportHeight);
-  envRenderedOnce = true;
+  if (once) host->SetEnvMapFlags(host->GetEnvMapFlags() | 2);
+}
+
+void RScene::DumpEnvFace(int face) {
+  const int w = liveEnvMap->GetWidth(), h = liveEnvMap->GetHeight();
+  QBitMap picture(32, w, h);
+  char path[64];
+  std::snprintf(path, sizeof path, "data/dump/track_%s.tga", DCubeMap::GetPostFix(face));
+  bool ok = picture.GetBuffer() != nullptr;
+  if (ok) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, picture.GetBuffer());
+    QMakeDir("data/dump");
+    ok = picture.WriteTGA(path, QBitMap::TGA_32);
+  }
+  if (!ok) {
+    // One failed face ends the request; it is not retried every frame.
+    qwarn("RScene: can't write '%s'; the trackmap is not saved", path);
+    dumpRequest &= ~DUMP_ENVMAP;
+    dumpedFaces = 0;
+    return;
+  }
+  dumpedFaces |= 1 << face;
+  if (dumpedFaces == 0x3f) {
+    dumpRequest &= ~DUMP_ENVMAP;
+    dumpedFaces = 0;
+    Print("Trackmap saved.\n");
+  }
 }
 
 void RScene::PaintSimpleMirror() const {
@@ -359,8 +394,9 @@ void RScene::PaintRacingLine() const {
 
 void RScene::PaintDebug() const {
   const QInfo* ini = host->GetMainIni();
+  const unsigned debug = host->GetDebugFlags(), debug2 = host->GetDebugFlags2();
   if (const auto* vrml = dynamic_cast<const RTrackVRML*>(track)) {
-    if (Setting(ini, "gfx.show_spline_tris", 0)) vrml->PaintSplines(-1);
+    if (debug & RSceneHost::DRAW_SPLINES) vrml->PaintSplines(-1);
     if (Setting(ini, "gfx.wire_physics", 0)) vrml->PaintCollision();
   }
   if (track && Setting(ini, "gfx.show_timelines", 0)) track->PaintTimeLines();
@@ -375,7 +411,19 @@ void RScene::PaintDebug() const {
       lines->PaintDebug();
     }
   }
-  if (!Setting(ini, "gfx.show_car_points", 0)) return;
+  if (debug & RSceneHost::DRAW_CAR_BBOX) {
+    if (const RCar* car = GetFirstLocalCar()) car->PaintCollisionBox();
+  }
+  if (debug2 & RSceneHost::DRAW2_AERO) {
+    glDisable(GL_DEPTH_TEST);
+    for (int i = 0; i < carCount; i++)
+      if (const RBody* body = cars[i]->GetBody()) body->GetDraft().Paint();
+    glEnable(GL_DEPTH_TEST);
+  }
+  if (debug & RSceneHost::DRAW_CAR_POINTS) PaintCarPoints();
+}
+
+void RScene::PaintCarPoints() const {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_2D);
@@ -387,8 +435,20 @@ void RScene::PaintDebug() const {
     glVertex3f(a[0] * 10, a[1] * 10, a[2] * 10);
   }
   glEnd();
+  // A 2 m post at the camera's eye, so that the eye shows from another view.
+  float eye[3];
+  host->GetCameraOrigin(eye);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1, 0, 0, 0.5f);
+  glBegin(GL_LINES);
+  glVertex3f(eye[0], eye[1] - 1, eye[2]);
+  glVertex3f(eye[0], eye[1] + 1, eye[2]);
+  glEnd();
   glPointSize(4);
   glBegin(GL_POINTS);
+  glColor3f(1, 0, 0);
+  glVertex3fv(eye);
   for (int i = 0; i < carCount; i++) {
     const RCar* car = cars[i];
     const RBody* body = car->GetBody();
@@ -399,13 +459,56 @@ void RScene::PaintDebug() const {
       const DVector3& p = car->GetWheel(w)->contactWorld;
       glVertex3f(p.x, p.y, p.z);
     }
+    DVector3 target, prev;
+    if (host->GetAIPoints(car, &target, &prev)) {
+      glColor3f(1, 0, 1);
+      glVertex3f(target.x, target.y, target.z);
+      glColor3f(1, 1, 0);
+      glVertex3f(prev.x, prev.y, prev.z);
+    }
     glColor3f(0, 1, 1);
     const DVector3 cg = body->BodyToWorld(car->GetCG());
     glVertex3f(cg.x, cg.y, cg.z);
-    glColor3f(1, 1, 1);
-    glVertex3f(body->position.x, body->position.y, body->position.z);
+    glColor3f(1, 0, 0);
+    for (int w = 0; w < car->GetWheelCount(); w++) {
+      if (const RSuspension* s = car->GetWheel(w)->GetSuspension()) {
+        const DVector3 p = body->BodyToWorld(s->position);
+        glVertex3f(p.x, p.y, p.z);
+      }
+    }
+    glColor3f(1, 0, 1);
+    for (int k = 0; k < car->GetWingCount(); k++) {
+      const DVector3 p = body->BodyToWorld(car->GetWing(k)->GetCenter());
+      glVertex3f(p.x, p.y, p.z);
+    }
   }
   glEnd();
+  // The body origins larger, the wings' areas as flat quads at their centres.
+  glPointSize(8);
+  glColor3f(1, 1, 1);
+  glBegin(GL_POINTS);
+  for (int i = 0; i < carCount; i++)
+    if (const RBody* body = cars[i]->GetBody())
+      glVertex3f(body->position.x, body->position.y, body->position.z);
+  glEnd();
+  glColor4f(1, 0, 1, 0.3f);
+  glBegin(GL_QUADS);
+  for (int i = 0; i < carCount; i++) {
+    const RCar* car = cars[i];
+    const RBody* body = car->GetBody();
+    for (int k = 0; body && k < car->GetWingCount(); k++) {
+      const RWing* wing = car->GetWing(k);
+      const DVector3& c = wing->GetCenter();
+      const float hs = wing->GetSpan() / 2, hc = wing->GetCord() / 2;
+      static const float kSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      for (const auto& sign : kSigns) {
+        const DVector3 p = body->BodyToWorld(DVector3(c.x + sign[0] * hs, c.y, c.z + sign[1] * hc));
+        glVertex3f(p.x, p.y, p.z);
+      }
+    }
+  }
+  glEnd();
+  glDisable(GL_BLEND);
   glPointSize(1);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_LIGHTING);

@@ -390,6 +390,41 @@ int RTrackVRML::AddModel(DGeode* model, PNewtonGeom* geom, bool toTree, TreeSumm
   return faces;
 }
 
+int RTrackVRML::BuildRayTree(PNewtonGeom* building, bool addGeometry) {
+  collisionTree.reset();
+  collisionTree = std::make_unique<DAABBTree>();
+  // The wheels' hit records name triangles and nodes of the old tree: they must forget them.
+  treeGeneration++;
+  int faces = 0;
+  const RSplineRep& sp = GetSplines();
+  for (int k = 0; k < sp.GetTriangleCount(); k++) {
+    const RSplineTri* tri = sp.GetTriangle(k);
+    AddTreePoly(collisionTree.get(), &tri->v[0], &tri->v[1], &tri->v[2],
+                PolyData{nullptr, k, nullptr});
+  }
+  if (addGeometry) {
+    for (int i = 0; i < nodeCount; i++) {
+      RTrackNode* node = nodes[i].get();
+      if (!node->model) continue;
+      if (node->model->GetLODModel(1)) {
+        qwarn("* BUG?: RTrackVRML:CreateAABBTree(); LOD model seen in nodes?!");
+        continue;
+      }
+      if (node->flags & (RTrackNode::FLAG_COLLIDE | RTrackNode::FLAG_SURFACE))
+        faces += AddModel(node->model.get(), building, true, nullptr);
+    }
+  }
+  collisionTree->Build();
+  BuildCastNodes();
+  return faces;
+}
+
+void RTrackVRML::RebuildRayTree() {
+  if (!collisionTree) return;
+  QInfo* ini = GetMainIni();
+  BuildRayTree(nullptr, ini ? ini->GetBool("dev.add_geometry_to_aabb", true) : true);
+}
+
 bool RTrackVRML::CreateAABBTree() {
   boxMin = boxMax = DVector3(0, 0, 0);
   collisionFaceCount = 0;
@@ -449,28 +484,7 @@ bool RTrackVRML::CreateAABBTree() {
   }
   PNewtonGeom* building = geom && !collisionFromCache ? geom.get() : nullptr;
 
-  collisionTree.reset();
-  collisionTree = std::make_unique<DAABBTree>();
-  const RSplineRep& sp = GetSplines();
-  for (int k = 0; k < sp.GetTriangleCount(); k++) {
-    const RSplineTri* tri = sp.GetTriangle(k);
-    AddTreePoly(collisionTree.get(), &tri->v[0], &tri->v[1], &tri->v[2],
-                PolyData{nullptr, k, nullptr});
-  }
-  if (addGeometry) {
-    for (int i = 0; i < nodeCount; i++) {
-      RTrackNode* node = nodes[i].get();
-      if (!node->model) continue;
-      if (node->model->GetLODModel(1)) {
-        qwarn("* BUG?: RTrackVRML:CreateAABBTree(); LOD model seen in nodes?!");
-        continue;
-      }
-      if (node->flags & (RTrackNode::FLAG_COLLIDE | RTrackNode::FLAG_SURFACE))
-        collisionFaceCount += AddModel(node->model.get(), building, true, nullptr);
-    }
-  }
-  collisionTree->Build();
-  BuildCastNodes();
+  collisionFaceCount += BuildRayTree(building, addGeometry);
 
   if (building) {
     qdbg("NT: end coll build - optimize tree (optionally)\n");
@@ -550,6 +564,11 @@ bool RTrackVRML::LoadCachedTree(PNewtonGeom* geom, const char* cachePath, const 
 void RTrackVRML::RayCast(const DVector3& origin, const DVector3& dir, RTrackHit* hit) {
   RSurfaceType* first = GetSurfaceTypeCount() > 0 ? GetSurfaceType(0) : nullptr;
   hit->found = false;
+  if (hit->treeGeneration != treeGeneration) {
+    hit->lastTriangle = nullptr;
+    hit->startNode = nullptr;
+    hit->treeGeneration = treeGeneration;
+  }
   if (collisionTree && !(GetDebugFlags() & DBG_NO_AABB_TREE)) {
     CastContext ctx{origin, dir, hit, &GetSplines(), first, true, false};
     bool done = false;

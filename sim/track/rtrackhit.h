@@ -25,4 +25,7 @@ struct RTrackHit {
   RSurfaceType* surface = nullptr;
   int splineTriangle = -1;
   DAABBPoly* lastTriangle = nullptr;
+  // The track's tree that lastTriangle and startNode belong to; another one makes the cast
+  // forget them.
+  int treeGeneration = 0;
 };

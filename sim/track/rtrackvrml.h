@@ -80,6 +80,9 @@ class RTrackVRML : public RTrack {
   void RunMotionPlugins(int simTimeMs);
   bool GenerateShaderFile(QFile* file) const;
   bool CreateAABBTree();
+  // The wheel rays' triangle tree built again from the spline triangles and the geometry as
+  // they stand now (after the splines were edited); the physics collision tree stays.
+  void RebuildRayTree();
 
   // The object flags of a geometry.ini object key.
   static int ReadObjectFlags(QInfo* info, const char* objectKey);
@@ -131,11 +134,15 @@ class RTrackVRML : public RTrack {
   bool LoadCachedTree(PNewtonGeom* geom, const char* cachePath, const char* keyPath,
                       const TreeSummary& summary);
 
+  // The triangle tree of the wheel rays, with the geometry's faces also into `building` when
+  // given; returns the faces given to it.
+  int BuildRayTree(PNewtonGeom* building, bool addGeometry);
   void BuildCastNodes();
   // The scene the movable objects' models load into: the track's, or one of its own.
   WorldScene* GetMovableScene();
 
   std::vector<CastNode> castNodes;
+  int treeGeneration = 0;  // counts the triangle trees built; hit records keep the one they used
   const DAABBNode* castRoot = nullptr;  // the tree node castNodes[0] stands for
   std::unique_ptr<RTrackNode> nodes[kMaxNodes];
   int nodeCount = 0;

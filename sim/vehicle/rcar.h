@@ -269,6 +269,9 @@ class RCar : public QObject {
   void UpdatePitStop();
   void Hide();
   void Show();
+  // Debug drawing (OpenGL, world coordinates): the body's collision box, translucent green with
+  // its edges and corners.
+  void PaintCollisionBox() const;
   void AddPenalty(int n);
   int GetPenalty() const { return penalty; }
   // Fills the race result for the statistics server; false when this car does not report.

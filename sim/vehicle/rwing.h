@@ -26,6 +26,8 @@ class RWing {
   float GetDownFactor() const { return downFactor; }
   float GetDragFactor() const { return dragFactor; }
   const qstring& GetName() const { return name; }
+  float GetSpan() const { return span; }
+  float GetCord() const { return cord; }
 
  private:
   qstring name;

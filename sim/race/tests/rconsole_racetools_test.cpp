@@ -12,6 +12,7 @@
 
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/device/qpmd.h"
 #include "naxo/script/qscriptblockbuilder.h"
 #include "naxo/script/qscriptsharedvariablestack.h"
 #include "naxo/script/qscripttypeid.h"
@@ -20,6 +21,7 @@
 #include "sim/controls/rmotionfcscontroller.h"
 #include "naxo/device/qmotionfcs.h"
 #include "sim/console/rscript.h"
+#include "sim/race/rmotionlink.h"
 #include "sim/race/rscene.h"
 #include "physics/prigidbody.h"
 #include "sim/track/ranimated.h"
@@ -29,6 +31,7 @@
 #include "sim/track/rsplineline.h"
 #include "sim/track/rsplinerep.h"
 #include "sim/track/rsun.h"
+#include "sim/track/rtrackhit.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rsteeringwheel.h"
@@ -524,4 +527,129 @@ TEST(RConsoleRaceTools, SplineEditingAndSamplePlay) {
   }
   RScript("sampleplay missing.wav loud");
   EXPECT_EQ(r.Last(), "sampleplay: can't load 'missing.wav'.");
+}
+
+TEST(RConsoleRaceTools, BoardAndMotionLinkWords) {
+  CommandRace r;
+  RScript("pmd on");
+  EXPECT_EQ(r.Last(), "No PMD detected.");
+  // A board whose vendor library is not configured: off until the console turns it on.
+  TempDir::WriteFile("board.ini", "pmd\n{\n  enable=0\n}\n");
+  QInfo boardIni("board.ini");
+  QPMD board(&boardIni, "pmd");
+  r.m->SetBoard(&board);
+  RScript("pmd on");
+  EXPECT_EQ(r.Last(), "PMD enabled");
+  EXPECT_TRUE(board.GetFlags() & QPMD::ENABLED);
+  RScript("pmd off");
+  EXPECT_EQ(r.Last(), "PMD disabled");
+  EXPECT_FALSE(board.GetFlags() & QPMD::ENABLED);
+
+  RScript("calibrate pmda2");
+  EXPECT_EQ(r.Last(), "Calibrating; use 'calibrate save' to store.");
+  EXPECT_TRUE(board.GetFlags() & QPMD::CALIBRATING);
+  for (const char* word : {"calibrate pmda4", "calibrate pmda22", "calibrate SAVE"}) {
+    RScript(word);
+    EXPECT_EQ(r.Last(), "Unknown calibrate command (" + std::string(word + 10) + ")");
+  }
+  RScript("calibrate save", RSCRIPT_REMOTE);
+  EXPECT_NE(r.Last().find("Refused from the network"), std::string::npos);
+  EXPECT_TRUE(board.GetFlags() & QPMD::CALIBRATING);
+  std::filesystem::create_directories("data/controls");
+  RScript("calibrate save");
+  EXPECT_EQ(r.Last(), "Calibration saved & stopped.");
+  EXPECT_FALSE(board.GetFlags() & QPMD::CALIBRATING);
+  QInfo controls("data/controls/default.ini");
+  // Calibration starts from the widest limits and narrows to what channel 2 reads.
+  EXPECT_EQ(controls.GetInt("controllers.pmd.analog2.min", -1), 4096);
+  EXPECT_EQ(controls.GetInt("controllers.pmd.analog2.max", -1), 0);
+  EXPECT_EQ(controls.GetInt("controllers.pmd.analog0.max", -1), 4095);
+  r.m->SetBoard(nullptr);
+
+  RMotionLink* link = r.m->GetMotionLink();
+  ASSERT_NE(link, nullptr);
+  RScript("embex aux0 7");
+  EXPECT_EQ(r.Last(), "Set embex aux0 to 7");
+  EXPECT_EQ(link->GetValue(0), 7);
+  RScript("embex motionnoisegain 0.25");
+  EXPECT_EQ(r.Last(), "Set motion noise gain to 0.25");
+  EXPECT_FLOAT_EQ(link->GetMotionNoiseGain(), 0.25f);
+}
+
+TEST(RConsoleRaceTools, EnvironmentMapWordsAndDebugDrawingSwitches) {
+  {
+    CommandRace r;
+    RScript("envmap render");
+    EXPECT_EQ(r.Last(), "** Envmap render_once is not on!");
+    RScript("trackmap save");
+    EXPECT_EQ(r.Last(), "Envmap will be saved in data/dump/track*.tga on next render.");
+    EXPECT_EQ(r.m->GetScene()->GetDumpRequest() & RScene::DUMP_ENVMAP, RScene::DUMP_ENVMAP);
+  }
+  CommandRace r(IniKeys{{"envmap.live_track.render_once", "1"}});
+  r.m->SetEnvFlags(r.m->GetEnvFlags() | 2);  // drawn once
+  RScript("envmap render");
+  EXPECT_EQ(r.Last(), "Rerendering envmap");
+  EXPECT_EQ(r.m->GetEnvFlags(), 1);
+
+  struct Switch {
+    const char* what;
+    unsigned bit;
+    bool second;
+  };
+  const Switch kSwitches[] = {{"carpoints", RManager::DBG_SHOW_CAR_POINTS, false},
+                              {"carbbox", RManager::DBG_SHOW_CAR_BBOX, false},
+                              {"splines", RManager::DBG_SHOW_SPLINES, false},
+                              {"aero", RManager::DBG2_SHOW_AERO, true}};
+  for (const Switch& s : kSwitches) {
+    auto on = [&] {
+      return ((s.second ? r.m->GetDebugFlags2() : r.m->GetDebugFlags()) & s.bit) != 0;
+    };
+    EXPECT_FALSE(on()) << s.what;
+    RScript((std::string("show ") + s.what).c_str());
+    EXPECT_TRUE(on()) << s.what;
+    RScript((std::string("hide ") + s.what).c_str());
+    EXPECT_FALSE(on()) << s.what;
+    EXPECT_FALSE(r.Printed("Did not understand")) << s.what;
+  }
+  RScript("hide carpoint");
+  EXPECT_EQ(r.Last(), "** Did not understand 'hide carpoint'");
+}
+
+TEST(RConsoleRaceTools, AMovedSplineIsFoundAtItsNewPlace) {
+  CommandRace r;
+  RTrackVRML* track = r.m->GetTrack();
+  RSplineRep& splines = track->GetSplines();
+  // A strip 0.5 m over the ground quad, from z 0 to 20 (along +z the left edge is at +x).
+  for (int i = 0; i < 3; i++) {
+    RSplineLine line;
+    line.cp0 = DVector3(5, 0.5, 10 * i);
+    line.cp1 = DVector3(-5, 0.5, 10 * i);
+    ASSERT_TRUE(splines.AddLine(line));
+  }
+  splines.Rebuild();
+  track->RebuildRayTree();  // as a track loaded with these lines
+  auto onSpline = [&](float z, RTrackHit* hit) {
+    track->RayCast(DVector3(0, 5, z), DVector3(0, -10, 0), hit);
+    return hit->found && (hit->flags & RTrackHit::FLAG_SPLINE) != 0 &&
+           std::fabs(hit->position.y - 0.5f) < 1e-3f;
+  };
+  auto fresh = [&](float z) {
+    RTrackHit hit;
+    return onSpline(z, &hit);
+  };
+  // A record kept from cast to cast, as a wheel keeps it: it names the last triangle it hit.
+  RTrackHit kept;
+  EXPECT_TRUE(onSpline(2, &kept));
+  EXPECT_FALSE(fresh(-3));
+  ASSERT_EQ(r.m->GetScene()->GetFocusCar()->GetTrackNode(), 0);
+  RScript("spline move -5");
+  EXPECT_EQ(r.Last(), "Spline 0 moved -5.00");
+  EXPECT_TRUE(fresh(-3)) << "the moved triangles are in the tree at their new place";
+  EXPECT_TRUE(fresh(2));
+  // The kept record's triangle belonged to the old tree: the cast forgets it.
+  EXPECT_TRUE(onSpline(-3, &kept));
+  RScript("spline move 8");
+  EXPECT_FALSE(fresh(2)) << "and gone from where they were";
+  EXPECT_TRUE(fresh(4));
+  EXPECT_FALSE(r.m->IsPaused()) << "the race runs on";
 }

@@ -18,7 +18,6 @@
 #include "sim/race/rscene.h"
 #include "sim/race/rtime.h"
 #include "sim/race/tv.h"
-#include "sim/track/rgridpos.h"
 #include "sim/track/rtrackvrml.h"
 #include "naxo/core/qrect.h"
 #include "sim/vehicle/rbody.h"
@@ -76,13 +75,8 @@ class OverlaysInTheRace : public ::testing::Test {
     m->SetNoControllers(true);
     ASSERT_TRUE(m->Create());
     ASSERT_TRUE(m->LoadTrack("tovik_ring"));
-    car = new RCar("tovik_r1", 0u, m->GetCarHost());
-    ASSERT_TRUE(car->Load());
-    const RGridPos& g = m->GetTrack()->GetGridPos(0);
-    car->Warp(g.from, g.to);
-    ASSERT_TRUE(m->GetScene()->AddCar(car));
-    m->GetScene()->SetFocusCar(car);
-    m->GetScene()->SetCamMode(0);
+    car = AddFocusCarOnGrid(m.get(), "tovik_r1");
+    ASSERT_NE(car, nullptr);
   }
   void TearDown() override {
     if (m && m->GetScene()) m->GetScene()->RemoveAllCars();

@@ -101,12 +101,7 @@ class ScenePaint : public testing::Test {
     keys["resolution.height"] = std::to_string(kHeight);
     keys["textures.enable"] = "1";
     WriteIni("tovik.ini", keys);
-    if (!extra.empty()) {
-      FILE* f = std::fopen("tovik.ini", "a");
-      ASSERT_NE(f, nullptr);
-      std::fputs(extra.c_str(), f);
-      std::fclose(f);
-    }
+    AppendText("tovik.ini", extra);
     m = std::make_unique<RManager>(0);
     m->SetNoControllers(true);
     ASSERT_TRUE(m->Create());

@@ -5,6 +5,11 @@
 #include <fstream>
 
 #include "naxo/core/qdebug.h"
+#include "sim/race/rmanager.h"
+#include "sim/race/rscene.h"
+#include "sim/track/rgridpos.h"
+#include "sim/track/rtrackvrml.h"
+#include "sim/vehicle/rcar.h"
 #include "testsupport/quadmodel.h"
 #include "testsupport/tempdir.h"
 
@@ -128,4 +133,25 @@ void WritePointToPointTrack() {
       "    to\n    {\n      x=5\n      y=0\n      z=5\n    }\n  }\n"
       "  line1\n  {\n    from\n    {\n      x=-5\n      y=0\n      z=500\n    }\n"
       "    to\n    {\n      x=5\n      y=0\n      z=500\n    }\n  }\n}\n");
+}
+
+void AppendText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::app) << text;
+}
+
+RCar* AddFocusCarOnGrid(RManager* m, const char* folder, int slot) {
+  auto* car = new RCar(folder, 0u, m->GetCarHost());
+  if (!car->Load() || !m->GetTrack()) {
+    delete car;
+    return nullptr;
+  }
+  const RGridPos& g = m->GetTrack()->GetGridPos(slot);
+  car->Warp(g.from, g.to);
+  if (!m->GetScene()->AddCar(car)) {
+    delete car;
+    return nullptr;
+  }
+  m->GetScene()->SetFocusCar(car);
+  m->GetScene()->SetCamMode(0);
+  return car;
 }

@@ -14,6 +14,14 @@ using IniKeys = std::map<std::string, std::string>;
 // Writes the dotted keys as a nested ini tree. Writing the main ini ("tovik.ini") also puts
 // the race display's images into data/images, which every manager needs.
 void WriteIni(const std::string& path, const IniKeys& keys);
+// Appends text to a file as it stands: ini text that WriteIni cannot give, such as a key that
+// is also the group of further keys.
+void AppendText(const std::string& path, const std::string& text);
+// Loads the car (a folder of data/cars) onto grid place `slot` of the manager's track, adds it
+// to the scene as its focus car and looks through its camera. Null when it does not load.
+class RCar;
+class RManager;
+RCar* AddFocusCarOnGrid(RManager* m, const char* folder, int slot = 0);
 // Copies the race display's images of the source tree into ./data/images.
 void InstallRaceImages();
 // Copies folders of the source tree's data (such as "cars/tovik_r1") into ./data.
