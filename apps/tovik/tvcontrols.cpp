@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -427,9 +428,9 @@ void RefreshRow(int row) {
   const bool analog = c->IsMakeAnalog() || c->GetAxis() >= 0;
   w.analog->SetState(analog);
   w.analog->SetCaption(analog ? "Analog" : "Digital");
-  w.rise->SetValue(static_cast<int>(c->GetSensitivityRise() * 100.0f));
-  w.fall->SetValue(static_cast<int>(c->GetSensitivityFall() * 100.0f));
-  w.linearity->SetValue(static_cast<int>(c->GetLinearity() * 100.0f));
+  w.rise->SetValue(static_cast<int>(std::lround(c->GetSensitivityRise() * 100.0f)));
+  w.fall->SetValue(static_cast<int>(std::lround(c->GetSensitivityFall() * 100.0f)));
+  w.linearity->SetValue(static_cast<int>(std::lround(c->GetLinearity() * 100.0f)));
 }
 
 void DestroyRows() {

@@ -13,6 +13,7 @@
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rcheck.h"
 #include "apps/tovik/rmenu.h"
+#include "apps/tovik/rprop.h"
 #include "apps/tovik/tvoptions.h"
 #include "apps/tovik/tvselect.h"
 #include "naxo/core/qinfo.h"
@@ -279,6 +280,45 @@ TEST_F(ControlsGL, KeysAndMouseButtonsBindWithTheirRowsDefaultsEnterAndEscBindNo
   // The spares nobody bound are not written; the demo's own file is left alone.
   EXPECT_EQ(ControlsFile().find("automatic"), std::string::npos) << ControlsFile();
   EXPECT_EQ(TempDir::ReadFile("data/controls/keyboard.ini"), keyboardFile);
+}
+
+TEST_F(ControlsGL, AdvancedRowsShapeTheBinding) {
+  std::string digital, analog;
+  bool madeAnalog = false;
+  int rise = 0, linearity = 0;
+  float controlRise = 0, controlLinearity = 0;
+  Then([&] { Key(SDL_SCANCODE_F5); });
+  Then([&] {
+    digital = tvGetControlsAnalogCheck(ROW_BRAKE)->GetCaption();
+    ClickWidget(tvGetControlsAnalogCheck(ROW_BRAKE));
+  });
+  Then([&] {
+    analog = tvGetControlsAnalogCheck(ROW_BRAKE)->GetCaption();
+    madeAnalog = tvGetControlsRowControl(ROW_BRAKE)->IsMakeAnalog();
+    // Beside the knobs: one page up on the rise slider, one down on the linearity slider.
+    const QRect r = tvGetControlsSlider(ROW_BRAKE, 0)->GetRect();
+    Click(r.x + r.width - 2, r.y + r.height / 2);
+  });
+  Then([&] {
+    const QRect l = tvGetControlsSlider(ROW_BRAKE, 2)->GetRect();
+    Click(l.x + 2, l.y + l.height / 2);
+  });
+  Then([&] {
+    rise = tvGetControlsSlider(ROW_BRAKE, 0)->GetValue();
+    linearity = tvGetControlsSlider(ROW_BRAKE, 2)->GetValue();
+    controlRise = tvGetControlsRowControl(ROW_BRAKE)->GetSensitivityRise();
+    controlLinearity = tvGetControlsRowControl(ROW_BRAKE)->GetLinearity();
+    Key(SDL_SCANCODE_ESCAPE);
+  });
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  EXPECT_FALSE(tvSetupControls());
+  EXPECT_EQ(digital, "Digital");  // the demo's brake key has no ramp
+  EXPECT_EQ(analog, "Analog");
+  EXPECT_TRUE(madeAnalog);
+  EXPECT_GT(rise, 20);
+  EXPECT_FLOAT_EQ(controlRise, static_cast<float>(rise) * 0.01f);
+  EXPECT_LT(linearity, 100);
+  EXPECT_FLOAT_EQ(controlLinearity, static_cast<float>(linearity) * 0.01f);
 }
 
 TEST_F(ControlsGL, WithoutJoysticksAutodetectWritesTheMousePresetAndTrackIRBindsThePOVs) {
