@@ -73,16 +73,17 @@ const FunctionRow kRows[TV_CONTROL_ROWS] = {
 // One poll of a device: 8 axes, 4 hats, 32 buttons.
 struct Snapshot {
   static constexpr int kAxes = 8, kHats = 4, kButtons = 32;
+  static constexpr size_t kHatBase = kAxes, kButtonBase = kAxes + kHats;
   std::array<int, kAxes + kHats + kButtons> v{};
   int& Axis(int i) { return v[static_cast<size_t>(i)]; }
-  int Button(int i) const { return v[static_cast<size_t>(kAxes + kHats + i)]; }
+  int Button(int i) const { return v[kButtonBase + static_cast<size_t>(i)]; }
   void Read(const QDXJoy* joy) {
     for (int i = 0; i < kAxes; i++)
       v[static_cast<size_t>(i)] = joy->GetAxis(i);
     for (int i = 0; i < kHats; i++)
-      v[static_cast<size_t>(kAxes + i)] = joy->GetPOV(i);
+      v[kHatBase + static_cast<size_t>(i)] = joy->GetPOV(i);
     for (int i = 0; i < kButtons; i++)
-      v[static_cast<size_t>(kAxes + kHats + i)] = joy->GetButton(i);
+      v[kButtonBase + static_cast<size_t>(i)] = joy->GetButton(i);
   }
 };
 

@@ -355,6 +355,29 @@ TEST_F(ControlsGL, WithoutJoysticksAutodetectWritesTheMousePresetAndTrackIRBinds
   EXPECT_EQ(warnings.Count("failed to remove"), 0) << warnings.All();
 }
 
+TEST_F(ControlsGL, MouseWritesTheMousePresetBesideAWheel) {
+  VirtualJoystick wheel("Tovik Test Wheel");
+  ASSERT_TRUE(wheel.IsAttached());
+  std::string steer, throttle, found;
+  Then([&] { ClickWidget(tvGetLowButton(LOW_MOUSE)); });
+  Then([&] {
+    steer = tvGetControlsAssignment(ROW_STEER_LEFT);
+    throttle = tvGetControlsAssignment(ROW_ACCELERATE);
+    found = tvGetControlsReadout(0);
+    ClickWidget(tvGetLowButton(LOW_CANCEL));
+  });
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  EXPECT_FALSE(tvSetupControls());
+  EXPECT_EQ(steer, "Mouse/X-");
+  EXPECT_EQ(throttle, "Mouse/Y-");
+  EXPECT_EQ(found, "Controllers found: 1");
+  // Cancel keeps what the preset wrote: the file is the mouse preset plus the wheel.
+  QInfo file("data/controls/default.ini");
+  EXPECT_EQ(file.GetInt("controllers.mouse.shiftdown.button", -1), 2);
+  EXPECT_EQ(file.GetInt("controllers.joystick0.index", -1), 0);
+  EXPECT_FALSE(file.PathExists("controllers.keyboard.throttle"));
+}
+
 TEST_F(ControlsGL, EnteringKeepsTheWheelsTunedForceFeedbackAndDropsGroupsBeyondTheCount) {
   JsHapticOpener previous =
       JsSetHapticOpener([](const char*) { return std::make_unique<JsRecordingHaptic>(); });
