@@ -37,22 +37,20 @@ function(tovik_library name)
   endif()
 endfunction()
 
-# tovik_tests(<library> [DEPS <targets>...] [LOCK <resource>] [SLOW <test names>...])
+# tovik_tests(<library> [DEPS <targets>...] [LOCK <resource> [LOCKED <test names>...]]
+#             [SLOW <test names>...])
 # Every tests/*_test.cpp becomes one program. The label comes from the name:
 # *_gl_test.cpp needs a display, *_net_test.cpp loopback sockets,
 # *_audio_test.cpp a sound device; everything else is "unit". Tests run in the
 # folder's tests/ directory of the build tree, so fixtures written there stay
 # apart from the sources. Tests that name the same LOCK never run at the same
-# time (devices that every process on the machine sees).
+# time (devices that every process on the machine sees); with LOCKED only the programs named
+# there take the lock.
 function(tovik_tests lib)
   if(NOT TOVIK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LOCK" "DEPS;SLOW" ${ARGN})
-  set(lock "")
-  if(ARG_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_LOCK})
-  endif()
+  cmake_parse_arguments(ARG "" "LOCK" "DEPS;SLOW;LOCKED" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
   set(support "")
   file(GLOB support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp")
@@ -70,6 +68,10 @@ function(tovik_tests lib)
     set(timeout "")
     if(base IN_LIST ARG_SLOW)
       set(timeout TIMEOUT 900)
+    endif()
+    set(lock "")
+    if(ARG_LOCK AND (NOT ARG_LOCKED OR base IN_LIST ARG_LOCKED))
+      set(lock RESOURCE_LOCK ${ARG_LOCK})
     endif()
     set(exe ${lib}_${base})
     add_executable(${exe} ${src} ${support})

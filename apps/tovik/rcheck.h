@@ -15,6 +15,12 @@ class RCheck : public QCheck {
   void Paint(int arg) override;
   // 0 white text with a shadow, 1 black text.
   void SetTextStyle(int s) { textStyle = s; }
+  // The caption drawn beside the box; the widget keeps its size.
+  void SetCaption(const char* text) {
+    caption = text ? text : "";
+    SetText(text);
+  }
+  const char* GetCaption() const { return caption.cstr(); }
 
  private:
   DTexFont* font;

@@ -9,6 +9,7 @@
 #include "apps/tovik/menuprop.h"
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rprop.h"
+#include "apps/tovik/tvcontrols.h"
 #include "apps/tovik/tvmenu.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qevent.h"
@@ -187,8 +188,7 @@ int SetupClick(const QEvent* e, void* user) {
   ShowSetupButtons(false);
   if (which == 0) tvSetupGfx(ini);
   if (which == 1) tvSetupAudio(ini);
-  // The controls screen is not part of this program yet.
-  if (which == 2) qwarn("Menu: 'Controls' is not available");
+  if (which == 2) tvSetupControls();
   if (which == 3) tvSetupGameplay(ini);
   // The screens show the main menu's items again when they end; this menu stays over them.
   tvHideMenuItems();

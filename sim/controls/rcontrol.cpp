@@ -138,6 +138,25 @@ void RControl::NormalizeRange() {
   Recalibrate();
 }
 
+void RControl::Clear() {
+  flags = 0;
+  axis = button = pov = -1;
+  key = 0;
+  SetRange(0, 1000);
+  threshold = 0;
+  linearity = 1.0f;
+  sensitivityRise = 5.0f;
+  sensitivityFall = 50.0f;
+  raw = ramp = value = 0.0f;
+  controller = nullptr;
+}
+
+void RControl::SetRange(int minimum, int maximum) {
+  min = minLimit = minimum;
+  max = maxLimit = maximum;
+  Recalibrate();
+}
+
 void RControl::Recalibrate() {
   lower = min;
   range = static_cast<int64_t>(max) - min;

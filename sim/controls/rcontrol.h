@@ -27,6 +27,9 @@ class RControl {
   void Step(float dt);
   // Orders min and max; min = max leaves an axis that reads 0.
   void NormalizeRange();
+  // No binding: no axis, button, hat or key, range 0..1000, linearity 1, rise 5, fall 50, no
+  // controller, no flags.
+  void Clear();
 
   float GetValue() const { return value; }
   void SetValue(float v) { value = v; }
@@ -37,6 +40,22 @@ class RControl {
   bool IsInverted() const { return (flags & INVERTED) != 0; }
 
   void SetController(RController* c) { controller = c; }
+  // A new binding (the controls set-up); each one input. SetRange takes the range as found
+  // (NormalizeRange orders it).
+  void SetAxis(int a) { axis = a >= 0 && a < kAxes ? a : -1; }
+  void SetButton(int b) { button = b; }
+  void SetKey(int code) { key = code; }
+  void SetRange(int minimum, int maximum);
+  void SetMakeAnalog(bool on) {
+    if (on)
+      flags |= MAKE_ANALOG;
+    else
+      flags &= ~MAKE_ANALOG;
+  }
+  bool IsMakeAnalog() const { return (flags & MAKE_ANALOG) != 0; }
+  void SetLinearity(float l) { linearity = l; }
+  void SetSensitivityRise(float s) { sensitivityRise = s; }
+  void SetSensitivityFall(float s) { sensitivityFall = s; }
   RController* GetController() const { return controller; }
   uint32_t GetFlags() const { return flags; }
   int GetAxis() const { return axis; }

@@ -60,6 +60,8 @@ class RController {
   virtual const char* GetDeviceName() const { return ""; }
   virtual int GetDeviceExtensions() const { return 0; }
   virtual bool DeviceCanForceFeedback() const { return false; }
+  // The device's position among the attached game controllers; -1 without one.
+  virtual int GetDeviceIndex() const { return -1; }
 
   // Poll (or Output) when the period has passed since the last time, or time went back.
   void PollIfDue();

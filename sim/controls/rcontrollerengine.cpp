@@ -8,6 +8,7 @@
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
 #include "naxo/core/qinfoiterator.h"
+#include "naxo/core/qinfonode.h"
 #include "naxo/core/qstring.h"
 #include "naxo/core/qsystem.h"
 #include "sim/controls/rcontrol.h"
@@ -83,10 +84,13 @@ void RControllerEngine::Print(const char* fmt, ...) const {
   host->Print(text);
 }
 
-std::unique_ptr<QInfo> RControllerEngine::OpenControlsFile() const {
+std::unique_ptr<QInfo> RControllerEngine::OpenControlsFile(const char* wanted) const {
   const QInfo* ini = host->GetMainIni();
   char fileName[256] = "default.ini";
-  if (ini) ini->GetString("ini.controls", fileName, "default.ini");
+  if (wanted)
+    snprintf(fileName, sizeof(fileName), "%s", wanted);
+  else if (ini)
+    ini->GetString("ini.controls", fileName, "default.ini");
   auto info = std::make_unique<QInfo>(host->FindFile(fileName, kFolder), QInfo::QUIET);
   char fallback[256] = "";
   if (ini) ini->GetString("ini.controls_fallback", fallback, "");
@@ -143,9 +147,9 @@ bool RControllerEngine::AddController(std::unique_ptr<RController> controller) {
   return true;
 }
 
-bool RControllerEngine::LoadControllers() {
+bool RControllerEngine::LoadControllers(const char* fileName) {
   if (host->IsMultiviewSlave()) return true;
-  std::unique_ptr<QInfo> info = OpenControlsFile();
+  std::unique_ptr<QInfo> info = OpenControlsFile(fileName);
   if (info->GetInt("global.free_shifting", 0) != 0)
     flags |= FREE_SHIFTING;
   else
@@ -173,12 +177,16 @@ bool RControllerEngine::LoadControllers() {
   return true;
 }
 
-bool RControllerEngine::SaveControllers() {
-  std::unique_ptr<QInfo> info = OpenControlsFile();
-  info->Delete("global");
-  info->Delete("controllers");
-  if (!info->Write()) return false;
-  info = OpenControlsFile();
+bool RControllerEngine::SaveControllers(const char* fileName) {
+  std::unique_ptr<QInfo> info = OpenControlsFile(fileName);
+  // The old groups are deleted and set aside under a name no dotted path reaches, so the new
+  // ones are built beside them and the file is written once.
+  for (const char* group : {"global", "controllers"}) {
+    while (QInfoNode* old = info->FindNode(group)) {
+      if (!info->Delete(group)) break;
+      old->SetName("replaced.group");
+    }
+  }
   info->SetInt("global.free_shifting", (flags & FREE_SHIFTING) ? 1 : 0);
   if (flags & GEARBOX_C2) info->SetInt("global.gearbox_c2", 1);
   info->SetInt("controllers.mouse.enable", 1);
@@ -186,21 +194,17 @@ bool RControllerEngine::SaveControllers() {
   char k[256];
   for (int i = 0; i < controllerCount; i++) {
     const RController* c = controllers[i].get();
-    char keyName[32];
-    if (i == 0)
-      snprintf(keyName, sizeof(keyName), "mouse");
-    else if (i == 1)
-      snprintf(keyName, sizeof(keyName), "keyboard");
-    else
-      snprintf(keyName, sizeof(keyName), "joystick%d", i - 2);
+    // Each controller keeps its own group, so its device keys stay beside the bindings that
+    // are written under its name below, whatever order the file gave.
+    const char* keyName = c->GetName().cstr();
     snprintf(k, sizeof(k), "controllers.%s.enable", keyName);
     info->SetInt(k, 1);
-    if (i < 2 || strcmp(c->GetTypeName(), "joystick") != 0) continue;
+    if (strcmp(c->GetTypeName(), "joystick") != 0) continue;
     auto set = [&](const char* what, int v) {
       snprintf(k, sizeof(k), "controllers.%s.%s", keyName, what);
       info->SetInt(k, v);
     };
-    set("index", i - 2);
+    set("index", c->GetDeviceIndex() >= 0 ? c->GetDeviceIndex() : i - 2);
     snprintf(k, sizeof(k), "controllers.%s.name", keyName);
     info->SetString(k, CleanName(c->GetDeviceName()).c_str());
     set("extensions", c->GetDeviceExtensions());
@@ -221,10 +225,10 @@ bool RControllerEngine::SaveControllers() {
   }
   for (int i = 0; i < kControls; i++) {
     const RControl* control = controls[i];
-    if (!control) continue;
-    const RController* owner = control->GetController();
-    snprintf(k, sizeof(k), "controllers.%s.%s", owner ? owner->GetName().cstr() : "",
-             kControlNames[i]);
+    // A control bound to nothing has no controller group to go under.
+    const RController* owner = control ? control->GetController() : nullptr;
+    if (!owner) continue;
+    snprintf(k, sizeof(k), "controllers.%s.%s", owner->GetName().cstr(), kControlNames[i]);
     if (!control->Save(info.get(), k)) return false;
   }
   return info->Write();

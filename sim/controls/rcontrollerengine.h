@@ -60,15 +60,18 @@ class RControllerEngine : public QObject {
   // "steerleft" .. "prev_camera"; "T_???" outside 0..38.
   static const char* GetControlName(int index);
 
-  // The controls file (ini.controls in data/controls, with ini.controls_fallback behind it).
-  std::unique_ptr<QInfo> OpenControlsFile() const;
+  // The controls file (ini.controls in data/controls, or fileName there when given, with
+  // ini.controls_fallback behind it).
+  std::unique_ptr<QInfo> OpenControlsFile(const char* fileName = nullptr) const;
   // Creates the controllers of the file's "controllers" section; nothing on a multiview slave.
-  bool LoadControllers();
+  bool LoadControllers(const char* fileName = nullptr);
   // Appends a created controller (the controls set-up adds what it scanned); false, and the
   // controller is dropped, when 20 are present.
   bool AddController(std::unique_ptr<RController> controller);
-  // Writes the present configuration back to the controls file.
-  bool SaveControllers();
+  // Writes the present configuration into the controls file (or fileName in data/controls) in
+  // one write, so a failed save keeps the old file whole. Controls bound to no controller are
+  // not written.
+  bool SaveControllers(const char* fileName = nullptr);
 
   // One life-cycle operation for every enabled controller; false when one of them refused.
   bool Connect();

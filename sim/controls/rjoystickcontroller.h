@@ -31,6 +31,7 @@ class RJoystickController : public RController {
   const char* GetDeviceName() const override;
   int GetDeviceExtensions() const override;
   bool DeviceCanForceFeedback() const override;
+  int GetDeviceIndex() const override { return index; }
 
   int GetIndex() const { return index; }
   QDXJoy* GetDevice() const { return device.get(); }

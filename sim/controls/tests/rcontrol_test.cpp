@@ -206,3 +206,34 @@ TEST(RControl, UnboundControlKeepsItsValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RControl, ClearDropsTheBindingAndANewRangeIsNormalised) {
+  Bound b({"axis=y", "min=200", "max=800", "negate=1", "make_analog=1", "linearity=0.3",
+           "sensitivity_rise=2", "key=q"});
+  b.control.Clear();
+  EXPECT_EQ(b.control.GetAxis(), -1);
+  EXPECT_EQ(b.control.GetButton(), -1);
+  EXPECT_EQ(b.control.GetPOV(), -1);
+  EXPECT_EQ(b.control.GetKey(), 0);
+  EXPECT_EQ(b.control.GetMin(), 0);
+  EXPECT_EQ(b.control.GetMax(), 1000);
+  EXPECT_EQ(b.control.GetFlags(), 0u);
+  EXPECT_FLOAT_EQ(b.control.GetLinearity(), 1.0f);
+  EXPECT_FLOAT_EQ(b.control.GetSensitivityRise(), 5.0f);
+  EXPECT_FLOAT_EQ(b.control.GetSensitivityFall(), 50.0f);
+  EXPECT_EQ(b.control.GetController(), nullptr);
+  // A pedal found resting at 1000 and pressed to -1000: inverted full axis.
+  b.control.SetController(&b.device);
+  b.control.SetAxis(0);
+  b.control.SetRange(1000, -1000);
+  b.control.NormalizeRange();
+  EXPECT_TRUE(b.control.IsInverted());
+  EXPECT_EQ(b.control.GetMin(), -1000);
+  EXPECT_EQ(b.control.GetMax(), 1000);
+  EXPECT_FLOAT_EQ(b.Axis(1.0f), 0.0f);
+  EXPECT_FLOAT_EQ(b.Axis(-1.0f), 1.0f);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "sim/controls/rmousecontroller.h"
 #include "sim/vehicle/rcarcontrols.h"
 #include "support/testcontrolhost.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 
@@ -290,6 +291,7 @@ TEST(RControllerEngine, SavedDeviceNameStaysOneValue) {
   r.engine->LoadControllers();
   auto wheel = std::make_unique<TestDevice>(&r.host);
   wheel->typeName = "joystick";
+  wheel->SetName("joystick0");
   wheel->deviceName = "Wheel\n[evil]\r\x01 X";
   wheel->deviceFF = true;
   wheel->Enable();
@@ -302,6 +304,61 @@ TEST(RControllerEngine, SavedDeviceNameStaysOneValue) {
   EXPECT_FALSE(saved.PathExists("evil"));
   EXPECT_EQ(saved.GetInt("controllers.joystick0.index", -1), 0);
   EXPECT_EQ(saved.GetInt("controllers.joystick0.friction", 0), 3000);
+}
+
+TEST(RControllerEngine, ASaveCutShortKeepsTheOldFileWhole) {
+  Rig r("setup.ini");
+  r.engine->LoadControllers();
+  const std::string before = TempDir::ReadFile(r.dir.File("setup.ini"));
+  // Room for a file without its controllers, not for the whole new one.
+  for (FileSizeCut cut : {FileSizeCut::WRITE_FAILS, FileSizeCut::SIGNAL_ENDS_PROCESS})
+    RunWithFileSizeLimit(100, cut, [&] { return r.engine->SaveControllers(); });
+  EXPECT_EQ(TempDir::ReadFile(r.dir.File("setup.ini")), before);
+}
+
+TEST(RControllerEngine, SavingUnderAnotherNameAndUnboundControls) {
+  Rig r("setup.ini");
+  r.engine->LoadControllers();
+  const std::string named = TempDir::ReadFile(r.dir.File("setup.ini"));
+  // A control of no controller (one the controls set-up added) has no group to go under; a
+  // bound one lands under its controller.
+  RControl spare, bound;
+  bound.Clear();
+  bound.SetKey('L');
+  bound.SetController(r.engine->GetController(1));
+  r.engine->SetControl(RControllerEngine::CONTROL_HORN, &spare);
+  r.engine->SetControl(26, &bound);  // lights
+  ASSERT_TRUE(r.engine->SaveControllers("other.ini"));
+  const std::string saved = TempDir::ReadFile(r.dir.File("other.ini"));
+  EXPECT_EQ(saved.find("horn"), std::string::npos) << saved;
+  QInfo other(r.dir.File("other.ini").c_str());
+  EXPECT_STREQ(other.GetStringStatic("controllers.keyboard.lights.key", ""), "l");
+  EXPECT_STREQ(other.GetStringStatic("controllers.keyboard.throttle.key", ""), "up");
+  EXPECT_EQ(other.GetInt("global.gearbox_c2", 0), 1);
+  // The file the main ini names is not touched; the other one loads by its name.
+  EXPECT_EQ(TempDir::ReadFile(r.dir.File("setup.ini")), named);
+  RControllerEngine again(&r.host);
+  again.LoadControllers("other.ini");
+  ASSERT_NE(again.GetControl(26), nullptr);
+  EXPECT_EQ(again.GetControl(26)->GetKey(), 'L');
+}
+
+TEST(RControllerEngine, SavedControllersKeepTheirOwnGroupsInAnyOrder) {
+  WarningCapture warnings(WarningCapture::MUTE_DEBUG);
+  Rig r("order.ini",
+        "controllers\n{\n  keyboard\n  {\n    throttle\n    {\n      key=up\n    }\n  }\n"
+        "  joystick1\n  {\n    index=1\n    brakes\n    {\n      axis=y\n    }\n  }\n"
+        "  mouse\n  {\n  }\n}\n");
+  r.engine->LoadControllers();
+  ASSERT_EQ(r.engine->GetControllerCount(), 3);
+  ASSERT_TRUE(r.engine->SaveControllers());
+  const std::string saved = TempDir::ReadFile(r.dir.File("order.ini"));
+  EXPECT_EQ(saved.find("joystick0"), std::string::npos) << saved;
+  QInfo info(r.dir.File("order.ini").c_str());
+  EXPECT_EQ(info.GetInt("controllers.joystick1.index", -1), 1);
+  EXPECT_STREQ(info.GetStringStatic("controllers.joystick1.brakes.axis", ""), "y");
+  EXPECT_STREQ(info.GetStringStatic("controllers.keyboard.throttle.key", ""), "up");
+  EXPECT_EQ(info.GetInt("controllers.mouse.enable", 0), 1);
 }
 
 TEST(RControllerEngineDeath, DuplicateNameIsFatal) {
