@@ -7,7 +7,8 @@ transparent at the rim. gravel and grass (32 x 32): a few small hard grains and 
 (16 x 16): a bright dot. flame (32 x 32): the exhausts' backfire glow. snowflake (32 x 32): a soft white dot. rain01 (256 x 256): thin vertical
 streaks of differing length and strength on transparency, tiling in both directions.
 skidmark (64 x 64): a tyre band, opaque white with darker tread lines (the node draws it black
-and scales its alpha). Only the standard library is used, so any Python 3 runs it.
+and scales its alpha). lightflare (64 x 64): the cars' lamp flares, a white glow with four
+thin rays, drawn added to the picture and tinted by each flare's colour. Only the standard library is used, so any Python 3 runs it.
 """
 import math
 import os
@@ -84,6 +85,24 @@ def flame(size):
     return rows
 
 
+def light_flare(size):
+    """A white glow, brightest at the centre, with faint rays along the two axes."""
+    c = (size - 1) / 2.0
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            dx, dy = (x - c) / c, (y - c) / c
+            d = math.hypot(dx, dy)
+            glow = max(0.0, 1.0 - d) ** 2.5
+            rays = max(0.0, 1.0 - d) * (math.exp(-(dy * 24) ** 2) + math.exp(-(dx * 24) ** 2))
+            v = min(1.0, glow + 0.6 * rays)
+            g = int(round(255 * v))
+            row.append((g, g, g, g))
+        rows.append(row)
+    return rows
+
+
 def skid(size):
     rows = []
     for y in range(size):
@@ -107,6 +126,7 @@ def main():
         "snowflake.tga": (32, puff(32, 2.0, 0.0, 7)),
         "rain01.tga": (256, rain(256, 8)),
         "skidmark.tga": (64, skid(64)),
+        "lightflare.tga": (64, light_flare(64)),
     }
     for name, (size, pixels) in images.items():
         write_tga(os.path.join(out, name), size, size, pixels)

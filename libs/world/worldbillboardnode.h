@@ -86,6 +86,7 @@ class WorldFlareNode : public WorldSelfPaintNode {
   void SetNormal(const DVector3& n);
   void SetSize(float size, float horizontalScale);
   void SetTexture(DTexture* t) { texture = t; }
+  DTexture* GetTexture() const { return texture; }
   const DVector3& GetNormal() const { return normal; }
   // The alpha of the last paint; 0 when it was not drawn.
   float GetLastAlpha() const { return lastAlpha; }

@@ -47,4 +47,9 @@ struct WorldRenderBlock {
   const WorldPaintDescriptor* paint = nullptr;
   const WorldTangentArrays* tangents = nullptr;
   const WorldSkin* skin = nullptr;
+  // The float scene variable a WorldVarNode above the node bound when the block was taken, and
+  // its value then; the block's programs get it in place of the scene-wide value, so that
+  // every car's brake shows its own heat. -1: none.
+  int varIndex = -1;
+  float varValue = 0.0f;
 };

@@ -269,7 +269,10 @@ bool InRenderOrder(const WorldRenderBlock& a, const WorldRenderBlock& b) {
 }
 
 bool SameShaderRun(const WorldRenderBlock& a, const WorldRenderBlock& b) {
-  return a.shader == b.shader && !a.modelMatrix && !b.modelMatrix;
+  // The programs' parameters are set once per run: a block with its own variable value starts
+  // a new one.
+  return a.shader == b.shader && !a.modelMatrix && !b.modelMatrix && a.varIndex == b.varIndex &&
+         a.varValue == b.varValue;
 }
 
 }  // namespace

@@ -630,4 +630,7 @@ void WorldRenderer::SetShaderParameters(const DShader* shader, int program,
   const int heat = scene->FindVar("heat");
   if (heat >= 0 && scene->GetVarType(heat) == WorldScene::VAR_FLOAT)
     scalar("heat", scene->GetVarFloat(heat));
+  // The block's own value of its bound variable comes last and wins.
+  if (block && block->varIndex >= 0 && scene->GetVarType(block->varIndex) == WorldScene::VAR_FLOAT)
+    scalar(scene->GetVarName(block->varIndex), block->varValue);
 }

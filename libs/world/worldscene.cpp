@@ -210,6 +210,8 @@ WorldRenderBlock* WorldScene::ReserveRenderBlock() {
   b->paint = nullptr;
   b->tangents = nullptr;
   b->skin = nullptr;
+  b->varIndex = boundVar;
+  b->varValue = boundValue;
   return b;
 }
 
@@ -503,6 +505,7 @@ void WorldScene::CullAndCollect(DCamera* cam) {
   frustum->SetFromGL();
   cam->zFar = storedFar;
   FillCullInfo(&info, cam);
+  BindVar(-1, 0.0f);
   Traverse(root, &info);
   if (f < 1.0f) {
     renderer->SortBySize(blocks.get(), blockCount);

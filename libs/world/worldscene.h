@@ -157,6 +157,14 @@ class WorldScene {
   // Store without a type check.
   void SetVarInt(int index, int value);
   void SetVarFloat(int index, float value);
+  // The variable that the blocks taken from now on carry with their own value (-1: none);
+  // WorldVarNode binds it over its subtree during the cull walk.
+  void BindVar(int index, float value) {
+    boundVar = index;
+    boundValue = value;
+  }
+  int GetBoundVar() const { return boundVar; }
+  float GetBoundValue() const { return boundValue; }
 
   WorldDetailController& GetDetailController() { return detail; }
   void SetDesiredFPS(int fps) { detail.SetDesiredFPS(fps); }
@@ -264,6 +272,8 @@ class WorldScene {
   DMatrix4 blockMatrix;
   Var vars[kMaxVars];
   int varCount = 0;
+  int boundVar = -1;
+  float boundValue = 0.0f;
   WorldNode* postFrameNodes[kMaxPostFrameEntries] = {};
   uint8_t postFrameLeave[kMaxPostFrameEntries] = {};
   int postFrameCount = 0;

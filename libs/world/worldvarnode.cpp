@@ -11,6 +11,17 @@ WorldVarNode::WorldVarNode(WorldScene* s, const char* v)
 
 int WorldVarNode::Enter(WorldCullInfo* info) {
   (void)info;
-  if (varIndex >= 0) GetScene()->SetVarFloat(varIndex, value);
+  if (varIndex < 0) return 0;
+  WorldScene* s = GetScene();
+  s->SetVarFloat(varIndex, value);
+  outerIndex = s->GetBoundVar();
+  outerValue = s->GetBoundValue();
+  s->BindVar(varIndex, value);
+  return 0;
+}
+
+int WorldVarNode::Leave(WorldCullInfo* info) {
+  (void)info;
+  if (varIndex >= 0) GetScene()->BindVar(outerIndex, outerValue);
   return 0;
 }

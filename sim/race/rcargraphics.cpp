@@ -1,5 +1,7 @@
 #include "sim/race/rcargraphics.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include "naxo/app/qbitmap.h"
 #include "naxo/core/qdebug.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/core/qrect.h"
 #include "naxo/core/qsystem.h"
 #include "sim/present/rcaraudio.h"
 #include "sim/race/rcareffects.h"
@@ -14,6 +17,7 @@
 #include "sim/race/rcarprojshadow.h"
 #include "sim/race/rexhaust.h"
 #include "sim/race/rmodel.h"
+#include "sim/race/tv.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
 #include "sim/vehicle/rcar.h"
@@ -28,7 +32,9 @@
 #include "world/worldscene.h"
 #include "world/worldtransformationnode.h"
 #include "world/worldvarnode.h"
+#include "zq/shader/dshader.h"
 #include "zq/texture/dbitmaptexture.h"
+#include "zq/texture/dtexfont.h"
 #include "zq/texture/zqdraw.h"
 
 namespace {
@@ -197,17 +203,24 @@ void RCarGraphics::UpdateFrame(bool cockpit, bool localCarSilent) {
 }
 
 void RCarGraphics::UpdateOverlays(bool shadowShown, bool nameShown) {
+  // Both belong to the car's picture: a hidden car has neither.
+  if (car->GetFlags() & RCar::HIDDEN) shadowShown = nameShown = false;
   if (shadow) {
     if (shadowShown) {
       shadow->Show();
       // Without a ground plane (a wheel fully sunk, or fewer than three wheels down) the
       // corners are all zero: nothing is drawn.
       const RCar::SimpleShadow sh = car->ComputeSimpleShadow();
+      // The quad faces up (counter-clockwise seen from above) whichever side the car's wheels
+      // are numbered from, since the node draws front faces only.
+      const DVector3 a = sh.corner[1] - sh.corner[0], b = sh.corner[2] - sh.corner[0];
+      const bool up = a.z * b.x - a.x * b.z >= 0;
       float xyz[12];
       for (int i = 0; i < 4; i++) {
-        xyz[3 * i] = sh.corner[i].x;
-        xyz[3 * i + 1] = sh.corner[i].y;
-        xyz[3 * i + 2] = sh.corner[i].z;
+        const DVector3& p = sh.corner[up ? i : 3 - i];
+        xyz[3 * i] = p.x;
+        xyz[3 * i + 1] = p.y;
+        xyz[3 * i + 2] = p.z;
       }
       shadow->SetCorners(xyz);
     } else {
@@ -222,6 +235,43 @@ void RCarGraphics::UpdateOverlays(bool shadowShown, bool nameShown) {
   } else {
     nameBoard->Hide();
   }
+}
+
+void RCarGraphics::SetNameTag(const char* text, DTexFont* font) {
+  if (!nameBoard) return;
+  nameBoard->SetTexture(nullptr);
+  nameTexture.reset();
+  nameImage.reset();
+  if (!text || !*text || !font || !font->IsLoaded() || font->IsWide()) return;
+  const float w = font->GetWidth(text), h = font->GetHeight(text);
+  if (w <= 0 || h <= 0) return;
+  const QRect rect(0, 0, 256, 256);
+  const TvTextPlacement at = tvPlaceText(w, h, rect);
+  GLfloat clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
+  tvPaintText(text, font, &rect);
+  // The text where it was drawn, with its outline (one pixel round it) and its drop shadow
+  // (five pixels right and down), inside the window.
+  GLint view[4];
+  glGetIntegerv(GL_VIEWPORT, view);
+  const int x0 = std::max(0, static_cast<int>(std::floor(at.x)) - 1);
+  const int y0 = std::max(0, static_cast<int>(std::floor(at.y)) - 5);
+  const int x1 = std::min(
+      {256, static_cast<int>(view[2]), static_cast<int>(std::ceil(at.x + w * at.scaleFactor)) + 6});
+  const int y1 =
+      std::min({256, static_cast<int>(view[3]), static_cast<int>(std::ceil(at.y + h)) + 2});
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  if (x1 <= x0 || y1 <= y0) return;
+  QBitMap picture(32, x1 - x0, y1 - y0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, picture.GetBuffer());
+  SetNameImage(picture);
 }
 
 void RCarGraphics::SetNameImage(const QBitMap& image) {
@@ -310,6 +360,9 @@ void RCarGraphics::LoadParts() {
   }
   // The simple shadow, with the car's own image when it names one that is there.
   shadow = std::make_unique<WorldSinglePolyNode>(scene, "simpleShadow");
+  // Drawn after the opaque ground it darkens (its depth test needs the ground's depth).
+  shadow->GetShader()->SetName("carSimpleShadow");
+  shadow->GetShader()->SetSortOffset(DShader::SORT_OPAQUE);
   qstring shadowImage;
   info->GetString("car.shadow.texture", &shadowImage, "");
   if (!shadowImage.IsEmpty()) {

@@ -33,6 +33,7 @@ class WorldBillBoardNode;
 class WorldSinglePolyNode;
 class DBitMapTexture;
 class QBitMap;
+class DTexFont;
 
 class RCarGraphics {
  public:
@@ -70,6 +71,10 @@ class RCarGraphics {
   void UpdateOverlays(bool shadowShown, bool nameShown);
   // The name tag's picture; its red channel becomes the tag's alpha (white text on black).
   void SetNameImage(const QBitMap& image);
+  // The tag's picture from a text: painted outlined with the font into the window's back
+  // buffer (cleared first; the next frame paints over it) and read back. An empty text or no
+  // font leaves the tag without a picture (it is not shown).
+  void SetNameTag(const char* text, DTexFont* font);
   const QBitMap* GetNameImage() const { return nameImage.get(); }
   WorldSinglePolyNode* GetShadow() const { return shadow.get(); }
   WorldBillBoardNode* GetNameBoard() const { return nameBoard.get(); }

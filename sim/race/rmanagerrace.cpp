@@ -752,6 +752,8 @@ void RManagerSceneHost::CarAdded(RCar* car) {
   if (!world || FindGraphics(car)) return;
   auto g = std::make_unique<RCarGraphics>(world, car);
   g->Load();
+  if (manager->IsFlagSet(RManager::SHOW_NAMES))
+    g->SetNameTag(car->GetDriverName(), manager->GetTexFont());
   g->SetEffects(manager->GetParticleManager(), manager->GetSkidNode(), this);
   if (manager->GetAudio()) g->EnableAudio((manager->GetFlags() & RManager::INCAR_SOUND_CAMERA) != 0);
   if (manager->GetFlags() & RManager::PROJECT_SHADOWS)
@@ -870,12 +872,24 @@ void RManagerSceneHost::UpdateCar(RCar* car) {
                       !(car->GetFlags() & RCar::NETWORK_CAR);
   auto* cg = const_cast<RCarGraphics*>(g);
   cg->UpdateFrame(cockpit, silent);
-  // No shadow under the car whose cockpit the view is in or whose models it hides; the names
-  // tag the other cars.
-  const bool ownView =
-      car == focus && view && (view->flags & (RCamera::MODEL_1 | RCamera::MODEL_2));
-  cg->UpdateOverlays(!ownView, manager->IsFlagSet(RManager::SHOW_NAMES) && car != focus);
+  cg->UpdateOverlays(ShowsShadow(car), ShowsName(car));
   if (car == focus) UpdateSurfaceSounds(car);
+}
+
+bool RManagerSceneHost::ShowsShadow(const RCar* car) const {
+  // No shadow under the car whose cockpit the view is in or whose models it hides, unless the
+  // free camera looks on.
+  const RCar* focus = manager->GetScene() ? manager->GetScene()->GetFocusCar() : nullptr;
+  const RCamera* view = focus ? focus->GetCurrentCamera() : nullptr;
+  return car != focus || manager->GetLoadState() == RManager::LOAD_ALT_CAMERA || !view ||
+         !(view->flags & (RCamera::MODEL_1 | RCamera::MODEL_2));
+}
+bool RManagerSceneHost::ShowsName(const RCar* car) const {
+  // The names tag the other cars; an auto-join slave shows every car's, its own too.
+  if (!manager->IsFlagSet(RManager::SHOW_NAMES)) return false;
+  const RCar* focus = manager->GetScene() ? manager->GetScene()->GetFocusCar() : nullptr;
+  const RAutoJoin* autoJoin = manager->GetAutoJoin();
+  return car != focus || (autoJoin && autoJoin->IsSlave());
 }
 
 void RManagerSceneHost::UpdateSurfaceSounds(RCar* car) {

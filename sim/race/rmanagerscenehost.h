@@ -72,6 +72,9 @@ class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
   void RunWheelEffects(RCar* car) override;
   // Per frame for the focus car: the manager's ten surface sounds by the wheels on each type.
   void UpdateSurfaceSounds(RCar* car);
+  // Whether the car's dark quad and its name tag are drawn this frame.
+  bool ShowsShadow(const RCar* car) const;
+  bool ShowsName(const RCar* car) const;
   void UpdateRobot(RCar* car) override;
   void StepRobotLateral(RCar* car) override;
   // The car's step, then its dashboards' held values.

@@ -18,11 +18,11 @@
 #include "sim/race/rscenehost.h"
 #include "sim/race/tv.h"
 #include "sim/track/renvironment.h"
+#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rpacenotes.h"
 #include "sim/track/rracingline.h"
 #include "sim/track/rsun.h"
 #include "sim/track/rtrack.h"
-#include "sim/track/rmovablebodylist.h"
 #include "sim/track/rtrackvrml.h"
 #include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcamera.h"
@@ -36,6 +36,7 @@
 #include "world/worldscene.h"
 #include "zq/camera/dcamera.h"
 #include "zq/camera/dcameramanager.h"
+#include "zq/camera/dpipe.h"
 #include "zq/texture/dcubemap.h"
 #include "zq/texture/dfbocubemap.h"
 #include "zq/texture/dtexture.h"
@@ -84,7 +85,15 @@ void RScene::SetupLighting() {
   glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
   glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
-  glEnable(GL_LIGHTING);
+  // Through the renderer's mirror of the GL state when there is one: the quads that paint
+  // themselves (shadows, name tags, flares) switch lighting off through it, and a mirror
+  // that still says "off" would leave them lit (and unseen).
+  if (DPipe* pipe = worldScene ? worldScene->GetPipe() : nullptr) {
+    pipe->Disable(DPipe::LIGHTING);
+    pipe->Enable(DPipe::LIGHTING);
+  } else {
+    glEnable(GL_LIGHTING);
+  }
   glEnable(GL_LIGHT0);
   if (!worldScene) return;
   WorldSceneLight& light = worldScene->GetSceneLight();

@@ -27,12 +27,13 @@
 #include "world/worldrenderblock.h"
 #include "world/worldrenderer.h"
 #include "world/worldscene.h"
+#include "world/worldvarnode.h"
 #include "zq/camera/dcamera.h"
+#include "zq/camera/dpipe.h"
 #include "zq/model/dgeob.h"
 #include "zq/model/dgeode.h"
 #include "zq/model/dmaterial.h"
 #include "zq/shader/dgpushadermanager.h"
-#include "zq/camera/dpipe.h"
 #include "zq/shader/dshader.h"
 #include "zq/texture/dbitmaptexture.h"
 #include "zq/texture/dcubemap.h"
@@ -623,18 +624,43 @@ TEST_F(WorldDrawGL, SinglePolygonDarkensByItsAlpha) {
   EXPECT_EQ(Pixel(1, 1).r, 255);
 }
 
+// A vertex program that places the vertex by the renderer's matrix, and the given fragment
+// program, as name.vert and name.frag.
+void WritePrograms(const std::string& name, const char* fragment) {
+  std::ofstream(name + ".vert") << "#version 120\nuniform mat4 modelViewProj;\n"
+                                   "void main() { gl_Position = modelViewProj * gl_Vertex; }\n";
+  std::ofstream(name + ".frag") << fragment;
+}
+
+// The GPU-program manager for this test's GL context: an empty one left by an earlier test
+// holds a program pipeline of that test's context, so it goes (one is made again on demand).
+// True when a manager with programs was there, which the test then keeps.
+bool ProgramManagerForThisContext() {
+  DGlobal* global = zqGetDGlobal();
+  if (global->gpuShaderManager && global->gpuShaderManager->GetProgramCount() == 0)
+    zqDestroyGPUShaderManager();
+  return global->gpuShaderManager != nullptr;
+}
+
+// The builds tests look at the quads from z = 5.
+void LookAlongZ(WorldScene* scene) {
+  DCamera* cam = scene->GetCamera();
+  cam->from = DVector3(0, 0, 5);
+  cam->target = DVector3(0, 0, 0);
+  cam->aspect = 1;
+  cam->viewportWidth = cam->viewportHeight = kSize;
+}
+
 // The editor's build binds a shader's GPU programs and feeds them; the
 // simulator's build draws the same shader with its fixed-function layer.
 TEST(WorldDrawBuilds, EditorBindsTheProgramsAndTheSimulatorTheLayer) {
   TempDir dir;
   QApp* app = nullptr;
   ASSERT_NE(tsOpenShellContext(&app, "buildtest", kSize, kSize), nullptr);
-  std::ofstream("flat.vert") << "#version 120\nuniform mat4 modelViewProj;\n"
-                                "void main() { gl_Position = modelViewProj * gl_Vertex; }\n";
-  std::ofstream("flat.frag") << "#version 120\nuniform vec3 Kd;\nuniform float shininess;\n"
-                                "void main() { gl_FragColor = vec4(Kd, shininess / 4.0); }\n";
-  DGlobal* global = zqGetDGlobal();
-  const bool hadManager = global->gpuShaderManager != nullptr;
+  WritePrograms("flat",
+                "#version 120\nuniform vec3 Kd;\nuniform float shininess;\n"
+                "void main() { gl_FragColor = vec4(Kd, shininess / 4.0); }\n");
+  const bool hadManager = ProgramManagerForThisContext();
   DGPUShaderManager* programs = zqGetGPUShaderManager();
   struct Case {
     ZQBuild build;
@@ -665,11 +691,7 @@ TEST(WorldDrawBuilds, EditorBindsTheProgramsAndTheSimulatorTheLayer) {
       WorldGeodeNode node(scene.get(), "flat");
       node.UseGeode(&model, "flat.dof");
       scene->AddNode(&node, nullptr);
-      DCamera* cam = scene->GetCamera();
-      cam->from = DVector3(0, 0, 5);
-      cam->target = DVector3(0, 0, 0);
-      cam->aspect = 1;
-      cam->viewportWidth = cam->viewportHeight = kSize;
+      LookAlongZ(scene.get());
       glClearColor(0, 0, 0, 0);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       scene->Render();
@@ -684,6 +706,79 @@ TEST(WorldDrawBuilds, EditorBindsTheProgramsAndTheSimulatorTheLayer) {
       EXPECT_EQ(p[2], 0);  // the quad stays where the view puts it
     }
     m->SetShader(nullptr);
+    programs->Release(shader.vertexProgram);
+    programs->Release(shader.fragmentProgram);
+    shader.vertexProgram = shader.fragmentProgram = 0;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  if (!hadManager) zqDestroyGPUShaderManager();
+  delete app;
+}
+
+// Two brakes under their own "heat" nodes: each block carries the value bound above it, so the
+// program of each draws its own, not the one the cull walk set last.
+TEST(WorldDrawBuilds, EachSubtreeDrawsWithTheVariableItsNodeBound) {
+  TempDir dir;
+  QApp* app = nullptr;
+  ASSERT_NE(tsOpenShellContext(&app, "vartest", kSize, kSize), nullptr);
+  WritePrograms("glow",
+                "#version 120\nuniform float heat;\n"
+                "void main() { gl_FragColor = vec4(heat, 0.0, 0.0, 1.0); }\n");
+  const bool hadManager = ProgramManagerForThisContext();
+  DGPUShaderManager* programs = zqGetGPUShaderManager();
+  {
+    auto scene = std::make_unique<WorldScene>(ZQBuild::Editor);
+    scene->GetFog().density = 0;
+    ASSERT_GE(scene->AddVar("heat", WorldScene::VAR_FLOAT), 0);
+    DShader shader;
+    shader.SetSortOffset(DShader::SORT_OPAQUE);
+    shader.layerCount = 1;
+    shader.layers[0].SetTexture(ColourTexture(255, 255, 255));
+    shader.vertexProgram = programs->LoadVertexShader("glow.vert");
+    shader.fragmentProgram = programs->LoadFragmentShader("glow.frag");
+    ASSERT_GT(shader.fragmentProgram, 0);
+    DGeode model("brake.dof");
+    auto* m = new DMaterial();
+    m->SetShader(&shader);
+    model.AddMaterial(m);
+    DGeode right("brake_r.dof");
+    auto* mr = new DMaterial();
+    mr->SetShader(&shader);
+    right.AddMaterial(mr);
+    AddQuad(&model, -2, -0.5f, -0.2f, 0.5f, 0, 0);
+    AddQuad(&right, 0.2f, -0.5f, 2, 0.5f, 0, 0);
+    struct Brake {
+      float heat;
+      DGeode* model;
+      int x;  // a pixel of its quad
+    };
+    const Brake brakes[] = {{0.25f, &model, kSize / 2 - 12}, {0.75f, &right, kSize / 2 + 12}};
+    std::vector<std::unique_ptr<WorldNode>> nodes;
+    for (const Brake& b : brakes) {
+      auto var = std::make_unique<WorldVarNode>(scene.get(), "heat");
+      var->value = b.heat;
+      auto geode = std::make_unique<WorldGeodeNode>(scene.get(), b.model->GetName());
+      geode->UseGeode(b.model, b.model->GetName());
+      scene->AddNode(var.get(), nullptr);
+      scene->AddNode(geode.get(), var.get());
+      nodes.push_back(std::move(var));
+      nodes.push_back(std::move(geode));
+    }
+    LookAlongZ(scene.get());
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene->Render();
+    glFinish();
+    for (const Brake& b : brakes) {
+      uint8_t p[4];
+      glReadPixels(b.x, kSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      EXPECT_NEAR(p[0], b.heat * 255, 2) << b.heat;
+    }
+    EXPECT_EQ(scene->GetBoundVar(), -1) << "the binding ends with its subtree";
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+      it->reset();
+    m->SetShader(nullptr);
+    mr->SetShader(nullptr);
     programs->Release(shader.vertexProgram);
     programs->Release(shader.fragmentProgram);
     shader.vertexProgram = shader.fragmentProgram = 0;

@@ -13,6 +13,7 @@
 
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbitmap.h"
+#include "naxo/core/qsystem.h"
 #include "physics/pnewtonworld.h"
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rmanager.h"
@@ -36,11 +37,16 @@
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 #include "world/worldbillboardnode.h"
+#include "world/worldrenderblock.h"
 #include "world/worldscene.h"
 #include "world/worldtransformationnode.h"
 #include "world/worldvarnode.h"
+#include "zq/camera/dcamera.h"
 #include "zq/math/dquat.h"
+#include "zq/shader/dshader.h"
 #include "zq/texture/dfbocubemap.h"
+#include "zq/texture/dglobal.h"
+#include "zq/texture/dtexfont.h"
 #include "zq/texture/dtexture.h"
 
 namespace {
@@ -83,11 +89,14 @@ class ScenePaint : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(tsOpenShellContext(&app, "scenepaint", kWidth, kHeight), nullptr);
-    for (const char* f : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring"}) {
+    for (const char* f : {"cars/default", "cars/tovik_r1", "tracks/tovik_ring", "fonts"}) {
       fs::create_directories(fs::path("data") / f);
       fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data" / f, fs::path("data") / f,
                fs::copy_options::recursive);
     }
+    fs::create_directories("data/images");
+    fs::copy(fs::path(TOVIK_SOURCE_DIR) / "data/images/lightflare.tga",
+             "data/images/lightflare.tga");
   }
   void TearDown() override {
     if (m && m->GetScene()) m->GetScene()->RemoveAllCars();
@@ -412,6 +421,28 @@ TEST_F(ScenePaint, DemoCarWheelsTurnAndItsSteeringWheelFollowsTheInput) {
     EXPECT_EQ(g->GetFlare(3)->IsVisible(), c.brake) << c.lights << " " << c.brakes;
   }
   car->SetLights(false);
+
+  // The brake flares face the chase camera and draw the shipped flare image, tinted red, over
+  // the rear lamps.
+  ASSERT_TRUE(QFileExists("data/images/lightflare.tga"));
+  ASSERT_NE(g->GetFlare(2)->GetTexture(), nullptr);
+  std::vector<unsigned char> lit[2];
+  for (const bool flares : {false, true}) {
+    world->Update(0.001f);
+    m->GetScene()->UpdateCars();
+    if (!flares)
+      for (int i = 0; i < g->GetFlareCount(); i++)
+        g->GetFlare(i)->Hide();
+    m->GetScene()->Paint();
+    glFinish();
+    lit[flares].resize(static_cast<size_t>(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, lit[flares].data());
+  }
+  EXPECT_GT(g->GetFlare(2)->GetLastAlpha(), 0.9f);
+  int redder = 0;
+  for (size_t i = 0; i < lit[0].size(); i += 4)
+    redder += lit[1][i] > lit[0][i] + 20 && lit[1][i + 1] < lit[1][i] ? 1 : 0;
+  EXPECT_GT(redder, 20);
   car->SetControls(RCarControls());
 
   // Each brake glows with its temperature: (T - ambient) / (max - ambient) above its model.
@@ -451,8 +482,58 @@ TEST_F(ScenePaint, DemoCarWheelsTurnAndItsSteeringWheelFollowsTheInput) {
   }
 }
 
+namespace {
 
-TEST_F(ScenePaint, TheCarsShadowLiesUnderItAndTheOtherCarsCarryTheirNames) {
+std::vector<unsigned char> Screen() {
+  std::vector<unsigned char> p(static_cast<size_t>(kWidth) * kHeight * 4);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+  return p;
+}
+
+// The pixels where b is darker (by) or brighter (-by) than a in all three colours, and their
+// mean place.
+struct Change {
+  int count = 0;
+  float x = 0, y = 0;
+};
+Change Compare(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int by) {
+  Change c;
+  for (int y = 0; y < kHeight; y++)
+    for (int x = 0; x < kWidth; x++) {
+      const size_t i = (static_cast<size_t>(y) * kWidth + x) * 4;
+      bool all = true;
+      for (int k = 0; k < 3; k++)
+        all = all && (by > 0 ? a[i + k] - b[i + k] > by : b[i + k] - a[i + k] > -by);
+      if (!all) continue;
+      c.count++;
+      c.x += static_cast<float>(x);
+      c.y += static_cast<float>(y);
+    }
+  if (c.count > 0) {
+    c.x /= static_cast<float>(c.count);
+    c.y /= static_cast<float>(c.count);
+  }
+  return c;
+}
+
+// The window pixel of a world point through the scene camera of the last view.
+bool ToWindow(WorldScene* world, const DVector3& p, float* x, float* y) {
+  const DCamera* cam = world->GetCamera();
+  DMatrix4 vp;
+  vp.SetProduct(cam->projection, cam->modelview);
+  const float* m = vp.m;
+  const float cx = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+  const float cy = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+  const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+  if (w <= 0) return false;
+  *x = (cx / w * 0.5f + 0.5f) * kWidth;
+  *y = (cy / w * 0.5f + 0.5f) * kHeight;
+  return *x >= 0 && *x < kWidth && *y >= 0 && *y < kHeight;
+}
+
+}  // namespace
+
+TEST_F(ScenePaint, TheCarsShadowDarkensTheGroundUnderIt) {
   Make({});
   if (m->IsFlagSet(RManager::CONSTRUCTED)) m->ToggleFlag(RManager::CONSTRUCTED);
   RScene* scene = m->GetScene();
@@ -462,7 +543,10 @@ TEST_F(ScenePaint, TheCarsShadowLiesUnderItAndTheOtherCarsCarryTheirNames) {
   ASSERT_NE(host, nullptr);
   RCarGraphics* g = const_cast<RCarGraphics*>(host->FindGraphics(car));
   ASSERT_NE(g, nullptr);
-  ASSERT_NE(g->GetShadow(), nullptr);
+  WorldSinglePolyNode* shadow = g->GetShadow();
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_STREQ(shadow->GetShader()->GetName(), "carSimpleShadow");
+  EXPECT_EQ(shadow->GetShader()->sortKey, 300 + zqGetDGlobal()->sortBase);
 
   // The quad lies on the ground under the standing car.
   for (int k = 0; k < 300; k++) {
@@ -471,42 +555,171 @@ TEST_F(ScenePaint, TheCarsShadowLiesUnderItAndTheOtherCarsCarryTheirNames) {
     car->PostStep();
   }
   Paint();
-  ASSERT_TRUE(g->GetShadow()->IsVisible());
-  const float* c = g->GetShadow()->corners;
+  ASSERT_TRUE(shadow->IsVisible());
+  const float* c = shadow->corners;
   const DVector3 at = car->GetBody()->position;
   const float span = std::hypot(c[0] - c[6], c[2] - c[8]);  // the diagonal
   EXPECT_NEAR(span, std::hypot(1.9f, 4.0f), 0.05f);
   EXPECT_NEAR(0.25f * (c[0] + c[3] + c[6] + c[9]), at.x, 0.5f);
   EXPECT_LT(c[1], at.y - 0.2f);
-  // Not from the car's own cockpit, nor when the view hides the car.
+  // It faces up, so the front faces drawn are seen from above.
+  const DVector3 e1(c[3] - c[0], c[4] - c[1], c[5] - c[2]),
+      e2(c[6] - c[0], c[7] - c[1], c[8] - c[2]);
+  EXPECT_GT(e1.z * e2.x - e1.x * e2.z, 0);
+
+  // Seen from the chase camera the ground round the car's wheels is darker with it than
+  // without it, and only there.
+  shadow->alpha = 0;
+  Paint();
+  const std::vector<unsigned char> without = Screen();
+  shadow->alpha = 0.7f;
+  Paint();
+  const Change darker = Compare(without, Screen(), 20);
+  EXPECT_GT(darker.count, 300);
+  float x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
+  for (int i = 0; i < 4; i++) {
+    float x, y;
+    ASSERT_TRUE(ToWindow(world, DVector3(c[3 * i], c[3 * i + 1], c[3 * i + 2]), &x, &y)) << i;
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+  }
+  EXPECT_GE(darker.x, x0);
+  EXPECT_LE(darker.x, x1);
+  EXPECT_GE(darker.y, y0);
+  EXPECT_LE(darker.y, y1);
+
+  // Not from the car's own cockpit, nor when the view hides the car; the free camera sees it
+  // from any view.
   RCamera* chase = car->GetCamera(0);
   const int flags = chase->flags;
   for (int hide : {RCamera::MODEL_1, RCamera::MODEL_2}) {
     chase->flags = flags | hide;
     Paint();
-    EXPECT_FALSE(g->GetShadow()->IsVisible()) << hide;
+    EXPECT_FALSE(shadow->IsVisible()) << hide;
+    const int state = m->GetLoadState();
+    m->SetLoadState(RManager::LOAD_ALT_CAMERA);
+    Paint();
+    EXPECT_TRUE(shadow->IsVisible()) << hide;
+    m->SetLoadState(state);
   }
   chase->flags = flags;
+  // A hidden car has none.
+  car->Hide();
+  Paint();
+  EXPECT_FALSE(shadow->IsVisible());
+}
 
-  // A second car ahead: with names on, it carries its tag and the focus car does not.
+TEST_F(ScenePaint, TheOtherCarsCarryTheirDriversNames) {
+  Make({{"graphics.show_names", "1"}});
+  if (m->IsFlagSet(RManager::CONSTRUCTED)) m->ToggleFlag(RManager::CONSTRUCTED);
+  ASSERT_TRUE(m->IsFlagSet(RManager::SHOW_NAMES));
+  ASSERT_NE(m->GetTexFont(), nullptr);
+  ASSERT_TRUE(m->GetTexFont()->IsLoaded());
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  scene->SetCamera(0);
+  auto* host = dynamic_cast<RManagerSceneHost*>(m->GetSceneHost());
+  RCarGraphics* g = const_cast<RCarGraphics*>(host->FindGraphics(car));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetNameImage(), nullptr) << "the first car came without a driver's name";
+
+  // A second car ahead joins with its driver's name: white letters on a clear picture.
+  const DVector3 at = car->GetBody()->position;
   RCar* other = new RCar("tovik_r1", 1u, &services);
   ASSERT_TRUE(other->Load());
+  other->SetDriver("Ada", "");
   other->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
   other->SetPosition(at + DVector3(std::sin(heading), 0, std::cos(heading)) * 9.0f);
   ASSERT_TRUE(scene->AddCar(other));
   scene->SetFocusCar(car);
   RCarGraphics* og = const_cast<RCarGraphics*>(host->FindGraphics(other));
   ASSERT_NE(og, nullptr);
-  QBitMap white(32, 64, 32);
-  std::fill(white.GetBuffer(), white.GetBuffer() + white.GetBufferSize(), 255);
-  g->SetNameImage(white);
-  og->SetNameImage(white);
-  if (m->IsFlagSet(RManager::SHOW_NAMES)) m->ToggleFlag(RManager::SHOW_NAMES);
-  Paint();
-  EXPECT_FALSE(og->GetNameBoard()->IsVisible());
+  const QBitMap* image = og->GetNameImage();
+  ASSERT_NE(image, nullptr);
+  const float textWidth = m->GetTexFont()->GetWidth("Ada");
+  EXPECT_GE(image->GetWidth(), static_cast<int>(textWidth));
+  EXPECT_LE(image->GetWidth(), static_cast<int>(textWidth) + 8);
+  int white = 0, clear = 0;
+  const unsigned char* p = image->GetBuffer();
+  for (int i = 0; i < image->GetWidth() * image->GetHeight(); i++) {
+    white += p[4 * i] == 255 && p[4 * i + 1] == 255 && p[4 * i + 3] == 255;
+    clear += p[4 * i + 3] == 0;
+  }
+  EXPECT_GT(white, 10);
+  EXPECT_GT(clear, white) << "the letters, not a filled box";
+
+  // The tag shows over the other car and not over the focus car: a picture without names and
+  // one with them differ only round the other car's tag.
+  g->SetNameTag("Bob", m->GetTexFont());
   m->ToggleFlag(RManager::SHOW_NAMES);
   Paint();
-  EXPECT_TRUE(og->GetNameBoard()->IsVisible());
+  EXPECT_FALSE(og->GetNameBoard()->IsVisible());
+  const std::vector<unsigned char> without = Screen();
+  m->ToggleFlag(RManager::SHOW_NAMES);
+  Paint();
+  ASSERT_TRUE(og->GetNameBoard()->IsVisible());
   EXPECT_FALSE(g->GetNameBoard()->IsVisible());
   EXPECT_NEAR(og->GetNameBoard()->position.y, other->GetBody()->position.y + 1.2f, 1e-4);
+  const Change brighter = Compare(without, Screen(), -40);
+  EXPECT_GT(brighter.count, 10);
+  float x, y;
+  ASSERT_TRUE(ToWindow(world, og->GetNameBoard()->position, &x, &y));
+  EXPECT_NEAR(brighter.x, x, 40);
+  EXPECT_NEAR(brighter.y, y, 40);
+}
+
+TEST_F(ScenePaint, AnAutoJoinSlaveShowsTheFocusCarsNameToo) {
+  Make({{"graphics.show_names", "1"}, {"autojoin.slave", "1"}});
+  m->GetScene()->SetCamMode(0);
+  auto* host = dynamic_cast<RManagerSceneHost*>(m->GetSceneHost());
+  RCarGraphics* g = const_cast<RCarGraphics*>(host->FindGraphics(car));
+  ASSERT_NE(g, nullptr);
+  g->SetNameTag("Ada", m->GetTexFont());
+  Paint();
+  EXPECT_TRUE(g->GetNameBoard()->IsVisible());
+}
+
+TEST_F(ScenePaint, EveryCarsBrakeCarriesItsOwnHeat) {
+  Make({});
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  scene->SetCamera(0);
+  auto* host = dynamic_cast<RManagerSceneHost*>(m->GetSceneHost());
+  const DVector3 at = car->GetBody()->position;
+  RCar* other = new RCar("tovik_r1", 1u, &services);
+  ASSERT_TRUE(other->Load());
+  other->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
+  other->SetPosition(at + DVector3(std::sin(heading), 0, std::cos(heading)) * 9.0f);
+  ASSERT_TRUE(scene->AddCar(other));
+  scene->SetFocusCar(car);
+  const float ambient = car->GetHost()->GetAmbientTemperature();
+  const float heats[2] = {0.25f, 0.6f};
+  RCar* cars[2] = {car, other};
+  for (int k = 0; k < 2; k++)
+    for (int i = 0; i < cars[k]->GetWheelCount(); i++) {
+      RWheel* w = cars[k]->GetWheel(i);
+      w->brakeTemperature = ambient + heats[k] * (w->brakeMaxTemp - ambient);
+    }
+  Paint();
+  // Each brake model's blocks were taken with its car's value, whichever car came last.
+  const int heat = world->FindVar("heat");
+  ASSERT_GE(heat, 0);
+  for (int k = 0; k < 2; k++) {
+    const RModel* brake = host->FindGraphics(cars[k])->GetWheelModels(0).brake.get();
+    ASSERT_NE(brake, nullptr);
+    int found = 0;
+    for (int b = 0; b < world->GetRenderBlockCount(); b++) {
+      const WorldRenderBlock* block = world->GetRenderBlock(b);
+      for (const WorldNode* n = block->node; n; n = n->GetParent())
+        if (n == brake->GetTransform()) {
+          EXPECT_EQ(block->varIndex, heat);
+          EXPECT_NEAR(block->varValue, heats[k], 1e-5);
+          found++;
+          break;
+        }
+    }
+    EXPECT_GT(found, 0) << k;
+  }
 }
