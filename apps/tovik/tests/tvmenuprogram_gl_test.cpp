@@ -1,11 +1,13 @@
 // The real program on the shipped tovik.ini, driven under an X server with
 // xdotool: it opens the main menu, "Free driving" starts the race on the demo
-// track, Esc comes back to the main menu, "Exit" ends the program.
+// track, Esc comes back to the main menu, "Exit" ends the program; a request to end
+// (SIGTERM, as when the window is closed) inside the main menu ends it cleanly too.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -101,6 +103,22 @@ TEST_F(MenuProgram, FreeDrivingRacesAndEscapeComesBackToTheMenu) {
   const bool ended = osWaitProcess(pid, 30000, &code);
   if (!ended) osEndProcess(pid, 2000);
   EXPECT_TRUE(ended);
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(MenuProgram, EndingTheProgramInTheMainMenuFreesItsWidgetsOnce) {
+  TempDir::WriteFile("menu.ini", "window\n{\n  x=0\n  y=0\n}\n");
+  const char* argv[] = {TOVIK_PROGRAM, "-f", "menu.ini", nullptr};
+  int pid = 0;
+  ASSERT_EQ(osSpawn(TOVIK_PROGRAM, argv, &pid), 0);
+  ASSERT_TRUE(WaitFor("Main menu")) << Log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(pid, SIGTERM);
+  int code = -1;
+  const bool ended = osWaitProcess(pid, 30000, &code);
+  if (!ended) osEndProcess(pid, 2000);
+  EXPECT_TRUE(ended);
+  // The menu's buttons were deleted a second time after the window had gone: an abort.
   EXPECT_EQ(code, 0);
 }
 
