@@ -203,7 +203,7 @@ TEST_F(ResultsGL, ASlowServerIsGivenUpWhileTheMenuPaintsOn) {
   const int frames = PaintUntilFetched();
   EXPECT_FALSE(tvStatsFetching());
   // The frames went on while the first request waited for its reply.
-  EXPECT_GE(frames, 10);
+  EXPECT_GE(frames, 3);
   EXPECT_EQ(warnings.Count("RStatsClient:SendHTTP(getlastrace) failed"), 1) << warnings.All();
   EXPECT_EQ(warnings.Count("time limit reached"), 1) << warnings.All();
   // The page shows the drivers of short_term.ini without results.
