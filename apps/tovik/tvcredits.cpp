@@ -9,6 +9,7 @@
 
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rprop.h"
+#include "apps/tovik/tvintro.h"
 #include "apps/tovik/tvmenu.h"
 #include "apps/tovik/tvselect.h"
 #include "naxo/app/qapp.h"
@@ -75,6 +76,8 @@ void OutlinedText(const char* text, int x, int y) {
 }
 
 std::unique_ptr<RButton> backButton;
+// Frees every widget and picture of these screens (also at the application's exit).
+void FreeScreens();
 
 void PaintCredits() {
   tvPaintMenuScreen(0);
@@ -126,6 +129,7 @@ void PaintDocumentation() {
 bool tvCredits() {
   QShell* shell = Shell();
   if (!shell || !QCurrentApp()) return true;
+  tvAtAppExit(FreeScreens);
   tvDestroyLowButtons();
   const QRect r(static_cast<int>(tvScalePosX(350)), static_cast<int>(tvScaleY(550)),
                 static_cast<int>(tvScaleSizeX(100)), static_cast<int>(tvScaleY(30)));
@@ -177,6 +181,7 @@ bool tvOpenWebPage(const char* url) {
 void tvDocumentation() {
   QShell* shell = Shell();
   if (!shell || !QCurrentApp()) return;
+  tvAtAppExit(FreeScreens);
   for (size_t i = 0; i < docButtons.size(); i++) {
     const QRect r(static_cast<int>(tvScalePosX(390)),
                   static_cast<int>(tvScaleY(200.0f + 35.0f * static_cast<float>(i))),
@@ -213,8 +218,21 @@ struct LanguageScreen {
   bool open = false;
   std::array<std::unique_ptr<RButton>, kLanguages> flags;
   std::array<std::unique_ptr<DBitMapTexture>, kLanguages> pictures;
+  std::unique_ptr<DBitMapTexture> background;
 };
 LanguageScreen lang;
+
+void FreeScreens() {
+  backButton.reset();
+  for (auto& b : docButtons)
+    b.reset();
+  lang.open = false;
+  for (auto& b : lang.flags)
+    b.reset();
+  for (auto& t : lang.pictures)
+    t.reset();
+  lang.background.reset();
+}
 
 }  // namespace
 
@@ -255,6 +273,7 @@ bool tvSelectLanguage() {
   QInfo* ini = tvGetMenuIni();
   QShell* shell = Shell();
   if (!app || !shell || !ini || !tvMenuIsOpen()) return false;
+  tvAtAppExit(FreeScreens);
   char name[64];
   ini->GetString("ini.locale_uc", name, "english");
   for (int i = 0; i < kLanguages; i++)
@@ -294,9 +313,17 @@ bool tvSelectLanguage() {
       b = std::make_unique<RButton>(shell, &r, kLanguageNames[i], font);
     }
   }
+  lang.background = tvLoadMenuPicture("data/images/custom/languages.jpg");
   lang.open = true;
   tvApplyLanguage(lang.current);
   const int answer = tvOkCancelLoop([] {
+    // Without its picture the screen is black behind the flags.
+    if (!lang.background) {
+      Shell()->GetCanvas()->Select();
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    tvPaintMenuPicture(lang.background.get());
     tvPaintMenuScreen(2);
     tvPaintWidgets();
     tvMenuSwap();
@@ -318,11 +345,7 @@ bool tvSelectLanguage() {
     if (key == 39 && lang.current < kLanguages - 1) tvApplyLanguage(lang.current + 1);
     return 0;
   });
-  lang.open = false;
   tvDestroyLowButtons();
-  for (auto& b : lang.flags)
-    b.reset();
-  for (auto& t : lang.pictures)
-    t.reset();
+  FreeScreens();
   return answer == 1;
 }

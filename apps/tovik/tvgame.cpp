@@ -9,6 +9,7 @@
 #include "apps/tovik/tvcredits.h"
 #include "apps/tovik/tvevents.h"
 #include "apps/tovik/tvframe.h"
+#include "apps/tovik/tvintro.h"
 #include "apps/tovik/tvlobby.h"
 #include "apps/tovik/tvmenu.h"
 #include "apps/tovik/tvreplay.h"
@@ -321,24 +322,28 @@ void exitFunc() {
   g.globalInfo.reset();
 }
 
-namespace {
-
-// With the menus on, the main menu comes before every race; false when the
-// user leaves the program there.
-bool MenuBeforeRace() {
+bool tvMenusBeforeRace(bool first) {
   std::unique_ptr<QInfo> ini(tvOpenMainIni());
-  if (ini->GetInt("gadgets.menu", 0) == 0) return true;
+  const bool menu = ini->GetInt("gadgets.menu", 0) != 0;
+  const bool firstRun = ini->GetInt("app.first_run", 0) != 0;
+  const bool intro = first && ini->GetInt("gadgets.intro", 0) != 0;
+  if (!menu && !firstRun && !intro) return true;
   if (!tvMenuOpen(ini.get())) {
     qwarn("The menus could not be opened; starting the race");
     return true;
   }
-  tvMenuLinksOpen(ini.get());
-  // The first start asks for the language.
-  if (ini->GetInt("app.first_run", 0) != 0) {
+  // The first start asks for the language; the intro follows, once per run.
+  if (firstRun) {
     tvSelectLanguage();
     ini->SetInt("app.first_run", 0);
     if (!ini->Write()) qwarn("Can't write the main ini");
   }
+  if (intro) tvIntro();
+  if (!menu) {
+    tvMenuClose();
+    return true;
+  }
+  tvMenuLinksOpen(ini.get());
   // A dedicated lobby server goes straight to its lobby.
   QInfo serverIni("server.ini", QInfo::QUIET);
   const bool race = serverIni.GetBool("global.enable", false) ? tvLobby() : tvMainMenu();
@@ -347,19 +352,17 @@ bool MenuBeforeRace() {
   return race;
 }
 
-}  // namespace
-
 void tvGameLoop() {
   // The menus already serve the screens of a multiview set-up.
   tvCreateMultiview();
-  if (!MenuBeforeRace()) return;
+  if (!tvMenusBeforeRace(true)) return;
   bool running = tvGameStart(true);
   for (;;) {
     QApp* app = QCurrentApp();
     while (running && app && TheGame().manager && !TheGame().manager->GetExitRace())
       app->ProcessEvent();
     if (!GameClose() || !running) return;
-    if (!MenuBeforeRace()) return;
+    if (!tvMenusBeforeRace(false)) return;
     running = tvGameStart(false);
   }
 }

@@ -11,6 +11,11 @@ class RGlobalInfo;
 RGlobalInfo* tvGetGlobalInfo();
 // Returns when the program is to end.
 void tvGameLoop();
+// What comes before a race: at a first start (app.first_run) the language screen, which
+// clears the key; on the program's first call the intro (gadgets.intro); then, with
+// gadgets.menu, the main menu or the dedicated server's lobby. False when the user leaves
+// the program there.
+bool tvMenusBeforeRace(bool first);
 // The multiview link, built once for the program's life (before the first menu).
 void tvCreateMultiview();
 // Prepares and starts one race; false when it could not start (the program then ends).

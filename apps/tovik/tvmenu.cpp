@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "apps/tovik/rbutton.h"
 #include "apps/tovik/rmenu.h"
@@ -23,6 +24,7 @@
 #include "apps/tovik/tvlobby.h"
 #include "apps/tovik/tvmenulinks.h"
 #include "apps/tovik/tvoptions.h"
+#include "apps/tovik/tvresults.h"
 #include "apps/tovik/uslideshow.h"
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbitmap.h"
@@ -531,15 +533,34 @@ DTexFont* tvGetMenuTexFont(int index) {
   return f ? f->GetTexFont() : nullptr;
 }
 
+void tvAtAppExit(void (*proc)()) {
+  static QApp* app = nullptr;
+  static std::vector<void (*)()> registered;
+  QApp* current = QCurrentApp();
+  if (!current || !proc) return;
+  if (current != app) {
+    app = current;
+    registered.clear();
+  }
+  if (std::find(registered.begin(), registered.end(), proc) != registered.end()) return;
+  if (current->AddCleanupProc(proc)) registered.push_back(proc);
+}
+
 bool tvMenuOpen(QInfo* mainIni) {
   menus.ini = mainIni;
   QShell* shell = Shell();
   if (!shell) return false;
+  // Closing the window inside a menu ends the program from there.
+  tvAtAppExit([] {
+    tvDestroyLowButtons();
+    tvMenuClose();
+  });
   tvPlayMenuMusic();
   // The race's idle work is not the menus'.
   QCurrentApp()->SetIdleProc(nullptr);
   tvSetScreenSize(shell->GetWidth(), shell->GetHeight());
   menus.menu = std::make_unique<RMenu>();
+  tvRefreshStats();
   LoadLocale();
   QImage picture("data/images/menu_bgr.jpg");
   if (!picture.IsRead()) {
@@ -741,6 +762,7 @@ void tvPaintMainMenu() {
   if (menus.menu) {
     tvPaintMenuScreen(0);
     if (!MultiviewSlave() && IniInt("menu.show_logo", 1) == 1) tvPaintMenuLogo();
+    if (IniInt("menu.show_stats", 0) != 0) RMenuStats();
   } else if (QShell* shell = Shell()) {
     shell->GetCanvas()->Select();
     glClearColor(0, 0, 0, 1);

@@ -47,6 +47,10 @@ QInfo* tvGetMenuIni();
 const char* tvMenuText(const char* key, const char* def);
 // Shows the menus' texts in a language: data/locale/tovik_<name>.txt over the English ones.
 void tvMenuLoadLanguage(const char* name);
+// Runs proc when the application exits, before it deletes its windows (once per application,
+// however often it is asked): the screens free the widgets they keep there, which would
+// otherwise be deleted a second time as the program ends.
+void tvAtAppExit(void (*proc)());
 // The menus' clock in milliseconds (a test may set it).
 int tvMenuNow();
 QFont* tvGetMenuFont(int index);

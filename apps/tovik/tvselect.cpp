@@ -806,6 +806,8 @@ ValueEditor* tvGetQuickEditor(int i) {
 bool tvQuickRace() {
   QApp* app = QCurrentApp();
   if (!app || !tvMenuIsOpen() || !tvGetMenuIni()) return false;
+  // The editors' widgets go before the window when the program ends in here.
+  tvAtAppExit([] { quick.Destroy(); });
   quick.ini = tvGetMenuIni();
   quick.Create();
   listBox.reset();

@@ -1,6 +1,7 @@
 #include "sim/net/rstatsclient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,12 +117,49 @@ void RStatsClient::Load(const QInfo* ini, const char* prefix) {
                 .c_str();
 }
 
+namespace {
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void RStatsClient::SetTimeLimit(int ms) {
+  limitEndMs = ms > 0 ? NowMs() + ms : 0;
+  limitReported = false;
+}
+
+bool RStatsClient::LimitReached(const char* operation) {
+  if (limitEndMs == 0 || TimeLeft() > 0) return false;
+  // Said once: the requests after it fail the same way.
+  if (!limitReported) qwarn("RStatsClient:%s(); time limit reached", operation);
+  limitReported = true;
+  return true;
+}
+
+int RStatsClient::TimeLeft() const {
+  if (limitEndMs == 0) return kWaitMs;
+  const long long left = limitEndMs - NowMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
 void RStatsClient::SendHTTP(const char* command, const char* query) {
+  if (LimitReached("SendHTTP")) {
+    reply = "";
+    return;
+  }
   const std::string url = std::string(baseUrl.cstr()) + "/ext_" + command + extension.cstr() + "?" +
                           (query ? query : "");
   // The query holds customer ids: only the command is logged.
   qlog("RStatsClient:SendHTTP(%s)\n", command);
   QNHTTPRequest request;
+  if (limitEndMs != 0) {
+    const int left = TimeLeft();
+    request.SetTimeouts(std::min(left, QNHTTPRequest::kDefaultConnectTimeoutMs), left);
+  }
   if (request.Request(url.c_str())) {
     reply = request.GetResponseText();
   } else {
@@ -132,9 +170,10 @@ void RStatsClient::SendHTTP(const char* command, const char* query) {
 
 void RStatsClient::Send(const char* line) {
   if (!IsEnabled()) return;
+  reply = "";
+  if (LimitReached("Send")) return;
   qlog("RStatsClient:Send(%.20s...)\n", line ? line : "");
   QNClient client(1);
-  reply = "";
   qdbg("Connecting to server (%s:%d)\n", host.cstr(), port);
   client.Connect(host.cstr(), port, 1);
   QTimer timer;
@@ -158,7 +197,7 @@ void RStatsClient::Send(const char* line) {
       client.Send(&out);
       sent = true;
       timer.Restart();
-    } else if (timer.GetMilliSeconds() > kWaitMs) {
+    } else if (timer.GetMilliSeconds() > kWaitMs || TimeLeft() == 0) {
       qwarn(sent ? "No reply from server." : "Unable to connect. No response from server.");
       break;
     }

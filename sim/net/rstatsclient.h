@@ -59,6 +59,10 @@ class RStatsClient {
   const qstring& GetBaseUrl() const { return baseUrl; }
   const qstring& GetReply() const { return reply; }
 
+  // Every request from now on ends within ms milliseconds of this call (0: each request has
+  // only its own time-outs); one that would start later fails at once, as with no reply.
+  void SetTimeLimit(int ms);
+
   // The HTTP command (query values already encoded) and the network command line.
   void SendHTTP(const char* command, const char* query);
   void Send(const char* line);
@@ -77,10 +81,17 @@ class RStatsClient {
   static std::string Encode(const char* value);
 
  private:
+  // The milliseconds left of the time limit (kWaitMs without one); 0 when it is used up.
+  int TimeLeft() const;
+  // True (said once per limit) when the time limit is used up.
+  bool LimitReached(const char* operation);
+
   int flags = 0;
   qstring host;
   int port = 0;
   int portHttp = 80;
   qstring baseUrl, extension, httpPath;
   qstring reply;
+  long long limitEndMs = 0;
+  bool limitReported = false;
 };

@@ -1,11 +1,13 @@
 // The credits and documentation screens: Back and the keys leave the credits;
 // a documentation button hands exactly one https address to a stand-in
 // xdg-open on the PATH, keys do not leave, Back does; addresses that are not
-// plain web addresses are never handed on.
+// plain web addresses are never handed on. The language screen: moves, OK and
+// Esc, the first start's layout, and its picture and flags read back (upright).
 #include "apps/tovik/tvcredits.h"
 
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "naxo/core/qinfo.h"
 #include "sim/race/tv.h"
 #include "support/menufixture.h"
+#include "testsupport/readback.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/warningcapture.h"
 
@@ -197,6 +200,34 @@ TEST_F(LanguageGL, TheFirstStartHasOnlyOkAndTheFlagsStandInTheirRows) {
   for (float x : {130.0f, 550.0f, 550.0f, 200.0f, 480.0f})
     want.push_back(static_cast<int>(tvScalePosX(x)));
   EXPECT_EQ(xs, want);
+}
+
+TEST_F(LanguageGL, TheScreenShowsItsPictureBehindTheFlagPictures) {
+  ASSERT_EQ(std::system("convert -size 32x24 xc:'#306030' -quality 95 "
+                        "data/images/custom/languages.jpg"),
+            0);
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  app->SetIdleProc(NextStep);
+  std::vector<std::array<int, 3>> seen;
+  steps().push_back([&] {
+    const int h = shell->GetHeight();
+    seen.push_back(tsBackRgb(4, 4, h));  // above the flags
+    // French: bands side by side; Russian: bands one above the other (white at the top).
+    const QRect fr = tvGetLanguageButton(1)->GetRect();
+    seen.push_back(tsBackRgb(fr.x + fr.width / 6, fr.y + fr.height / 2, h));
+    seen.push_back(tsBackRgb(fr.x + fr.width * 5 / 6, fr.y + fr.height / 2, h));
+    const QRect ru = tvGetLanguageButton(2)->GetRect();
+    seen.push_back(tsBackRgb(ru.x + ru.width / 6, ru.y + ru.height / 7, h));
+    seen.push_back(tsBackRgb(ru.x + ru.width / 6, ru.y + ru.height * 6 / 7, h));
+    Key(SDL_SCANCODE_ESCAPE);
+  });
+  tvSelectLanguage();
+  const std::vector<std::array<int, 3>> want = {
+      {0x30, 0x60, 0x30}, {0x00, 0x55, 0xa4}, {0xef, 0x41, 0x35}, {0xf4, 0xf4, 0xf4},
+      {0xd5, 0x2b, 0x1e}};
+  ASSERT_EQ(seen.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++)
+    for (size_t k = 0; k < 3; k++) EXPECT_NEAR(seen[i][k], want[i][k], 8) << i << " " << k;
 }
 
 }  // namespace

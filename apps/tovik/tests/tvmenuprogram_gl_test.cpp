@@ -1,11 +1,14 @@
 // The real program on the shipped tovik.ini, driven under an X server with
 // xdotool: it opens the main menu, "Free driving" starts the race on the demo
-// track, Esc comes back to the main menu, "Exit" ends the program.
+// track, Esc comes back to the main menu, "Exit" ends the program; a request to end
+// (SIGTERM, as when the window is closed) inside the main menu, the quick race, the
+// documentation or the credits ends it cleanly too.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -102,6 +105,30 @@ TEST_F(MenuProgram, FreeDrivingRacesAndEscapeComesBackToTheMenu) {
   if (!ended) osEndProcess(pid, 2000);
   EXPECT_TRUE(ended);
   EXPECT_EQ(code, 0);
+}
+
+TEST_F(MenuProgram, EndingTheProgramInsideAMenuFreesItsWidgetsOnce) {
+  TempDir::WriteFile("menu.ini", "window\n{\n  x=0\n  y=0\n}\n");
+  // -1: the main menu itself; else the main-menu item whose screen is open.
+  int runs = 0;
+  for (int item : {-1, 1, 9, 10}) {
+    const char* argv[] = {TOVIK_PROGRAM, "-f", "menu.ini", nullptr};
+    int pid = 0;
+    ASSERT_EQ(osSpawn(TOVIK_PROGRAM, argv, &pid), 0);
+    ASSERT_TRUE(WaitFor("Main menu", ++runs)) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the items grow in
+    if (item >= 0) {
+      ClickItem(item);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    kill(pid, SIGTERM);
+    int code = -1;
+    const bool ended = osWaitProcess(pid, 30000, &code);
+    if (!ended) osEndProcess(pid, 2000);
+    EXPECT_TRUE(ended) << item;
+    // Widgets deleted a second time after the window had gone end in an abort.
+    EXPECT_EQ(code, 0) << item;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The statistics client against Python's http.server, which records every request and
 // answers with canned replies: the URL of every command under each extension and path
 // setting, values that must travel encoded coming back whole through parse_qsl, the parsing
-// of replies, and a failed request. Then the network form over ENet, with its 3 s waits.
+// of replies, a failed request and a used-up time limit. Then the network form over ENet,
+// with its 3 s waits.
 #include "sim/net/rstatsclient.h"
 
 #include <enet/enet.h>
@@ -22,6 +23,7 @@
 #include "naxo/net/tests/qntransport.h"
 #include "support/netrace.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/warningcapture.h"
 
 using nettest::Bytes;
 
@@ -193,6 +195,22 @@ TEST_F(StatsHTTP, RepliesAreTakenApart) {
   Load(&failing, "  extension=0\n");
   failing.SendHTTP("fail", "x=1");
   EXPECT_STREQ(failing.GetReply().cstr(), "");
+}
+
+TEST_F(StatsHTTP, ATimeLimitEndsTheRequestsAfterItWithoutAsking) {
+  RStatsClient s;
+  Load(&s, "");
+  s.SetTimeLimit(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  WarningCapture warnings;
+  RStatsResult last;
+  s.GetLastRace("c1", &last);
+  EXPECT_EQ(s.GetBestLap("cup", "c1", "tovik_r1", "ring"), 0);
+  EXPECT_EQ(Take(), "");
+  EXPECT_EQ(warnings.Count("RStatsClient:SendHTTP(); time limit reached"), 1) << warnings.All();
+  // Lifted, the client asks again.
+  s.SetTimeLimit(0);
+  EXPECT_EQ(s.GetBestLap("cup", "c1", "tovik_r1", "ring"), 31000);
 }
 
 // A statistics server on the network transport, built on ENet on another thread: it answers
