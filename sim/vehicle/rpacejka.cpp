@@ -10,6 +10,7 @@
 #include "naxo/core/qstring.h"
 #include "naxo/core/qsystem.h"
 #include "sim/vehicle/ptirfile.h"
+#include "zq/math/zqfasttrig.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ float Sgn(float v) {
 // usual case of the combined-slip weights) the inner arc tangent drops out.
 float ShapeAngle(float b, float e, float x) {
   const float bx = b * x;
-  return std::atan(e == 0 ? bx : bx - e * (bx - std::atan(bx)));
+  return zqFastAtan(e == 0 ? bx : bx - e * (bx - zqFastAtan(bx)));
 }
 
 // The Magic Formula shape D sin(C atan(B x - E (B x - atan(B x)))).
@@ -168,7 +169,7 @@ void RPacejka::CalcPacejka89() {
     const float c = a0;
     const float d = fz * (a1 * fz + a2);
     const bool a4Small = std::fabs(a4) < 0.00001f;
-    const float bcd = a4Small ? 0.0f : a3 * std::sin(2.0f * std::atan(fz / a4)) * (1 - a5 * absG);
+    const float bcd = a4Small ? 0.0f : a3 * std::sin(2.0f * zqFastAtan(fz / a4)) * (1 - a5 * absG);
     const float e = a6 * fz + a7;
     const float sh = a8 * g + a9 * fz + a10;
     const float sv = a111 * fz2 * g + a112 * fz * g + a12 * fz + a13;
@@ -259,7 +260,7 @@ void RPacejka::CalcMagicFormula() {
                   lt * zeta[5]
             : fz * (qdz1 + qdz2 * dfz) * (1 + qdz3 * gz + qdz4 * gz * gz) * (r0 / fz0s) * lt;
   float et = (qez1 + qez2 * dfz + qez3 * dfz * dfz) *
-             (1 + (qez4 + qez5 * gz) * (2 / kPi) * std::atan(bt * ct * at));
+             (1 + (qez4 + qez5 * gz) * (2 / kPi) * zqFastAtan(bt * ct * at));
   if (et > 1) et = 1;
   const float br =
       v2006 ? (qbz9 * lky / lmuy + qbz10 * by * cy) * zeta[6] : qbz9 * lky / lmuy + qbz10 * by * cy;
@@ -292,7 +293,7 @@ void RPacejka::CalcMagicFormula() {
   if (dvykScale != 0) {
     float dvyk = dvykScale * muyFactor * load * CosAtan(rvy4 * alpha);
     if (v2006) dvyk *= zeta[2];
-    svyk = dvyk * std::sin(rvy5 * std::atan(rvy6 * kappa)) * lvyka;
+    svyk = dvyk * std::sin(rvy5 * zqFastAtan(rvy6 * kappa)) * lvyka;
   }
   const float byk = v2006 ? (rby1 + rby4 * gStar * gStar) * CosAtan(rby2 * (alpha - rby3)) * lyka
                           : rby1 * CosAtan(rby2 * (alpha - rby3)) * lyka;
@@ -312,7 +313,7 @@ void RPacejka::CalcMagicFormula() {
   const float t = dt * std::cos(ct * ShapeAngle(bt, et, ateq)) * cosAlpha;
   const float cr = v2006 ? zeta[7] : 1.0f;
   const float mzr =
-      dr * (cr == 1.0f ? CosAtan(br * areq) : std::cos(cr * std::atan(br * areq))) * cosAlpha;
+      dr * (cr == 1.0f ? CosAtan(br * areq) : std::cos(cr * zqFastAtan(br * areq))) * cosAlpha;
   const float s = r0 * (ssz1 + ssz2 * fy / fz0s + (ssz3 + ssz4 * dfz) * gamma) * ls;
   const float mz = mzr - t * (fy - svyk) + s * fx;
 

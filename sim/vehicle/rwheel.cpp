@@ -18,6 +18,7 @@
 #include "sim/vehicle/rspringtyre.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rsuspension.h"
+#include "zq/math/zqfasttrig.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ void RWheel::CalcSlipAngle() {
     tanSlipAngle = relaxedTanSlip;
     if (u < 1 && std::fabs(vx) < 1) tanSlipAngle += rate * dampingPredictLat;
     tanSlipAngle = Clamp(tanSlipAngle, -dbg.maxTanSA, dbg.maxTanSA);
-    slipAngle = std::atan(tanSlipAngle);
+    slipAngle = zqFastAtan(tanSlipAngle);
     if (dbg.frictionCircleMethod == 3 || dbg.frictionCircleMethod == 4)
       tanSlipAngle = std::tan(slipAngle);
   }
