@@ -269,7 +269,7 @@ void RWheel::CalcOrientation() {
   if (IsLeft()) camber = -camber;
   if (!axisValid || !SameAngle(heading, axisHeading) || !SameAngle(camber, axisCamber)) {
     UpdateHeadingTrig();
-    axisCar = DVector3(headingCos * std::cos(camber), std::sin(camber), -headingSin);
+    axisCar = DVector3(headingCos * zqFastCos(camber), zqFastSin(camber), -headingSin);
     axisCar.Normalize();
     axisHeading = heading;
     axisCamber = camber;
@@ -797,8 +797,8 @@ void RWheel::ConvertTireToCarCoords(const DVector3& in, DVector3* out) const {
 
 void RWheel::UpdateHeadingTrig() const {
   if (trigValid && SameAngle(heading, trigHeading)) return;
-  headingCos = std::cos(heading);
-  headingSin = std::sin(heading);
+  headingCos = zqFastCos(heading);
+  headingSin = zqFastSin(heading);
   trigHeading = heading;
   trigValid = true;
 }

@@ -54,4 +54,36 @@ TEST(ZqFastTrig, AtanWithinTwoUlpOfEveryFloat) {
   EXPECT_TRUE(std::isnan(zqFastAtan(NAN)));
 }
 
+TEST(ZqFastTrig, SineAndCosineWithinTwoAndAHalfUlpUpToPi) {
+  // Every third float of pi/4 .. pi, where the reductions about pi/2 and pi work, then every
+  // 211th float below pi/4; sine is odd and cosine even.
+  double worstSin = 0, worstCos = 0;
+  auto check = [&](uint32_t bits) {
+    const float x = FromBits(bits);
+    const double xd = static_cast<double>(x);
+    worstSin = std::fmax(worstSin, UlpError(zqFastSin(x), std::sin(xd)));
+    worstCos = std::fmax(worstCos, UlpError(zqFastCos(x), std::cos(xd)));
+    ASSERT_EQ(zqFastSin(-x), -zqFastSin(x)) << x;
+    ASSERT_EQ(zqFastCos(-x), zqFastCos(x)) << x;
+  };
+  const uint32_t quarterPi = 0x3F490FDBu, pi = 0x40490FDBu;
+  for (uint32_t b = quarterPi; b <= pi; b += 3)
+    check(b);
+  for (uint32_t b = 1; b < quarterPi; b += 211)
+    check(b);
+  EXPECT_LE(worstSin, 2.5);
+  EXPECT_LE(worstCos, 2.5);
+
+  // Beyond pi, and what is not a number, the C library answers.
+  for (float x : {3.1415930f, 10.0f, -100.0f, 1e30f}) {
+    EXPECT_EQ(zqFastSin(x), std::sin(x)) << x;
+    EXPECT_EQ(zqFastCos(x), std::cos(x)) << x;
+  }
+  EXPECT_TRUE(std::isnan(zqFastSin(NAN)));
+  EXPECT_TRUE(std::isnan(zqFastCos(INFINITY)));
+  EXPECT_EQ(zqFastSin(0.0f), 0.0f);
+  EXPECT_TRUE(std::signbit(zqFastSin(-0.0f)));
+  EXPECT_EQ(zqFastCos(0.0f), 1.0f);
+}
+
 }  // namespace
