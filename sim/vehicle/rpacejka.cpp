@@ -10,7 +10,6 @@
 #include "naxo/core/qstring.h"
 #include "naxo/core/qsystem.h"
 #include "sim/vehicle/ptirfile.h"
-#include "zq/math/zqfasttrig.h"
 
 namespace {
 
@@ -60,12 +59,12 @@ float Sgn(float v) {
 // usual case of the combined-slip weights) the inner arc tangent drops out.
 float ShapeAngle(float b, float e, float x) {
   const float bx = b * x;
-  return zqFastAtan(e == 0 ? bx : bx - e * (bx - zqFastAtan(bx)));
+  return std::atan(e == 0 ? bx : bx - e * (bx - std::atan(bx)));
 }
 
 // The Magic Formula shape D sin(C atan(B x - E (B x - atan(B x)))).
 float Shape(float b, float c, float d, float e, float x) {
-  return d * zqFastSin(c * ShapeAngle(b, e, x));
+  return d * std::sin(c * ShapeAngle(b, e, x));
 }
 
 // cos(atan(x)) and sin(2 atan(x)) in closed form: the same values to the float's rounding for
@@ -169,7 +168,7 @@ void RPacejka::CalcPacejka89() {
     const float c = a0;
     const float d = fz * (a1 * fz + a2);
     const bool a4Small = std::fabs(a4) < 0.00001f;
-    const float bcd = a4Small ? 0.0f : a3 * zqFastSin(2.0f * zqFastAtan(fz / a4)) * (1 - a5 * absG);
+    const float bcd = a4Small ? 0.0f : a3 * std::sin(2.0f * std::atan(fz / a4)) * (1 - a5 * absG);
     const float e = a6 * fz + a7;
     const float sh = a8 * g + a9 * fz + a10;
     const float sv = a111 * fz2 * g + a112 * fz * g + a12 * fz + a13;
@@ -202,9 +201,9 @@ void RPacejka::CalcMagicFormula() {
   const float alpha = slipAngle / 57.29578f;
   const float fz0s = fz0 * lfz0;
   const float dfz = (fz - fz0s) / fz0s;
-  const float gStar = v2006 ? zqFastSin(gammaIn) : 0.0f;
+  const float gStar = v2006 ? std::sin(gammaIn) : 0.0f;
   const float gamma = v2006 ? gStar : gammaIn;
-  const float cosAlpha = zqFastCos(alpha);
+  const float cosAlpha = std::cos(alpha);
 
   // Longitudinal, pure slip.
   const float shx = (phx1 + phx2 * dfz) * lhx;
@@ -260,7 +259,7 @@ void RPacejka::CalcMagicFormula() {
                   lt * zeta[5]
             : fz * (qdz1 + qdz2 * dfz) * (1 + qdz3 * gz + qdz4 * gz * gz) * (r0 / fz0s) * lt;
   float et = (qez1 + qez2 * dfz + qez3 * dfz * dfz) *
-             (1 + (qez4 + qez5 * gz) * (2 / kPi) * zqFastAtan(bt * ct * at));
+             (1 + (qez4 + qez5 * gz) * (2 / kPi) * std::atan(bt * ct * at));
   if (et > 1) et = 1;
   const float br =
       v2006 ? (qbz9 * lky / lmuy + qbz10 * by * cy) * zeta[6] : qbz9 * lky / lmuy + qbz10 * by * cy;
@@ -268,7 +267,7 @@ void RPacejka::CalcMagicFormula() {
   const float dr =
       v2006 ? r0 * fz *
                   ((qdz6 + qdz7 * dfz) * lmr * zeta[2] + (qdz8 + qdz9 * dfz) * gz * lky * zeta[0]) *
-                  zqFastCos(at)
+                  std::cos(at)
             : r0 * fz * ((qdz6 + qdz7 * dfz) + (qdz8 + qdz9 * dfz) * gz) * lmuy;
 
   // Longitudinal, combined slip.
@@ -278,11 +277,11 @@ void RPacejka::CalcMagicFormula() {
   const float exa = rex1 + rex2 * dfz;
   const float shxa = rhx1;
   // Without a horizontal shift the reference cosine is cos(0), exactly 1.
-  const float g0 = shxa == 0 ? 1.0f : zqFastCos(cxa * ShapeAngle(bxa, exa, shxa));
+  const float g0 = shxa == 0 ? 1.0f : std::cos(cxa * ShapeAngle(bxa, exa, shxa));
   float gxa = 0;
   if (std::fabs(g0) > 0.00001f) {
     const float as = alpha + shxa;
-    gxa = zqFastCos(cxa * ShapeAngle(bxa, exa, as)) / g0;
+    gxa = std::cos(cxa * ShapeAngle(bxa, exa, as)) / g0;
   }
   const float fx = gxa * fx0;
 
@@ -293,7 +292,7 @@ void RPacejka::CalcMagicFormula() {
   if (dvykScale != 0) {
     float dvyk = dvykScale * muyFactor * load * CosAtan(rvy4 * alpha);
     if (v2006) dvyk *= zeta[2];
-    svyk = dvyk * zqFastSin(rvy5 * zqFastAtan(rvy6 * kappa)) * lvyka;
+    svyk = dvyk * std::sin(rvy5 * std::atan(rvy6 * kappa)) * lvyka;
   }
   const float byk = v2006 ? (rby1 + rby4 * gStar * gStar) * CosAtan(rby2 * (alpha - rby3)) * lyka
                           : rby1 * CosAtan(rby2 * (alpha - rby3)) * lyka;
@@ -301,8 +300,8 @@ void RPacejka::CalcMagicFormula() {
   const float eyk = rey1 + rey2 * dfz;
   const float shyk = rhy1 + rhy2 * dfz;
   const float ks = kappa + shyk;
-  const float gykRef = shyk == 0 ? 1.0f : zqFastCos(cyk * ShapeAngle(byk, eyk, shyk));
-  const float gyk = zqFastCos(cyk * ShapeAngle(byk, eyk, ks)) / gykRef;
+  const float gykRef = shyk == 0 ? 1.0f : std::cos(cyk * ShapeAngle(byk, eyk, shyk));
+  const float gyk = std::cos(cyk * ShapeAngle(byk, eyk, ks)) / gykRef;
   const float fy = fy0 * gyk + svyk;
 
   // Aligning moment, combined slip.
@@ -310,10 +309,10 @@ void RPacejka::CalcMagicFormula() {
   const float kk = kr * kr * kappa * kappa;
   const float ateq = Sgn(at) * std::sqrt(at * at + kk);
   const float areq = Sgn(ar) * std::sqrt(ar * ar + kk);
-  const float t = dt * zqFastCos(ct * ShapeAngle(bt, et, ateq)) * cosAlpha;
+  const float t = dt * std::cos(ct * ShapeAngle(bt, et, ateq)) * cosAlpha;
   const float cr = v2006 ? zeta[7] : 1.0f;
   const float mzr =
-      dr * (cr == 1.0f ? CosAtan(br * areq) : zqFastCos(cr * zqFastAtan(br * areq))) * cosAlpha;
+      dr * (cr == 1.0f ? CosAtan(br * areq) : std::cos(cr * std::atan(br * areq))) * cosAlpha;
   const float s = r0 * (ssz1 + ssz2 * fy / fz0s + (ssz3 + ssz4 * dfz) * gamma) * ls;
   const float mz = mzr - t * (fy - svyk) + s * fx;
 

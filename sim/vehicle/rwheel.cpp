@@ -18,7 +18,6 @@
 #include "sim/vehicle/rspringtyre.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rsuspension.h"
-#include "zq/math/zqfasttrig.h"
 
 namespace {
 
@@ -269,7 +268,7 @@ void RWheel::CalcOrientation() {
   if (IsLeft()) camber = -camber;
   if (!axisValid || !SameAngle(heading, axisHeading) || !SameAngle(camber, axisCamber)) {
     UpdateHeadingTrig();
-    axisCar = DVector3(headingCos * zqFastCos(camber), zqFastSin(camber), -headingSin);
+    axisCar = DVector3(headingCos * std::cos(camber), std::sin(camber), -headingSin);
     axisCar.Normalize();
     axisHeading = heading;
     axisCamber = camber;
@@ -348,7 +347,7 @@ void RWheel::CalcSlipAngle() {
     tanSlipAngle = relaxedTanSlip;
     if (u < 1 && std::fabs(vx) < 1) tanSlipAngle += rate * dampingPredictLat;
     tanSlipAngle = Clamp(tanSlipAngle, -dbg.maxTanSA, dbg.maxTanSA);
-    slipAngle = zqFastAtan(tanSlipAngle);
+    slipAngle = std::atan(tanSlipAngle);
     if (dbg.frictionCircleMethod == 3 || dbg.frictionCircleMethod == 4)
       tanSlipAngle = std::tan(slipAngle);
   }
@@ -797,8 +796,8 @@ void RWheel::ConvertTireToCarCoords(const DVector3& in, DVector3* out) const {
 
 void RWheel::UpdateHeadingTrig() const {
   if (trigValid && SameAngle(heading, trigHeading)) return;
-  headingCos = zqFastCos(heading);
-  headingSin = zqFastSin(heading);
+  headingCos = std::cos(heading);
+  headingSin = std::sin(heading);
   trigHeading = heading;
   trigValid = true;
 }
