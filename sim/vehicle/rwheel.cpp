@@ -382,7 +382,10 @@ void RWheel::CalcSlipRatio() {
     // which keeps a braked car rocking and creeping; like the lateral slip it gets a damping
     // term, kept within what the 1 ms step can integrate against the wheel's own inertia.
     if (u < 1 && std::fabs(vz - wr) < 1) {
-      const float k = workingRadius * workingRadius * pacejka.GetLongitudinalStiffness() * 100;
+      // The '89 set's stiffness is per percent of slip, the Magic Formula's per unit slip.
+      const float perUnitSlip = pacejka.GetModel() == RPacejka::PACEJKA89 ? 100.0f : 1.0f;
+      const float k =
+          workingRadius * workingRadius * pacejka.GetLongitudinalStiffness() * perUnitSlip;
       float tau = dampingPredictLong;
       if (k > 0) tau = std::fmin(tau, 0.5f * inertia * L / (kDt * k));
       s += rate * tau;

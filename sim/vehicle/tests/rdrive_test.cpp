@@ -99,6 +99,28 @@ TEST_F(RDriveTest, PullsAwayAfterStandingWithoutControls) {
   EXPECT_GT(d.Speed(), 8);
 }
 
+// Pulling away at part throttle, the rear wheels on the open differential each sit on their
+// tyre's low-speed deflection spring; a kick to one of them must die out, not grow into the
+// two wheels turning in turn while the car creeps.
+TEST_F(RDriveTest, RearWheelsPullAwayTogetherAfterAKick) {
+  d.Run(1500);
+  d.ShiftUp();
+  d.controls.throttle = 0.6f;
+  d.Run(200);
+  RWheel* left = Car()->GetWheel(2);
+  RWheel* right = Car()->GetWheel(3);
+  left->SetSpin(left->GetSpin() + 2);
+  d.Run(300);
+  float apart = 0;
+  for (int i = 0; i < 200; i++) {
+    d.Step();
+    apart = std::fmax(apart, std::fabs(left->GetSpin() - right->GetSpin()));
+  }
+  EXPECT_LT(apart, 0.2f);
+  d.Run(2300);
+  EXPECT_GT(d.Speed(), 4.0f);
+}
+
 // Stalled against the brakes and declutched, the engine spins down to rest and stays there
 // (its braking never turns it backwards) until the starter brings it back.
 TEST_F(RDriveTest, AStalledEngineRestsUntilTheStarter) {
