@@ -29,9 +29,16 @@ void RGraph::SetIntSource(const int* p, const char* n, const char* u, float s, c
   SetSource(nullptr, p, n, u, s, owner);
 }
 
+void RGraph::SetAtomicSource(const std::atomic<int>* p, const char* n, const char* u, float s,
+                             const void* owner) {
+  SetSource(nullptr, nullptr, n, u, s, owner);
+  atomicSource = p;
+}
+
 void RGraph::SetSource(const float* f, const int* i, const char* n, const char* u, float s, const void* owner) {
   floatSource = f;
   intSource = i;
+  atomicSource = nullptr;
   sourceOwner = owner;
   name = n ? n : "";
   unit = u ? u : "";
@@ -61,12 +68,17 @@ void RGraph::AddSample() {
     AddValue(scale * *floatSource);
   else if (intSource)
     AddValue(scale * static_cast<float>(*intSource));
+  else if (atomicSource)
+    AddValue(scale * static_cast<float>(atomicSource->load(std::memory_order_relaxed)));
 }
 
 void RGraph::Detach() {
   floatSource = nullptr;
   intSource = nullptr;
+  atomicSource = nullptr;
   sourceOwner = nullptr;
+  // The next source starts at the ring's first slot, where the painting starts too.
+  writePos = 0;
   count = 0;
 }
 

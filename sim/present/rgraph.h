@@ -5,6 +5,8 @@
 // owns four; the console's "graph" command attaches variables to them.
 #pragma once
 
+#include <atomic>
+
 #include "naxo/core/qstring.h"
 
 class RGraph {
@@ -23,6 +25,9 @@ class RGraph {
                       const void* owner = nullptr);
   void SetIntSource(const int* p, const char* name, const char* unit, float scale,
                     const void* owner = nullptr);
+  // An int that another thread writes (a board's reading thread).
+  void SetAtomicSource(const std::atomic<int>* p, const char* name, const char* unit, float scale,
+                       const void* owner = nullptr);
   void SetRange(float minimum, float maximum);
   void AddSample();
   void AddValue(float v);
@@ -34,7 +39,9 @@ class RGraph {
   int GetFlags() const { return flags; }
   bool IsDelta() const { return (flags & DELTA) != 0; }
   bool IsPerStep() const { return (flags & STEP) != 0; }
-  bool HasSource() const { return floatSource != nullptr || intSource != nullptr; }
+  bool HasSource() const {
+    return floatSource != nullptr || intSource != nullptr || atomicSource != nullptr;
+  }
   int GetIndex() const { return index; }
   int GetSampleCount() const { return count; }
   // The ring's length: the panel's width, at most 1000.
@@ -47,6 +54,7 @@ class RGraph {
   float GetMinimum() const { return rangeMin; }
   float GetMaximum() const { return rangeMax; }
   const qstring& GetName() const { return name; }
+  const qstring& GetUnit() const { return unit; }
   // The range label "Range: [ lo : hi ]" of the last Paint.
   const char* GetRangeLabel() const { return rangeLabel; }
   void Paint();
@@ -59,6 +67,7 @@ class RGraph {
   int flags;
   const float* floatSource = nullptr;
   const int* intSource = nullptr;
+  const std::atomic<int>* atomicSource = nullptr;
   const void* sourceOwner = nullptr;
   qstring name, unit;
   float scale = 1.0f;

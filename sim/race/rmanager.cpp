@@ -945,6 +945,7 @@ bool RManager::Create() {
   Log("scene");
   if (!(flags & NO_CONTROLLERS)) {
     if (!controlHost) controlHost = std::make_unique<RManagerControlHost>(this);
+    DetachGraphs(controllerEngine.get());
     controllerEngine = std::make_unique<RControllerEngine>(controlHost.get());
     Log("controllerEngine");
     controllerRecord = std::make_unique<int[]>(3);
@@ -1090,6 +1091,16 @@ void RManager::SampleGraphs(bool perStep) {
     if (!g || (!g->HasSource() && g->GetSampleCount() == 0)) break;
     if (g->HasSource() && g->IsPerStep() == perStep) g->AddSample();
   }
+}
+
+void RManager::DetachGraphs(const void* owner) {
+  for (auto& g : graphs)
+    if (g) g->DetachOwner(owner);
+}
+
+void RManager::SetBoard(QPMD* b) {
+  if (b != board) DetachGraphs(board);
+  board = b;
 }
 
 void RManager::SwapBuffers() {

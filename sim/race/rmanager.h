@@ -158,6 +158,8 @@ class RManager {
   void StepControls();
   void UpdateControls();
   void SampleGraphs(bool perStep);
+  // Ends every graph that reads a value of `owner` (an object about to go away).
+  void DetachGraphs(const void* owner);
   // End of a painted frame: the renderer's swap, the frame-rate extremes, slow motion.
   void SwapBuffers();
   // The frame-rate extremes for a frame shown at fps.
@@ -284,8 +286,9 @@ class RManager {
   RAutoJoin* GetAutoJoin() const { return autoJoin.get(); }
   RMotionLink* GetMotionLink() const { return motionLink.get(); }
   // The data-acquisition board: set from outside, never created or deleted by the manager.
+  // Graphs of the board's channels end when another board (or none) is set.
   QPMD* GetBoard() const { return board; }
-  void SetBoard(QPMD* b) { board = b; }
+  void SetBoard(QPMD* b);
   // Remote slave control: tells every configured slave machine's spawner to change to its
   // folder and run its command, or to end the simulator and the dashboard program.
   void StartSlaves();

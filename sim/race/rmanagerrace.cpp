@@ -351,6 +351,7 @@ bool RManager::SetControlsFile(const char* name) {
   std::string file = name ? name : "";
   if (file.size() < 4 || file.compare(file.size() - 4, 4, ".ini") != 0) file += ".ini";
   if (mainIni) mainIni->SetString("ini.controls", file.c_str());
+  DetachGraphs(controllerEngine.get());  // a motion platform's graphs
   controllerEngine = std::make_unique<RControllerEngine>();
   controllersEngaged.store(0);
   return true;

@@ -52,6 +52,8 @@ class RRobot {
   int GetSubstate() const { return substate; }
   float GetTargetSpeed() const { return targetSpeed; }
   float GetSteerTarget() const { return steerTarget; }
+  // The steering the driver hands the car (-1..1), by reference for a live graph.
+  const float& GetSteeringOutput() const { return steering; }
   float GetUActual() const { return uActual; }
   float GetUDesired() const { return uDesired; }
   const RRobotOpponent* GetThreat() const { return threat; }

@@ -9,6 +9,10 @@ bool RTrackGround::CastRay(const DVector3& origin, const DVector3& dir, float le
   RTrackHit& rec = slot.record;
   track->RayCast(origin, dir * length, &rec);
   hit->surface = nullptr;
+  hit->flags = rec.flags;
+  hit->t = rec.t;
+  hit->u = rec.u;
+  hit->v = rec.v;
   if (!rec.found) return false;
   hit->point = rec.position;
   hit->normal = rec.normal;

@@ -775,10 +775,11 @@ void RCar::CalcDerivedState() {
     acceleration = body->WorldDirToBody(body->force) / GetMass();
   }
   loadFront = loadRear = slipFront = slipRear = loadLeft = loadRight = 0;
-  float ride = 0;
+  float ride = 0, moment = 0;
   for (int i = 0; i < wheelCount; i++) {
     const RWheel* w = wheel[i].get();
     const RSuspension* s = suspension[i].get();
+    if (w->IsInContact()) moment += w->aligningTorque;
     if (s->position.z > 0) {
       loadFront += w->GetLoad();
       slipFront += std::fabs(w->slipAngle);
@@ -793,6 +794,7 @@ void RCar::CalcDerivedState() {
     ride += w->GetRadius() + s->length + w->GetPenetration() - s->position.y + cg.y;
   }
   rideHeight = wheelCount > 0 ? ride / static_cast<float>(wheelCount) : 0.0f;
+  aligningMoment = moment;
   CalcRaceDistance();
   speed = body->velocity.Length();
 }

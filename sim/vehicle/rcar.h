@@ -240,6 +240,8 @@ class RCar : public QObject {
   float GetAccFactor() const { return accFactor; }
   const DVector3& GetAcceleration() const { return acceleration; }
   const DVector3& GetRotAcceleration() const { return rotAcceleration; }
+  // A reference, so that a live graph can follow it.
+  const float& GetAligningMoment() const { return aligningMoment; }
   const DVector3& GetPrevAcceleration() const { return prevAcceleration; }
   float GetLoadFront() const { return loadFront; }
   float GetLoadRear() const { return loadRear; }
@@ -368,6 +370,8 @@ class RCar : public QObject {
   float loadFront = 0, loadRear = 0, rideHeight = 0, slipFront = 0, slipRear = 0;
   float loadLeft = 0, loadRight = 0;
   float speed = 0, ffValue = 0;
+  // The aligning moments of the wheels on the ground, summed after each step (N m).
+  float aligningMoment = 0;
   DVector3 prevAcceleration;
   float prevSpeed = 0, prevFFValue = 0;
   unsigned carFlags = 0;

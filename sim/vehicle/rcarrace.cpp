@@ -134,6 +134,7 @@ void RCar::WarpToSlot(int kind, int slot) {
 void RCar::ResetState() {
   acceleration = rotAcceleration = prevAcceleration = DVector3();
   loadFront = loadRear = loadLeft = loadRight = slipFront = slipRear = rideHeight = 0;
+  aligningMoment = 0;
   lapDistance = raceDistance = prevRaceDistance = 0;
   raceDistanceKnown = false;
   speed = prevSpeed = ffValue = prevFFValue = 0;

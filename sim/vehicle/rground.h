@@ -10,6 +10,10 @@ struct RGroundHit {
   DVector3 point;
   DVector3 normal{0, 1, 0};
   const RGroundSurface* surface = nullptr;  // not owned; null when nothing was hit
+  // The track's own record of the hit, for the graphs: its flags (1 = a spline triangle) and
+  // the coordinates on the triangle hit.
+  int flags = 0;
+  float t = 0, u = 0, v = 0;
 };
 
 class RGround {

@@ -19,6 +19,8 @@ class RSteeringWheel {
   virtual void SetInput(int steer);
   // The angle the road wheels follow: linear in the input.
   float GetAngle() const { return angle; }
+  // The same angle by reference, for a live graph that follows it.
+  const float& GetAngleRef() const { return angle; }
   // The angle the wheel's model shows: a player's input goes through the wheel's linearity
   // curve, a computer driver's turns it linearly.
   float GetModelAngle() const { return modelAngle; }

@@ -28,6 +28,10 @@ class QPMD {
   int GetDigitalState(int i) const;
   int GetAnalogState(int i) const;
   int GetRawAnalogState(int i) const;
+  // Channel i's raw reading as the reading thread keeps it, for a live graph; null out of range.
+  const std::atomic<int>* GetRawAnalogSource(int i) const {
+    return i >= 0 && i < kAnalog ? &rawAnalog[i] : nullptr;
+  }
   void UpdateDigital();
   void UpdateAnalog(int channel);
   void StartCalibration(int channel);

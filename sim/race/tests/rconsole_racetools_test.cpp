@@ -2,6 +2,8 @@
 // file and the tools, run on a running race with the demo car.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -12,18 +14,23 @@
 
 #include "naxo/core/qfile.h"
 #include "naxo/core/qinfo.h"
+#include "naxo/device/qmotione2m.h"
+#include "naxo/device/qmotionfcs.h"
 #include "naxo/device/qpmd.h"
 #include "naxo/script/qscriptblockbuilder.h"
 #include "naxo/script/qscriptsharedvariablestack.h"
 #include "naxo/script/qscripttypeid.h"
+#include "physics/prigidbody.h"
+#include "sim/console/rscript.h"
 #include "sim/console/rscriptmanager.h"
 #include "sim/controls/rcontrollerengine.h"
+#include "sim/controls/rmotione2mcontroller.h"
 #include "sim/controls/rmotionfcscontroller.h"
-#include "naxo/device/qmotionfcs.h"
-#include "sim/console/rscript.h"
+#include "sim/present/rgraph.h"
+#include "sim/race/rmanagerscenehost.h"
 #include "sim/race/rmotionlink.h"
+#include "sim/race/rrobot.h"
 #include "sim/race/rscene.h"
-#include "physics/prigidbody.h"
 #include "sim/track/ranimated.h"
 #include "sim/track/renvironment.h"
 #include "sim/track/rmovablebodylist.h"
@@ -33,6 +40,7 @@
 #include "sim/track/rsun.h"
 #include "sim/track/rtrackhit.h"
 #include "sim/track/rtrackvrml.h"
+#include "sim/vehicle/rbody.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rsuspension.h"
@@ -218,7 +226,8 @@ TEST(RConsoleRaceTools, AnalysisFileOfTheFocusCar) {
                 s->bumpRate, RSuspension::GetDampingFunctionName(s->bumpFunction), s->reboundRate,
                 RSuspension::GetDampingFunctionName(s->reboundFunction));
   EXPECT_NE(text.find(line), std::string::npos) << text;
-  std::snprintf(line, sizeof line, "Force @ 0.5m/s: %.2fN (hard bumps)\n", s->GetDampingForceAt(0.5f));
+  std::snprintf(line, sizeof line, "Force @ 0.5m/s: %.2fN (hard bumps)\n",
+                s->GetDampingForceAt(0.5f));
   EXPECT_NE(text.find(line), std::string::npos) << text;
   EXPECT_GT(s->GetDampingForceAt(0.5f), s->GetDampingForceAt(0.1f));
   const RWheel* w = car->GetWheel(3);
@@ -236,8 +245,8 @@ TEST(RConsoleRaceTools, AnalysisFileOfTheFocusCar) {
 TEST(RConsoleRaceTools, ToolsAndTheirRefusalsFromTheNetwork) {
   CommandRace r;
   // Lines from the network that write files or start programs are refused.
-  for (const char* line : {"analyse all", "edit script a.rsx", "spline save", "ghost save lap",
-                           "pacenotes save"}) {
+  for (const char* line :
+       {"analyse all", "edit script a.rsx", "spline save", "ghost save lap", "pacenotes save"}) {
     RScript("echo -");
     RScript(line, RSCRIPT_REMOTE);
     EXPECT_NE(r.Last().find("Refused from the network"), std::string::npos) << line;
@@ -249,7 +258,8 @@ TEST(RConsoleRaceTools, ToolsAndTheirRefusalsFromTheNetwork) {
   EXPECT_TRUE(r.Last() == "** Need filename." || r.Last() == "No ghost playback.") << r.Last();
   RScript("movieplay intro.avi");
   EXPECT_EQ(r.Last(), "Usage: movieplay <movie> <bgr> <scaleX> <scaleY>");
-  for (const char* line : {"movieplay ../../intro.avi back.tga 1 1", "movieplay none.avi back.tga 1 1"}) {
+  for (const char* line :
+       {"movieplay ../../intro.avi back.tga 1 1", "movieplay none.avi back.tga 1 1"}) {
     RScript(line);
     EXPECT_EQ(r.Last(), "movieplay: can't open movie or background.") << line;
   }
@@ -265,7 +275,8 @@ TEST(RConsoleRaceTools, ToolsAndTheirRefusalsFromTheNetwork) {
 
   RScript("spline save");
   EXPECT_EQ(r.Last(), "Splines saved.");
-  EXPECT_TRUE(std::filesystem::exists(r.m->GetTrack()->GetFolder().cstr() + std::string("/spline.ini")));
+  EXPECT_TRUE(
+      std::filesystem::exists(r.m->GetTrack()->GetFolder().cstr() + std::string("/spline.ini")));
 }
 
 TEST(RConsoleRaceTools, ScriptReadsWheelsForcesAndNodes) {
@@ -317,8 +328,8 @@ TEST(RConsoleRaceTools, ScriptReadsWheelsForcesAndNodes) {
 TEST(RConsoleRaceTools, ScriptScalesTheFCSMotion) {
   CommandRace r(IniKeys{{"ini.controls", "motion.ini"}});
   std::filesystem::create_directories("data/controls");
-  std::ofstream("data/controls/motion.ini")
-      << "controllers\n{\n  motionfcs0\n  {\n    enable=0\n  }\n  motione2m0\n  {\n    enable=0\n  }\n}\n";
+  std::ofstream("data/controls/motion.ini") << "controllers\n{\n  motionfcs0\n  {\n    enable=0\n  "
+                                               "}\n  motione2m0\n  {\n    enable=0\n  }\n}\n";
   RControllerEngine* engine = r.m->GetControllerEngine();
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(engine->LoadControllers());
@@ -440,24 +451,23 @@ TEST(RConsoleRaceTools, ScriptDrivesTheTracksMovableObjects) {
   ASSERT_NE(body->joint, nullptr);
 
   std::filesystem::create_directories("data/scripts");
-  std::ofstream("data/scripts/movables.rsx")
-      << "rmovable $gate = get movable \"Gate\"\n"
-         "command $gate do \"playloop 1\"\n"
-         "rmovable $lower = get movable \"gate\"\n"
-         "command $lower do \"stop\"\n"
-         "command $gate do \"reset car\"\n"
-         "command $gate do \"playback\"\n"
-         "command $gate do \"stop 1\"\n"
-         "command $gate do \"play\"\n"
-         "pbody $b = get pbody id 7\n"
-         "shared float $bx = get $b pos x\n"
-         "remove joint $b\n"
-         "pbody $none = get pbody id 99\n"
-         "shared float $nx = get $none pos x\n"
-         "remove joint $none\n"
-         "wait 0\n"
-         "command $gate do \"stop\"\n"
-         "interrupt\n";
+  std::ofstream("data/scripts/movables.rsx") << "rmovable $gate = get movable \"Gate\"\n"
+                                                "command $gate do \"playloop 1\"\n"
+                                                "rmovable $lower = get movable \"gate\"\n"
+                                                "command $lower do \"stop\"\n"
+                                                "command $gate do \"reset car\"\n"
+                                                "command $gate do \"playback\"\n"
+                                                "command $gate do \"stop 1\"\n"
+                                                "command $gate do \"play\"\n"
+                                                "pbody $b = get pbody id 7\n"
+                                                "shared float $bx = get $b pos x\n"
+                                                "remove joint $b\n"
+                                                "pbody $none = get pbody id 99\n"
+                                                "shared float $nx = get $none pos x\n"
+                                                "remove joint $none\n"
+                                                "wait 0\n"
+                                                "command $gate do \"stop\"\n"
+                                                "interrupt\n";
   RScript("compile data/scripts/movables.rsx");
   ASSERT_EQ(r.Last(), "Compile succeeded data/scripts/movables.rsx.");
   RScript("run data/scripts/movables.rcx");
@@ -652,4 +662,122 @@ TEST(RConsoleRaceTools, AMovedSplineIsFoundAtItsNewPlace) {
   EXPECT_FALSE(fresh(2)) << "and gone from where they were";
   EXPECT_TRUE(fresh(4));
   EXPECT_FALSE(r.m->IsPaused()) << "the race runs on";
+}
+
+namespace {
+
+// The simulated board library's analog input, from the same library the board loads.
+void SimBoardAnalog(int channel, int value) {
+  void* lib = dlopen(TOVIK_SIMBOARD, RTLD_NOW);
+  ASSERT_NE(lib, nullptr);
+  reinterpret_cast<void (*)(int, int)>(dlsym(lib, "simboard_set_analog"))(channel, value);
+  dlclose(lib);
+}
+
+}  // namespace
+
+TEST(RConsoleRaceTools, GraphVariablesFollowTheirObjects) {
+  CommandRace r;
+  RScene* scene = r.m->GetScene();
+  RCar* car = scene->GetFocusCar();
+  // A spline strip just over the ground under the car: the wheels' hits name its triangles.
+  RTrackVRML* track = r.m->GetTrack();
+  for (int i = 0; i < 3; i++) {
+    RSplineLine line;
+    line.cp0 = DVector3(50, 0.01, 50 * i - 50);
+    line.cp1 = DVector3(-50, 0.01, 50 * i - 50);
+    ASSERT_TRUE(track->GetSplines().AddLine(line));
+  }
+  track->GetSplines().Rebuild();
+  track->RebuildRayTree();
+  for (int i = 0; i < 300; i++)
+    scene->StepCars(0);
+  const RWheel* w = car->GetWheel(0);
+  const RGroundHit& hit = w->GetSurface();
+  ASSERT_NE(hit.surface, nullptr);  // the wheel stands on the track
+  RBody* body = car->GetBody();
+  body->angularAcceleration = DVector3(0.5, 1, 0.25);  // distinct about each axis
+  auto* sceneHost = dynamic_cast<RManagerSceneHost*>(r.m->GetSceneHost());
+  ASSERT_NE(sceneHost, nullptr);
+  const RRobot* robot = sceneHost->GetRobot(car);
+  ASSERT_NE(robot, nullptr);
+  RMotionLink* link = r.m->GetMotionLink();
+  link->SetReport(7, 2.5f);
+
+  // The board reads channel 2 through the simulated vendor library.
+  TempDir::WriteFile("board.ini", "pmd\n{\n  enable=1\n  thread=0\n  library=" +
+                                      std::string(TOVIK_SIMBOARD) + "\n}\n");
+  QInfo boardIni("board.ini");
+  RScript("graph 0 4096 pmda2");
+  EXPECT_EQ(r.Last(), "No PMD detected.");
+  QPMD board(&boardIni, "pmd");
+  ASSERT_TRUE(board.GetFlags() & QPMD::ENABLED);
+  SimBoardAnalog(2, 1234);
+  board.UpdateAnalog(2);
+  r.m->SetBoard(&board);
+
+  RScript("graph 0 1 motion.rollacc");
+  EXPECT_EQ(r.Last(), "No motion found.");
+  auto e2m = std::make_unique<RMotionE2MController>();
+  QMotionCommand& cue = e2m->GetPlatform()->GetCommand();
+  cue.angleA[0] = 0.5f;   // roll
+  cue.angleA[1] = -1.5f;  // pitch
+  cue.angleA[2] = 3.0f;   // yaw
+  ASSERT_TRUE(r.m->GetControllerEngine()->AddController(std::move(e2m)));
+
+  struct Case {
+    const char* name;
+    const char* unit;
+    float value;
+  };
+  const Case cases[] = {
+      {"wheel0.surface.flags", "-", static_cast<float>(hit.flags)},
+      {"wheel0.surface.t", "-", hit.t},
+      {"wheel0.surface.u", "-", hit.u},
+      {"wheel0.surface.v", "-", hit.v},
+      {"mz", "Nm", car->GetAligningMoment()},
+      {"steering.pos", "rad", car->GetSteeringWheel()->GetAngle()},
+      {"pmda0", "raw", static_cast<float>(board.GetRawAnalogState(0))},
+      {"pmda2", "raw", 1234},
+      {"pmda3", "raw", static_cast<float>(board.GetRawAnalogState(3))},
+      {"car.ai_steer", "ai_steer", robot->GetSteeringOutput()},
+      {"car.yaw_acc", "rad/s^2", body->angularAcceleration.y},
+      {"car.roll_acc", "rad/s^2", body->angularAcceleration.z},
+      {"car.pitch_acc", "rad/s^2", body->angularAcceleration.x},
+      {"vex_in_dt", "vex_in_dt", 7},
+      {"vex_mz", "vex_mz", 2.5f},
+      {"motion.rollacc", "mot_roll_acc", 0.5f},
+      {"motion.yawacc", "mot_yaw_acc", 3.0f},
+      {"motion.pitchacc", "mot_pitch_acc", -1.5f},
+  };
+  // The step's own values are live, not left at zero.
+  EXPECT_EQ(hit.flags & RTrackHit::FLAG_SPLINE, RTrackHit::FLAG_SPLINE);
+  EXPECT_NE(hit.u * hit.v, 0.0f);
+  RGraph* g = r.m->GetGraph(0);
+  for (const Case& c : cases) {
+    RScript("graph clear");
+    RScript((std::string("graph step -10 10 ") + c.name).c_str());
+    ASSERT_TRUE(g->HasSource()) << c.name << ": " << r.Last();
+    EXPECT_EQ(g->GetName(), c.name);
+    EXPECT_EQ(g->GetUnit(), c.unit) << c.name;
+    r.m->SampleGraphs(true);
+    ASSERT_EQ(g->GetSampleCount(), 1) << c.name;
+    EXPECT_FLOAT_EQ(g->GetShown(0), c.value) << c.name;
+  }
+  // A later value is what the next sample shows.
+  cue.angleA[0] = -0.25f;
+  RScript("graph clear");
+  RScript("graph 0 1 motion.rollacc");
+  r.m->SampleGraphs(false);
+  EXPECT_FLOAT_EQ(g->GetShown(0), -0.25f);
+
+  // The board and the controllers go: their graphs end with them.
+  RScript("graph 0 4096 pmda2");
+  EXPECT_EQ(r.m->GetGraph(1)->GetName(), "pmda2");
+  r.m->SetBoard(nullptr);
+  EXPECT_FALSE(r.m->GetGraph(1)->HasSource());
+  EXPECT_TRUE(g->HasSource());
+  r.m->SetControlsFile("other");
+  EXPECT_FALSE(g->HasSource());
+  r.m->SampleGraphs(false);
 }
