@@ -126,6 +126,10 @@ RGlobalInfo* tvMenuGlobalInfo() {
   return menuInfo.get();
 }
 
+void tvDropMenuGlobalInfo() {
+  menuInfo.reset();
+}
+
 namespace {
 
 void PaintTrackScreen() {
