@@ -632,6 +632,7 @@ void tvMenuClose() {
   menus.english.reset();
   for (auto& f : menus.fonts)
     f.reset();
+  tvDropMenuGlobalInfo();
 }
 
 void tvSetMenuTitle(const char* text) {

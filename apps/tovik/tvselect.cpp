@@ -127,6 +127,10 @@ RGlobalInfo* tvMenuGlobalInfo() {
   return menuInfo.get();
 }
 
+void tvDropMenuGlobalInfo() {
+  menuInfo.reset();
+}
+
 namespace {
 
 void PaintTrackScreen() {

@@ -24,6 +24,8 @@ RListBox* tvGetLowListBox();
 // The installed cars and tracks: the program's list, or the menus' own
 // before the first race has made it.
 RGlobalInfo* tvMenuGlobalInfo();
+// Lets the menus' own list go (the menus close): the next menus scan what is installed then.
+void tvDropMenuGlobalInfo();
 
 // The track screen: true when a track was chosen (race.track written).
 bool tvSelectTrack();

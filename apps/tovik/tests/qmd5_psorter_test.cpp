@@ -51,7 +51,7 @@ TEST(QMD5, PaddingLengthsAgreeWithMd5sumAndEverySplitAgrees) {
     for (size_t i = 0; i < n; i++)
       data += static_cast<char>('a' + (i * 7) % 26);
     std::ofstream(dir.File("in.bin"), std::ios::binary) << data;
-    const std::string sum = tsRunCommand("md5sum " + dir.File("in.bin")).substr(0, 32);
+    const std::string sum = tsRunCommand("md5sum '" + dir.File("in.bin") + "'").substr(0, 32);
     ASSERT_EQ(sum.size(), 32u);
     EXPECT_EQ(Hex(data), sum) << n;
     for (size_t split = 0; split <= n; split++)

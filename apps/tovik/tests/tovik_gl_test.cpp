@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,22 @@ class Program : public ::testing::Test {
   bool hadRuntime = false;
 };
 
+// Mean red, green, blue and the standard deviation of an area of screen.png.
+std::array<double, 4> Strip(const char* area) {
+  const std::string fx = tsRunCommand(std::string("convert screen.png -crop ") + area +
+                                      " -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b] "
+                                      "%[fx:standard_deviation]' info:");
+  std::array<double, 4> v{};
+  std::istringstream(fx) >> v[0] >> v[1] >> v[2] >> v[3];
+  return v;
+}
+
+// The top of the window: the track's sky (the fog colour of its special.ini).
+constexpr const char* kSkyArea = "300x20+450+5";
+bool IsSky(const std::array<double, 4>& v) {
+  return std::abs(v[0] - 0.7) < 0.03 && std::abs(v[1] - 0.75) < 0.03 && std::abs(v[2] - 0.8) < 0.03;
+}
+
 // The race at once, without the main menu that the shipped tovik.ini opens first.
 const char* kSteps =
     "timing\n{\n  max_steps=4000\n  exit_after_max_steps=1\n}\nrace\n{\n  quickstart=1\n}\n"
@@ -78,8 +95,13 @@ TEST_F(Program, RunsAFixedNumberOfStepsAndShowsTheRace) {
     // Once the car is in, the window shows the race.
     for (int i = 0; i < 200 && Log().find("Loading car 'tovik_r1'") == std::string::npos; i++)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    tsRunCommand("import -window root screen.png 2>/dev/null");
+    // The loading picture may stand a while longer (a cold shader cache, a busy machine): the
+    // screen is read again until the sky shows, for up to 15 s.
+    for (int i = 0; i < 60; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      tsRunCommand("import -window root screen.png 2>/dev/null");
+      if (IsSky(Strip(kSkyArea))) break;
+    }
   }
   EXPECT_EQ(Wait(pid), 0);
   const std::string log = Log();
@@ -92,21 +114,13 @@ TEST_F(Program, RunsAFixedNumberOfStepsAndShowsTheRace) {
   EXPECT_GT(deviation, 0.02);
   // The window stands at the screen's corner. Its bottom rows are textured grey asphalt, its top
   // the track's sky (the fog colour of its special.ini), not flat colours on black.
-  auto strip = [](const char* area) {
-    const std::string fx = tsRunCommand(std::string("convert screen.png -crop ") + area +
-                                        " -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b] "
-                                        "%[fx:standard_deviation]' info:");
-    std::array<double, 4> v{};
-    std::istringstream(fx) >> v[0] >> v[1] >> v[2] >> v[3];
-    return v;
-  };
-  const auto road = strip("800x20+0+575");
+  const auto road = Strip("800x20+0+575");
   EXPECT_NEAR(road[0], road[1], 0.03);
   EXPECT_NEAR(road[1], road[2], 0.03);
   EXPECT_GT(road[0], 0.08);
   EXPECT_LT(road[0], 0.55);
   EXPECT_GT(road[3], 0.004) << "the road has no texture";
-  const auto sky = strip("300x20+450+5");
+  const auto sky = Strip(kSkyArea);
   EXPECT_NEAR(sky[0], 0.7, 0.03);
   EXPECT_NEAR(sky[1], 0.75, 0.03);
   EXPECT_NEAR(sky[2], 0.8, 0.03);

@@ -74,6 +74,10 @@ class ReplayPlayer : public ::testing::Test {
     tvReplayResetStep();
   }
   void TearDown() override {
+    // The player's marks last the program (the player's loop clears them when it starts):
+    // the next test finds none.
+    while (tvReplayGetMarkCount() != 0)
+      tvReplayMark();
     m.reset();
     delete app;
   }

@@ -145,6 +145,18 @@ TEST_F(SelectGL, TheSelectTrackItemOpensTheScreenAndComesBackToTheMenu) {
   EXPECT_EQ(title, "Select track");
 }
 
+TEST_F(SelectGL, MenusOpenedAgainListWhatIsInstalledThen) {
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  tvMenuGlobalInfo()->FindAllCars();
+  const int before = tvMenuGlobalInfo()->GetCarCount();
+  tvMenuClose();
+  std::filesystem::create_directories("data/cars/later");
+  TempDir::WriteFile("data/cars/later/car.ini", "car\n{\n  name=Later\n}\n");
+  ASSERT_TRUE(tvMenuOpen(ini.get()));
+  EXPECT_NE(tvMenuGlobalInfo()->FindCar("later"), nullptr);
+  EXPECT_EQ(tvMenuGlobalInfo()->GetCarCount(), before + 1);
+}
+
 int fakeNow = 0;
 int FakeClock() {
   return fakeNow;

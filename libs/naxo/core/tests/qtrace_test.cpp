@@ -49,6 +49,8 @@ TEST_F(TraceTest, NothingIsTracedWithoutAFile) {
   qtrace("lost");
   qtrace_enter("QFoo", "Bar", reinterpret_cast<const void*>(1));
   EXPECT_EQ(qtrace_get_file(), nullptr);
+  // The nesting is counted without a file too: the later tests' lines start unindented.
+  qtrace_leave("QFoo", "Bar", reinterpret_cast<const void*>(1));
   EXPECT_TRUE(qtrace_open(nullptr));
   EXPECT_FALSE(qtrace_open("no/such/folder/trace.txt"));
   EXPECT_EQ(qtrace_get_file(), nullptr);

@@ -56,7 +56,7 @@ std::string Written(QXml* xml) {
 bool WellFormedToXmllint(const std::string& document) {
   TempDir dir;
   if (!TempDir::WriteFile(dir.File("doc.xml"), document)) return false;
-  const std::string command = "/usr/bin/xmllint --noout " + dir.File("doc.xml") + " 2>/dev/null";
+  const std::string command = "/usr/bin/xmllint --noout '" + dir.File("doc.xml") + "' 2>/dev/null";
   return std::system(command.c_str()) == 0;
 }
 

@@ -14,6 +14,8 @@
 namespace {
 
 TEST(DGlobal, StartsWithTheLibraryDefaults) {
+  // Another test of the program may have made the singleton already.
+  zqDestroyDGlobal();
   Messages messages;
   DGlobal* g = zqGetDGlobal();
   // Without an application nobody will destroy it; it says so once.
