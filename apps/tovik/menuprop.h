@@ -76,6 +76,8 @@ class MenuPropList {
   // Saves every row and writes the main ini to its file.
   void SaveAll();
   void SetChanged() { changed = true; }
+  // Forgets a change, so that deleting the list restarts nothing.
+  void ClearChanged() { changed = false; }
   bool IsChanged() const { return changed; }
   int GetWidth() const { return width; }
   int GetX() const { return x; }

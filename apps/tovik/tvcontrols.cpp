@@ -439,6 +439,13 @@ void DestroyRows() {
     w = RowWidgets();
 }
 
+// The rows' widgets and the controllers go before the window when the program ends in here.
+void FreeScreen() {
+  DestroyRows();
+  DropEngine();
+  screen.open = false;
+}
+
 std::unique_ptr<RProp> MakeSlider(QShell* shell, int x, int y, int w, int h, int knobPercent,
                                   int minimum, int maximum) {
   const QRect r = Scaled(x, y, w, h);
@@ -905,6 +912,7 @@ bool tvSetupControls() {
   QApp* app = QCurrentApp();
   if (!app || !app->GetShell() || screen.open) return false;
   qdbg("tvSetupControls\n");
+  tvAtAppExit(FreeScreen);
   if (!texts) {
     texts = std::make_unique<Texts>();
     app->AddCleanupProc(FreeTexts);

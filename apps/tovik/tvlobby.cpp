@@ -664,6 +664,14 @@ void DestroyWidgets(LobbyWidgets& w) {
   tvDestroyLowButtons();
 }
 
+// The widgets of the open lobby, freed before the window when the program ends in it.
+LobbyWidgets* shownWidgets = nullptr;
+
+void FreeShownWidgets() {
+  if (shownWidgets) DestroyWidgets(*shownWidgets);
+  shownWidgets = nullptr;
+}
+
 // The selection stays on the game it showed, wherever its row moves to.
 void FillList(TvLobby& lobby, LobbyWidgets& w, int selectedId) {
   w.list->Clear();
@@ -794,6 +802,8 @@ bool tvLobby() {
   app->SetIdleProc([] {});
   LobbyWidgets w;
   CreateWidgets(w, lobby.IsServerMode(), IniText(ini.get(), "multiplayer.listclient.host"), lobby.Nick());
+  shownWidgets = &w;
+  tvAtAppExit(FreeShownWidgets);
   lobby.Connect();
   RManager* m = RManager::GetInstance();
   if (m && m->GetMusic()) m->GetMusic()->PlayRandom(RMusicManager::LOBBY);
@@ -853,6 +863,7 @@ bool tvLobby() {
       if (lobby.TakeGamesChanged()) FillList(lobby, w, selectedId);
     }
   }
+  shownWidgets = nullptr;
   DestroyWidgets(w);
   app->SetIdleProc(oldIdle);
   // The race network is made anew from the settings the lobby wrote.

@@ -137,6 +137,25 @@ int OptionsClick(const QEvent* e, void* user) {
   return result;
 }
 
+// The options screen shown now; freed before the window when the program ends in it. Ending
+// the program is no acceptance: a changed row then restarts nothing.
+std::unique_ptr<MenuPropList> shownList;
+
+void FreeShownList() {
+  if (shownList) shownList->ClearChanged();
+  shownList.reset();
+}
+
+void RunSetupScreen(MenuPropList* (*build)(QInfo* ini), QInfo* ini, bool graphics,
+                    const char* title) {
+  tvAtAppExit(FreeShownList);
+  tvHideMenuItems();
+  shownList.reset(build(ini));
+  tvRunOptionsScreen(shownList.get(), graphics, title);
+  shownList.reset();
+  tvShowMenuItems();
+}
+
 }  // namespace
 
 int tvRunOptionsScreen(MenuPropList* list, bool graphics, const char* title) {
@@ -148,26 +167,24 @@ int tvRunOptionsScreen(MenuPropList* list, bool graphics, const char* title) {
 
 void tvSetupGfx(QInfo* ini) {
   qdbg("tvSetupGfx\n");
-  tvHideMenuItems();
-  MenuPropList* list = tvBuildGfxOptions(ini);
-  tvRunOptionsScreen(list, true);
-  delete list;
-  tvShowMenuItems();
+  RunSetupScreen(tvBuildGfxOptions, ini, true, nullptr);
 }
 
 void tvSetupGameplay(QInfo* ini) {
   qdbg("tvSetupGameplay\n");
-  tvHideMenuItems();
-  MenuPropList* list = tvBuildGameplayOptions(ini);
-  tvRunOptionsScreen(list, false, "Gameplay menu");
-  delete list;
-  tvShowMenuItems();
+  RunSetupScreen(tvBuildGameplayOptions, ini, false, "Gameplay menu");
 }
 
 namespace {
 
 constexpr const char* kSetupCaptions[5] = {"Graphics", "Audio", "Controls", "Gameplay", "Back"};
 std::array<std::unique_ptr<RButton>, 5> setupButtons;
+
+// The buttons go before the window when the program ends in this menu or a screen behind it.
+void FreeSetupButtons() {
+  for (auto& b : setupButtons)
+    b.reset();
+}
 
 void ShowSetupButtons(bool show) {
   for (auto& b : setupButtons) {
@@ -202,6 +219,7 @@ int SetupClick(const QEvent* e, void* user) {
 void tvSetupMenu(QInfo* ini) {
   QApp* app = QCurrentApp();
   if (!app || !app->GetShell()) return;
+  tvAtAppExit(FreeSetupButtons);
   for (size_t i = 0; i < setupButtons.size(); i++) {
     const QRect r(static_cast<int>(tvScalePosX(390)),
                   static_cast<int>(tvScaleY(210.0f + 35.0f * static_cast<float>(i))),
@@ -212,15 +230,10 @@ void tvSetupMenu(QInfo* ini) {
   tvSetMenuTitle("Setup menu");
   // Keys do nothing here: only Back leaves.
   tvMenuLoop(PaintOptions, SetupClick, ini);
-  for (auto& b : setupButtons)
-    b.reset();
+  FreeSetupButtons();
 }
 
 void tvSetupAudio(QInfo* ini) {
   qdbg("tvSetupAudio\n");
-  tvHideMenuItems();
-  MenuPropList* list = tvBuildAudioOptions(ini);
-  tvRunOptionsScreen(list, false);
-  delete list;
-  tvShowMenuItems();
+  RunSetupScreen(tvBuildAudioOptions, ini, false, nullptr);
 }

@@ -324,6 +324,8 @@ float tvGetTrackPreviewGrow() {
 bool tvSelectTrack() {
   QApp* app = QCurrentApp();
   if (!app || !tvMenuIsOpen()) return false;
+  // The preview's texture goes before the window when the program ends in here.
+  tvAtAppExit([] { track.preview.reset(); });
   track.ini = tvGetMenuIni();
   tvCreateLowButtons(4);
   tvSetMenuTitle(tvMenuText("select_track.title", "Select track"));
@@ -605,6 +607,8 @@ const RCarProjShadow* tvCarPreviewShadow() {
 bool tvSelectCar() {
   qdbg("tvSelectCar\n");
   if (!QCurrentApp() || !tvMenuIsOpen()) return false;
+  // The preview car, its scene and textures go before the window when the program ends in here.
+  tvAtAppExit(DropPreviewCar);
   cars.ini = tvGetMenuIni();
   tvCreateLowButtons(4);
   const char* lightKeys[3] = {"selcar.light.x", "selcar.light.y", "selcar.light.z"};

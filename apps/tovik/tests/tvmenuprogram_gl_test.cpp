@@ -1,8 +1,9 @@
 // The real program on the shipped tovik.ini, driven under an X server with
 // xdotool: it opens the main menu, "Free driving" starts the race on the demo
 // track, Esc comes back to the main menu, "Exit" ends the program; a request to end
-// (SIGTERM, as when the window is closed) inside the main menu, the quick race, the
-// documentation or the credits ends it cleanly too.
+// (SIGTERM, as when the window is closed) inside the main menu or one of its screens (the
+// quick race, the car and track screens, the setup menu with its graphics and controls
+// screens, the documentation, the credits) ends it cleanly too.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -70,13 +71,15 @@ class MenuProgram : public ::testing::Test {
     }
     return false;
   }
-  // A click in the middle of a main-menu item of the 800 x 600 window.
-  void ClickItem(int index) {
-    const std::string x = "515";
-    const std::string y = std::to_string(90 + 35 * index + 15);
-    Xdotool({"mousemove", x.c_str(), y.c_str()});
+  // A click at (x, y) of the 800 x 600 window.
+  void Click(int x, int y) {
+    const std::string xs = std::to_string(x);
+    const std::string ys = std::to_string(y);
+    Xdotool({"mousemove", xs.c_str(), ys.c_str()});
     Xdotool({"click", "1"});
   }
+  // A click in the middle of a main-menu item.
+  void ClickItem(int index) { Click(515, 90 + 35 * index + 15); }
 
   TempDir dir;
   std::unique_ptr<PrivateDisplay> screen;
@@ -109,26 +112,47 @@ TEST_F(MenuProgram, FreeDrivingRacesAndEscapeComesBackToTheMenu) {
 
 TEST_F(MenuProgram, EndingTheProgramInsideAMenuFreesItsWidgetsOnce) {
   TempDir::WriteFile("menu.ini", "window\n{\n  x=0\n  y=0\n}\n");
-  // -1: the main menu itself; else the main-menu item whose screen is open.
+  struct Case {
+    int item;   // the main-menu item whose screen is open (-1: the main menu itself)
+    int setup;  // in the setup menu (item 7), the button whose screen is open (-1: none)
+  };
+  // Quick race, select car, select track, setup menu, graphics and controls, documentation,
+  // credits.
+  const Case cases[] = {{-1, -1}, {1, -1}, {5, -1}, {6, -1}, {7, -1},
+                        {7, 0},   {7, 2},  {9, -1}, {10, -1}};
   int runs = 0;
-  for (int item : {-1, 1, 9, 10}) {
+  for (const Case& c : cases) {
     const char* argv[] = {TOVIK_PROGRAM, "-f", "menu.ini", nullptr};
     int pid = 0;
     ASSERT_EQ(osSpawn(TOVIK_PROGRAM, argv, &pid), 0);
     ASSERT_TRUE(WaitFor("Main menu", ++runs)) << Log();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the items grow in
-    if (item >= 0) {
-      ClickItem(item);
+    if (c.item >= 0) {
+      ClickItem(c.item);
       std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    // The car screen loads its preview car after a second.
+    if (c.item == 5) {
+      EXPECT_TRUE(WaitFor("Loading car 'tovik_r1'")) << Log();
+    }
+    if (c.setup >= 0) {
+      Click(515, 225 + 35 * c.setup);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    // A changed resolution that was never accepted: ending the program restarts nothing.
+    if (c.setup == 0) {
+      Click(770, 105);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     kill(pid, SIGTERM);
     int code = -1;
     const bool ended = osWaitProcess(pid, 30000, &code);
     if (!ended) osEndProcess(pid, 2000);
-    EXPECT_TRUE(ended) << item;
+    EXPECT_TRUE(ended) << c.item << " " << c.setup;
     // Widgets deleted a second time after the window had gone end in an abort.
-    EXPECT_EQ(code, 0) << item;
+    EXPECT_EQ(code, 0) << c.item << " " << c.setup;
   }
+  EXPECT_EQ(Log().find("Restarting the program"), std::string::npos);
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 // The splash and the image screen on a real window (SDL offscreen): the splash's fade, its
 // picture over the frame and its end; the image screen at once and fading in from black.
-// Pictures are written by ImageMagick.
+// Pictures are written by ImageMagick; the shipped splash is read the right way up.
 #include "sim/present/rsplash.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "naxo/app/qapp.h"
+#include "naxo/app/qimage.h"
 #include "sim/race/tv.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/command.h"
@@ -31,6 +33,23 @@ TEST(SplashAlpha, FullThenALinearFadeThenOver) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(tvSplashAlpha(c.t, c.show, c.fade), c.alpha) << c.t << " " << c.show << " " << c.fade;
+}
+
+// The shipped splash is a car on a white panel: the panel above, the red body below it and the
+// black wheels under the body. Read upside down, the body and wheels would be panel.
+TEST(ShippedSplash, TheCarStandsInTheLowerHalf) {
+  QImage image(TOVIK_SOURCE_DIR "/data/images/splash.tga");
+  ASSERT_TRUE(image.IsRead());
+  ASSERT_EQ(image.GetWidth(), 128);
+  ASSERT_EQ(image.GetHeight(), 128);
+  // Rows count from the bottom in the loaded picture; y here counts from the top.
+  auto rgba = [&](int x, int y) {
+    const std::uint8_t* p = image.GetPixelAddress(x, image.GetHeight() - 1 - y);
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(rgba(64, 30), (std::array<int, 4>{0xff, 0xff, 0xff, 0xd0}));  // panel
+  EXPECT_EQ(rgba(64, 80), (std::array<int, 4>{0xd0, 0x40, 0x20, 0xff}));  // body
+  EXPECT_EQ(rgba(36, 100), (std::array<int, 4>{0, 0, 0, 0xff}));          // front wheel
 }
 
 class Screens : public ::testing::Test {
