@@ -11,7 +11,6 @@
 
 #include "naxo/app/qapp.h"
 #include "naxo/core/qinfo.h"
-#include "physics/pnewtonworld.h"
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rcarprojlight.h"
 #include "sim/race/rcarprojshadow.h"
@@ -37,16 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kWidth = 800, kHeight = 600;
-
-struct CarServices : RCarHost {
-  const RManager* manager = nullptr;
-  const RGround* ground = nullptr;
-  const QInfo* GetMainIni() const override { return manager->GetMainIni(); }
-  const RGround* GetGround() const override { return ground; }
-  bool IsFocusCar(const RCar* car) const override {
-    return manager->GetScene() && manager->GetScene()->GetFocusCar() == car;
-  }
-};
 
 // The picture's red, green and blue, row by row from the bottom.
 std::vector<unsigned char> Picture() {
@@ -84,13 +73,8 @@ class CarProjection : public testing::Test {
     // The 2D dashboard off: only the scene is read.
     if (m->IsFlagSet(RManager::CONSTRUCTED)) m->ToggleFlag(RManager::CONSTRUCTED);
     world = m->GetWorldScene();
-    PNewtonWorld* physics = m->GetPhysicsWorld();
-    physics->SetWorldSize(DVector3(-5000, -500, -5000), DVector3(5000, 500, 5000));
-    track = std::make_unique<RTrackVRML>();
-    track->SetName("tovik_ring");
-    track->SetPhysicsWorld(physics);
-    track->SetWorldScene(world);
-    ASSERT_TRUE(track->Load());
+    track = LoadTrackInto(m.get(), "tovik_ring");
+    ASSERT_NE(track, nullptr);
     ground = std::make_unique<RTrackGround>(track.get());
     services.manager = m.get();
     services.ground = ground.get();
@@ -139,7 +123,7 @@ class CarProjection : public testing::Test {
   WorldScene* world = nullptr;
   std::unique_ptr<RTrackVRML> track;
   std::unique_ptr<RTrackGround> ground;
-  CarServices services;
+  ManagerCarServices services;
   RCar* car = nullptr;
   RCarGraphics* graphics = nullptr;
 };

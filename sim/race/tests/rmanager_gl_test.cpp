@@ -412,13 +412,8 @@ TEST_F(DemoRenderGL, TheDemoCarOnTheDemoTrackSeenFromBehind) {
   ASSERT_TRUE(m->Create());
   WorldScene* world = m->GetWorldScene();
   ASSERT_NE(world, nullptr);
-  PNewtonWorld* physics = m->GetPhysicsWorld();
-  physics->SetWorldSize(DVector3(-5000, -500, -5000), DVector3(5000, 500, 5000));
-  auto track = std::make_unique<RTrackVRML>();
-  track->SetName("tovik_ring");
-  track->SetPhysicsWorld(physics);
-  track->SetWorldScene(world);
-  ASSERT_TRUE(track->Load());
+  std::unique_ptr<RTrackVRML> track = LoadTrackInto(m.get(), "tovik_ring");
+  ASSERT_NE(track, nullptr);
   // The road enters the scene as its model's named meshes.
   WorldNode* road = world->FindNode("data/tracks/tovik_ring/road.dof");
   ASSERT_NE(road, nullptr);

@@ -14,7 +14,6 @@
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbitmap.h"
 #include "naxo/core/qsystem.h"
-#include "physics/pnewtonworld.h"
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagerscenehost.h"
@@ -32,6 +31,7 @@
 #include "sim/vehicle/rpilotanimation.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rwheel.h"
+#include "support/gridplace.h"
 #include "support/racefixture.h"
 #include "testsupport/appwindow.h"
 #include "testsupport/tempdir.h"
@@ -53,16 +53,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kWidth = 800, kHeight = 600;
-
-struct CarServices : RCarHost {
-  const RManager* manager = nullptr;
-  const RGround* ground = nullptr;
-  const QInfo* GetMainIni() const override { return manager->GetMainIni(); }
-  const RGround* GetGround() const override { return ground; }
-  bool IsFocusCar(const RCar* car) const override {
-    return manager->GetScene() && manager->GetScene()->GetFocusCar() == car;
-  }
-};
 
 struct Rgb {
   int r, g, b;
@@ -115,13 +105,8 @@ class ScenePaint : public testing::Test {
     m->SetNoControllers(true);
     ASSERT_TRUE(m->Create());
     world = m->GetWorldScene();
-    PNewtonWorld* physics = m->GetPhysicsWorld();
-    physics->SetWorldSize(DVector3(-5000, -500, -5000), DVector3(5000, 500, 5000));
-    track = std::make_unique<RTrackVRML>();
-    track->SetName("tovik_ring");
-    track->SetPhysicsWorld(physics);
-    track->SetWorldScene(world);
-    ASSERT_TRUE(track->Load());
+    track = LoadTrackInto(m.get(), "tovik_ring");
+    ASSERT_NE(track, nullptr);
     ground = std::make_unique<RTrackGround>(track.get());
     services.manager = m.get();
     services.ground = ground.get();
@@ -155,7 +140,7 @@ class ScenePaint : public testing::Test {
   WorldScene* world = nullptr;
   std::unique_ptr<RTrackVRML> track;
   std::unique_ptr<RTrackGround> ground;
-  CarServices services;
+  ManagerCarServices services;
   RCar* car = nullptr;
   float heading = 0;
 };
