@@ -38,19 +38,20 @@ function(tovik_library name)
 endfunction()
 
 # tovik_tests(<library> [DEPS <targets>...] [LOCK <resource> [LOCKED <test names>...]]
-#             [SLOW <test names>...])
+#             [SLOW <test names>...] [SERIAL <test names>...])
 # Every tests/*_test.cpp becomes one program. The label comes from the name:
 # *_gl_test.cpp needs a display, *_net_test.cpp loopback sockets,
 # *_audio_test.cpp a sound device; everything else is "unit". Tests run in the
 # folder's tests/ directory of the build tree, so fixtures written there stay
 # apart from the sources. Tests that name the same LOCK never run at the same
 # time (devices that every process on the machine sees); with LOCKED only the programs named
-# there take the lock.
+# there take the lock. Programs named under SERIAL run with no other test beside them: they
+# time several processes against each other and a loaded machine skews what they measure.
 function(tovik_tests lib)
   if(NOT TOVIK_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LOCK" "DEPS;SLOW;LOCKED" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "DEPS;SLOW;LOCKED;SERIAL" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
   set(support "")
   file(GLOB support CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp")
@@ -72,6 +73,9 @@ function(tovik_tests lib)
     set(lock "")
     if(ARG_LOCK AND (NOT ARG_LOCKED OR base IN_LIST ARG_LOCKED))
       set(lock RESOURCE_LOCK ${ARG_LOCK})
+    endif()
+    if(base IN_LIST ARG_SERIAL)
+      list(APPEND lock RUN_SERIAL TRUE)
     endif()
     set(exe ${lib}_${base})
     add_executable(${exe} ${src} ${support})
