@@ -152,7 +152,7 @@ bool ShowDrawing(RManager* m, const char* what, bool on) {
                                       {"aero", RManager::DBG2_SHOW_AERO, true},
                                       {"splines", RManager::DBG_SHOW_SPLINES, false}};
   if (std::strcmp(what, "names") == 0) {
-    if (m->IsFlagSet(RManager::SHOW_NAMES) != on) m->ToggleFlag(RManager::SHOW_NAMES);
+    m->SetShowNames(on);
     return true;
   }
   for (const Drawing& d : kDrawings) {

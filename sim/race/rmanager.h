@@ -148,6 +148,8 @@ class RManager {
   bool IsFlagSet(unsigned mask) const { return (flags & mask) != 0; }
   // The hot keys switch the 2D dials (0x4000) and the F6 view (0x8000).
   void ToggleFlag(unsigned mask) { flags ^= mask; }
+  // The driver names over the cars; turned on, the cars already in the race get their tags.
+  void SetShowNames(bool on);
   // Set, the program's outer loop ends the race.
   int GetExitRace() const { return exitRace; }
   void SetExitRace(int on) { exitRace = on; }

@@ -780,6 +780,17 @@ void RManagerSceneHost::SilenceCars() {
     if (g->GetAudio()) g->GetAudio()->Silence();
 }
 
+void RManagerSceneHost::TagCarNames() {
+  for (const auto& g : graphics)
+    if (!g->GetNameImage()) g->SetNameTag(g->GetCar()->GetDriverName(), manager->GetTexFont());
+}
+
+void RManager::SetShowNames(bool on) {
+  if (IsFlagSet(SHOW_NAMES) != on) ToggleFlag(SHOW_NAMES);
+  // Tags are painted when a car joins; the cars that joined with names off have none.
+  if (auto* host = dynamic_cast<RManagerSceneHost*>(sceneHost.get()); host && on) host->TagCarNames();
+}
+
 const RCarGraphics* RManagerSceneHost::FindGraphics(const RCar* car) const {
   for (const auto& g : graphics)
     if (g->GetCar() == car) return g.get();

@@ -98,6 +98,8 @@ class RManagerSceneHost : public RSceneHost, public RWheelEffectsRecorder {
   void SetFastestCar(int carIndex, int lapIndex) override;
   // Every car's audio sets to level 0 (the race paused).
   void SilenceCars();
+  // A name tag for every car that has none yet.
+  void TagCarNames();
   // What the scene draws of a car (null for a car it does not hold).
   const RCarGraphics* FindGraphics(const RCar* car) const;
   // The wheels' skid strips and smoke go into the live recording.

@@ -14,6 +14,7 @@
 #include "naxo/app/qapp.h"
 #include "naxo/app/qbitmap.h"
 #include "naxo/core/qsystem.h"
+#include "sim/console/rscript.h"
 #include "sim/race/rcargraphics.h"
 #include "sim/race/rmanager.h"
 #include "sim/race/rmanagerscenehost.h"
@@ -143,6 +144,20 @@ class ScenePaint : public testing::Test {
   ManagerCarServices services;
   RCar* car = nullptr;
   float heading = 0;
+
+  // A second car 9 m ahead of the first, facing the same way, with the first kept in focus;
+  // nullptr when it does not load or join.
+  RCar* AddCarAhead(const char* driver) {
+    const DVector3 at = car->GetBody()->position;
+    auto other = std::make_unique<RCar>("tovik_r1", 1u, &services);
+    if (!other->Load()) return nullptr;
+    if (driver) other->SetDriver(driver, "");
+    other->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
+    other->SetPosition(at + DVector3(std::sin(heading), 0, std::cos(heading)) * 9.0f);
+    if (!m->GetScene()->AddCar(other.get())) return nullptr;
+    m->GetScene()->SetFocusCar(car);
+    return other.release();  // the scene owns it now
+  }
 };
 
 TEST_F(ScenePaint, ChaseCameraKeepsTheCarCentredAsItTurns) {
@@ -611,14 +626,8 @@ TEST_F(ScenePaint, TheOtherCarsCarryTheirDriversNames) {
   EXPECT_EQ(g->GetNameImage(), nullptr) << "the first car came without a driver's name";
 
   // A second car ahead joins with its driver's name: white letters on a clear picture.
-  const DVector3 at = car->GetBody()->position;
-  RCar* other = new RCar("tovik_r1", 1u, &services);
-  ASSERT_TRUE(other->Load());
-  other->SetDriver("Ada", "");
-  other->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
-  other->SetPosition(at + DVector3(std::sin(heading), 0, std::cos(heading)) * 9.0f);
-  ASSERT_TRUE(scene->AddCar(other));
-  scene->SetFocusCar(car);
+  RCar* other = AddCarAhead("Ada");
+  ASSERT_NE(other, nullptr);
   RCarGraphics* og = const_cast<RCarGraphics*>(host->FindGraphics(other));
   ASSERT_NE(og, nullptr);
   const QBitMap* image = og->GetNameImage();
@@ -655,6 +664,37 @@ TEST_F(ScenePaint, TheOtherCarsCarryTheirDriversNames) {
   EXPECT_NEAR(brighter.y, y, 40);
 }
 
+TEST_F(ScenePaint, NamesTurnedOnMidRaceTagTheCarsAlreadyRacing) {
+  Make({});
+  if (m->IsFlagSet(RManager::CONSTRUCTED)) m->ToggleFlag(RManager::CONSTRUCTED);
+  ASSERT_FALSE(m->IsFlagSet(RManager::SHOW_NAMES));
+  RScene* scene = m->GetScene();
+  scene->SetCamMode(0);
+  scene->SetCamera(0);
+  auto* host = dynamic_cast<RManagerSceneHost*>(m->GetSceneHost());
+  RCar* other = AddCarAhead("Ada");
+  ASSERT_NE(other, nullptr);
+  const RCarGraphics* og = host->FindGraphics(other);
+  ASSERT_NE(og, nullptr);
+  EXPECT_EQ(og->GetNameImage(), nullptr) << "joined with names off";
+
+  RScript("show names");
+  ASSERT_TRUE(m->IsFlagSet(RManager::SHOW_NAMES));
+  ASSERT_NE(og->GetNameImage(), nullptr);
+  EXPECT_GE(og->GetNameImage()->GetWidth(), static_cast<int>(m->GetTexFont()->GetWidth("Ada")));
+  Paint();
+  EXPECT_TRUE(og->GetNameBoard()->IsVisible());
+
+  // Off and on again keeps the one tag.
+  const QBitMap* image = og->GetNameImage();
+  m->SetShowNames(false);  // "hide names" is a race command: this scene has no track
+  EXPECT_FALSE(m->IsFlagSet(RManager::SHOW_NAMES));
+  Paint();
+  EXPECT_FALSE(og->GetNameBoard()->IsVisible());
+  RScript("show names");
+  EXPECT_EQ(og->GetNameImage(), image);
+}
+
 TEST_F(ScenePaint, AnAutoJoinSlaveShowsTheFocusCarsNameToo) {
   Make({{"graphics.show_names", "1"}, {"autojoin.slave", "1"}});
   m->GetScene()->SetCamMode(0);
@@ -672,13 +712,8 @@ TEST_F(ScenePaint, EveryCarsBrakeCarriesItsOwnHeat) {
   scene->SetCamMode(0);
   scene->SetCamera(0);
   auto* host = dynamic_cast<RManagerSceneHost*>(m->GetSceneHost());
-  const DVector3 at = car->GetBody()->position;
-  RCar* other = new RCar("tovik_r1", 1u, &services);
-  ASSERT_TRUE(other->Load());
-  other->SetRotation(DQuat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
-  other->SetPosition(at + DVector3(std::sin(heading), 0, std::cos(heading)) * 9.0f);
-  ASSERT_TRUE(scene->AddCar(other));
-  scene->SetFocusCar(car);
+  RCar* other = AddCarAhead(nullptr);
+  ASSERT_NE(other, nullptr);
   const float ambient = car->GetHost()->GetAmbientTemperature();
   const float heats[2] = {0.25f, 0.6f};
   RCar* cars[2] = {car, other};
