@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,17 @@ constexpr btScalar REQUERY_DISTANCE = 0.0005f;
 constexpr btScalar REQUERY_TURN = 0.0005f;
 // Below this speed (m/s, and rad/s) a body counts as resting.
 constexpr btScalar REST_SPEED = 0.01f;
+// How far (m) the box whose triangles a pair keeps reaches beyond the bounds that asked for it: a
+// car at 30 m/s walks the tree again about every tenth step.
+constexpr btScalar TRIANGLE_CACHE_PAD = 0.25f;
+// Added to our own bounds of the convex, so that they always hold the bounds that the kit's
+// triangle callback computes from the same poses (rounding of a coordinate of 10 km is 1 mm).
+constexpr btScalar BOUNDS_SLACK = 0.001f;
+constexpr btScalar BOUNDS_SLACK_PER_METRE = 1e-5f;
+
+btScalar MaxAbs(const btVector3& v) {
+  return btMax(btFabs(v.x()), btMax(btFabs(v.y()), btFabs(v.z())));
+}
 
 // Forwards to the kit's triangle callback only the triangles that the convex comes within reach
 // of: a triangle is dropped when its plane, or for a box one of the box's axes, separates the two
@@ -67,6 +79,40 @@ struct SeparationFilter : btTriangleCallback {
   }
 };
 
+// The tree triangles inside a box of the mesh's frame, in the order the tree reports them. The
+// tree reports every triangle whose bounds meet the query box, and always in the same order, so
+// the triangles of the cache that meet a smaller box inside it are the triangles, in the order,
+// that a query with the smaller box would report (the query may add ones whose bounds miss the
+// box, which the kit's triangle callback drops).
+struct TriangleCache : btTriangleCallback {
+  struct Triangle {
+    btVector3 vertex[3];
+    int partId, triangleIndex;
+  };
+  std::vector<Triangle> triangles;
+  btVector3 boxMin, boxMax;
+  const btConcaveShape* mesh = nullptr;
+  btVector3 meshScaling;
+
+  bool Holds(const btConcaveShape* m, const btVector3& lo, const btVector3& hi) const {
+    return mesh == m && m->getLocalScaling() == meshScaling && boxMin.x() <= lo.x() &&
+           boxMin.y() <= lo.y() && boxMin.z() <= lo.z() && boxMax.x() >= hi.x() &&
+           boxMax.y() >= hi.y() && boxMax.z() >= hi.z();
+  }
+  void Fill(const btConcaveShape* m, const btVector3& lo, const btVector3& hi) {
+    const btVector3 pad(TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD);
+    mesh = m;
+    meshScaling = m->getLocalScaling();
+    boxMin = lo - pad;
+    boxMax = hi + pad;
+    triangles.clear();
+    m->processAllTriangles(this, boxMin, boxMax);
+  }
+  void processTriangle(btVector3* t, int partId, int triangleIndex) override {
+    triangles.push_back({{t[0], t[1], t[2]}, partId, triangleIndex});
+  }
+};
+
 class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
  public:
   MeshContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
@@ -90,7 +136,6 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     if (manifold->getContactBreakingThreshold() > TREE_CONTACT_REACH)
       manifold->setContactBreakingThreshold(TREE_CONTACT_REACH);
     result->setPersistentManifold(manifold);
-    triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
     manifold->setBodies(convexWrap->getCollisionObject(), meshWrap->getCollisionObject());
 
     const btTransform local =
@@ -103,11 +148,32 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
         AtRest(convexWrap->getCollisionObject()) && Near(local, lastQuery)) {
       result->refreshContactPoints();
       queriedContacts = manifold->getNumContacts();
-      triangles.clearWrapperData();
       return;
     }
     lastQuery = local;
     queried = true;
+    // The triangles the query would meet come from the pair's cache. When none can meet the
+    // convex's bounds, the query would hand the kit's callback nothing: its set-up is skipped.
+    btVector3 lo, hi;
+    convex->getAabb(local, lo, hi);
+    const btScalar slack =
+        triangleMargin + result->m_closestPointDistanceThreshold + BOUNDS_SLACK +
+        BOUNDS_SLACK_PER_METRE *
+            (MaxAbs(convexWrap->getWorldTransform().getOrigin()) +
+             MaxAbs(meshWrap->getWorldTransform().getOrigin()) + (hi - lo).length());
+    lo -= btVector3(slack, slack, slack);
+    hi += btVector3(slack, slack, slack);
+    if (!cache.Holds(mesh, lo, hi)) cache.Fill(mesh, lo, hi);
+    size_t first = 0;
+    const size_t count = cache.triangles.size();
+    while (first < count && !TestTriangleAgainstAabb2(cache.triangles[first].vertex, lo, hi))
+      first++;
+    if (first == count) {
+      result->refreshContactPoints();
+      queriedContacts = manifold->getNumContacts();
+      return;
+    }
+    triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
     SeparationFilter filter;
     filter.inner = &triangles;
     filter.centre = local.getOrigin();
@@ -122,7 +188,13 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     }
     filter.reach = triangleMargin + manifold->getContactBreakingThreshold() +
                    result->m_closestPointDistanceThreshold + REACH_SLACK;
-    mesh->processAllTriangles(&filter, triangles.getAabbMin(), triangles.getAabbMax());
+    const btVector3& queryMin = triangles.getAabbMin();
+    const btVector3& queryMax = triangles.getAabbMax();
+    for (size_t i = first; i < count; i++) {
+      TriangleCache::Triangle& t = cache.triangles[i];
+      if (TestTriangleAgainstAabb2(t.vertex, queryMin, queryMax))
+        filter.processTriangle(t.vertex, t.partId, t.triangleIndex);
+    }
     result->refreshContactPoints();
     queriedContacts = manifold->getNumContacts();
     triangles.clearWrapperData();
@@ -157,6 +229,7 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
   }
 
   btConvexTriangleCallback triangles;
+  TriangleCache cache;
   bool isSwapped;
   bool queried = false;
   int queriedContacts = 0;
@@ -168,7 +241,9 @@ struct CreateFunc : btCollisionAlgorithmCreateFunc {
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                  const btCollisionObjectWrapper* body0,
                                                  const btCollisionObjectWrapper* body1) override {
-    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(MeshContactAlgorithm));
+    // Larger than the dispatcher's pool blocks, which take no bigger size: from the heap, which
+    // the dispatcher frees anything outside its pool to.
+    void* mem = btAlignedAlloc(sizeof(MeshContactAlgorithm), 16);
     return new (mem) MeshContactAlgorithm(ci, body0, body1, Swapped);
   }
 };

@@ -3,6 +3,8 @@
 // bounds, and a car body gliding over a sloped road meets many triangles it never touches. This
 // one first drops the triangles that a separating plane keeps beyond contact reach; the others go
 // through the kit's own per-triangle query. Contact points against the tree are kept to 2 cm.
+// Each pair keeps the tree's triangles in a box a little larger than the convex's bounds, so that
+// a moving body walks the tree only when it leaves that box.
 #pragma once
 
 #include <memory>
