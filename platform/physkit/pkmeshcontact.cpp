@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -236,6 +237,158 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
   btTransform lastQuery;
 };
 
+// A body's compound against a tree, as the kit's compound algorithm does it for a compound
+// without a bounds tree: each step it refreshes the children's contacts, places each child, runs
+// the child's own algorithm when the child's bounds meet the tree's, and drops that algorithm
+// (and its contacts) once they part. The kit computes the tree's bounds, and each child's, twice
+// a step and goes through a generic child callback; this computes each once.
+class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
+ public:
+  CompoundMeshAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
+                        const btCollisionObjectWrapper* body0,
+                        const btCollisionObjectWrapper* body1, bool swapped)
+      : btActivatingCollisionAlgorithm(ci, body0, body1),
+        isSwapped(swapped),
+        sharedManifold(ci.m_manifold) {
+    revision = CompoundOf(body0, body1)->getUpdateRevision();
+    CreateChildren(body0, body1);
+  }
+  ~CompoundMeshAlgorithm() override { RemoveChildren(); }
+
+  void processCollision(const btCollisionObjectWrapper* body0,
+                        const btCollisionObjectWrapper* body1, const btDispatcherInfo& info,
+                        btManifoldResult* result) override {
+    const btCollisionObjectWrapper* compoundWrap = isSwapped ? body1 : body0;
+    const btCollisionObjectWrapper* otherWrap = isSwapped ? body0 : body1;
+    const btCompoundShape* compound = CompoundOf(body0, body1);
+    if (compound->getUpdateRevision() != revision) {
+      RemoveChildren();
+      CreateChildren(body0, body1);
+      revision = compound->getUpdateRevision();
+    }
+    const int n = children.size();
+    if (n == 0) return;
+    for (int i = 0; i < n; i++) {
+      if (!children[i]) continue;
+      manifolds.resize(0);
+      children[i]->getAllContactManifolds(manifolds);
+      for (int m = 0; m < manifolds.size(); m++) {
+        if (!manifolds[m]->getNumContacts()) continue;
+        result->setPersistentManifold(manifolds[m]);
+        result->refreshContactPoints();
+        result->setPersistentManifold(nullptr);
+      }
+    }
+    manifolds.resize(0);
+
+    const btCollisionShape* otherShape = otherWrap->getCollisionShape();
+    btVector3 otherMin, otherMax;
+    otherShape->getAabb(otherWrap->getWorldTransform(), otherMin, otherMax);
+    const btScalar closest = result->m_closestPointDistanceThreshold;
+    const btVector3 extend(closest, closest, closest);
+    apart.resize(n);
+    for (int i = 0; i < n; i++) {
+      const btCollisionShape* childShape = compound->getChildShape(i);
+      const btTransform& childTrans = compound->getChildTransform(i);
+      const btTransform childWorld = compoundWrap->getWorldTransform() * childTrans;
+      btVector3 childMin, childMax;
+      childShape->getAabb(childWorld, childMin, childMax);
+      apart[i] = !TestAabbAgainstAabb2(childMin, childMax, otherMin, otherMax);
+      if (gCompoundChildShapePairCallback &&
+          !gCompoundChildShapePairCallback(otherShape, childShape))
+        continue;
+      if (!TestAabbAgainstAabb2(childMin - extend, childMax + extend, otherMin, otherMax)) continue;
+      btTransform preTransform = childTrans;
+      if (compoundWrap->m_preTransform) preTransform = preTransform * *compoundWrap->m_preTransform;
+      const btCollisionObjectWrapper childWrap(compoundWrap, childShape,
+                                               compoundWrap->getCollisionObject(), childWorld,
+                                               preTransform, -1, i);
+      btCollisionAlgorithm* algorithm;
+      const bool temporary = closest > 0;
+      if (temporary) {
+        algorithm = m_dispatcher->findAlgorithm(&childWrap, otherWrap, nullptr,
+                                                BT_CLOSEST_POINT_ALGORITHMS);
+      } else {
+        if (!children[i])
+          children[i] = m_dispatcher->findAlgorithm(&childWrap, otherWrap, sharedManifold,
+                                                    BT_CONTACT_POINT_ALGORITHMS);
+        algorithm = children[i];
+      }
+      const bool first = result->getBody0Internal() == compoundWrap->getCollisionObject();
+      const btCollisionObjectWrapper* saved =
+          first ? result->getBody0Wrap() : result->getBody1Wrap();
+      if (first) {
+        result->setBody0Wrap(&childWrap);
+        result->setShapeIdentifiersA(-1, i);
+      } else {
+        result->setBody1Wrap(&childWrap);
+        result->setShapeIdentifiersB(-1, i);
+      }
+      algorithm->processCollision(&childWrap, otherWrap, info, result);
+      if (first) {
+        result->setBody0Wrap(saved);
+      } else {
+        result->setBody1Wrap(saved);
+      }
+      if (temporary) Free(algorithm);
+    }
+    for (int i = 0; i < n; i++) {
+      if (children[i] && apart[i]) {
+        Free(children[i]);
+        children[i] = nullptr;
+      }
+    }
+  }
+
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    return 1;
+  }
+
+  void getAllContactManifolds(btManifoldArray& out) override {
+    for (int i = 0; i < children.size(); i++) {
+      if (children[i]) children[i]->getAllContactManifolds(out);
+    }
+  }
+
+ private:
+  const btCompoundShape* CompoundOf(const btCollisionObjectWrapper* body0,
+                                    const btCollisionObjectWrapper* body1) const {
+    return static_cast<const btCompoundShape*>((isSwapped ? body1 : body0)->getCollisionShape());
+  }
+  void CreateChildren(const btCollisionObjectWrapper* body0,
+                      const btCollisionObjectWrapper* body1) {
+    const btCollisionObjectWrapper* compoundWrap = isSwapped ? body1 : body0;
+    const btCollisionObjectWrapper* otherWrap = isSwapped ? body0 : body1;
+    const btCompoundShape* compound = CompoundOf(body0, body1);
+    children.resize(compound->getNumChildShapes());
+    for (int i = 0; i < children.size(); i++) {
+      const btCollisionObjectWrapper childWrap(compoundWrap, compound->getChildShape(i),
+                                               compoundWrap->getCollisionObject(),
+                                               compoundWrap->getWorldTransform(), -1, i);
+      children[i] = m_dispatcher->findAlgorithm(&childWrap, otherWrap, sharedManifold,
+                                                BT_CONTACT_POINT_ALGORITHMS);
+    }
+  }
+  void RemoveChildren() {
+    for (int i = 0; i < children.size(); i++) {
+      if (children[i]) Free(children[i]);
+    }
+    children.resize(0);
+  }
+  void Free(btCollisionAlgorithm* a) {
+    a->~btCollisionAlgorithm();
+    m_dispatcher->freeCollisionAlgorithm(a);
+  }
+
+  btAlignedObjectArray<btCollisionAlgorithm*> children;
+  btAlignedObjectArray<bool> apart;
+  btManifoldArray manifolds;
+  bool isSwapped;
+  btPersistentManifold* sharedManifold;
+  int revision = 0;
+};
+
 template <bool Swapped>
 struct CreateFunc : btCollisionAlgorithmCreateFunc {
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
@@ -248,10 +401,36 @@ struct CreateFunc : btCollisionAlgorithmCreateFunc {
   }
 };
 
+// A compound with a bounds tree over its children goes to the kit's own algorithm, which culls
+// the children with it; a body's compound has none.
+template <bool Swapped>
+struct CompoundCreateFunc : btCollisionAlgorithmCreateFunc {
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* body0,
+                                                 const btCollisionObjectWrapper* body1) override {
+    const auto* compound =
+        static_cast<const btCompoundShape*>((Swapped ? body1 : body0)->getCollisionShape());
+    if (compound->getDynamicAabbTree()) {
+      void* mem =
+          ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(btCompoundCollisionAlgorithm));
+      return new (mem) btCompoundCollisionAlgorithm(ci, body0, body1, Swapped);
+    }
+    void* mem = btAlignedAlloc(sizeof(CompoundMeshAlgorithm), 16);
+    return new (mem) CompoundMeshAlgorithm(ci, body0, body1, Swapped);
+  }
+};
+
 }  // namespace
 
 PkMeshContacts::PkMeshContacts(btCollisionDispatcher& dispatcher)
-    : create(new CreateFunc<false>), createSwapped(new CreateFunc<true>) {
+    : create(new CreateFunc<false>),
+      createSwapped(new CreateFunc<true>),
+      createCompound(new CompoundCreateFunc<false>),
+      createCompoundSwapped(new CompoundCreateFunc<true>) {
+  dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, TRIANGLE_MESH_SHAPE_PROXYTYPE,
+                                         createCompound.get());
+  dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE,
+                                         createCompoundSwapped.get());
   for (int convex : {int(BOX_SHAPE_PROXYTYPE), int(SPHERE_SHAPE_PROXYTYPE)}) {
     dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_MESH_SHAPE_PROXYTYPE, create.get());
     dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, convex,

@@ -12,8 +12,8 @@
 class btCollisionDispatcher;
 struct btCollisionAlgorithmCreateFunc;
 
-// Registers the algorithm for box and sphere shapes against triangle meshes on the dispatcher,
-// which must not outlive this.
+// Registers the algorithm for box and sphere shapes against triangle meshes, and the one for a
+// body's compound against them, on the dispatcher, which must not outlive this.
 class PkMeshContacts {
  public:
   explicit PkMeshContacts(btCollisionDispatcher& dispatcher);
@@ -22,5 +22,6 @@ class PkMeshContacts {
   PkMeshContacts& operator=(const PkMeshContacts&) = delete;
 
  private:
-  std::unique_ptr<btCollisionAlgorithmCreateFunc> create, createSwapped;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> create, createSwapped, createCompound,
+      createCompoundSwapped;
 };

@@ -163,12 +163,14 @@ TEST_F(MeshContacts, AMovingBodyKeepsTheKitsContactsStepByStep) {
     kit.addCollisionObject(&a);
     kit.addCollisionObject(&b);
     int touching = 0;
-    for (int i = 0; i < 1500; i++) {
-      // Along x from the floor up the ramp, bobbing through the floor and turning.
+    for (int i = 0; i < 2000; i++) {
+      // Along x from the floor up the ramp, bobbing through the floor and turning, out past the
+      // scenery's end at x = 5 (where the pair drops its contacts) and back.
       const float s = float(i) * 0.004f;
       const btQuaternion q(btVector3(0.3f, 1, 0.2f).normalized(), 0.9f * s);
-      const btTransform t(q, btVector3(-1 + s, 0.05f + 0.25f * std::sin(3 * s) + 0.3f * s,
-                                       -0.9f + 0.2f * std::sin(s)));
+      const btTransform t(
+          q, btVector3(-1 + std::fmin(s, 13 - s), 0.05f + 0.25f * std::sin(3 * s) + 0.3f * s,
+                       -0.9f + 0.2f * std::sin(s)));
       float m[16];
       t.getOpenGLMatrix(m);
       body->SetMatrix(m);
@@ -177,6 +179,10 @@ TEST_F(MeshContacts, AMovingBodyKeepsTheKitsContactsStepByStep) {
       const std::vector<Point> expected = Points(&dispatcher);
       const std::vector<Point> ours = WorldPoints();
       touching += !expected.empty();
+      // Once the body leaves the scenery's bounds its pair holds no manifold on either side.
+      ASSERT_EQ(world->GetDynamicsWorld()->getDispatcher()->getNumManifolds(),
+                dispatcher.getNumManifolds())
+          << kind << " step " << i;
       ASSERT_EQ(ours.size(), expected.size()) << kind << " step " << i;
       for (size_t k = 0; k < expected.size(); k++) {
         EXPECT_EQ(ours[k].x, expected[k].x) << kind << " step " << i;
