@@ -3,12 +3,14 @@
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -26,6 +28,17 @@ constexpr btScalar REQUERY_DISTANCE = 0.0005f;
 constexpr btScalar REQUERY_TURN = 0.0005f;
 // Below this speed (m/s, and rad/s) a body counts as resting.
 constexpr btScalar REST_SPEED = 0.01f;
+// How far (m) the box whose triangles a pair keeps reaches beyond the bounds that asked for it: a
+// car at 30 m/s walks the tree again about every tenth step.
+constexpr btScalar TRIANGLE_CACHE_PAD = 0.25f;
+// Added to our own bounds of the convex, so that they always hold the bounds that the kit's
+// triangle callback computes from the same poses (rounding of a coordinate of 10 km is 1 mm).
+constexpr btScalar BOUNDS_SLACK = 0.001f;
+constexpr btScalar BOUNDS_SLACK_PER_METRE = 1e-5f;
+
+btScalar MaxAbs(const btVector3& v) {
+  return btMax(btFabs(v.x()), btMax(btFabs(v.y()), btFabs(v.z())));
+}
 
 // Forwards to the kit's triangle callback only the triangles that the convex comes within reach
 // of: a triangle is dropped when its plane, or for a box one of the box's axes, separates the two
@@ -67,6 +80,40 @@ struct SeparationFilter : btTriangleCallback {
   }
 };
 
+// The tree triangles inside a box of the mesh's frame, in the order the tree reports them. The
+// tree reports every triangle whose bounds meet the query box, and always in the same order, so
+// the triangles of the cache that meet a smaller box inside it are the triangles, in the order,
+// that a query with the smaller box would report (the query may add ones whose bounds miss the
+// box, which the kit's triangle callback drops).
+struct TriangleCache : btTriangleCallback {
+  struct Triangle {
+    btVector3 vertex[3];
+    int partId, triangleIndex;
+  };
+  std::vector<Triangle> triangles;
+  btVector3 boxMin, boxMax;
+  const btConcaveShape* mesh = nullptr;
+  btVector3 meshScaling;
+
+  bool Holds(const btConcaveShape* m, const btVector3& lo, const btVector3& hi) const {
+    return mesh == m && m->getLocalScaling() == meshScaling && boxMin.x() <= lo.x() &&
+           boxMin.y() <= lo.y() && boxMin.z() <= lo.z() && boxMax.x() >= hi.x() &&
+           boxMax.y() >= hi.y() && boxMax.z() >= hi.z();
+  }
+  void Fill(const btConcaveShape* m, const btVector3& lo, const btVector3& hi) {
+    const btVector3 pad(TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD);
+    mesh = m;
+    meshScaling = m->getLocalScaling();
+    boxMin = lo - pad;
+    boxMax = hi + pad;
+    triangles.clear();
+    m->processAllTriangles(this, boxMin, boxMax);
+  }
+  void processTriangle(btVector3* t, int partId, int triangleIndex) override {
+    triangles.push_back({{t[0], t[1], t[2]}, partId, triangleIndex});
+  }
+};
+
 class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
  public:
   MeshContactAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
@@ -90,7 +137,6 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     if (manifold->getContactBreakingThreshold() > TREE_CONTACT_REACH)
       manifold->setContactBreakingThreshold(TREE_CONTACT_REACH);
     result->setPersistentManifold(manifold);
-    triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
     manifold->setBodies(convexWrap->getCollisionObject(), meshWrap->getCollisionObject());
 
     const btTransform local =
@@ -103,11 +149,32 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
         AtRest(convexWrap->getCollisionObject()) && Near(local, lastQuery)) {
       result->refreshContactPoints();
       queriedContacts = manifold->getNumContacts();
-      triangles.clearWrapperData();
       return;
     }
     lastQuery = local;
     queried = true;
+    // The triangles the query would meet come from the pair's cache. When none can meet the
+    // convex's bounds, the query would hand the kit's callback nothing: its set-up is skipped.
+    btVector3 lo, hi;
+    convex->getAabb(local, lo, hi);
+    const btScalar slack =
+        triangleMargin + result->m_closestPointDistanceThreshold + BOUNDS_SLACK +
+        BOUNDS_SLACK_PER_METRE *
+            (MaxAbs(convexWrap->getWorldTransform().getOrigin()) +
+             MaxAbs(meshWrap->getWorldTransform().getOrigin()) + (hi - lo).length());
+    lo -= btVector3(slack, slack, slack);
+    hi += btVector3(slack, slack, slack);
+    if (!cache.Holds(mesh, lo, hi)) cache.Fill(mesh, lo, hi);
+    size_t first = 0;
+    const size_t count = cache.triangles.size();
+    while (first < count && !TestTriangleAgainstAabb2(cache.triangles[first].vertex, lo, hi))
+      first++;
+    if (first == count) {
+      result->refreshContactPoints();
+      queriedContacts = manifold->getNumContacts();
+      return;
+    }
+    triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
     SeparationFilter filter;
     filter.inner = &triangles;
     filter.centre = local.getOrigin();
@@ -122,7 +189,13 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     }
     filter.reach = triangleMargin + manifold->getContactBreakingThreshold() +
                    result->m_closestPointDistanceThreshold + REACH_SLACK;
-    mesh->processAllTriangles(&filter, triangles.getAabbMin(), triangles.getAabbMax());
+    const btVector3& queryMin = triangles.getAabbMin();
+    const btVector3& queryMax = triangles.getAabbMax();
+    for (size_t i = first; i < count; i++) {
+      TriangleCache::Triangle& t = cache.triangles[i];
+      if (TestTriangleAgainstAabb2(t.vertex, queryMin, queryMax))
+        filter.processTriangle(t.vertex, t.partId, t.triangleIndex);
+    }
     result->refreshContactPoints();
     queriedContacts = manifold->getNumContacts();
     triangles.clearWrapperData();
@@ -157,10 +230,163 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
   }
 
   btConvexTriangleCallback triangles;
+  TriangleCache cache;
   bool isSwapped;
   bool queried = false;
   int queriedContacts = 0;
   btTransform lastQuery;
+};
+
+// A body's compound against a tree, as the kit's compound algorithm does it for a compound
+// without a bounds tree: each step it refreshes the children's contacts, places each child, runs
+// the child's own algorithm when the child's bounds meet the tree's, and drops that algorithm
+// (and its contacts) once they part. The kit computes the tree's bounds, and each child's, twice
+// a step and goes through a generic child callback; this computes each once.
+class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
+ public:
+  CompoundMeshAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
+                        const btCollisionObjectWrapper* body0,
+                        const btCollisionObjectWrapper* body1, bool swapped)
+      : btActivatingCollisionAlgorithm(ci, body0, body1),
+        isSwapped(swapped),
+        sharedManifold(ci.m_manifold) {
+    revision = CompoundOf(body0, body1)->getUpdateRevision();
+    CreateChildren(body0, body1);
+  }
+  ~CompoundMeshAlgorithm() override { RemoveChildren(); }
+
+  void processCollision(const btCollisionObjectWrapper* body0,
+                        const btCollisionObjectWrapper* body1, const btDispatcherInfo& info,
+                        btManifoldResult* result) override {
+    const btCollisionObjectWrapper* compoundWrap = isSwapped ? body1 : body0;
+    const btCollisionObjectWrapper* otherWrap = isSwapped ? body0 : body1;
+    const btCompoundShape* compound = CompoundOf(body0, body1);
+    if (compound->getUpdateRevision() != revision) {
+      RemoveChildren();
+      CreateChildren(body0, body1);
+      revision = compound->getUpdateRevision();
+    }
+    const int n = children.size();
+    if (n == 0) return;
+    for (int i = 0; i < n; i++) {
+      if (!children[i]) continue;
+      manifolds.resize(0);
+      children[i]->getAllContactManifolds(manifolds);
+      for (int m = 0; m < manifolds.size(); m++) {
+        if (!manifolds[m]->getNumContacts()) continue;
+        result->setPersistentManifold(manifolds[m]);
+        result->refreshContactPoints();
+        result->setPersistentManifold(nullptr);
+      }
+    }
+    manifolds.resize(0);
+
+    const btCollisionShape* otherShape = otherWrap->getCollisionShape();
+    btVector3 otherMin, otherMax;
+    otherShape->getAabb(otherWrap->getWorldTransform(), otherMin, otherMax);
+    const btScalar closest = result->m_closestPointDistanceThreshold;
+    const btVector3 extend(closest, closest, closest);
+    apart.resize(n);
+    for (int i = 0; i < n; i++) {
+      const btCollisionShape* childShape = compound->getChildShape(i);
+      const btTransform& childTrans = compound->getChildTransform(i);
+      const btTransform childWorld = compoundWrap->getWorldTransform() * childTrans;
+      btVector3 childMin, childMax;
+      childShape->getAabb(childWorld, childMin, childMax);
+      apart[i] = !TestAabbAgainstAabb2(childMin, childMax, otherMin, otherMax);
+      if (gCompoundChildShapePairCallback &&
+          !gCompoundChildShapePairCallback(otherShape, childShape))
+        continue;
+      if (!TestAabbAgainstAabb2(childMin - extend, childMax + extend, otherMin, otherMax)) continue;
+      btTransform preTransform = childTrans;
+      if (compoundWrap->m_preTransform) preTransform = preTransform * *compoundWrap->m_preTransform;
+      const btCollisionObjectWrapper childWrap(compoundWrap, childShape,
+                                               compoundWrap->getCollisionObject(), childWorld,
+                                               preTransform, -1, i);
+      btCollisionAlgorithm* algorithm;
+      const bool temporary = closest > 0;
+      if (temporary) {
+        algorithm = m_dispatcher->findAlgorithm(&childWrap, otherWrap, nullptr,
+                                                BT_CLOSEST_POINT_ALGORITHMS);
+      } else {
+        if (!children[i])
+          children[i] = m_dispatcher->findAlgorithm(&childWrap, otherWrap, sharedManifold,
+                                                    BT_CONTACT_POINT_ALGORITHMS);
+        algorithm = children[i];
+      }
+      const bool first = result->getBody0Internal() == compoundWrap->getCollisionObject();
+      const btCollisionObjectWrapper* saved =
+          first ? result->getBody0Wrap() : result->getBody1Wrap();
+      if (first) {
+        result->setBody0Wrap(&childWrap);
+        result->setShapeIdentifiersA(-1, i);
+      } else {
+        result->setBody1Wrap(&childWrap);
+        result->setShapeIdentifiersB(-1, i);
+      }
+      algorithm->processCollision(&childWrap, otherWrap, info, result);
+      if (first) {
+        result->setBody0Wrap(saved);
+      } else {
+        result->setBody1Wrap(saved);
+      }
+      if (temporary) Free(algorithm);
+    }
+    for (int i = 0; i < n; i++) {
+      if (children[i] && apart[i]) {
+        Free(children[i]);
+        children[i] = nullptr;
+      }
+    }
+  }
+
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    return 1;
+  }
+
+  void getAllContactManifolds(btManifoldArray& out) override {
+    for (int i = 0; i < children.size(); i++) {
+      if (children[i]) children[i]->getAllContactManifolds(out);
+    }
+  }
+
+ private:
+  const btCompoundShape* CompoundOf(const btCollisionObjectWrapper* body0,
+                                    const btCollisionObjectWrapper* body1) const {
+    return static_cast<const btCompoundShape*>((isSwapped ? body1 : body0)->getCollisionShape());
+  }
+  void CreateChildren(const btCollisionObjectWrapper* body0,
+                      const btCollisionObjectWrapper* body1) {
+    const btCollisionObjectWrapper* compoundWrap = isSwapped ? body1 : body0;
+    const btCollisionObjectWrapper* otherWrap = isSwapped ? body0 : body1;
+    const btCompoundShape* compound = CompoundOf(body0, body1);
+    children.resize(compound->getNumChildShapes());
+    for (int i = 0; i < children.size(); i++) {
+      const btCollisionObjectWrapper childWrap(compoundWrap, compound->getChildShape(i),
+                                               compoundWrap->getCollisionObject(),
+                                               compoundWrap->getWorldTransform(), -1, i);
+      children[i] = m_dispatcher->findAlgorithm(&childWrap, otherWrap, sharedManifold,
+                                                BT_CONTACT_POINT_ALGORITHMS);
+    }
+  }
+  void RemoveChildren() {
+    for (int i = 0; i < children.size(); i++) {
+      if (children[i]) Free(children[i]);
+    }
+    children.resize(0);
+  }
+  void Free(btCollisionAlgorithm* a) {
+    a->~btCollisionAlgorithm();
+    m_dispatcher->freeCollisionAlgorithm(a);
+  }
+
+  btAlignedObjectArray<btCollisionAlgorithm*> children;
+  btAlignedObjectArray<bool> apart;
+  btManifoldArray manifolds;
+  bool isSwapped;
+  btPersistentManifold* sharedManifold;
+  int revision = 0;
 };
 
 template <bool Swapped>
@@ -168,15 +394,43 @@ struct CreateFunc : btCollisionAlgorithmCreateFunc {
   btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
                                                  const btCollisionObjectWrapper* body0,
                                                  const btCollisionObjectWrapper* body1) override {
-    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(MeshContactAlgorithm));
+    // Larger than the dispatcher's pool blocks, which take no bigger size: from the heap, which
+    // the dispatcher frees anything outside its pool to.
+    void* mem = btAlignedAlloc(sizeof(MeshContactAlgorithm), 16);
     return new (mem) MeshContactAlgorithm(ci, body0, body1, Swapped);
+  }
+};
+
+// A compound with a bounds tree over its children goes to the kit's own algorithm, which culls
+// the children with it; a body's compound has none.
+template <bool Swapped>
+struct CompoundCreateFunc : btCollisionAlgorithmCreateFunc {
+  btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                 const btCollisionObjectWrapper* body0,
+                                                 const btCollisionObjectWrapper* body1) override {
+    const auto* compound =
+        static_cast<const btCompoundShape*>((Swapped ? body1 : body0)->getCollisionShape());
+    if (compound->getDynamicAabbTree()) {
+      void* mem =
+          ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(btCompoundCollisionAlgorithm));
+      return new (mem) btCompoundCollisionAlgorithm(ci, body0, body1, Swapped);
+    }
+    void* mem = btAlignedAlloc(sizeof(CompoundMeshAlgorithm), 16);
+    return new (mem) CompoundMeshAlgorithm(ci, body0, body1, Swapped);
   }
 };
 
 }  // namespace
 
 PkMeshContacts::PkMeshContacts(btCollisionDispatcher& dispatcher)
-    : create(new CreateFunc<false>), createSwapped(new CreateFunc<true>) {
+    : create(new CreateFunc<false>),
+      createSwapped(new CreateFunc<true>),
+      createCompound(new CompoundCreateFunc<false>),
+      createCompoundSwapped(new CompoundCreateFunc<true>) {
+  dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, TRIANGLE_MESH_SHAPE_PROXYTYPE,
+                                         createCompound.get());
+  dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE,
+                                         createCompoundSwapped.get());
   for (int convex : {int(BOX_SHAPE_PROXYTYPE), int(SPHERE_SHAPE_PROXYTYPE)}) {
     dispatcher.registerCollisionCreateFunc(convex, TRIANGLE_MESH_SHAPE_PROXYTYPE, create.get());
     dispatcher.registerCollisionCreateFunc(TRIANGLE_MESH_SHAPE_PROXYTYPE, convex,

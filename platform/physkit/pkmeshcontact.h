@@ -3,6 +3,8 @@
 // bounds, and a car body gliding over a sloped road meets many triangles it never touches. This
 // one first drops the triangles that a separating plane keeps beyond contact reach; the others go
 // through the kit's own per-triangle query. Contact points against the tree are kept to 2 cm.
+// Each pair keeps the tree's triangles in a box a little larger than the convex's bounds, so that
+// a moving body walks the tree only when it leaves that box.
 #pragma once
 
 #include <memory>
@@ -10,8 +12,8 @@
 class btCollisionDispatcher;
 struct btCollisionAlgorithmCreateFunc;
 
-// Registers the algorithm for box and sphere shapes against triangle meshes on the dispatcher,
-// which must not outlive this.
+// Registers the algorithm for box and sphere shapes against triangle meshes, and the one for a
+// body's compound against them, on the dispatcher, which must not outlive this.
 class PkMeshContacts {
  public:
   explicit PkMeshContacts(btCollisionDispatcher& dispatcher);
@@ -20,5 +22,6 @@ class PkMeshContacts {
   PkMeshContacts& operator=(const PkMeshContacts&) = delete;
 
  private:
-  std::unique_ptr<btCollisionAlgorithmCreateFunc> create, createSwapped;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> create, createSwapped, createCompound,
+      createCompoundSwapped;
 };

@@ -64,6 +64,20 @@ struct PkWorld::Impl {
       owner->ProcessContacts(stepDt);
       btDiscreteDynamicsWorld::solveConstraints(info);
     }
+    // The kit predicts the motion of every body here, and only a body with a motion threshold
+    // for continuous collision uses it. None of ours sets one: then all that is left of the
+    // kit's work is resetting the hit fractions.
+    void createPredictiveContacts(btScalar dt) override {
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+          btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+          return;
+        }
+      }
+      releasePredictiveContacts();
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); i++)
+        m_nonStaticRigidBodies[i]->setHitFraction(1);
+    }
     PkWorld* owner;
     float stepDt = 0;
   };

@@ -157,6 +157,11 @@ void RSplineRep::BuildTriangles() {
     triangles[size_t(triangleCount++)] = RSplineTri{{a.cp0, a.cp1, b.cp0}};
     triangles[size_t(triangleCount++)] = RSplineTri{{b.cp1, b.cp0, a.cp1}};
   }
+  // The wheel rays invert the quad of each pair of triangles; its set-up is done here, once.
+  patchCount = triangleCount / 2;
+  patches.resize(size_t(patchCount));
+  for (size_t k = 0; k < patches.size(); k++)
+    patches[k].Set(lines[k].cp0, lines[k].cp1, lines[k + 1].cp0, lines[k + 1].cp1);
 }
 
 void RSplineRep::BuildSplines() {
@@ -180,32 +185,26 @@ void RSplineRep::BuildSplines() {
   }
   for (auto& curve : curves)
     curve->ComputeTangents();
-  // Every wheel ray on the road needs the edges; sampled once here, they cost a lookup.
-  edgeSamples.assign(size_t(lineCount) * (kEdgeSteps + 1), EdgeSample());
+  // Every wheel ray on the road needs the edges; sampled once here, they cost a lookup and a
+  // linear step.
+  edgeSpans.assign(size_t(lineCount) * kEdgeSteps, EdgeSpan());
   for (int i = 0; i < lineCount; i++) {
     const RSplineLine& line = lines[size_t(i)];
-    for (int k = 0; k <= kEdgeSteps; k++) {
-      EdgeSample& e = edgeSamples[size_t(i) * (kEdgeSteps + 1) + size_t(k)];
-      EvaluateEdges(i, line.distance + line.length * float(k) / kEdgeSteps, &e.left, &e.right,
-                    &e.leftTangent);
+    auto at = [&line](int k) { return line.distance + line.length * float(k) / kEdgeSteps; };
+    DVector3 left, right, tangent;
+    EvaluateEdges(i, at(0), &left, &right, &tangent);
+    for (int k = 0; k < kEdgeSteps; k++) {
+      EdgeSpan& e = edgeSpans[size_t(i) * kEdgeSteps + size_t(k)];
+      e.left = left;
+      e.right = right;
+      e.leftTangent = tangent;
+      EvaluateEdges(i, at(k + 1), &left, &right, &tangent);
+      e.leftStep = left - e.left;
+      e.rightStep = right - e.right;
+      e.tangentStep = tangent - e.leftTangent;
     }
   }
-}
-
-bool RSplineRep::SampleEdges(int n, float v, DVector3* left, DVector3* right,
-                             DVector3* leftTangent) const {
-  if (!curves[0] || n < 0 || n >= lineCount || edgeSamples.empty()) return false;
-  const float f = v * kEdgeSteps;
-  int k = int(std::floor(f));
-  if (k < 0) k = 0;
-  if (k > kEdgeSteps - 1) k = kEdgeSteps - 1;
-  const float t = f - float(k);
-  const EdgeSample& a = edgeSamples[size_t(n) * (kEdgeSteps + 1) + size_t(k)];
-  const EdgeSample& b = edgeSamples[size_t(n) * (kEdgeSteps + 1) + size_t(k) + 1];
-  *left = a.left + (b.left - a.left) * t;
-  *right = a.right + (b.right - a.right) * t;
-  *leftTangent = a.leftTangent + (b.leftTangent - a.leftTangent) * t;
-  return true;
+  sampledLines = lineCount;
 }
 
 void RSplineRep::Rebuild() {

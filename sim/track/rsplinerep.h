@@ -8,6 +8,7 @@
 
 #include "sim/track/rsplineline.h"
 #include "sim/track/rsplinetri.h"
+#include "zq/math/zqmath.h"
 
 class DNonUniformHermiteSpline;
 class QInfo;
@@ -67,9 +68,29 @@ class RSplineRep {
   bool EvaluateEdges(int n, float s, DVector3* left, DVector3* right, DVector3* leftTangent) const;
   // The same at fraction v (0..1) along line n, from samples of the curves taken when they were
   // built (kEdgeSteps per line, linear between them and beyond the ends): what the wheel rays
-  // use. False before BuildSplines.
-  bool SampleEdges(int n, float v, DVector3* left, DVector3* right, DVector3* leftTangent) const;
+  // use. False before BuildSplines, and for lines added since.
+  bool SampleEdges(int n, float v, DVector3* left, DVector3* right, DVector3* leftTangent) const {
+    if (n < 0 || n >= sampledLines || n >= lineCount) return false;
+    const float f = v * kEdgeSteps;
+    // The whole steps of f, clamped to the spans (NaN takes the first).
+    int k = 0;
+    if (f >= kEdgeSteps - 1)
+      k = kEdgeSteps - 1;
+    else if (f >= 1)
+      k = int(f);
+    const float t = f - float(k);
+    const EdgeSpan& e = edgeSpans[size_t(n) * kEdgeSteps + size_t(k)];
+    *left = e.left + e.leftStep * t;
+    *right = e.right + e.rightStep * t;
+    *leftTangent = e.leftTangent + e.tangentStep * t;
+    return true;
+  }
   static constexpr int kEdgeSteps = 16;
+  // The ground-plane patch between lines n and n + 1 (the quad of triangles 2n and 2n + 1), set
+  // up with the triangles; null for n outside them.
+  const zqBilinearPatch* GetPatch(int n) const {
+    return n >= 0 && n < patchCount ? &patches[size_t(n)] : nullptr;
+  }
 
   int paintStart = 0;
   int paintEnd = 0;
@@ -83,8 +104,13 @@ class RSplineRep {
   int triangleCount = 0;
   int triangleCapacity = 0;
   std::unique_ptr<DNonUniformHermiteSpline> curves[kCurves];
-  struct EdgeSample {
+  // One step between two samples: the first sample and the differences to the next.
+  struct EdgeSpan {
     DVector3 left, right, leftTangent;
+    DVector3 leftStep, rightStep, tangentStep;
   };
-  std::vector<EdgeSample> edgeSamples;  // kEdgeSteps + 1 per line
+  std::vector<EdgeSpan> edgeSpans;  // kEdgeSteps per line
+  int sampledLines = 0;             // lines that edgeSpans covers
+  std::vector<zqBilinearPatch> patches;  // one per pair of triangles
+  int patchCount = 0;
 };

@@ -170,7 +170,7 @@ bool Intersect(const DVector3& origin, const DVector3& dir, const DVector3& a, c
   return true;
 }
 
-void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, DVector3* left,
+inline void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, DVector3* left,
                   DVector3* lateral, DVector3* tangent, DVector3* position) {
   DVector3 right;
   splines->SampleEdges(n, v, left, &right, tangent);
@@ -209,7 +209,9 @@ bool TriangleRule(DAABBPoly* poly, void* user) {
   const RSplineLine& l0 = *sp->GetLine(n);
   const RSplineLine& l1 = *sp->GetLine(n + 1);
   float u = 0, v = 0;
-  if (!zqInverseBilinear(ctx->origin, ctx->dir, l0.cp0, l0.cp1, l1.cp0, l1.cp1, u, v)) {
+  const zqBilinearPatch* patch = sp->GetPatch(n);
+  if (patch ? !patch->Inverse(ctx->origin.x, ctx->origin.z, u, v)
+            : !zqInverseBilinear(ctx->origin, ctx->dir, l0.cp0, l0.cp1, l1.cp0, l1.cp1, u, v)) {
     u = wb;
     v = wc;
     if (k & 1) {

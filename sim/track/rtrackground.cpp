@@ -5,7 +5,7 @@
 
 bool RTrackGround::CastRay(const DVector3& origin, const DVector3& dir, float length,
                            RGroundHit* hit) const {
-  Slot& slot = slots[hit];
+  Slot& slot = FindSlot(hit);
   RTrackHit& rec = slot.record;
   track->RayCast(origin, dir * length, &rec);
   hit->surface = nullptr;
@@ -28,6 +28,14 @@ bool RTrackGround::CastRay(const DVector3& origin, const DVector3& dir, float le
 }
 
 const RTrackHit* RTrackGround::GetRecord(const RGroundHit* hit) const {
-  auto it = slots.find(hit);
-  return it == slots.end() ? nullptr : &it->second.record;
+  auto it = slotIndex.find(hit);
+  return it == slotIndex.end() ? nullptr : &slots[it->second]->record;
+}
+
+RTrackGround::Slot& RTrackGround::LookUpSlot(const RGroundHit* hit) const {
+  auto [it, added] = slotIndex.try_emplace(hit, slots.size());
+  if (added) slots.push_back(std::make_unique<Slot>(Slot{hit, RTrackHit(), RGroundSurface()}));
+  const size_t i = it->second;
+  nextSlot = i + 1 < slots.size() ? i + 1 : 0;
+  return *slots[i];
 }

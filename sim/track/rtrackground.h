@@ -4,7 +4,9 @@
 // surface survive the casts of the other wheels.
 #pragma once
 
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "sim/track/rtrackhit.h"
 #include "sim/vehicle/rground.h"
@@ -24,10 +26,25 @@ class RTrackGround : public RGround {
 
  private:
   struct Slot {
+    const RGroundHit* owner;
     RTrackHit record;
     RGroundSurface surface;
   };
+  Slot& FindSlot(const RGroundHit* hit) const {
+    const size_t i = nextSlot;
+    if (i >= slots.size() || slots[i]->owner != hit) return LookUpSlot(hit);
+    nextSlot = i + 1 < slots.size() ? i + 1 : 0;
+    return *slots[i];
+  }
+  // The slot of hit through the map, made on its first cast.
+  Slot& LookUpSlot(const RGroundHit* hit) const;
+
   RTrackVRML* track;
-  // Node-based, so that the surfaces handed out keep their address as callers are added.
-  mutable std::unordered_map<const RGroundHit*, Slot> slots;
+  // Each slot on its own, so that the surfaces handed out keep their address as callers are
+  // added; in the order the callers first cast.
+  mutable std::vector<std::unique_ptr<Slot>> slots;
+  mutable std::unordered_map<const RGroundHit*, size_t> slotIndex;
+  // The wheels cast in the same order every step, so the slot after the last one used is
+  // nearly always the next one asked for: it is tried before the map.
+  mutable size_t nextSlot = 0;
 };

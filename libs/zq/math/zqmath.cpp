@@ -33,28 +33,26 @@ void zqRotateAroundAxis(const DVector3& p, double angle, const DVector3& a, cons
   out = turned + a;
 }
 
+void zqBilinearPatch::Set(const DVector3& a, const DVector3& b, const DVector3& c,
+                          const DVector3& d) {
+  auto cross = [](dfloat sx, dfloat sz, dfloat tx, dfloat tz) { return sx * tz - sz * tx; };
+  ax = a.x;
+  az = a.z;
+  ex = b.x - a.x;
+  ez = b.z - a.z;
+  const dfloat fx = c.x - a.x, fz = c.z - a.z;
+  gx = d.x - c.x - b.x + a.x;
+  gz = d.z - c.z - b.z + a.z;
+  k = 2 * cross(gx, gz, ex, ez);
+  k2 = 2 * cross(fx, fz, gx, gz);
+  ef = cross(ex, ez, fx, fz);
+  fg = cross(gx, gz, fx, fz);
+  invertible = !(std::fabs(k) < 0.01f) && !(std::fabs(k2) < 0.01f);
+}
+
 bool zqInverseBilinear(const DVector3& p, const DVector3&, const DVector3& a, const DVector3& b,
                        const DVector3& c, const DVector3& d, dfloat& u, dfloat& v) {
-  auto cross = [](dfloat sx, dfloat sz, dfloat tx, dfloat tz) { return sx * tz - sz * tx; };
-  const dfloat ex = b.x - a.x, ez = b.z - a.z;
-  const dfloat fx = c.x - a.x, fz = c.z - a.z;
-  const dfloat gx = d.x - c.x - b.x + a.x, gz = d.z - c.z - b.z + a.z;
-  const dfloat hx = p.x - a.x, hz = p.z - a.z;
-
-  const dfloat k = 2 * cross(gx, gz, ex, ez);
-  if (std::fabs(k) < 0.01f) return false;
-  const dfloat ef = cross(ex, ez, fx, fz);
-  const dfloat hg = cross(hx, hz, gx, gz);
-  const dfloat disc = (ef + hg) * (ef + hg) + 4 * cross(ex, ez, hx, hz) * cross(gx, gz, fx, fz);
-  if (disc < 0) return false;
-  const dfloat root = static_cast<dfloat>(std::sqrt(double(disc)));
-  const dfloat uu = (ef - hg + root) / k;
-  if (uu < 0 || uu > 1) return false;
-  const dfloat k2 = 2 * cross(fx, fz, gx, gz);
-  if (std::fabs(k2) < 0.01f) return false;
-  const dfloat vv = (ef + hg + root) / k2;
-  if (vv < 0 || vv > 1) return false;
-  u = uu;
-  v = vv;
-  return true;
+  zqBilinearPatch patch;
+  patch.Set(a, b, c, d);
+  return patch.Inverse(p.x, p.z, u, v);
 }

@@ -2,6 +2,7 @@
 // types and the renderer share. Everything here is pure and allocation-free.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -45,3 +46,30 @@ void zqRotateAroundAxis(const DVector3& p, double angle, const DVector3& a, cons
 // degenerate or p lies outside it. dir is not used.
 bool zqInverseBilinear(const DVector3& p, const DVector3& dir, const DVector3& a, const DVector3& b,
                        const DVector3& c, const DVector3& d, dfloat& u, dfloat& v);
+
+// zqInverseBilinear in two halves, for a patch inverted many times (the road under the wheel
+// rays): Set does the work that depends on the corners alone, Inverse the rest. Together they
+// give zqInverseBilinear's result, bit for bit.
+struct zqBilinearPatch {
+  dfloat ax, az, ex, ez, gx, gz;
+  dfloat ef, fg, k, k2;  // the corners' cross products; k and k2 are the divisors
+  bool invertible;       // false: both divisors are not large enough and Inverse always fails
+
+  void Set(const DVector3& a, const DVector3& b, const DVector3& c, const DVector3& d);
+  bool Inverse(dfloat px, dfloat pz, dfloat& u, dfloat& v) const {
+    if (!invertible) return false;
+    const dfloat hx = px - ax, hz = pz - az;
+    const dfloat hg = hx * gz - hz * gx;
+    const dfloat disc = (ef + hg) * (ef + hg) + 4 * (ex * hz - ez * hx) * fg;
+    if (disc < 0) return false;
+    // The float square root: the double one rounded to float is the same number.
+    const dfloat root = std::sqrt(disc);
+    const dfloat uu = (ef - hg + root) / k;
+    if (uu < 0 || uu > 1) return false;
+    const dfloat vv = (ef + hg + root) / k2;
+    if (vv < 0 || vv > 1) return false;
+    u = uu;
+    v = vv;
+    return true;
+  }
+};

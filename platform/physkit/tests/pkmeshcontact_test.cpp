@@ -141,6 +141,64 @@ TEST_F(MeshContacts, SmallBodiesGetTheKitsOwnContacts) {
   }
 }
 
+TEST_F(MeshContacts, AMovingBodyKeepsTheKitsContactsStepByStep) {
+  // The pair lives on along the path, so contacts persist from step to step on both sides and
+  // the pair's kept triangles serve many steps before the body leaves their box.
+  const PkCollision::Kind kinds[] = {PkCollision::KIND_BOX, PkCollision::KIND_SPHERE};
+  for (PkCollision::Kind kind : kinds) {
+    PkBody* body = AddBody(kind == PkCollision::KIND_BOX
+                               ? PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr)
+                               : PkCollision::CreateSphere(0.25f, 0.25f, 0.25f, nullptr));
+    // Moving, so that no contact is kept for a body at rest.
+    const float v[3] = {1, 0, 0};
+    body->SetVelocity(v);
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld kit(&dispatcher, &broadphase, &config);
+    btCollisionObject a, b;
+    a.setCollisionShape(body->GetKitBody()->getCollisionShape());
+    b.setCollisionShape(treeBody->GetKitBody()->getCollisionShape());
+    b.setWorldTransform(treeBody->GetKitBody()->getWorldTransform());
+    kit.addCollisionObject(&a);
+    kit.addCollisionObject(&b);
+    int touching = 0;
+    for (int i = 0; i < 2000; i++) {
+      // Along x from the floor up the ramp, bobbing through the floor and turning, out past the
+      // scenery's end at x = 5 (where the pair drops its contacts) and back.
+      const float s = float(i) * 0.004f;
+      const btQuaternion q(btVector3(0.3f, 1, 0.2f).normalized(), 0.9f * s);
+      const btTransform t(
+          q, btVector3(-1 + std::fmin(s, 13 - s), 0.05f + 0.25f * std::sin(3 * s) + 0.3f * s,
+                       -0.9f + 0.2f * std::sin(s)));
+      float m[16];
+      t.getOpenGLMatrix(m);
+      body->SetMatrix(m);
+      a.setWorldTransform(body->GetKitBody()->getWorldTransform());
+      kit.performDiscreteCollisionDetection();
+      const std::vector<Point> expected = Points(&dispatcher);
+      const std::vector<Point> ours = WorldPoints();
+      touching += !expected.empty();
+      // Once the body leaves the scenery's bounds its pair holds no manifold on either side.
+      ASSERT_EQ(world->GetDynamicsWorld()->getDispatcher()->getNumManifolds(),
+                dispatcher.getNumManifolds())
+          << kind << " step " << i;
+      ASSERT_EQ(ours.size(), expected.size()) << kind << " step " << i;
+      for (size_t k = 0; k < expected.size(); k++) {
+        EXPECT_EQ(ours[k].x, expected[k].x) << kind << " step " << i;
+        EXPECT_EQ(ours[k].y, expected[k].y) << kind << " step " << i;
+        EXPECT_EQ(ours[k].z, expected[k].z) << kind << " step " << i;
+        EXPECT_EQ(ours[k].distance, expected[k].distance) << kind << " step " << i;
+      }
+    }
+    EXPECT_GT(touching, 150) << kind;
+    EXPECT_LT(touching, 1350) << kind;
+    kit.removeCollisionObject(&a);
+    kit.removeCollisionObject(&b);
+    world->DestroyBody(body);
+  }
+}
+
 TEST_F(MeshContacts, ACarSizedBoxKeepsContactsWithinTwoCentimetres) {
   // A car's body box; the scenery's floor lies 0.16 m lower at x = -4 than at 4.
   PkBody* body = AddBody(PkCollision::CreateBox(1.72f, 1.12f, 3.8f, nullptr));

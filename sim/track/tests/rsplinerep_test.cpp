@@ -196,6 +196,17 @@ TEST_F(SplineTest, SampledEdgesFollowTheCurves) {
   DVector3 l, r, t;
   EXPECT_FALSE(rep.SampleEdges(rep.GetLineCount(), 0.5f, &l, &r, &t));
   EXPECT_FALSE(RSplineRep().SampleEdges(0, 0.5f, &l, &r, &t));
+  // The editor adds a line and builds its triangles only: the new line has no samples yet.
+  const int sampled = rep.GetLineCount();
+  RSplineLine added = *rep.GetLine(sampled - 1);
+  added.cp0.y += 1;
+  added.cp1.y += 1;
+  ASSERT_TRUE(rep.AddLine(added));
+  rep.BuildTriangles();
+  EXPECT_TRUE(rep.SampleEdges(sampled - 1, 0.5f, &l, &r, &t));
+  EXPECT_FALSE(rep.SampleEdges(sampled, 0.5f, &l, &r, &t));
+  rep.BuildSplines();
+  EXPECT_TRUE(rep.SampleEdges(sampled, 0.5f, &l, &r, &t));
 }
 
 TEST_F(SplineTest, ExportSubdividedAddsMidpointsAtLongGaps) {

@@ -232,6 +232,23 @@ TEST_F(GeometryTest, WheelsKeepTheirOwnHitRecords) {
   EXPECT_NE(road->lastTriangle, nullptr);
   EXPECT_NE(grass->lastTriangle, nullptr);
   EXPECT_NE(road->lastTriangle, grass->lastTriangle);
+  // The wheels' order changes (a car leaves, another joins): every caller still gets its own.
+  const RGroundSurface* roadSurface = onRoad.surface;
+  RGroundHit joined;
+  const std::vector<std::vector<RGroundHit*>> orders = {
+      {&onGrass, &onRoad}, {&joined, &onRoad, &onGrass}, {&onRoad, &joined}, {&onGrass}};
+  for (const auto& order : orders)
+    for (RGroundHit* h : order) {
+      const bool grassSide = h != &onRoad;
+      ASSERT_TRUE(ground.CastRay(grassSide ? DVector3(65, 5, 5) : DVector3(0, 5, 0),
+                                 DVector3(0, -1, 0), 10, h));
+      EXPECT_EQ(h->surface->type, grassSide ? RSurfaceType::KERB : RSurfaceType::ROAD);
+    }
+  EXPECT_EQ(onRoad.surface, roadSurface);
+  EXPECT_EQ(ground.GetRecord(&onRoad), road);
+  EXPECT_EQ(ground.GetRecord(&onGrass), grass);
+  ASSERT_NE(ground.GetRecord(&joined), nullptr);
+  EXPECT_EQ(ground.GetRecord(&joined)->lastTriangle, grass->lastTriangle);
 }
 
 TEST_F(GeometryTest, SurfaceKeys) {
