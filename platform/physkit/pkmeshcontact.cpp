@@ -88,12 +88,17 @@ struct SeparationFilter : btTriangleCallback {
 struct TriangleCache : btTriangleCallback {
   struct Triangle {
     btVector3 vertex[3];
+    btVector3 lo, hi;
     int partId, triangleIndex;
   };
   std::vector<Triangle> triangles;
   btVector3 boxMin, boxMax;
   const btConcaveShape* mesh = nullptr;
   btVector3 meshScaling;
+  // The bounds of the last scan, and the least gap between them and a kept triangle's bounds
+  // (not positive when one met them): bounds that have moved less than the gap meet none.
+  btVector3 scanMin, scanMax;
+  btScalar gap = 0;
 
   bool Holds(const btConcaveShape* m, const btVector3& lo, const btVector3& hi) const {
     return mesh == m && m->getLocalScaling() == meshScaling && boxMin.x() <= lo.x() &&
@@ -110,7 +115,36 @@ struct TriangleCache : btTriangleCallback {
     m->processAllTriangles(this, boxMin, boxMax);
   }
   void processTriangle(btVector3* t, int partId, int triangleIndex) override {
-    triangles.push_back({{t[0], t[1], t[2]}, partId, triangleIndex});
+    Triangle k{{t[0], t[1], t[2]}, t[0], t[0], partId, triangleIndex};
+    for (int i = 1; i < 3; i++) {
+      k.lo.setMin(t[i]);
+      k.hi.setMax(t[i]);
+    }
+    triangles.push_back(k);
+  }
+  // True when no kept triangle's bounds can meet lo..hi, without a scan.
+  bool NoneMeet(const btVector3& lo, const btVector3& hi) const {
+    const btVector3 moved = (lo - scanMin).absolute();
+    const btVector3 movedHi = (hi - scanMax).absolute();
+    return btMax(moved.x(),
+                 btMax(moved.y(), btMax(moved.z(), btMax(movedHi.x(),
+                                                         btMax(movedHi.y(), movedHi.z()))))) < gap;
+  }
+  // The first kept triangle whose bounds meet lo..hi (the count when none does).
+  size_t Scan(const btVector3& lo, const btVector3& hi) {
+    scanMin = lo;
+    scanMax = hi;
+    gap = BT_LARGE_FLOAT;
+    size_t first = triangles.size();
+    for (size_t i = 0; i < triangles.size(); i++) {
+      const Triangle& t = triangles[i];
+      const btVector3 below = t.lo - hi, above = lo - t.hi;
+      const btScalar g = btMax(btMax(below.x(), above.x()),
+                               btMax(btMax(below.y(), above.y()), btMax(below.z(), above.z())));
+      if (!(g >= gap)) gap = g;
+      if (!(g > 0) && first == triangles.size()) first = i;
+    }
+    return first;
   }
 };
 
@@ -164,11 +198,10 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
              MaxAbs(meshWrap->getWorldTransform().getOrigin()) + (hi - lo).length());
     lo -= btVector3(slack, slack, slack);
     hi += btVector3(slack, slack, slack);
-    if (!cache.Holds(mesh, lo, hi)) cache.Fill(mesh, lo, hi);
-    size_t first = 0;
+    const bool fresh = !cache.Holds(mesh, lo, hi);
+    if (fresh) cache.Fill(mesh, lo, hi);
     const size_t count = cache.triangles.size();
-    while (first < count && !TestTriangleAgainstAabb2(cache.triangles[first].vertex, lo, hi))
-      first++;
+    const size_t first = !fresh && cache.NoneMeet(lo, hi) ? count : cache.Scan(lo, hi);
     if (first == count) {
       result->refreshContactPoints();
       queriedContacts = manifold->getNumContacts();

@@ -59,6 +59,7 @@ bool RSplineRep::Reserve(int n) {
     qerr("RSplineRep:Reserve() out of memory (tri)");
     triangles.reset();
     triangleCount = triangleCapacity = 0;
+    patchCount = 0;
     return false;
   }
   if (tris < triangleCount) {
@@ -81,6 +82,9 @@ bool RSplineRep::Load(QInfo* info) {
   }
   lineCount = 0;
   triangleCount = 0;
+  // The samples and patches of the old lines are rebuilt with the new ones.
+  sampledLines = 0;
+  patchCount = 0;
   if (!Reserve(n)) return false;
   if (info->GetBool("lines.use_mesh_hits", false))
     flags |= FLAG_USE_MESH_HITS;

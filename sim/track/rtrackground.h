@@ -18,7 +18,7 @@ class RTrackGround : public RGround {
   explicit RTrackGround(RTrackVRML* trackToCast) : track(trackToCast) {}
 
   // Casts with the record that belongs to `hit`; the surface it names stays valid as long as
-  // this ground does.
+  // this ground does. One thread casts at a time (the simulation step's).
   bool CastRay(const DVector3& origin, const DVector3& dir, float length,
                RGroundHit* hit) const override;
   // The track record of a caller's hit record; null before its first cast.

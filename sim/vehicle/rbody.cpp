@@ -100,13 +100,6 @@ bool RBody::Load(const QInfo* info, const char* section) {
   return true;
 }
 
-DVector3 RBody::GetPointVelocity(const DVector3& bodyPoint) const {
-  DVector3 r = BodyDirToWorld(bodyPoint - centreOfMass);
-  DVector3 w;
-  w.Cross(angularVelocity, r);
-  return velocity + w;
-}
-
 void RBody::SetOrientation(const DMatrix3& m) {
   R = m;
   DQuat q;

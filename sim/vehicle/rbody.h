@@ -64,7 +64,11 @@ class RBody : public PRigidBody {
                     m[2] * d.x + m[5] * d.y + m[8] * d.z);
   }
   // World velocity of a point given in body coordinates.
-  DVector3 GetPointVelocity(const DVector3& bodyPoint) const;
+  DVector3 GetPointVelocity(const DVector3& bodyPoint) const {
+    DVector3 w;
+    w.Cross(angularVelocity, BodyDirToWorld(bodyPoint - centreOfMass));
+    return velocity + w;
+  }
   // Accumulates a force (world frame) acting at a body point.
   void AddForceAtBodyPoint(const DVector3& forceWorld, const DVector3& bodyPoint) {
     AddForceAtBodyPos(forceWorld, bodyPoint);

@@ -488,10 +488,6 @@ void RCar::SetCG(const DVector3& v) {
   CalcStaticProperties();
 }
 
-float RCar::GetBrakes() const {
-  return carControls.brakes;
-}
-
 bool RCar::IsBraking() const { return GetBrakes() > 0.1f || IsAbsActive(); }
 
 RCar::LightState RCar::GetLightState() const {

@@ -127,7 +127,7 @@ class RCar : public QObject {
   // Accessors.
   float GetMass() const;
   float GetMassWithoutWheels() const;
-  float GetBrakes() const;
+  float GetBrakes() const { return carControls.brakes; }
   // The brake input that the brake lights read, set by a replay or ghost that places the car.
   void SetBrakeInput(float b) { carControls.brakes = b; }
   float GetDrivelineSpeed() const;

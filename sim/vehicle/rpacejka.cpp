@@ -112,14 +112,6 @@ float* RPacejka::FindCoefficient(const char* name) {
   return nullptr;
 }
 
-void RPacejka::SetInputs(float loadKN, float slipAngleDeg, float slipRatioPercent,
-                         float camberDeg) {
-  load = loadKN;
-  slipAngle = slipAngleDeg;
-  slipRatio = slipRatioPercent;
-  camber = camberDeg;
-}
-
 float RPacejka::GetLongFriction() const {
   return model == MF52 ? pdx1 : b2 * 0.001f;
 }
@@ -138,13 +130,6 @@ const char* RPacejka::GetModelName() const {
     default:
       return "<PacejkaModel}";
   }
-}
-
-void RPacejka::Calculate() {
-  if (model == PACEJKA89)
-    CalcPacejka89();
-  else
-    model == PACEJKA2006 ? CalcMagicFormula<true>() : CalcMagicFormula<false>();
 }
 
 void RPacejka::CalcPacejka89() {
@@ -276,12 +261,15 @@ void RPacejka::CalcMagicFormula() {
   const float cxa = rcx1;
   const float exa = rex1 + rex2 * dfz;
   const float shxa = rhx1;
-  // Without a horizontal shift the reference cosine is cos(0), exactly 1.
-  const float g0 = shxa == 0 ? 1.0f : std::cos(cxa * ShapeAngle(bxa, exa, shxa));
+  // Without a horizontal shift the reference cosine is cos(0), exactly 1, and dividing by it
+  // would change nothing.
+  const float as = alpha + shxa;
   float gxa = 0;
-  if (std::fabs(g0) > 0.00001f) {
-    const float as = alpha + shxa;
-    gxa = std::cos(cxa * ShapeAngle(bxa, exa, as)) / g0;
+  if (shxa == 0) {
+    gxa = std::cos(cxa * ShapeAngle(bxa, exa, as));
+  } else {
+    const float g0 = std::cos(cxa * ShapeAngle(bxa, exa, shxa));
+    if (std::fabs(g0) > 0.00001f) gxa = std::cos(cxa * ShapeAngle(bxa, exa, as)) / g0;
   }
   const float fx = gxa * fx0;
 
@@ -300,8 +288,8 @@ void RPacejka::CalcMagicFormula() {
   const float eyk = rey1 + rey2 * dfz;
   const float shyk = rhy1 + rhy2 * dfz;
   const float ks = kappa + shyk;
-  const float gykRef = shyk == 0 ? 1.0f : std::cos(cyk * ShapeAngle(byk, eyk, shyk));
-  const float gyk = std::cos(cyk * ShapeAngle(byk, eyk, ks)) / gykRef;
+  const float gykShape = std::cos(cyk * ShapeAngle(byk, eyk, ks));
+  const float gyk = shyk == 0 ? gykShape : gykShape / std::cos(cyk * ShapeAngle(byk, eyk, shyk));
   const float fy = fy0 * gyk + svyk;
 
   // Aligning moment, combined slip.
@@ -326,6 +314,10 @@ void RPacejka::CalcMagicFormula() {
     maxFy = svy + dy;
   }
 }
+
+// The two sets, for the inline Calculate of the header.
+template void RPacejka::CalcMagicFormula<false>();
+template void RPacejka::CalcMagicFormula<true>();
 
 void RPacejka::ImportTir(const char* path) {
   PTirFile tir(path);

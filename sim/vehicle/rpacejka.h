@@ -20,9 +20,19 @@ class RPacejka {
   void SetNormalForce(float n) { load = n * 0.001f; }
   // Inputs already in formula units (camber and slip angle in degrees, slip ratio in percent,
   // load in kN).
-  void SetInputs(float loadKN, float slipAngleDeg, float slipRatioPercent, float camberDeg);
+  void SetInputs(float loadKN, float slipAngleDeg, float slipRatioPercent, float camberDeg) {
+    load = loadKN;
+    slipAngle = slipAngleDeg;
+    slipRatio = slipRatioPercent;
+    camber = camberDeg;
+  }
 
-  void Calculate();
+  void Calculate() {
+    if (model == PACEJKA89)
+      CalcPacejka89();
+    else
+      model == PACEJKA2006 ? CalcMagicFormula<true>() : CalcMagicFormula<false>();
+  }
 
   // Reads the model from car.ini under the prefix (wheel<i>.pacejka); `carDir` is the folder a
   // .tir import is relative to. Always true.

@@ -203,10 +203,6 @@ float RSuspension::GetDampingForceAt(float v) const {
   return damperCurve ? damperCurve->GetValue(v) : CoefficientAt(v) * v;
 }
 
-float RSuspension::GetDampingCoefficient() const {
-  return CoefficientAt(velocity);
-}
-
 float RSuspension::CoefficientAt(float v) const {
   if (std::fabs(v) < 0.00001f) return 0;
   if (simpleSlope) return bumpRate;
@@ -284,20 +280,6 @@ void RSuspension::CalcForces() {
   wheelForce = -F;
   bodyForce = DVector3(0, -F, 0);
   forceOnWheel = DVector3(0, F, 0);
-}
-
-bool RSuspension::Move(float delta, float v) {
-  length -= delta;
-  velocity = v;
-  if (length < minLength) {
-    length = minLength;
-    return false;
-  }
-  if (length > maxLength) {
-    length = maxLength;
-    return false;
-  }
-  return true;
 }
 
 void RSuspension::Scale(float s) {

@@ -32,11 +32,23 @@ class RSuspension {
   virtual void ClearForces();
   virtual void CalcForces();
   // Applies a travel from the wheel (positive shortens); false when a stop was hit.
-  bool Move(float delta, float velocity);
+  bool Move(float delta, float v) {
+    length -= delta;
+    velocity = v;
+    if (length < minLength) {
+      length = minLength;
+      return false;
+    }
+    if (length > maxLength) {
+      length = maxLength;
+      return false;
+    }
+    return true;
+  }
   void Scale(float factor);
 
   float GetSpringRate() const;
-  float GetDampingCoefficient() const;
+  float GetDampingCoefficient() const { return CoefficientAt(velocity); }
   float GetDampingSlope() const;
   // The damper's force at compression speed v (m/s, positive in bump), as the step computes it.
   float GetDampingForceAt(float v) const;

@@ -239,7 +239,7 @@ void RWheel::PreStep() {
   contactMid = contactWorld + down * (penetration * 0.5f);
 
   CalcOrientation();
-  CalcLoad();
+  CalcLoad(up);
   if (car->GetFlags() & RCar::NETWORK_CAR) return;
   CalcSlipAngle();
   CalcSlipRatio();
@@ -280,7 +280,7 @@ void RWheel::CalcOrientation() {
   lateralAxis.Cross(surfaceHit.normal, forwardAxis);
 }
 
-void RWheel::CalcLoad() {
+void RWheel::CalcLoad(const DVector3& up) {
   const RCarDebugSettings& dbg = car->GetDebugSettings();
   // Road bumps: the surface's noise at the contact, for cars driven here (AI and network cars
   // skip it), fading in with the tyre's speed. Globally bumped surfaces (type 5) take the
@@ -308,8 +308,6 @@ void RWheel::CalcLoad() {
     stateFlags &= ~1;
     load = 0;
   }
-  const RBody* body = car->GetBody();
-  const DVector3 up = body->BodyDirToWorld(DVector3(0, 1, 0));
   const DVector3 normalForce = surfaceHit.normal * load;
   load = normalForce.Dot(up);
   sideReaction = normalForce - up * load;

@@ -138,7 +138,8 @@ class RWheel : public RDriveLineComp {
 
  private:
   void CalcOrientation();
-  void CalcLoad();
+  // `up` is the body's up axis in world coordinates, as the step's ray was cast along it.
+  void CalcLoad(const DVector3& up);
   void CalcSlipAngle();
   void CalcSlipRatio();
   void CalcGroundCamber();

@@ -38,7 +38,8 @@ std::vector<Point> Points(btCollisionDispatcher* d) {
 }
 
 // A floor sloped 4 % along x, a ramp rising at 30 degrees beyond x = 2 and a wall at z = -1.5,
-// each a few triangles: a body near them meets triangles of all three in its bounds.
+// each a few triangles, and small tiles near the wall: a body near them meets triangles of all of
+// them in its bounds.
 PkCollision* Scenery() {
   PkCollision* t = PkCollision::CreateTree();
   t->BeginTree();
@@ -47,6 +48,14 @@ PkCollision* Scenery() {
   const float wall[12] = {-4, -1, -1.5f, 4, -1, -1.5f, 4, 3, -1.5f, -4, 3, -1.5f};
   for (const float* q : {floor, ramp, wall})
     t->AddFace(4, q, 12, 0);
+  // Small tilted tiles above the floor beside the wall: a body coming near meets their bounds
+  // one by one, not all at once like the large faces'.
+  for (int i = 0; i < 8; i++) {
+    const float x = 0.2f * float(i), y = 0.15f + 0.03f * float(i % 3),
+                z = -1.2f + 0.07f * float(i % 4);
+    const float tile[9] = {x, y, z, x + 0.15f, y + 0.05f, z, x, y - 0.04f, z + 0.15f};
+    t->AddFace(3, tile, 12, 0);
+  }
   t->EndTree(false);
   return t;
 }
@@ -164,13 +173,14 @@ TEST_F(MeshContacts, AMovingBodyKeepsTheKitsContactsStepByStep) {
     kit.addCollisionObject(&b);
     int touching = 0;
     for (int i = 0; i < 2000; i++) {
-      // Along x from the floor up the ramp, bobbing through the floor and turning, out past the
+      // Along x from the floor up the ramp, bobbing through the floor, swinging into the wall and
+      // turning, out past the
       // scenery's end at x = 5 (where the pair drops its contacts) and back.
       const float s = float(i) * 0.004f;
       const btQuaternion q(btVector3(0.3f, 1, 0.2f).normalized(), 0.9f * s);
       const btTransform t(
           q, btVector3(-1 + std::fmin(s, 13 - s), 0.05f + 0.25f * std::sin(3 * s) + 0.3f * s,
-                       -0.9f + 0.2f * std::sin(s)));
+                       -0.9f + 0.45f * std::sin(2 * s)));
       float m[16];
       t.getOpenGLMatrix(m);
       body->SetMatrix(m);
