@@ -901,8 +901,7 @@ void SeedControlsFile() {
   if (ini) ini->GetString("ini.controls", name, kControlsName);
   if (!name[0] || strcmp(name, kControlsName) == 0) return;
   const std::string from = tvFindFile(name, "data/controls");
-  std::string text;
-  if (QFileExists(from.c_str()) && ReadText(from.c_str(), &text) && !WriteText(kControlsPath, text))
+  if (QFileExists(from.c_str()) && !QCopyFile(from.c_str(), kControlsPath))
     qwarn("tvSetupControls(); can't write the controls file (%s)", kControlsPath);
 }
 
@@ -942,28 +941,12 @@ bool tvControlsScreenOpen() {
   return screen.open;
 }
 
-RControllerEngine* tvGetControlsEngine() {
-  return screen.open ? screen.engine.get() : nullptr;
-}
-
-int tvGetControlsMode() {
-  return screen.mode;
-}
-
 bool tvControlsDefining() {
   return screen.defining;
 }
 
-int tvGetControlsJoystickCount() {
-  return static_cast<int>(screen.joysticks.size());
-}
-
 const char* tvGetControlsStatus() {
   return texts ? texts->status.cstr() : "";
-}
-
-int tvGetControlsReadoutLines() {
-  return static_cast<int>(screen.readout.size());
 }
 
 const char* tvGetControlsReadout(int line) {

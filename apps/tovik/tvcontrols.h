@@ -10,7 +10,6 @@
 class RButton;
 class RCheck;
 class RControl;
-class RControllerEngine;
 class RProp;
 
 enum { TV_CONTROL_ROWS = 24, TV_CONTROL_SIMPLE_ROWS = 10 };
@@ -20,14 +19,10 @@ bool tvSetupControls();
 
 // What the open screen shows (tests); null, 0 or empty while it is closed.
 bool tvControlsScreenOpen();
-RControllerEngine* tvGetControlsEngine();
-// 0 simple (10 rows), 1 advanced (24 rows).
-int tvGetControlsMode();
 bool tvControlsDefining();
-int tvGetControlsJoystickCount();
 const char* tvGetControlsStatus();
-// The readout's lines as painted: "Controllers found: N", one per joystick, the status text.
-int tvGetControlsReadoutLines();
+// The readout's lines as painted: "Controllers found: N", one per joystick, the status text;
+// empty past the last.
 const char* tvGetControlsReadout(int line);
 // A row's control (the engine's, or a spare), its assignment text and widgets.
 RControl* tvGetControlsRowControl(int row);

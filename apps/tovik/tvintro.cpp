@@ -136,22 +136,7 @@ std::unique_ptr<DBitMapTexture> tvLoadMenuPicture(const char* path) {
 }
 
 void tvPaintMenuPicture(DBitMapTexture* picture) {
-  QShell* shell = Shell();
-  if (!picture || !shell) return;
-  QCanvas* cv = shell->GetCanvas();
-  cv->Select();
-  cv->Set2D();
-  int monitors = IniInt("resolution.monitors", 1);
-  if (monitors < 1) monitors = 1;
-  const int w = shell->GetWidth() / monitors;
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glColor4f(1, 1, 1, 1);
-  zqPaintTexture(picture, monitors == 2 ? w / 2 : 0, 0, w, shell->GetHeight(), 0);
-  glDisable(GL_TEXTURE_2D);
+  if (tvPaintImage(picture, 1.0f)) glDisable(GL_TEXTURE_2D);
 }
 
 int tvGetIntroPage() {

@@ -387,11 +387,6 @@ bool tvStatsFetching() {
   return store && store->job;
 }
 
-const RMenuStatsTable* tvGetStatsTable(bool allTime) {
-  if (!store) return nullptr;
-  return allTime ? &store->allTime : &store->lastRace;
-}
-
 int tvGetStatsShowAllTime() {
   return store ? store->showAllTime : 0;
 }

@@ -31,7 +31,6 @@ void tvFreeStats();
 
 // The page's state as the last RMenuStats left it (tests).
 bool tvStatsFetching();
-const RMenuStatsTable* tvGetStatsTable(bool allTime);
 int tvGetStatsShowAllTime();
 int tvGetStatsScroll();
 int tvGetStatsTrackType();

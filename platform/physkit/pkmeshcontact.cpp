@@ -135,16 +135,19 @@ struct TriangleCache : btTriangleCallback {
     scanMin = lo;
     scanMax = hi;
     gap = BT_LARGE_FLOAT;
-    size_t first = triangles.size();
     for (size_t i = 0; i < triangles.size(); i++) {
       const Triangle& t = triangles[i];
       const btVector3 below = t.lo - hi, above = lo - t.hi;
       const btScalar g = btMax(btMax(below.x(), above.x()),
                                btMax(btMax(below.y(), above.y()), btMax(below.z(), above.z())));
-      if (!(g >= gap)) gap = g;
-      if (!(g > 0) && first == triangles.size()) first = i;
+      // One meets: the next step scans again whatever the others' gaps, so they need no look.
+      if (!(g > 0)) {
+        gap = 0;
+        return i;
+      }
+      if (g < gap) gap = g;
     }
-    return first;
+    return triangles.size();
   }
 };
 

@@ -148,32 +148,39 @@ bool tvSplashActive() {
   return TheSplash().timer != nullptr;
 }
 
+bool tvPaintImage(DTexture* texture, float alpha) {
+  QApp* app = QCurrentApp();
+  QShell* shell = app ? app->GetShell() : nullptr;
+  QCanvas* canvas = WindowCanvas();
+  if (!texture || !shell || !canvas) return false;
+  const int monitors = Monitors();
+  const int w = shell->GetWidth() / monitors;
+  const int h = shell->GetHeight();
+  // Two monitors: the picture sits across the middle.
+  const int x = monitors == 2 ? w / 2 : 0;
+  canvas->Select();
+  canvas->Set2D();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  DrawQuad(texture, x, 0, w, h, alpha, alpha < 1.0f);
+  return true;
+}
+
 bool tvShowImage(const char* path, bool swap, int fadeMs) {
   QImage image(path ? path : "");
   if (!path || !image.IsRead()) return false;
   QApp* app = QCurrentApp();
   QShell* shell = app ? app->GetShell() : nullptr;
-  QCanvas* canvas = WindowCanvas();
-  if (!shell || !canvas) return false;
+  if (!shell || !WindowCanvas()) return false;
   auto* texture = new DBitMapTexture();
   texture->DisableCompression();
   texture->SetInternalFormat(GL_RGB);
   texture->SetBitMap(&image);
   TextureRef ref;
   ref.texture = texture;
-  const int monitors = Monitors();
-  const int w = shell->GetWidth() / monitors;
-  const int h = shell->GetHeight();
-  // Two monitors: the picture sits across the middle.
-  const int x = monitors == 2 ? w / 2 : 0;
-  canvas->Set2D();
-  auto frame = [&](float alpha) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    DrawQuad(texture, x, 0, w, h, alpha, alpha < 1.0f);
-  };
+  auto frame = [&](float alpha) { tvPaintImage(texture, alpha); };
   if (fadeMs < 1) {
     frame(1.0f);
     if (swap && shell->GetXWindow()) shell->GetXWindow()->Swap();

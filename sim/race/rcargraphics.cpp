@@ -205,12 +205,14 @@ void RCarGraphics::UpdateFrame(bool cockpit, bool localCarSilent) {
 void RCarGraphics::UpdateOverlays(bool shadowShown, bool nameShown) {
   // Both belong to the car's picture: a hidden car has neither.
   if (car->GetFlags() & RCar::HIDDEN) shadowShown = nameShown = false;
+  // The ground plane under the wheels, for both shadows.
+  const RCar::SimpleShadow sh =
+      shadowShown && (shadow || projShadow) ? car->ComputeSimpleShadow() : RCar::SimpleShadow{};
   if (shadow) {
     if (shadowShown) {
       shadow->Show();
       // Without a ground plane (a wheel fully sunk, or fewer than three wheels down) the
       // corners are all zero: nothing is drawn.
-      const RCar::SimpleShadow sh = car->ComputeSimpleShadow();
       // The quad faces up (counter-clockwise seen from above) whichever side the car's wheels
       // are numbered from, since the node draws front faces only.
       const DVector3 a = sh.corner[1] - sh.corner[0], b = sh.corner[2] - sh.corner[0];
@@ -227,7 +229,7 @@ void RCarGraphics::UpdateOverlays(bool shadowShown, bool nameShown) {
       shadow->Hide();
     }
   }
-  if (projShadow) projShadow->Update(shadowShown);
+  if (projShadow) projShadow->Update(shadowShown, sh);
   if (!nameBoard) return;
   if (nameShown && nameTexture) {
     nameBoard->position = car->GetBody()->position + DVector3(0, 1.2f, 0);

@@ -43,14 +43,13 @@ void RCarProjShadow::SetLight(const DVector3& towardsLight, float level) {
   intensity = (car && (car->GetFlags() & RCar::GHOST)) ? level * 0.3f : level;
 }
 
-void RCarProjShadow::Update(bool shown) {
+void RCarProjShadow::Update(bool shown, const RCar::SimpleShadow& sh) {
   if (!node) return;
   const RBody* body = car ? car->GetBody() : nullptr;
   if (!shown || !body) {
     node->Hide();
     return;
   }
-  const RCar::SimpleShadow sh = car->ComputeSimpleShadow();
   if (!sh.hasPlane) {
     node->Hide();
     return;

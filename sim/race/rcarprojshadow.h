@@ -5,12 +5,12 @@
 
 #include <memory>
 
+#include "sim/vehicle/rcar.h"
 #include "zq/math/dmatrix4.h"
 #include "zq/math/dplane3.h"
 #include "zq/math/dvector3.h"
 
 class QInfo;
-class RCar;
 class RModel;
 class WorldNode;
 class WorldProjectedShadowNode;
@@ -28,9 +28,10 @@ class RCarProjShadow {
 
   // Where the light comes from (a direction towards it) and how dark the shadow is.
   void SetLight(const DVector3& towardsLight, float intensity);
-  // Per frame: hidden when not shown or without a ground plane under the wheels (fewer than
-  // three wheels down); otherwise the body's pose flattened onto that plane.
-  void Update(bool shown);
+  // Per frame, with the car's ground plane of this frame: hidden when not shown or without a
+  // plane under the wheels (fewer than three wheels down); otherwise the body's pose flattened
+  // onto that plane.
+  void Update(bool shown, const RCar::SimpleShadow& ground);
   // Places the shadow by hand: the body's rotation and position and the receiving plane.
   void Place(const DMatrix4& rotation, const DVector3& position, const DPlane3& ground);
 

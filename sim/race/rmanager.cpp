@@ -615,16 +615,16 @@ bool RManager::Create() {
     bool second;  // debugFlags2
   };
   static const DebugKey kDebugKeys[] = {
-      {"gfx.show_spline_tris", false, false, 0x800, false},
-      {"gfx.show_car_bbox", false, false, 0x2000, false},
-      {"gfx.wire_physics", false, false, 0x80000000u, false},
-      {"gfx.show_car_points", false, false, 0x80000, false},
+      {"gfx.show_spline_tris", false, false, DBG_SHOW_SPLINES, false},
+      {"gfx.show_car_bbox", false, false, DBG_SHOW_CAR_BBOX, false},
+      {"gfx.wire_physics", false, false, DBG_WIREFRAME_PHYSICS, false},
+      {"gfx.show_car_points", false, false, DBG_SHOW_CAR_POINTS, false},
       {"gfx.show_movables_bbox", false, false, 0x200, false},
       {"gfx.show_ai_lines", false, false, 0x2000000, false},
       {"gfx.show_timelines", false, false, 0x8000000, false},
       {"gfx.show_triggerlines", false, false, 0x200, false},
       {"gfx.check_opengl_errors", false, false, 0x4000, true},
-      {"gfx.show_aero", false, false, 0x80, true},
+      {"gfx.show_aero", false, false, DBG2_SHOW_AERO, true},
       {"dbg_car.no_splines", false, false, 0x8000, false},
       {"dbg_car.use_susp_as_load", false, false, 0x10000, false},
       {"dbg_car.suspension", true, true, 0x1, false},

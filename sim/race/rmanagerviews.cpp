@@ -32,8 +32,7 @@ void RManagerSceneHost::AddViews(RCar* car) {
 
 void RManagerSceneHost::ForgetViews(const RCar* car) {
   std::erase_if(viewSets, [car](const auto& v) { return v->GetOwner() == car; });
-  for (int i = 0; i < RManager::kGraphs; i++)
-    if (RGraph* g = manager->GetGraph(i)) g->DetachOwner(car);
+  manager->DetachGraphs(car);
 }
 
 RViewSet* RManagerSceneHost::FindViews(const RCar* car) const {

@@ -58,6 +58,7 @@ class Reader {
         if (vertexCount < 0 || vertexCount > kMaxSceneVertices)
           return Fail("%d vertices outside 0..%d", vertexCount, kMaxSceneVertices);
       } else if (w == "*INDEXCOUNT") {
+        if (indexCount >= 0) return Fail("a second *INDEXCOUNT");
         if (!words.NextInt(&indexCount) || indexCount < 0)
           return Fail("*INDEXCOUNT without a count");
       } else if (w == "*BONE") {

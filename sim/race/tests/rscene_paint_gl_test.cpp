@@ -113,14 +113,8 @@ class ScenePaint : public testing::Test {
     services.ground = ground.get();
     car = new RCar("tovik_r1", 0u, &services);
     ASSERT_TRUE(car->Load());
-    // The grid place faces from "to" towards "from".
-    const RGridPos& g = track->GetGridPos(0);
-    DVector3 facing = g.from - g.to;
-    facing.y = 0;
-    facing.Normalize();
+    const DVector3 facing = PlaceOnFirstGrid(car, track.get());
     heading = std::atan2(facing.x, facing.z);
-    Turn(0);
-    car->SetPosition(g.from + DVector3(0, 0.30f + 0.313f + 0.02f, 0));
     ASSERT_TRUE(m->GetScene()->AddCar(car));
     m->GetScene()->SetTrack(track.get());
   }

@@ -135,6 +135,7 @@ TEST(ASEAnim, TextThatDoesNotAgreeIsRefused) {
       {Replaced(rig, "*INDEXCOUNT 4", "*INDEXCOUNT 5"), "*INDEXCOUNT 5 but 4 *WEIGHT"},
       {Replaced(rig, "*VERTCOUNT 3", "*VERTCOUNT 2000000000"), "outside 0..65536"},
       {Replaced(rig, "*VERTCOUNT 3", "*VERTCOUNT 3\n*VERTCOUNT 3"), "a second *VERTCOUNT"},
+      {Replaced(rig, "*INDEXCOUNT 4", "*INDEXCOUNT 4\n*INDEXCOUNT 5"), "a second *INDEXCOUNT"},
       {Replaced(rig, "*PARENTNAME \"root\"", "*PARENTNAME \"hand\""), "names hand as its parent"},
       {Replaced(rig, "\"arm\"", "\"root\""), "two bones named root"},
       {Replaced(rig, "*PARENTNAME \"root\"", "*PARENTNAME \"NULL\""), "a second root bone"},
