@@ -199,13 +199,13 @@ void RSplineRep::BuildSplines() {
     EvaluateEdges(i, at(0), &left, &right, &tangent);
     for (int k = 0; k < kEdgeSteps; k++) {
       EdgeSpan& e = edgeSpans[size_t(i) * kEdgeSteps + size_t(k)];
-      e.left = left;
-      e.right = right;
-      e.leftTangent = tangent;
+      e.left = RLanesOf(left);
+      e.right = RLanesOf(right);
+      e.leftTangent = RLanesOf(tangent);
       EvaluateEdges(i, at(k + 1), &left, &right, &tangent);
-      e.leftStep = left - e.left;
-      e.rightStep = right - e.right;
-      e.tangentStep = tangent - e.leftTangent;
+      e.leftStep = RLanesOf(left) - e.left;
+      e.rightStep = RLanesOf(right) - e.right;
+      e.tangentStep = RLanesOf(tangent) - e.leftTangent;
     }
   }
   sampledLines = lineCount;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/track/rlanes.h"
 #include "sim/track/rsplineline.h"
 #include "sim/track/rsplinetri.h"
 #include "zq/math/zqmath.h"
@@ -70,6 +71,15 @@ class RSplineRep {
   // built (kEdgeSteps per line, linear between them and beyond the ends): what the wheel rays
   // use. False before BuildSplines, and for lines added since.
   bool SampleEdges(int n, float v, DVector3* left, DVector3* right, DVector3* leftTangent) const {
+    RLanes l, r, t;
+    if (!SampleEdgeLanes(n, v, &l, &r, &t)) return false;
+    *left = RVectorOf(l);
+    *right = RVectorOf(r);
+    *leftTangent = RVectorOf(t);
+    return true;
+  }
+  // SampleEdges with the three vectors in lanes, for the wheel casts.
+  bool SampleEdgeLanes(int n, float v, RLanes* left, RLanes* right, RLanes* leftTangent) const {
     if (n < 0 || n >= sampledLines || n >= lineCount) return false;
     const float f = v * kEdgeSteps;
     // The whole steps of f, clamped to the spans (NaN takes the first).
@@ -78,7 +88,7 @@ class RSplineRep {
       k = kEdgeSteps - 1;
     else if (f >= 1)
       k = int(f);
-    const float t = f - float(k);
+    const RLanes t = RSplat(f - float(k));
     const EdgeSpan& e = edgeSpans[size_t(n) * kEdgeSteps + size_t(k)];
     *left = e.left + e.leftStep * t;
     *right = e.right + e.rightStep * t;
@@ -106,11 +116,11 @@ class RSplineRep {
   std::unique_ptr<DNonUniformHermiteSpline> curves[kCurves];
   // One step between two samples: the first sample and the differences to the next.
   struct EdgeSpan {
-    DVector3 left, right, leftTangent;
-    DVector3 leftStep, rightStep, tangentStep;
+    RLanes left, right, leftTangent;
+    RLanes leftStep, rightStep, tangentStep;
   };
-  std::vector<EdgeSpan> edgeSpans;  // kEdgeSteps per line
-  int sampledLines = 0;             // lines that edgeSpans covers
+  std::vector<EdgeSpan> edgeSpans;       // kEdgeSteps per line
+  int sampledLines = 0;                  // lines that edgeSpans covers
   std::vector<zqBilinearPatch> patches;  // one per pair of triangles
   int patchCount = 0;
 };

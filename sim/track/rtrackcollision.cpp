@@ -17,6 +17,7 @@
 #include "physics/pnewtonworld.h"
 #include "platform/physkit/pkbody.h"
 #include "platform/physkit/pkcollision.h"
+#include "sim/track/rlanes.h"
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackvrml.h"
 #include "zq/math/zqmath.h"
@@ -148,34 +149,96 @@ struct CastContext {
   bool hitThis;  // the last triangle tested was hit
 };
 
-// One-sided ray/triangle test: the ray must run against the normal (B - A) x (C - A).
-bool Intersect(const DVector3& origin, const DVector3& dir, const DVector3& a, const DVector3& b,
-               const DVector3& c, float* t, float* wb, float* wc) {
-  const DVector3 e1 = b - a, e2 = c - a;
-  DVector3 p;
-  p.Cross(dir, e2);
-  const float det = e1.Dot(p);
+// One-sided ray/triangle test: the ray must run against the normal (B - A) x (C - A). In lanes,
+// with the products and sums of the DVector3 form in their order. Forced inline, as RoadHit: as
+// calls, their argument passing and spills were a tenth of a wheel's cast.
+[[gnu::always_inline]] inline bool Intersect(RLanes origin, RLanes dir, const DAABBPoly* poly,
+                                             float* t, float* wb, float* wc) {
+  const RLanes a = RLanesOf(*poly->v[0]);
+  const RLanes e1 = RLanesOf(*poly->v[1]) - a, e2 = RLanesOf(*poly->v[2]) - a;
+  const RLanes p = RCross(dir, e2);
+  const float det = RSum3(e1 * p);
   if (det < 0.00001f) return false;
-  const DVector3 s = origin - a;
-  const float u = s.Dot(p);
+  const RLanes s = origin - a;
+  const float u = RSum3(s * p);
   if (u < 0 || u > det) return false;
-  DVector3 q;
-  q.Cross(s, e1);
-  const float v = dir.Dot(q);
+  const RLanes q = RCross(s, e1);
+  const float v = RSum3(dir * q);
   if (v < 0 || u + v > det) return false;
   const float inv = 1.0f / det;
-  *t = e2.Dot(q) * inv;
+  *t = RSum3(e2 * q) * inv;
   *wb = u * inv;
   *wc = v * inv;
   return true;
 }
 
-inline void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, DVector3* left,
-                  DVector3* lateral, DVector3* tangent, DVector3* position) {
-  DVector3 right;
-  splines->SampleEdges(n, v, left, &right, tangent);
-  *lateral = right - *left;
-  *position = *left + *lateral * u;
+// The road at (u, v) of line n: the left edge, left to right edge, the left edge's tangent and
+// the point; all zero when the line has no samples.
+struct RoadPoint {
+  RLanes left{}, lateral{}, tangent{}, position{};
+};
+
+inline void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, RoadPoint* p) {
+  RLanes right{};
+  splines->SampleEdgeLanes(n, v, &p->left, &right, &p->tangent);
+  p->lateral = right - p->left;
+  p->position = p->left + p->lateral * RSplat(u);
+}
+
+// The hit on road triangle k, which the ray crosses at t with (wb, wc) its place on the triangle:
+// the road's own (u, v) there, one Newton step onto the edge curves, normal and position. In
+// lanes, in the order of the DVector3 arithmetic it stands for.
+[[gnu::always_inline]] inline void RoadHit(const RSplineRep* sp, int k, const DVector3& origin,
+                                           const DVector3& dir, float t, float wb, float wc,
+                                           RTrackHit* hit) {
+  const int n = k / 2;
+  hit->splineTriangle = k;
+  hit->flags |= RTrackHit::FLAG_SPLINE;
+  const RSplineLine& l0 = *sp->GetLine(n);
+  const RSplineLine& l1 = *sp->GetLine(n + 1);
+  float u = 0, v = 0;
+  const zqBilinearPatch* patch = sp->GetPatch(n);
+  if (patch ? !patch->Inverse(origin.x, origin.z, u, v)
+            : !zqInverseBilinear(origin, dir, l0.cp0, l0.cp1, l1.cp0, l1.cp1, u, v)) {
+    u = wb;
+    v = wc;
+    if (k & 1) {
+      u = 1 - u;
+      v = 1 - v;
+    }
+  }
+  RoadPoint p;
+  EvaluateRoad(sp, n, u, v, &p);
+  const float latSq = RSum3(p.lateral * p.lateral), tanSq = RSum3(p.tangent * p.tangent);
+  if (latSq >= kMinEdgeSq * kMinEdgeSq && tanSq >= kMinEdgeSq * kMinEdgeSq) {
+    const RLanes err = p.position - (RLanesOf(origin) + RLanesOf(dir) * RSplat(0.5f));
+    u -= RSum3(err * p.lateral) / latSq;
+    // The tangent is per metre of track; the step in metres becomes a fraction of the line.
+    if (l0.length > 0.00001f) v -= RSum3(err * p.tangent) / tanSq / l0.length;
+    EvaluateRoad(sp, n, u, v, &p);
+  }
+  // DVector3::Normalize in lanes.
+  RLanes normal = RCross(p.lateral, p.tangent);
+  const float normalSq = RSum3(normal * normal);
+  if (normalSq < 0.00001f)
+    normal = RLanes{0, 1, 0, 0};
+  else
+    normal *= RSplat(static_cast<float>(1.0 / std::sqrt(static_cast<double>(normalSq))));
+  hit->normal = RVectorOf(normal);
+  hit->lateral = RVectorOf(p.lateral);
+  hit->tangent = RVectorOf(p.tangent);
+  DVector3 position = RVectorOf(p.position);
+  if (sp->UsesMeshHits())
+    position = (l0.cp0 * (1 - u) + l0.cp1 * u) * (1 - v) + (l1.cp0 * (1 - u) + l1.cp1 * u) * v;
+  hit->t = t;
+  hit->u = u;
+  hit->v = v;
+  if (l0.elevation > 0) {
+    const float w = 2 * u - 1;
+    position.y -= l0.elevation * w * w;
+  }
+  hit->position = position;
+  hit->found = true;
 }
 
 bool TriangleRule(DAABBPoly* poly, void* user) {
@@ -184,7 +247,7 @@ bool TriangleRule(DAABBPoly* poly, void* user) {
   const DVector3 &a = *poly->v[0], &b = *poly->v[1], &c = *poly->v[2];
   float t, wb, wc;
   ctx->hitThis = false;
-  if (!Intersect(ctx->origin, ctx->dir, a, b, c, &t, &wb, &wc)) return true;
+  if (!Intersect(RLanesOf(ctx->origin), RLanesOf(ctx->dir), poly, &t, &wb, &wc)) return true;
   ctx->hitThis = true;
   const auto* data = static_cast<const RTrackVRML::PolyData*>(poly->data);
   if (data->index < 0) {
@@ -200,52 +263,7 @@ bool TriangleRule(DAABBPoly* poly, void* user) {
     hit->found = true;
     return true;
   }
-
-  const int k = data->index;
-  const int n = k / 2;
-  const RSplineRep* sp = ctx->splines;
-  hit->splineTriangle = k;
-  hit->flags |= RTrackHit::FLAG_SPLINE;
-  const RSplineLine& l0 = *sp->GetLine(n);
-  const RSplineLine& l1 = *sp->GetLine(n + 1);
-  float u = 0, v = 0;
-  const zqBilinearPatch* patch = sp->GetPatch(n);
-  if (patch ? !patch->Inverse(ctx->origin.x, ctx->origin.z, u, v)
-            : !zqInverseBilinear(ctx->origin, ctx->dir, l0.cp0, l0.cp1, l1.cp0, l1.cp1, u, v)) {
-    u = wb;
-    v = wc;
-    if (k & 1) {
-      u = 1 - u;
-      v = 1 - v;
-    }
-  }
-  DVector3 left, lateral, tangent, position;
-  EvaluateRoad(sp, n, u, v, &left, &lateral, &tangent, &position);
-  const float latSq = lateral.SquaredLength(), tanSq = tangent.SquaredLength();
-  if (latSq >= kMinEdgeSq * kMinEdgeSq && tanSq >= kMinEdgeSq * kMinEdgeSq) {
-    const DVector3 err = position - (ctx->origin + ctx->dir * 0.5f);
-    u -= err.Dot(lateral) / latSq;
-    // The tangent is per metre of track; the step in metres becomes a fraction of the line.
-    if (l0.length > 0.00001f) v -= err.Dot(tangent) / tanSq / l0.length;
-    EvaluateRoad(sp, n, u, v, &left, &lateral, &tangent, &position);
-  }
-  DVector3 normal;
-  normal.Cross(lateral, tangent);
-  normal.Normalize();
-  hit->normal = normal;
-  hit->lateral = lateral;
-  hit->tangent = tangent;
-  if (sp->UsesMeshHits())
-    position = (l0.cp0 * (1 - u) + l0.cp1 * u) * (1 - v) + (l1.cp0 * (1 - u) + l1.cp1 * u) * v;
-  hit->t = t;
-  hit->u = u;
-  hit->v = v;
-  if (l0.elevation > 0) {
-    const float w = 2 * u - 1;
-    position.y -= l0.elevation * w * w;
-  }
-  hit->position = position;
-  hit->found = true;
+  RoadHit(ctx->splines, data->index, ctx->origin, ctx->dir, t, wb, wc, hit);
   if (ctx->single) return false;
   hit->lastTriangle = poly;
   return true;
@@ -572,10 +590,24 @@ void RTrackVRML::RayCast(const DVector3& origin, const DVector3& dir, RTrackHit*
     hit->treeGeneration = treeGeneration;
   }
   if (collisionTree && !(GetDebugFlags() & DBG_NO_AABB_TREE)) {
-    CastContext ctx{origin, dir, hit, &GetSplines(), first, true, false};
+    DAABBPoly* last = hit->lastTriangle;
+    const auto* data = last ? static_cast<const PolyData*>(last->data) : nullptr;
     bool done = false;
-    if (DAABBPoly* last = hit->lastTriangle) {
-      const auto* data = static_cast<const PolyData*>(last->data);
+    if (data && data->index >= 0 && hit->material) {
+      // The wheels' usual case: the road triangle of the last cast, with the material the mesh
+      // under it named then. A hit on it is the whole answer (as the rule alone finds it).
+      float t, wb, wc;
+      if (Intersect(RLanesOf(origin), RLanesOf(dir), last, &t, &wb, &wc)) {
+        RoadHit(&GetSplines(), data->index, origin, dir, t, wb, wc, hit);
+        done = true;
+      } else {
+        hit->material = nullptr;
+        hit->surface = first;
+      }
+      last = nullptr;
+    }
+    CastContext ctx{origin, dir, hit, &GetSplines(), first, true, false};
+    if (last && !done) {
       const bool hadMaterial = hit->material != nullptr;
       TriangleRule(last, &ctx);
       if (ctx.hitThis) {

@@ -48,7 +48,7 @@ class RTrackVRML : public RTrack {
   RTrackVRML();
   ~RTrackVRML() override;
 
-  void RayCast(const DVector3& origin, const DVector3& dir, RTrackHit* hit) override;
+  void RayCast(const DVector3& origin, const DVector3& dir, RTrackHit* hit) final;
   bool CollisionOBB() override;
   bool Load() override;
   bool Save() override;

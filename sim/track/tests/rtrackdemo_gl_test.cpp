@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "naxo/app/qapp.h"
@@ -224,6 +226,57 @@ TEST_F(DemoTrackTest, GroundAgreesWithTheRoadModel) {
     EXPECT_EQ(off.surface->type, RSurfaceType::GRASS) << i;
   }
   EXPECT_GT(checked, 2500);
+}
+
+// The same bits in every field a cast fills in (NaN included).
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool SameBits(const DVector3& a, const DVector3& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+bool SameHit(const RTrackHit& a, const RTrackHit& b) {
+  return a.found == b.found && a.flags == b.flags && SameBits(a.position, b.position) &&
+         SameBits(a.normal, b.normal) && SameBits(a.lateral, b.lateral) &&
+         SameBits(a.tangent, b.tangent) && SameBits(a.distance, b.distance) && SameBits(a.t, b.t) &&
+         SameBits(a.u, b.u) && SameBits(a.v, b.v) && a.material == b.material &&
+         a.surface == b.surface && a.splineTriangle == b.splineTriangle &&
+         a.lastTriangle == b.lastTriangle && a.startNode == b.startNode;
+}
+
+// A wheel's record answers its next cast from the triangle it hit last when it can; that answer
+// must be the one the walk through the tree gave for the same ray, to the bit: along wheel paths
+// across the whole road (tilted rays, as a leaning car casts them) and for rays anywhere.
+TEST_F(DemoTrackTest, KeptTriangleAnswersAsTheWalkDid) {
+  Load();
+  int road = 0, rays = 0;
+  auto check = [&](const DVector3& origin, const DVector3& ray) {
+    RTrackHit walked;
+    track->RayCast(origin, ray, &walked);
+    RTrackHit kept = walked;
+    track->RayCast(origin, ray, &kept);
+    rays++;
+    road += walked.found && (walked.flags & RTrackHit::FLAG_SPLINE) && walked.material;
+    return SameHit(walked, kept);
+  };
+  for (float d = 0; d < track->GetTrackLength(); d += 1.7f)
+    for (float lateral = -0.2f; lateral <= 1.2f; lateral += 0.1f) {
+      DVector3 p[2];
+      ASSERT_TRUE(track->GetSplinePosition(d, p, lateral));
+      const DVector3 ray(0.05f * std::sin(d), -2, 0.05f * std::cos(d * 0.7f));
+      ASSERT_TRUE(check(p[0] + DVector3(0, 0.8f, 0), ray)) << d << " " << lateral;
+    }
+  const DVector3 lo = track->GetTrackBoxMin() * (1 / 1.5f),
+                 hi = track->GetTrackBoxMax() * (1 / 1.5f);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> x(lo.x, hi.x), z(lo.z, hi.z), y(-2, 4), unit(-1, 1);
+  for (int i = 0; i < 20000; i++) {
+    const DVector3 origin(x(random), y(random), z(random));
+    const DVector3 ray(unit(random), unit(random) - 1.5f, unit(random));
+    ASSERT_TRUE(check(origin, ray * (1 + 3 * (unit(random) + 1)))) << i;
+  }
+  // Most of the wheel paths are on the road, where the kept triangle answers.
+  EXPECT_GT(road, rays / 4);
 }
 
 TEST_F(DemoTrackTest, ShaderTemplateMatchesGolden) {
