@@ -358,6 +358,47 @@ TEST(RPacejkaTest, MagicFormula52MatchesPublishedEquations) {
   }
 }
 
+// Over a grid of loads, slips and cambers the float forces stay within rounding of the
+// equations in double, with the combined-slip shifts and without them (as the demo tyre): a
+// cheaper arc tangent, sine or cosine in the shape functions must keep to this.
+TEST(RPacejkaTest, MagicFormula52StaysWithinFloatRoundingOverAGrid) {
+  MF52Set full;
+  MF52Set plain = full;
+  plain.rex1 = plain.rex2 = plain.rhx1 = plain.rey1 = plain.rey2 = plain.rhy1 = plain.rhy2 = 0;
+  plain.rvy1 = plain.rvy2 = plain.rvy3 = 0;
+  const double loads[] = {0.8, 2.5, 4, 6.5, 9};
+  const double alphas[] = {-14, -6, -2, -0.4, 0, 0.25, 1, 3.5, 8, 16};
+  const double kappas[] = {-40, -9, -2.5, -0.6, 0, 0.3, 1.2, 4, 7, 18, 70};
+  const double gammas[] = {-3, -0.8, 0, 0.6, 2.5};
+  for (const MF52Set* s : {&full, &plain}) {
+    RPacejka p;
+    SetMF(&p, *s);
+    double worst[3] = {0, 0, 0};
+    for (double fz : loads)
+      for (double alpha : alphas)
+        for (double kappa : kappas)
+          for (double gamma : gammas) {
+            p.SetInputs(static_cast<float>(fz), static_cast<float>(alpha),
+                        static_cast<float>(kappa), static_cast<float>(gamma));
+            p.Calculate();
+            const Forces r = RefMF52(*s, fz, alpha, kappa, gamma);
+            // Relative to the value, or near a zero crossing to a thousandth of the load (the
+            // moment: times the radius).
+            const double got[3] = {p.GetFx(), p.GetFy(), p.GetMz()};
+            const double want[3] = {r.fx, r.fy, r.mz};
+            const double floor[3] = {fz, fz, fz * s->r0};
+            for (int i = 0; i < 3; i++)
+              worst[i] = std::fmax(
+                  worst[i], std::fabs(got[i] - want[i]) / std::fmax(std::fabs(want[i]), floor[i]));
+          }
+    // The C library's float functions give 1.1e-6, 1.4e-6 and 2.2e-5 (the moment is a
+    // difference of larger terms).
+    EXPECT_LE(worst[0], 3e-6) << "Fx";
+    EXPECT_LE(worst[1], 3e-6) << "Fy";
+    EXPECT_LE(worst[2], 4e-5) << "Mz";
+  }
+}
+
 TEST(RPacejkaTest, MagicFormulaWithZeroCoefficientsGivesNoForce) {
   RPacejka p;
   p.SetModel(RPacejka::MF52);
