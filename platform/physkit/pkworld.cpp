@@ -70,6 +70,29 @@ btRigidBody* PlainDynamic(btCollisionObject* o) {
   return rb && rb->getInvMass() != 0 && !rb->isStaticOrKinematicObject() ? rb : nullptr;
 }
 
+// btRigidBody::computeGyroscopicImpulseImplicit_Body step by step: one Newton step of the
+// gyroscopic term in the body frame. The library calls its small quaternion and matrix helpers
+// out of line; written here they are inlined, and the same operations in the same order give the
+// same bits (the solve comparison test checks it on spinning bodies).
+btVector3 GyroscopicImpulseBody(const btRigidBody* rb, btScalar step) {
+  const btVector3 idl = rb->getLocalInertia();
+  const btVector3 omega1 = rb->getAngularVelocity();
+  const btQuaternion q = rb->getWorldTransform().getRotation();
+  btVector3 omegab = quatRotate(q.inverse(), omega1);
+  btMatrix3x3 ib;
+  ib.setValue(idl.x(), 0, 0, 0, idl.y(), 0, 0, 0, idl.z());
+  const btVector3 ibo = ib * omegab;
+  const btVector3 f = step * omegab.cross(ibo);
+  btMatrix3x3 skew0;
+  omegab.getSkewSymmetricMatrix(&skew0[0], &skew0[1], &skew0[2]);
+  const btVector3 om = ib * omegab;
+  btMatrix3x3 skew1;
+  om.getSkewSymmetricMatrix(&skew1[0], &skew1[1], &skew1[2]);
+  const btMatrix3x3 jacobian = ib + (skew0 * ib - skew1) * step;
+  omegab = omegab - jacobian.solve33(f);
+  return quatRotate(q, omegab) - omega1;
+}
+
 // The kit's island callback of its world's solve, with one shortcut. Most islands are one car
 // without a contact point (the wheels are rays) and no joint; for the bodies of such an island
 // the solver only adds the impulses of the external force and torque and the gyroscopic term to
@@ -177,7 +200,7 @@ struct IslandSolver : btSimulationIslandManager::IslandCallback {
     if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
       angular += rb->computeGyroscopicImpulseImplicit_World(dt);
     if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
-      angular += rb->computeGyroscopicImpulseImplicit_Body(dt);
+      angular += GyroscopicImpulseBody(rb, dt);
     // The solver adds its (zero) velocity change first: v + 0 turns -0 into +0.
     const btVector3 none(0, 0, 0);
     rb->setLinearVelocity((rb->getLinearVelocity() + none) + linear);

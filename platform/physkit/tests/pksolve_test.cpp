@@ -129,6 +129,12 @@ struct Scene {
       b->SetOmega(w);
       const float v[3] = {0.1f * float(k), -0.2f, 0.05f};
       b->SetVelocity(v);
+      // The kit's other gyroscopic forms, which the world's bodies do not use, on three of them.
+      const int forms[3] = {BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT,
+                            BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD,
+                            BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
+                                BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY};
+      if (k < 3) b->GetKitBody()->setFlags(forms[k]);
       if (k % 2) {
         const float none[3] = {0, 0, 0};
         b->SetLinearDamping(0);
