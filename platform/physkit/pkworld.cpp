@@ -1,5 +1,6 @@
 #include "platform/physkit/pkworld.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <climits>
@@ -51,6 +52,178 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
+// The island of a joint, as the kit's world sorts joints by island.
+int ConstraintIsland(const btTypedConstraint* c) {
+  const int a = c->getRigidBodyA().getIslandTag();
+  return a >= 0 ? a : c->getRigidBodyB().getIslandTag();
+}
+
+struct ConstraintIslandOrder {
+  bool operator()(const btTypedConstraint* l, const btTypedConstraint* r) const {
+    return ConstraintIsland(l) < ConstraintIsland(r);
+  }
+};
+
+// A body the solver handles alone when nothing constrains it: a plain dynamic rigid body.
+btRigidBody* PlainDynamic(btCollisionObject* o) {
+  btRigidBody* rb = btRigidBody::upcast(o);
+  return rb && rb->getInvMass() != 0 && !rb->isStaticOrKinematicObject() ? rb : nullptr;
+}
+
+// btRigidBody::computeGyroscopicImpulseImplicit_Body step by step: one Newton step of the
+// gyroscopic term in the body frame. The library calls its small quaternion and matrix helpers
+// out of line; written here they are inlined, and the same operations in the same order give the
+// same bits (the solve comparison test checks it on spinning bodies).
+btVector3 GyroscopicImpulseBody(const btRigidBody* rb, btScalar step) {
+  const btVector3 idl = rb->getLocalInertia();
+  const btVector3 omega1 = rb->getAngularVelocity();
+  const btQuaternion q = rb->getWorldTransform().getRotation();
+  btVector3 omegab = quatRotate(q.inverse(), omega1);
+  btMatrix3x3 ib;
+  ib.setValue(idl.x(), 0, 0, 0, idl.y(), 0, 0, 0, idl.z());
+  const btVector3 ibo = ib * omegab;
+  const btVector3 f = step * omegab.cross(ibo);
+  btMatrix3x3 skew0;
+  omegab.getSkewSymmetricMatrix(&skew0[0], &skew0[1], &skew0[2]);
+  const btVector3 om = ib * omegab;
+  btMatrix3x3 skew1;
+  om.getSkewSymmetricMatrix(&skew1[0], &skew1[1], &skew1[2]);
+  const btMatrix3x3 jacobian = ib + (skew0 * ib - skew1) * step;
+  omegab = omegab - jacobian.solve33(f);
+  return quatRotate(q, omegab) - omega1;
+}
+
+// The kit's island callback of its world's solve, with one shortcut. Most islands are one car
+// without a contact point (the wheels are rays) and no joint; for the bodies of such an island
+// the solver only adds the impulses of the external force and torque and the gyroscopic term to
+// the velocities and writes the body back. That is done here with the same operations in the
+// same order, so the results are the same bit for bit, without setting the bodies up for the
+// solver. The other islands go to the solver in the batches the kit forms: a batch is solved once
+// its manifolds (empty ones included, those of skipped islands too) and joints pass the kit's
+// batch size.
+struct IslandSolver : btSimulationIslandManager::IslandCallback {
+  void Setup(const btContactSolverInfo* i, btTypedConstraint** sorted, int count, btIDebugDraw* d) {
+    info = i;
+    sortedConstraints = sorted;
+    constraintCount = count;
+    draw = d;
+    bodies.resize(0);
+    manifolds.resize(0);
+    constraints.resize(0);
+    batched = 0;
+  }
+
+  void processIsland(btCollisionObject** islandBodies, int bodyCount,
+                     btPersistentManifold** islandManifolds, int manifoldCount,
+                     int islandId) override {
+    if (islandId < 0) {
+      // Islands not split: the kit hands everything to the solver at once.
+      solver->solveGroup(islandBodies, bodyCount, islandManifolds, manifoldCount,
+                         sortedConstraints, constraintCount, *info, draw, dispatcher);
+      return;
+    }
+    btTypedConstraint** first = nullptr;
+    int count = 0;
+    int i = 0;
+    for (; i < constraintCount; i++) {
+      if (ConstraintIsland(sortedConstraints[i]) == islandId) {
+        first = &sortedConstraints[i];
+        break;
+      }
+    }
+    for (; i < constraintCount; i++) {
+      if (ConstraintIsland(sortedConstraints[i]) == islandId) count++;
+    }
+    const bool alone = count == 0 && Unconstrained(islandBodies, bodyCount, islandManifolds,
+                                                   manifoldCount);
+    if (alone) {
+      for (int b = 0; b < bodyCount; b++)
+        StepAlone(static_cast<btRigidBody*>(islandBodies[b]));
+    }
+    if (info->m_minimumSolverBatchSize <= 1) {
+      if (!alone) {
+        solver->solveGroup(islandBodies, bodyCount, islandManifolds, manifoldCount, first, count,
+                           *info, draw, dispatcher);
+      }
+      return;
+    }
+    if (!alone) {
+      for (int b = 0; b < bodyCount; b++)
+        bodies.push_back(islandBodies[b]);
+      for (int m = 0; m < manifoldCount; m++)
+        manifolds.push_back(islandManifolds[m]);
+      for (int c = 0; c < count; c++)
+        constraints.push_back(first[c]);
+    }
+    batched += manifoldCount + count;
+    if (batched > info->m_minimumSolverBatchSize) Flush();
+  }
+
+  // Solves the batch collected so far; an empty batch changes no body.
+  void Flush() {
+    if (bodies.size() || manifolds.size() || constraints.size()) {
+      solver->solveGroup(bodies.size() ? &bodies[0] : nullptr, bodies.size(),
+                         manifolds.size() ? &manifolds[0] : nullptr, manifolds.size(),
+                         constraints.size() ? &constraints[0] : nullptr, constraints.size(),
+                         *info, draw, dispatcher);
+    }
+    bodies.resize(0);
+    manifolds.resize(0);
+    constraints.resize(0);
+    batched = 0;
+  }
+
+  // No contact point in any manifold and only plain dynamic bodies.
+  static bool Unconstrained(btCollisionObject** islandBodies, int bodyCount,
+                            btPersistentManifold** islandManifolds, int manifoldCount) {
+    for (int m = 0; m < manifoldCount; m++) {
+      if (islandManifolds[m]->getNumContacts() > 0) return false;
+    }
+    for (int b = 0; b < bodyCount; b++) {
+      if (!PlainDynamic(islandBodies[b])) return false;
+    }
+    return true;
+  }
+
+  // What the sequential impulse solver does to a body with no constraint rows: set-up
+  // (initSolverBody and the gyroscopic terms of convertBodies), then writeBackBodies with zero
+  // velocity changes and no push or turn, so the transform stays as it is.
+  void StepAlone(btRigidBody* rb) const {
+    const btScalar dt = info->m_timeStep;
+    btVector3 linear = rb->getTotalForce() * rb->getInvMass() * dt;
+    btVector3 angular = rb->getTotalTorque() * rb->getInvInertiaTensorWorld() * dt;
+    const int flags = rb->getFlags();
+    if (flags & BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT) {
+      const btVector3 gyro = rb->computeGyroscopicForceExplicit(info->m_maxGyroscopicForce);
+      angular -= gyro * rb->getInvInertiaTensorWorld() * dt;
+    }
+    if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
+      angular += rb->computeGyroscopicImpulseImplicit_World(dt);
+    if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
+      angular += GyroscopicImpulseBody(rb, dt);
+    // The solver adds its (zero) velocity change first: v + 0 turns -0 into +0.
+    const btVector3 none(0, 0, 0);
+    rb->setLinearVelocity((rb->getLinearVelocity() + none) + linear);
+    rb->setAngularVelocity((rb->getAngularVelocity() + none) + angular);
+    if (info->m_splitImpulse) {
+      const btTransform same = rb->getWorldTransform();
+      rb->setWorldTransform(same);
+    }
+    rb->setCompanionId(-1);
+  }
+
+  btConstraintSolver* solver = nullptr;
+  btDispatcher* dispatcher = nullptr;
+  const btContactSolverInfo* info = nullptr;
+  btTypedConstraint** sortedConstraints = nullptr;
+  int constraintCount = 0;
+  btIDebugDraw* draw = nullptr;
+  btAlignedObjectArray<btCollisionObject*> bodies;
+  btAlignedObjectArray<btPersistentManifold*> manifolds;
+  btAlignedObjectArray<btTypedConstraint*> constraints;
+  int batched = 0;  // manifolds and joints of the batch as the kit counts them
+};
+
 }  // namespace
 
 struct PkWorld::Impl {
@@ -62,7 +235,23 @@ struct PkWorld::Impl {
         : btDiscreteDynamicsWorld(d, b, s, c), owner(w) {}
     void solveConstraints(btContactSolverInfo& info) override {
       owner->ProcessContacts(stepDt);
-      btDiscreteDynamicsWorld::solveConstraints(info);
+      if (kitSolve) {
+        btDiscreteDynamicsWorld::solveConstraints(info);
+        return;
+      }
+      // The kit's btDiscreteDynamicsWorld::solveConstraints with our island callback.
+      m_sortedConstraints.resize(m_constraints.size());
+      for (int i = 0; i < m_constraints.size(); i++)
+        m_sortedConstraints[i] = m_constraints[i];
+      m_sortedConstraints.quickSort(ConstraintIslandOrder());
+      islands.solver = m_constraintSolver;
+      islands.dispatcher = getDispatcher();
+      islands.Setup(&info, m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr,
+                    m_sortedConstraints.size(), getDebugDrawer());
+      m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+      m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands);
+      islands.Flush();
+      m_constraintSolver->allSolved(info, getDebugDrawer());
     }
     // The kit predicts the motion of every body here, and only a body with a motion threshold
     // for continuous collision uses it. None of ours sets one: then all that is left of the
@@ -80,6 +269,8 @@ struct PkWorld::Impl {
     }
     PkWorld* owner;
     float stepDt = 0;
+    bool kitSolve = false;  // every island through the kit's own solve
+    IslandSolver islands;
   };
 
   btDefaultCollisionConfiguration config;
@@ -271,6 +462,14 @@ void PkWorld::DestroyJoint(PkJoint* joint) {
       return;
     }
   }
+}
+
+void PkWorld::SetKitSolve(bool on) {
+  impl->dynamics->kitSolve = on;
+}
+
+bool PkWorld::GetKitSolve() const {
+  return impl->dynamics->kitSolve;
 }
 
 void PkWorld::ApplyForces(float dt) {

@@ -78,6 +78,13 @@ class PkWorld {
   void DestroyJoint(PkJoint* joint);
   int GetJointCount() const { return int(joints.size()); }
 
+  // Islands without a contact point or a joint (a body alone in the air, a car on its wheel
+  // rays) skip the kit's solver: their velocities get the solver's own update without it, bit
+  // for bit the same. On, every island goes through the kit's solve (off by default; kept to
+  // compare the two).
+  void SetKitSolve(bool on);
+  bool GetKitSolve() const;
+
   btDiscreteDynamicsWorld* GetDynamicsWorld() const;
 
   struct Impl;

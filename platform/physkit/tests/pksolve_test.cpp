@@ -1,0 +1,254 @@
+// Islands without contacts or joints skip the kit's solver; the world must step exactly as with
+// the kit's own solve: a busy world is run both ways and every body's matrix, velocity and
+// angular velocity are compared bit for bit at every step.
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/physkit/pkbody.h"
+#include "platform/physkit/pkcollision.h"
+#include "platform/physkit/pkjoint.h"
+#include "platform/physkit/pkworld.h"
+
+namespace {
+
+constexpr float DT = 0.001f;
+constexpr int STEPS = 3000;
+
+// What a body's force callback gives: gravity or none, and a torque that turns with time.
+struct Drive {
+  bool gravity = true;
+  float torque = 0;
+  float phase = 0;
+};
+
+int g_step = 0;
+
+void Push(PkBody* b, float) {
+  const Drive* d = static_cast<const Drive*>(b->GetUserData());
+  float m, ix, iy, iz;
+  b->GetMassMatrix(m, ix, iy, iz);
+  if (d->gravity) {
+    const float f[3] = {0, -9.81f * m, 0};
+    b->AddForce(f);
+  }
+  const float s = float(g_step) * 0.01f + d->phase;
+  const float t[3] = {d->torque * std::sin(s), d->torque * std::cos(1.3f * s),
+                      d->torque * std::sin(0.7f * s - 1)};
+  b->AddTorque(t);
+}
+
+void Place(PkBody* b, float x, float y, float z, float yaw, float tilt) {
+  const float cy = std::cos(yaw), sy = std::sin(yaw), ct = std::cos(tilt), st = std::sin(tilt);
+  // A yaw about y, then a tilt about the body's x.
+  const float m[16] = {cy, 0, -sy, 0, sy * st, ct, cy * st, 0, sy * ct, -st, cy * ct, 0,
+                       x,  y, z,   1};
+  b->SetMatrix(m);
+}
+
+// A bumpy 40 m tree floor of 8 x 8 quads around the origin.
+PkCollision* BumpyFloor() {
+  PkCollision* t = PkCollision::CreateTree();
+  t->BeginTree();
+  auto h = [](int i, int j) { return 0.2f * std::sin(0.9f * float(i)) * std::cos(0.7f * float(j)); };
+  for (int i = 0; i < 8; i++) {
+    for (int j = 0; j < 8; j++) {
+      const float x0 = float(i) * 5 - 20, z0 = float(j) * 5 - 20;
+      const float q[12] = {x0,     h(i, j),         z0,     x0,     h(i, j + 1),     z0 + 5,
+                           x0 + 5, h(i + 1, j + 1), z0 + 5, x0 + 5, h(i + 1, j),     z0};
+      t->AddFace(4, q, 12, 1);
+    }
+  }
+  t->EndTree(true);
+  return t;
+}
+
+struct Scene {
+  std::vector<std::unique_ptr<Drive>> drives;  // outlive the world
+  std::unique_ptr<PkWorld> world;
+  std::vector<PkBody*> bodies;
+
+  PkBody* Add(PkCollision* c, float mass, const float inertia[3], Drive d) {
+    PkBody* b = world->CreateBody(c);
+    c->Release();
+    b->SetMassMatrix(mass, inertia[0], inertia[1], inertia[2]);
+    drives.push_back(std::make_unique<Drive>(d));
+    b->SetUserData(drives.back().get());
+    b->SetForceAndTorqueCallback(Push);
+    bodies.push_back(b);
+    return b;
+  }
+
+  explicit Scene(bool kitSolve) : world(PkWorld::Create()) {
+    world->SetKitSolve(kitSolve);
+    PkCollision* floor = BumpyFloor();
+    world->CreateBody(floor);
+    floor->Release();
+    const float boxInertia[3] = {0.3f, 0.5f, 0.4f};
+    // A 12 x 12 grid on the floor, neighbours close enough to touch once they tip, dropped from
+    // different heights so that they land one after another; some start spinning.
+    for (int i = 0; i < 144; i++) {
+      const float x = float(i % 12) * 0.55f - 3, z = float(i / 12) * 0.55f - 3;
+      PkCollision* c = i % 7 == 3 ? PkCollision::CreateSphere(0.22f, 0.22f, 0.22f, nullptr)
+                                  : PkCollision::CreateBox(0.5f, 0.4f, 0.45f, nullptr);
+      PkBody* b = Add(c, 1 + 0.1f * float(i % 5), boxInertia,
+                      {true, i % 3 == 0 ? 0.2f : 0.0f, float(i)});
+      Place(b, x, 0.5f + 0.05f * float(i % 11), z, 0.3f * float(i), 0.05f * float(i % 4));
+      const float w[3] = {0.5f * float(i % 3), 1, -0.3f * float(i % 2)};
+      b->SetOmega(w);
+    }
+    // A stack of two boxes beside the grid.
+    for (int k = 0; k < 2; k++) {
+      PkBody* b = Add(PkCollision::CreateBox(0.6f, 0.6f, 0.6f, nullptr), 2, boxInertia, {});
+      Place(b, 8, 0.35f + 0.62f * float(k), 8, 0.1f * float(k), 0);
+    }
+    // Two boxes without gravity flying into each other in the air.
+    for (int k = 0; k < 2; k++) {
+      PkBody* b = Add(PkCollision::CreateBox(0.5f, 0.5f, 0.5f, nullptr), 1, boxInertia,
+                      {false, 0.1f, float(k)});
+      Place(b, k ? 10.6f : 9.4f, 6, -8, 0.2f, 0.1f * float(k));
+      const float v[3] = {k ? -1.0f : 1.0f, 0.05f, 0};
+      b->SetVelocity(v);
+    }
+    // Free spinners high above the floor, never touching anything: the gyroscopic term and the
+    // turning torque act alone. Half of them without damping.
+    const float spinInertia[3] = {1, 2.5f, 4};
+    for (int k = 0; k < 16; k++) {
+      PkBody* b = Add(PkCollision::CreateBox(0.4f, 0.8f, 1.2f, nullptr), 3, spinInertia,
+                      {false, 0.5f, float(k)});
+      Place(b, float(k % 4) * 4 - 6, 40 + float(k / 4) * 4, 20, 0.4f * float(k), 0.2f);
+      const float w[3] = {3, 5 - float(k % 3), 1 + 0.1f * float(k)};
+      b->SetOmega(w);
+      const float v[3] = {0.1f * float(k), -0.2f, 0.05f};
+      b->SetVelocity(v);
+      // The kit's other gyroscopic forms, which the world's bodies do not use, on three of them.
+      const int forms[3] = {BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT,
+                            BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD,
+                            BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD |
+                                BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY};
+      if (k < 3) b->GetKitBody()->setFlags(forms[k]);
+      if (k % 2) {
+        const float none[3] = {0, 0, 0};
+        b->SetLinearDamping(0);
+        b->SetAngularDamping(none);
+      }
+    }
+    // Bodies falling from high up: free for a while, then on the floor.
+    for (int k = 0; k < 6; k++) {
+      PkBody* b = Add(PkCollision::CreateBox(0.5f, 0.5f, 0.5f, nullptr), 1, boxInertia,
+                      {true, 0.1f, float(k)});
+      Place(b, -10 + 2 * float(k), 3 + 2 * float(k), -10, 0.5f * float(k), 0.3f);
+    }
+    // A pendulum on the world and a two-link chain with a cone limit.
+    const float ball[3] = {0.05f, 0.05f, 0.05f};
+    PkBody* bob = Add(PkCollision::CreateSphere(0.1f, 0.1f, 0.1f, nullptr), 1, ball, {});
+    Place(bob, -14.5f, 9, 12, 0, 0);
+    const float top[3] = {-15, 10, 12};
+    world->CreateBallJoint(top, bob, nullptr);
+    PkBody* a = Add(PkCollision::CreateBox(0.2f, 1, 0.2f, nullptr), 1, boxInertia, {});
+    Place(a, 14, 9.5f, 12, 0, 0);
+    PkBody* c = Add(PkCollision::CreateBox(0.2f, 1, 0.2f, nullptr), 1, boxInertia, {});
+    Place(c, 14.3f, 8.5f, 12, 0, 0.3f);
+    const float hang[3] = {14, 10, 12}, knee[3] = {14, 9, 12}, pin[3] = {0, -1, 0};
+    world->CreateBallJoint(hang, a, nullptr);
+    world->CreateBallJoint(knee, c, a)->SetConeLimits(pin, 0.4f, 0.2f);
+    // A frozen body, and one that leaves the world box and is frozen there.
+    PkBody* frozen = Add(PkCollision::CreateBox(0.5f, 0.5f, 0.5f, nullptr), 1, boxInertia, {});
+    Place(frozen, 0, 15, -15, 0, 0);
+    frozen->SetFreezeState(1);
+    PkBody* away = Add(PkCollision::CreateBox(0.5f, 0.5f, 0.5f, nullptr), 1, boxInertia,
+                       {false, 0, 0});
+    Place(away, 90, 20, 0, 0, 0);
+    const float fast[3] = {150, 0, 0};
+    away->SetVelocity(fast);
+  }
+
+  void Record(std::vector<uint32_t>& out) const {
+    for (PkBody* b : bodies) {
+      float s[22];
+      b->GetMatrix(s);
+      b->GetVelocity(s + 16);
+      b->GetOmega(s + 19);
+      for (float f : s) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        out.push_back(u);
+      }
+    }
+  }
+};
+
+// How many bodies have contact points, and how many manifolds the dispatcher holds.
+struct Census {
+  int touching = 0, manifolds = 0;
+};
+
+Census Count(PkWorld* w) {
+  Census c;
+  btDispatcher* d = w->GetDynamicsWorld()->getDispatcher();
+  c.manifolds = d->getNumManifolds();
+  for (int i = 0; i < c.manifolds; i++)
+    c.touching += d->getManifoldByIndexInternal(i)->getNumContacts() > 0 ? 1 : 0;
+  return c;
+}
+
+std::string Hex(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, 4);
+  std::ostringstream s;
+  s << std::hexfloat << f;
+  return s.str();
+}
+
+TEST(PkSolve, IslandsWithoutContactsStepExactlyAsTheKitsSolve) {
+  const char* names[22] = {"m0",  "m1",  "m2",  "m3",  "m4",  "m5",  "m6",  "m7",
+                           "m8",  "m9",  "m10", "m11", "x",   "y",   "z",   "m15",
+                           "vx",  "vy",  "vz",  "wx",  "wy",  "wz"};
+  std::vector<uint32_t> kit, ours;
+  Census most, fewest{1 << 30, 0};
+  int asleep = 0;
+  for (int pass = 0; pass < 2; pass++) {
+    Scene scene(pass == 0);
+    ASSERT_EQ(scene.world->GetKitSolve(), pass == 0);
+    std::vector<uint32_t>& trace = pass == 0 ? kit : ours;
+    trace.reserve(size_t(STEPS) * scene.bodies.size() * 22);
+    for (g_step = 0; g_step < STEPS; g_step++) {
+      scene.world->Update(DT);
+      scene.Record(trace);
+      if (pass == 1) {
+        const Census c = Count(scene.world.get());
+        most.touching = std::max(most.touching, c.touching);
+        most.manifolds = std::max(most.manifolds, c.manifolds);
+        if (g_step > 100) fewest.touching = std::min(fewest.touching, c.touching);
+      }
+    }
+    if (pass == 1) {
+      for (PkBody* b : scene.bodies)
+        asleep += b->GetFreezeState();
+    }
+  }
+  g_step = 0;
+  // The scene does what it is for: many contacts, more manifolds than the kit's solver batch,
+  // bodies falling asleep, and (the spinners) islands without any contact all the time.
+  EXPECT_GT(fewest.touching, 50) << fewest.touching;
+  EXPECT_GT(most.manifolds, 200) << most.manifolds;
+  EXPECT_GT(asleep, 2) << asleep;
+  ASSERT_EQ(kit.size(), ours.size());
+  const size_t perStep = kit.size() / STEPS;
+  for (size_t i = 0; i < kit.size(); i++) {
+    if (kit[i] != ours[i]) {
+      FAIL() << "step " << i / perStep << ", body " << (i % perStep) / 22 << ", "
+             << names[i % 22] << ": kit " << Hex(kit[i]) << ", ours " << Hex(ours[i]);
+    }
+  }
+}
+
+}  // namespace
