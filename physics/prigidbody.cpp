@@ -234,50 +234,6 @@ void PRigidBody::Sync(float dt) {
   angularVelocity = w;
 }
 
-void PRigidBody::ClearForces() {
-  force = DVector3(0, 0, 0);
-  torque = DVector3(0, 0, 0);
-}
-
-void PRigidBody::AddForce(const DVector3& F) {
-  force += F;
-}
-
-void PRigidBody::AddForceAtBodyPos(const DVector3& F, const DVector3& p) {
-  force += F;
-  DVector3 t;
-  t.Cross(Rotate(p - centreOfMass), F);
-  torque += t;
-}
-
-void PRigidBody::AddBodyForceAtBodyPos(const DVector3& F, const DVector3& p) {
-  const DVector3 fw = Rotate(F);
-  force += fw;
-  DVector3 t;
-  t.Cross(Rotate(p - centreOfMass), fw);
-  torque += t;
-}
-
-void PRigidBody::AddBodyForce(const DVector3& F) {
-  force += Rotate(F);
-}
-
-void PRigidBody::AddBodyTorque(const DVector3& T) {
-  torque += Rotate(T);
-}
-
-DVector3 PRigidBody::Rotate(const DVector3& v) const {
-  return DVector3(R.Get(0, 0) * v.x + R.Get(0, 1) * v.y + R.Get(0, 2) * v.z,
-                  R.Get(1, 0) * v.x + R.Get(1, 1) * v.y + R.Get(1, 2) * v.z,
-                  R.Get(2, 0) * v.x + R.Get(2, 1) * v.y + R.Get(2, 2) * v.z);
-}
-
-DVector3 PRigidBody::RotateBack(const DVector3& v) const {
-  return DVector3(R.Get(0, 0) * v.x + R.Get(1, 0) * v.y + R.Get(2, 0) * v.z,
-                  R.Get(0, 1) * v.x + R.Get(1, 1) * v.y + R.Get(2, 1) * v.z,
-                  R.Get(0, 2) * v.x + R.Get(1, 2) * v.y + R.Get(2, 2) * v.z);
-}
-
 void PRigidBody::BodyToWorldPos(const DVector3& p, DVector3& out) const {
   out = Rotate(p) + position;
 }

@@ -49,12 +49,27 @@ class PRigidBody {
   const float* GetKitMatrix();
   void Sync(float dt);
 
-  void ClearForces();
-  void AddForce(const DVector3& F);
-  void AddForceAtBodyPos(const DVector3& F, const DVector3& p);
-  void AddBodyForceAtBodyPos(const DVector3& F, const DVector3& p);
-  void AddBodyForce(const DVector3& F);
-  void AddBodyTorque(const DVector3& T);
+  // The accumulators take several forces from every car each step: inline.
+  void ClearForces() {
+    force = DVector3(0, 0, 0);
+    torque = DVector3(0, 0, 0);
+  }
+  void AddForce(const DVector3& F) { force += F; }
+  void AddForceAtBodyPos(const DVector3& F, const DVector3& p) {
+    force += F;
+    DVector3 t;
+    t.Cross(Rotate(p - centreOfMass), F);
+    torque += t;
+  }
+  void AddBodyForceAtBodyPos(const DVector3& F, const DVector3& p) {
+    const DVector3 fw = Rotate(F);
+    force += fw;
+    DVector3 t;
+    t.Cross(Rotate(p - centreOfMass), fw);
+    torque += t;
+  }
+  void AddBodyForce(const DVector3& F) { force += Rotate(F); }
+  void AddBodyTorque(const DVector3& T) { torque += Rotate(T); }
 
   void BodyToWorldPos(const DVector3& p, DVector3& out) const;
   void BodyToWorldDir(const DVector3& v, DVector3& out) const;
@@ -105,6 +120,14 @@ class PRigidBody {
   static void ForceAndTorque(PkBody* body, float dt);
   void BeginShape(int kind, const float* offsetMatrix, float* matrixOut);
   void EndShape();
-  DVector3 Rotate(const DVector3& v) const;
-  DVector3 RotateBack(const DVector3& v) const;
+  DVector3 Rotate(const DVector3& v) const {
+    return DVector3(R.Get(0, 0) * v.x + R.Get(0, 1) * v.y + R.Get(0, 2) * v.z,
+                    R.Get(1, 0) * v.x + R.Get(1, 1) * v.y + R.Get(1, 2) * v.z,
+                    R.Get(2, 0) * v.x + R.Get(2, 1) * v.y + R.Get(2, 2) * v.z);
+  }
+  DVector3 RotateBack(const DVector3& v) const {
+    return DVector3(R.Get(0, 0) * v.x + R.Get(1, 0) * v.y + R.Get(2, 0) * v.z,
+                    R.Get(0, 1) * v.x + R.Get(1, 1) * v.y + R.Get(2, 1) * v.z,
+                    R.Get(0, 2) * v.x + R.Get(1, 2) * v.y + R.Get(2, 2) * v.z);
+  }
 };

@@ -128,7 +128,7 @@ float RBody::GetDraftFactor() const {
 }
 
 void RBody::CalcForces() {
-  const float g = car ? car->GetGravity() : 9.80665f;
+  const float g = car ? car->GetStepGravity() : 9.80665f;
   const float m = car ? car->GetMassWithoutWheels() : bodyMass;
   gravityForce = DVector3(0, -m * g, 0);
   gravityBody = WorldDirToBody(gravityForce);

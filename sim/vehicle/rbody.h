@@ -49,6 +49,7 @@ class RBody : public PRigidBody {
   float GetDraftFactor() const;
   // The draft of the car ahead alone at a world point (0 without one).
   float GetDraftAheadAt(const DVector3& p) const;
+  bool HasDraftAhead() const { return draftAhead != nullptr; }
 
   // The wheels call these several times each step; inline, with the rigid body's own
   // arithmetic (world = R * body).

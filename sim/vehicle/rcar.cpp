@@ -432,10 +432,6 @@ void RCar::UpdateDriveLineInertias() {
   driveLine->CalcPostClutchInertia();
 }
 
-float RCar::GetGravity() const {
-  return host->GetGravity();
-}
-
 float RCar::GetMassWithoutWheels() const {
   return body->GetMass() + engine->GetMass();
 }
@@ -666,6 +662,12 @@ void RCar::Step() {
     if (host->IsNetworkServer()) body->ProfileMarks();
     return;
   }
+  stepFrame.up = ReadUp();
+  stepFrame.ground = host->GetGround();
+  stepFrame.gravity = host->GetGravity();
+  stepFrame.weatherGrip = host->GetWeatherGrip();
+  stepFrame.ambientTemperature = host->GetAmbientTemperature();
+  inStep = true;
   ApplySteering();
   PreStep();
   if (physicsPlugin) {
@@ -723,6 +725,7 @@ void RCar::Step() {
     driveLine->Integrate();
     driveLine->SyncGearboxVelocity();
   }
+  inStep = false;
   body->UpdateGenericModels();
   const int now = host->GetSimTime();
   if (now >= netState.nextSendTime) {
@@ -730,6 +733,10 @@ void RCar::Step() {
     const QInfo* mainIni = host->GetMainIni();
     netState.nextSendTime = now + (mainIni ? mainIni->GetInt("multiplayer.time_per_update", 1000) : 1000);
   }
+}
+
+DVector3 RCar::ReadUp() const {
+  return body->BodyDirToWorld(DVector3(0, 1, 0));
 }
 
 void RCar::PreStep() {

@@ -15,6 +15,7 @@
 #include "physics/rfuelmodel.h"
 #include "physics/rpid.h"
 #include "sim/vehicle/rcarcontrols.h"
+#include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rcarnetstate.h"
 #include "sim/vehicle/rcardebugsettings.h"
 #include "sim/vehicle/rcarphysicsinput.h"
@@ -29,12 +30,12 @@ class DRail;
 class RAmbexInterface;
 class RBody;
 class RCamera;
-class RCarHost;
 class RCarPartFactory;
 class RDifferential;
 class RDriveLine;
 class REngine;
 class RGearBox;
+class RGround;
 class RPartialPhysics;
 class RPhysicsPlugin;
 class RSteeringWheel;
@@ -166,7 +167,19 @@ class RCar : public QObject {
   RCarNetState& GetNetState() { return netState; }
   const RCarDebugSettings& GetDebugSettings() const { return debugSettings; }
   RCarDebugSettings& GetDebugSettings() { return debugSettings; }
-  float GetGravity() const;
+  float GetGravity() const { return host->GetGravity(); }
+  // What every wheel reads alike within one step, read once as the step starts: the body's up
+  // axis then (the wheels cast their rays along it), the host's ground, gravity, weather grip
+  // and air temperature. Outside Step (a wheel stepped on its own) each call reads them anew.
+  DVector3 GetStepUp() const { return inStep ? stepFrame.up : ReadUp(); }
+  const RGround* GetStepGround() const { return inStep ? stepFrame.ground : host->GetGround(); }
+  float GetStepGravity() const { return inStep ? stepFrame.gravity : host->GetGravity(); }
+  float GetStepWeatherGrip() const {
+    return inStep ? stepFrame.weatherGrip : host->GetWeatherGrip();
+  }
+  float GetStepAmbientTemperature() const {
+    return inStep ? stepFrame.ambientTemperature : host->GetAmbientTemperature();
+  }
   int GetIndex() const { return index; }
   void SetIndex(int i) { index = i; }
   int GetWheelCount() const { return wheelCount; }
@@ -331,6 +344,16 @@ class RCar : public QObject {
   void UpdateTiming();
   void CalcRaceDistance();
   DVector3 GetTimingPoint() const;
+  // The body's up axis in world coordinates.
+  DVector3 ReadUp() const;
+
+  struct StepFrame {
+    DVector3 up;
+    const RGround* ground = nullptr;
+    float gravity = 0, weatherGrip = 1, ambientTemperature = 20;
+  };
+  StepFrame stepFrame;
+  bool inStep = false;  // stepFrame holds this step's values
 
   RCarHost* host;
   std::unique_ptr<RCarHost> ownHost;

@@ -190,10 +190,6 @@ void RSuspension::ClearForces() {
   pitchForce = rollForce = 0;
 }
 
-float RSuspension::GetSpringRate() const {
-  return springRateCurve ? springRateCurve->GetValue(length) : k;
-}
-
 const char* RSuspension::GetDampingFunctionName(int f) {
   static const char* const kNames[5] = {"linear", "exponential", "digressive", "sqrt", "lut"};
   return f >= 0 && f < 5 ? kNames[f] : "damp_func_?";
@@ -203,9 +199,7 @@ float RSuspension::GetDampingForceAt(float v) const {
   return damperCurve ? damperCurve->GetValue(v) : CoefficientAt(v) * v;
 }
 
-float RSuspension::CoefficientAt(float v) const {
-  if (std::fabs(v) < 0.00001f) return 0;
-  if (simpleSlope) return bumpRate;
+float RSuspension::ShapedCoefficientAt(float v) const {
   if (damperSlopeCurve) return std::fabs(damperSlopeCurve->GetValue(v));
   const float a = std::fabs(v);
   const int f = v < 0 ? reboundFunction : bumpFunction;

@@ -4,6 +4,7 @@
 // camber change, caster, kingpin, anti-pitch, roll centre). Owned by the car, one per wheel slot.
 #pragma once
 
+#include <cmath>
 #include <memory>
 
 #include "physics/plut.h"
@@ -47,7 +48,8 @@ class RSuspension {
   }
   void Scale(float factor);
 
-  float GetSpringRate() const;
+  // Both are read by the car's step for every wheel: inline for the plain spring and damper.
+  float GetSpringRate() const { return springRateCurve ? springRateCurve->GetValue(length) : k; }
   float GetDampingCoefficient() const { return CoefficientAt(velocity); }
   float GetDampingSlope() const;
   // The damper's force at compression speed v (m/s, positive in bump), as the step computes it.
@@ -102,5 +104,11 @@ class RSuspension {
   float pitchForce = 0, rollForce = 0;
 
  private:
-  float CoefficientAt(float v) const;
+  float CoefficientAt(float v) const {
+    if (std::fabs(v) < 0.00001f) return 0;
+    if (simpleSlope) return bumpRate;
+    return ShapedCoefficientAt(v);
+  }
+  // The coefficient of a curve or a shaped damper function.
+  float ShapedCoefficientAt(float v) const;
 };

@@ -221,10 +221,10 @@ void RWheel::PreStep() {
 
   contactCar = centre - DVector3(0, radius, 0);
   contactWorld = body->BodyToWorld(contactCar);
-  const DVector3 up = body->BodyDirToWorld(DVector3(0, 1, 0));
+  const DVector3 up = car->GetStepUp();
   const DVector3 down = -up;
   RCarHost* host = car->GetHost();
-  const RGround* ground = host->GetGround();
+  const RGround* ground = car->GetStepGround();
   surfaceHit.surface = nullptr;
   host->PushProfile(kProfileWheelRays);
   const bool hit = ground && ground->CastRay(contactWorld + up, down, 2.0f, &surfaceHit);
@@ -498,7 +498,7 @@ void RWheel::CalcForces() {
   const float grip = car->GetEffectiveGrip();
   fy *= grip;
   fx *= grip;
-  const float weather = car->GetHost()->GetWeatherGrip();
+  const float weather = car->GetStepWeatherGrip();
   fy *= weather;
   fx *= weather;
   tyreForce = DVector3(fy, 0, fx);
@@ -511,7 +511,7 @@ void RWheel::CalcForces() {
     const float maxLen = std::fmax(2 * load, tyreForce.Length());
     if (surfaceDrag.Length() > maxLen) surfaceDrag.SetLength(maxLen);
   }
-  gravityForce = car->GetBody()->WorldDirToBody(DVector3(0, -car->GetGravity() * mass, 0));
+  gravityForce = car->GetBody()->WorldDirToBody(DVector3(0, -car->GetStepGravity() * mass, 0));
 
   const float a = suspension->antiPitch;
   if (a != 0) {
@@ -628,7 +628,7 @@ float RWheel::HoldingTorque(float driven) const {
 
 void RWheel::Integrate() {
   if (car->GetFlags() & RCar::FROZEN) return;
-  const float ambient = car->GetHost()->GetAmbientTemperature();
+  const float ambient = car->GetStepAmbientTemperature();
   brakeTemperature += spin * brakeForce * kDt * brakeHeating;
   brakeTemperature -= (brakeTemperature - ambient + car->GetSpeed()) * brakeDissipation;
   brakeTemperature = Clamp(brakeTemperature, ambient, brakeMaxTemp);

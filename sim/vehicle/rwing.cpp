@@ -39,7 +39,10 @@ void RWing::CalcForces() {
   const RBody* body = car ? car->GetBody() : nullptr;
   if (!body) return;
   velocity = body->WorldDirToBody(body->velocity);
-  CalcForces(velocity.z, body->GetDraftAheadAt(body->BodyToWorld(center)));
+  // Alone on the road (no car recorded ahead) there is no draft, and no point to find.
+  const float draft =
+      body->HasDraftAhead() ? body->GetDraftAheadAt(body->BodyToWorld(center)) : 0.0f;
+  CalcForces(velocity.z, draft);
 }
 
 void RWing::ApplyForces() {

@@ -246,6 +246,36 @@ TEST_F(RWheelTest, NetworkCarStopsAfterTheLoad) {
   EXPECT_EQ(Wheel(0)->tyreForce.x, 0);
 }
 
+// The car's step reads the body's up axis once for all its wheels' rays: the next step, and a
+// wheel stepped on its own in between, cast along the body as it is then.
+TEST_F(RWheelTest, RaysFollowTheBodyAfterTheStepThatReadItsAxis) {
+  MakeCar("dbg_car\n{\n  max_force=10000\n}\n");
+  const DQuat upright;
+  const DQuat onItsSide(std::cos(0.785398f), 0, 0, std::sin(0.785398f));  // 90 degrees roll
+  const int n = car->GetWheelCount();
+  auto stepWheels = [&] {
+    for (int i = 0; i < n; i++)
+      Wheel(i)->PreStep();
+  };
+  car->Step();
+  for (int i = 0; i < n; i++)
+    EXPECT_TRUE(Wheel(i)->IsInContact()) << i;
+  // On its side the up axis lies level: a ray along it never reaches the ground, though one
+  // side's contact points now lie below it.
+  car->SetRotation(onItsSide);
+  stepWheels();
+  for (int i = 0; i < n; i++)
+    EXPECT_FALSE(Wheel(i)->IsInContact()) << i;
+  car->SetRotation(upright);
+  stepWheels();
+  for (int i = 0; i < n; i++)
+    EXPECT_TRUE(Wheel(i)->IsInContact()) << i;
+  car->SetRotation(onItsSide);
+  car->Step();
+  for (int i = 0; i < n; i++)
+    EXPECT_FALSE(Wheel(i)->IsInContact()) << i;
+}
+
 TEST(RSpringTyreTest, AirAndGround) {
   RSpringTyre t;
   t.kn = 140000;
