@@ -41,14 +41,19 @@ constexpr btScalar BOUNDS_SLACK_PER_METRE = 1e-5f;
 // True when the two hold the same bits (padding included, so it may only say no too often).
 template <class T>
 bool SameBits(const T& a, const T& b) {
-  static_assert(sizeof(T) % sizeof(uint32_t) == 0);
-  uint32_t x[sizeof(T) / sizeof(uint32_t)], y[sizeof(T) / sizeof(uint32_t)];
-  std::memcpy(x, &a, sizeof(T));
-  std::memcpy(y, &b, sizeof(T));
-  uint32_t differ = 0;
-  for (size_t i = 0; i < sizeof(T) / sizeof(uint32_t); i++)
-    differ |= x[i] ^ y[i];
-  return differ == 0;
+  if constexpr (sizeof(T) % 16 == 0) {
+    using Bits = uint32_t __attribute__((vector_size(16)));
+    Bits differ = {0, 0, 0, 0};
+    for (size_t i = 0; i < sizeof(T); i += 16) {
+      Bits x, y;
+      std::memcpy(&x, reinterpret_cast<const char*>(&a) + i, sizeof(x));
+      std::memcpy(&y, reinterpret_cast<const char*>(&b) + i, sizeof(y));
+      differ |= x ^ y;
+    }
+    return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+  } else {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+  }
 }
 
 // The kit's product of two transforms (a * b), four lanes at a time: each lane does the kit's
@@ -59,9 +64,12 @@ Lanes Load(const btVector3& v) {
   std::memcpy(&l, v.m_floats, sizeof(l));
   return l;
 }
+// Stores x, y and z with the kit's zero in the fourth lane.
 void Store(Lanes l, btVector3& v) {
-  l[3] = 0;
-  std::memcpy(v.m_floats, &l, sizeof(l));
+  using Bits = uint32_t __attribute__((vector_size(16)));
+  const Bits keep = {~0u, ~0u, ~0u, 0};
+  const Bits bits = (Bits)l & keep;
+  std::memcpy(v.m_floats, &bits, sizeof(bits));
 }
 void Product(const btTransform& a, const btTransform& b, btTransform& out) {
   const btMatrix3x3& m = a.getBasis();
@@ -80,20 +88,25 @@ btScalar MaxAbs(const btVector3& v) {
 }
 
 // Tells the triangles that the convex cannot come within reach of, which the kit's triangle
-// callback is not handed: a triangle is dropped when its plane, or for a box one of the box's axes, separates the two
-// by more than the reach. The convex is known in the mesh's frame: centre, axes and outer half
-// extents (a sphere has its radius on every axis and needs no axes).
+// callback is not handed: a triangle is dropped when its plane, or for a box one of the box's
+// axes, separates the two by more than the reach. The convex is known in the mesh's frame:
+// centre, axes and outer half extents (a sphere has its radius on every axis and needs no axes).
+// A triangle comes with its plane's normal, (t1 - t0) x (t2 - t0), and that normal's length.
 struct SeparationFilter {
   btVector3 centre, axis[3], half;
   bool sphere = false;
   btScalar reach = 0;
 
-  bool Separated(const btVector3* t) const {
-    const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+  // The normal and its length for the triangle; the length is 0 for a sliver, which has no plane
+  // worth trusting (the other axes or the kit's query decide).
+  static btScalar Plane(const btVector3* t, btVector3& n) {
+    n = (t[1] - t[0]).cross(t[2] - t[0]);
     const btScalar len2 = n.length2();
-    // A sliver has no plane worth trusting; the other axes or the kit's query decide.
-    if (len2 > SIMD_EPSILON) {
-      const btScalar len = btSqrt(len2);
+    return len2 > SIMD_EPSILON ? btSqrt(len2) : 0;
+  }
+
+  bool Separated(const btVector3* t, const btVector3& n, btScalar len) const {
+    if (len > 0) {
       const btScalar side = std::fabs(n.dot(centre - t[0])) / len;
       const btScalar extent =
           sphere ? half.x()
@@ -123,6 +136,8 @@ struct TriangleCache : btTriangleCallback {
   struct Triangle {
     btVector3 vertex[3];
     btVector3 lo, hi;
+    btVector3 normal;
+    btScalar length;
     int partId, triangleIndex;
   };
   std::vector<Triangle> triangles;
@@ -155,11 +170,12 @@ struct TriangleCache : btTriangleCallback {
     m->processAllTriangles(this, boxMin, boxMax);
   }
   void processTriangle(btVector3* t, int partId, int triangleIndex) override {
-    Triangle k{{t[0], t[1], t[2]}, t[0], t[0], partId, triangleIndex};
+    Triangle k{{t[0], t[1], t[2]}, t[0], t[0], btVector3(), 0, partId, triangleIndex};
     for (int i = 1; i < 3; i++) {
       k.lo.setMin(t[i]);
       k.hi.setMax(t[i]);
     }
+    k.length = SeparationFilter::Plane(t, k.normal);
     triangles.push_back(k);
   }
   static bool Meets(const Triangle& t, const btVector3& lo, const btVector3& hi) {
@@ -169,9 +185,8 @@ struct TriangleCache : btTriangleCallback {
   // True when no kept triangle's bounds can meet lo..hi, without a scan.
   bool NoneMeet(const btVector3& lo, const btVector3& hi) const {
     const btVector3 down = scanMin - lo, up = hi - scanMax;
-    return !met && down.x() < gapBelow.x() && down.y() < gapBelow.y() &&
-           down.z() < gapBelow.z() && up.x() < gapAbove.x() && up.y() < gapAbove.y() &&
-           up.z() < gapAbove.z();
+    return !met && down.x() < gapBelow.x() && down.y() < gapBelow.y() && down.z() < gapBelow.z() &&
+           up.x() < gapAbove.x() && up.y() < gapAbove.y() && up.z() < gapAbove.z();
   }
   // Notes the bounds of this call, for the next scan's choice of faces.
   void Track(const btVector3& lo, const btVector3& hi) {
@@ -315,7 +330,8 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     bool setUp = false;
     for (size_t i = first; i < count; i++) {
       TriangleCache::Triangle& t = cache.triangles[i];
-      if (!TriangleCache::Meets(t, lo, hi) || filter.Separated(t.vertex)) continue;
+      if (!TriangleCache::Meets(t, lo, hi) || filter.Separated(t.vertex, t.normal, t.length))
+        continue;
       if (!setUp) {
         triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
         setUp = true;
@@ -489,7 +505,8 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
       // A box's or sphere's bounds are centred on its origin: with the origin inside the tree's
       // bounds both bounds tests below pass, and the child's bounds need not be computed.
       bool meets;
-      if (closest >= 0 && CentredBounds(childShape) && Inside(childWorld.getOrigin(), otherBounds)) {
+      if (closest >= 0 && CentredBounds(childShape) &&
+          Inside(childWorld.getOrigin(), otherBounds)) {
         apart[i] = false;
         meets = true;
       } else {

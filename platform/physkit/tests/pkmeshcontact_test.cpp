@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/physkit/pkbody.h"
@@ -211,19 +212,28 @@ PkCollision* LevelScenery() {
 TEST_F(MeshContacts, AMovingBodyKeepsTheKitsContactsStepByStep) {
   // The pair lives on along the path, so contacts persist from step to step on both sides and
   // the pair's kept triangles serve many steps before the body leaves their box.
-  const PkCollision::Kind kinds[] = {PkCollision::KIND_BOX, PkCollision::KIND_SPHERE};
-  for (PkCollision::Kind kind : kinds) {
-    PkBody* body = AddBody(kind == PkCollision::KIND_BOX
-                               ? PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr)
-                               : PkCollision::CreateSphere(0.25f, 0.25f, 0.25f, nullptr));
+  // The last box sits turned and shifted in its body, so that the body's pose and the shape's
+  // offset make the shape's pose between them.
+  float offset[16];
+  btTransform(btQuaternion(btVector3(1, 0.4f, -0.7f).normalized(), 0.6f),
+              btVector3(0.1f, -0.07f, 0.2f))
+      .getOpenGLMatrix(offset);
+  const std::pair<const char*, PkCollision* (*)(const float*)> shapes[] = {
+      {"box", [](const float*) { return PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr); }},
+      {"sphere",
+       [](const float*) { return PkCollision::CreateSphere(0.25f, 0.25f, 0.25f, nullptr); }},
+      {"offset box", [](const float* m) { return PkCollision::CreateBox(0.6f, 0.3f, 0.4f, m); }},
+  };
+  for (const auto& [kind, make] : shapes) {
+    PkBody* body = AddBody(make(offset));
     // Along x from the floor up the ramp, bobbing through the floor, swinging into the wall and
     // turning, out past the scenery's end at x = 5 (where the pair drops its contacts) and back.
     const int touching = CompareAlongPath(body, 2000, [](int i) {
       const float s = float(i) * 0.004f;
       const btQuaternion q(btVector3(0.3f, 1, 0.2f).normalized(), 0.9f * s);
-      return btTransform(q, btVector3(-1 + std::fmin(s, 13 - s),
-                                      0.05f + 0.25f * std::sin(3 * s) + 0.3f * s,
-                                      -0.9f + 0.45f * std::sin(2 * s)));
+      return btTransform(
+          q, btVector3(-1 + std::fmin(s, 13 - s), 0.05f + 0.25f * std::sin(3 * s) + 0.3f * s,
+                       -0.9f + 0.45f * std::sin(2 * s)));
     });
     EXPECT_GT(touching, 150) << kind;
     EXPECT_LT(touching, 1350) << kind;
