@@ -150,10 +150,11 @@ struct TriangleCache : btTriangleCallback {
   btVector3 scanMin, scanMax;
   btVector3 gapBelow, gapAbove;  // lower faces, upper faces
   bool met = true;
-  // The bounds of the last call, whose motion tells which face of a triangle will stay apart the
-  // longest.
+  // The bounds of the last call, and how far their lower faces sank and their upper faces rose
+  // in the last step: which face of a triangle will stay apart the longest.
   btVector3 lastMin, lastMax;
   bool moved = false;
+  btVector3 step[2] = {btVector3(0, 0, 0), btVector3(0, 0, 0)};
 
   bool Holds(const btConcaveShape* m, const btVector3& lo, const btVector3& hi) const {
     return mesh == m && m->getLocalScaling() == meshScaling && boxMin.x() <= lo.x() &&
@@ -237,7 +238,6 @@ struct TriangleCache : btTriangleCallback {
     met = false;
     return triangles.size();
   }
-  btVector3 step[2] = {btVector3(0, 0, 0), btVector3(0, 0, 0)};
 };
 
 class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
