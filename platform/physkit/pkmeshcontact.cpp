@@ -9,6 +9,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -36,26 +38,75 @@ constexpr btScalar TRIANGLE_CACHE_PAD = 0.25f;
 constexpr btScalar BOUNDS_SLACK = 0.001f;
 constexpr btScalar BOUNDS_SLACK_PER_METRE = 1e-5f;
 
+// True when the two hold the same bits (padding included, so it may only say no too often).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  if constexpr (sizeof(T) % 16 == 0) {
+    using Bits = uint32_t __attribute__((vector_size(16)));
+    Bits differ = {0, 0, 0, 0};
+    for (size_t i = 0; i < sizeof(T); i += 16) {
+      Bits x, y;
+      std::memcpy(&x, reinterpret_cast<const char*>(&a) + i, sizeof(x));
+      std::memcpy(&y, reinterpret_cast<const char*>(&b) + i, sizeof(y));
+      differ |= x ^ y;
+    }
+    return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+  } else {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+  }
+}
+
+// The kit's product of two transforms (a * b), four lanes at a time: each lane does the kit's
+// multiplications and additions in the kit's order, so the result is the same bit for bit.
+using Lanes = float __attribute__((vector_size(16)));
+Lanes Load(const btVector3& v) {
+  Lanes l;
+  std::memcpy(&l, v.m_floats, sizeof(l));
+  return l;
+}
+// Stores x, y and z with the kit's zero in the fourth lane.
+void Store(Lanes l, btVector3& v) {
+  using Bits = uint32_t __attribute__((vector_size(16)));
+  const Bits keep = {~0u, ~0u, ~0u, 0};
+  const Bits bits = (Bits)l & keep;
+  std::memcpy(v.m_floats, &bits, sizeof(bits));
+}
+void Product(const btTransform& a, const btTransform& b, btTransform& out) {
+  const btMatrix3x3& m = a.getBasis();
+  const Lanes b0 = Load(b.getBasis()[0]), b1 = Load(b.getBasis()[1]), b2 = Load(b.getBasis()[2]);
+  btMatrix3x3& basis = out.getBasis();
+  for (int r = 0; r < 3; r++)
+    Store(b0 * m[r].x() + b1 * m[r].y() + b2 * m[r].z(), basis[r]);
+  const Lanes c0 = {m[0].x(), m[1].x(), m[2].x(), 0}, c1 = {m[0].y(), m[1].y(), m[2].y(), 0},
+              c2 = {m[0].z(), m[1].z(), m[2].z(), 0};
+  const btVector3& o = b.getOrigin();
+  Store(c0 * o.x() + c1 * o.y() + c2 * o.z() + Load(a.getOrigin()), out.getOrigin());
+}
+
 btScalar MaxAbs(const btVector3& v) {
   return btMax(btFabs(v.x()), btMax(btFabs(v.y()), btFabs(v.z())));
 }
 
-// Forwards to the kit's triangle callback only the triangles that the convex comes within reach
-// of: a triangle is dropped when its plane, or for a box one of the box's axes, separates the two
-// by more than the reach. The convex is known in the mesh's frame: centre, axes and outer half
-// extents (a sphere has its radius on every axis and needs no axes).
-struct SeparationFilter : btTriangleCallback {
-  btTriangleCallback* inner = nullptr;
+// Tells the triangles that the convex cannot come within reach of, which the kit's triangle
+// callback is not handed: a triangle is dropped when its plane, or for a box one of the box's
+// axes, separates the two by more than the reach. The convex is known in the mesh's frame:
+// centre, axes and outer half extents (a sphere has its radius on every axis and needs no axes).
+// A triangle comes with its plane's normal, (t1 - t0) x (t2 - t0), and that normal's length.
+struct SeparationFilter {
   btVector3 centre, axis[3], half;
   bool sphere = false;
   btScalar reach = 0;
 
-  bool Separated(const btVector3* t) const {
-    const btVector3 n = (t[1] - t[0]).cross(t[2] - t[0]);
+  // The normal and its length for the triangle; the length is 0 for a sliver, which has no plane
+  // worth trusting (the other axes or the kit's query decide).
+  static btScalar Plane(const btVector3* t, btVector3& n) {
+    n = (t[1] - t[0]).cross(t[2] - t[0]);
     const btScalar len2 = n.length2();
-    // A sliver has no plane worth trusting; the other axes or the kit's query decide.
-    if (len2 > SIMD_EPSILON) {
-      const btScalar len = btSqrt(len2);
+    return len2 > SIMD_EPSILON ? btSqrt(len2) : 0;
+  }
+
+  bool Separated(const btVector3* t, const btVector3& n, btScalar len) const {
+    if (len > 0) {
       const btScalar side = std::fabs(n.dot(centre - t[0])) / len;
       const btScalar extent =
           sphere ? half.x()
@@ -74,10 +125,6 @@ struct SeparationFilter : btTriangleCallback {
     }
     return false;
   }
-
-  void processTriangle(btVector3* t, int partId, int triangleIndex) override {
-    if (!Separated(t)) inner->processTriangle(t, partId, triangleIndex);
-  }
 };
 
 // The tree triangles inside a box of the mesh's frame, in the order the tree reports them. The
@@ -89,16 +136,25 @@ struct TriangleCache : btTriangleCallback {
   struct Triangle {
     btVector3 vertex[3];
     btVector3 lo, hi;
+    btVector3 normal;
+    btScalar length;
     int partId, triangleIndex;
   };
   std::vector<Triangle> triangles;
   btVector3 boxMin, boxMax;
   const btConcaveShape* mesh = nullptr;
   btVector3 meshScaling;
-  // The bounds of the last scan, and the least gap between them and a kept triangle's bounds
-  // (not positive when one met them): bounds that have moved less than the gap meet none.
+  // The bounds of the last scan, and per face of them the least gap to a kept triangle that a
+  // face alone separates from them (every triangle is counted at one face that separates it):
+  // while no face has moved towards its triangles by as much as its gap, none can meet.
   btVector3 scanMin, scanMax;
-  btScalar gap = 0;
+  btVector3 gapBelow, gapAbove;  // lower faces, upper faces
+  bool met = true;
+  // The bounds of the last call, and how far their lower faces sank and their upper faces rose
+  // in the last step: which face of a triangle will stay apart the longest.
+  btVector3 lastMin, lastMax;
+  bool moved = false;
+  btVector3 step[2] = {btVector3(0, 0, 0), btVector3(0, 0, 0)};
 
   bool Holds(const btConcaveShape* m, const btVector3& lo, const btVector3& hi) const {
     return mesh == m && m->getLocalScaling() == meshScaling && boxMin.x() <= lo.x() &&
@@ -115,38 +171,71 @@ struct TriangleCache : btTriangleCallback {
     m->processAllTriangles(this, boxMin, boxMax);
   }
   void processTriangle(btVector3* t, int partId, int triangleIndex) override {
-    Triangle k{{t[0], t[1], t[2]}, t[0], t[0], partId, triangleIndex};
+    Triangle k{{t[0], t[1], t[2]}, t[0], t[0], btVector3(), 0, partId, triangleIndex};
     for (int i = 1; i < 3; i++) {
       k.lo.setMin(t[i]);
       k.hi.setMax(t[i]);
     }
+    k.length = SeparationFilter::Plane(t, k.normal);
     triangles.push_back(k);
+  }
+  static bool Meets(const Triangle& t, const btVector3& lo, const btVector3& hi) {
+    return t.lo.x() <= hi.x() && t.lo.y() <= hi.y() && t.lo.z() <= hi.z() && t.hi.x() >= lo.x() &&
+           t.hi.y() >= lo.y() && t.hi.z() >= lo.z();
   }
   // True when no kept triangle's bounds can meet lo..hi, without a scan.
   bool NoneMeet(const btVector3& lo, const btVector3& hi) const {
-    const btVector3 moved = (lo - scanMin).absolute();
-    const btVector3 movedHi = (hi - scanMax).absolute();
-    return btMax(moved.x(),
-                 btMax(moved.y(), btMax(moved.z(), btMax(movedHi.x(),
-                                                         btMax(movedHi.y(), movedHi.z()))))) < gap;
+    const btVector3 down = scanMin - lo, up = hi - scanMax;
+    return !met && down.x() < gapBelow.x() && down.y() < gapBelow.y() && down.z() < gapBelow.z() &&
+           up.x() < gapAbove.x() && up.y() < gapAbove.y() && up.z() < gapAbove.z();
+  }
+  // Notes the bounds of this call, for the next scan's choice of faces.
+  void Track(const btVector3& lo, const btVector3& hi) {
+    if (moved) {
+      step[0] = lastMin - lo;
+      step[1] = hi - lastMax;
+    }
+    lastMin = lo;
+    lastMax = hi;
+    moved = true;
   }
   // The first kept triangle whose bounds meet lo..hi (the count when none does).
   size_t Scan(const btVector3& lo, const btVector3& hi) {
     scanMin = lo;
     scanMax = hi;
-    gap = BT_LARGE_FLOAT;
+    gapBelow.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    gapAbove = gapBelow;
+    // A face is chosen for the gap that the last step's motion would leave the largest after a
+    // few more steps; which one is chosen only decides how soon the next scan comes.
+    constexpr btScalar LOOKAHEAD = 8;
+    const btVector3 closeBelow = step[0] * LOOKAHEAD, closeAbove = step[1] * LOOKAHEAD;
     for (size_t i = 0; i < triangles.size(); i++) {
       const Triangle& t = triangles[i];
-      const btVector3 below = t.lo - hi, above = lo - t.hi;
-      const btScalar g = btMax(btMax(below.x(), above.x()),
-                               btMax(btMax(below.y(), above.y()), btMax(below.z(), above.z())));
+      const btVector3 above = t.lo - hi, below = lo - t.hi;
+      const btScalar g = btMax(btMax(above.x(), below.x()),
+                               btMax(btMax(above.y(), below.y()), btMax(above.z(), below.z())));
       // One meets: the next step scans again whatever the others' gaps, so they need no look.
       if (!(g > 0)) {
-        gap = 0;
+        met = true;
         return i;
       }
-      if (g < gap) gap = g;
+      int face = -1;
+      btScalar best = -BT_LARGE_FLOAT;
+      for (int a = 0; a < 3; a++) {
+        if (below[a] > 0 && below[a] - closeBelow[a] > best) {
+          best = below[a] - closeBelow[a];
+          face = a;
+        }
+        if (above[a] > 0 && above[a] - closeAbove[a] > best) {
+          best = above[a] - closeAbove[a];
+          face = 3 + a;
+        }
+      }
+      btScalar& gap = face < 3 ? gapBelow[face] : gapAbove[face - 3];
+      const btScalar own = face < 3 ? below[face] : above[face - 3];
+      if (own < gap) gap = own;
     }
+    met = false;
     return triangles.size();
   }
 };
@@ -176,44 +265,57 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     result->setPersistentManifold(manifold);
     manifold->setBodies(convexWrap->getCollisionObject(), meshWrap->getCollisionObject());
 
-    const btTransform local =
-        meshWrap->getWorldTransform().inverse() * convexWrap->getWorldTransform();
+    // The convex in the mesh's frame, computed only when needed: the contacts are kept, a
+    // triangle may be met, or the mesh is not at the world's origin.
+    const btTransform& convexPose = convexWrap->getWorldTransform();
+    const btTransform& meshPose = meshWrap->getWorldTransform();
+    btTransform local;
+    bool localKnown = false;
+    const auto Local = [&]() -> const btTransform& {
+      if (!localKnown) {
+        local = meshPose.inverse() * convexPose;
+        localKnown = true;
+      }
+      return local;
+    };
     // A body that has not moved against the tree since its last full query keeps that query's
     // contacts, refreshed to the present poses: a resting car would otherwise run the kit's
     // distance query on every triangle under it every step.
     // A contact that the refresh dropped asks for a fresh query at once.
     if (queried && manifold->getNumContacts() == queriedContacts && queriedContacts > 0 &&
-        AtRest(convexWrap->getCollisionObject()) && Near(local, lastQuery)) {
+        AtRest(convexWrap->getCollisionObject()) && Near(Local(), lastQuery)) {
       result->refreshContactPoints();
       queriedContacts = manifold->getNumContacts();
       return;
     }
-    lastQuery = local;
     queried = true;
     // The triangles the query would meet come from the pair's cache. When none can meet the
     // convex's bounds, the query would hand the kit's callback nothing: its set-up is skipped.
+    // A mesh at the origin has the world's frame (its inverse pose only rounds signed zeros), so
+    // the convex's own pose serves for bounds that the slack below grows anyway.
     btVector3 lo, hi;
-    convex->getAabb(local, lo, hi);
+    ConvexBounds(convex, AtOrigin(meshPose) ? convexPose : Local(), lo, hi);
     const btScalar slack =
         triangleMargin + result->m_closestPointDistanceThreshold + BOUNDS_SLACK +
         BOUNDS_SLACK_PER_METRE *
-            (MaxAbs(convexWrap->getWorldTransform().getOrigin()) +
-             MaxAbs(meshWrap->getWorldTransform().getOrigin()) + (hi - lo).length());
+            (MaxAbs(convexPose.getOrigin()) + MaxAbs(meshPose.getOrigin()) + (hi - lo).length());
     lo -= btVector3(slack, slack, slack);
     hi += btVector3(slack, slack, slack);
+    cache.Track(lo, hi);
     const bool fresh = !cache.Holds(mesh, lo, hi);
     if (fresh) cache.Fill(mesh, lo, hi);
     const size_t count = cache.triangles.size();
     const size_t first = !fresh && cache.NoneMeet(lo, hi) ? count : cache.Scan(lo, hi);
     if (first == count) {
       result->refreshContactPoints();
-      queriedContacts = manifold->getNumContacts();
+      Queried(manifold, Local);
       return;
     }
-    triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
+    // The kit's callback is set up only for the first triangle that meets our bounds and that no
+    // plane separates: its own bounds lie inside ours, so a triangle failing either test is one it
+    // would not have been handed.
     SeparationFilter filter;
-    filter.inner = &triangles;
-    filter.centre = local.getOrigin();
+    filter.centre = Local().getOrigin();
     if (convex->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
       const btScalar r = static_cast<const btSphereShape*>(convex)->getRadius();
       filter.sphere = true;
@@ -225,15 +327,20 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     }
     filter.reach = triangleMargin + manifold->getContactBreakingThreshold() +
                    result->m_closestPointDistanceThreshold + REACH_SLACK;
-    const btVector3& queryMin = triangles.getAabbMin();
-    const btVector3& queryMax = triangles.getAabbMax();
+    bool setUp = false;
     for (size_t i = first; i < count; i++) {
       TriangleCache::Triangle& t = cache.triangles[i];
-      if (TestTriangleAgainstAabb2(t.vertex, queryMin, queryMax))
-        filter.processTriangle(t.vertex, t.partId, t.triangleIndex);
+      if (!TriangleCache::Meets(t, lo, hi) || filter.Separated(t.vertex, t.normal, t.length))
+        continue;
+      if (!setUp) {
+        triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
+        setUp = true;
+      }
+      if (TestTriangleAgainstAabb2(t.vertex, triangles.getAabbMin(), triangles.getAabbMax()))
+        triangles.processTriangle(t.vertex, t.partId, t.triangleIndex);
     }
     result->refreshContactPoints();
-    queriedContacts = manifold->getNumContacts();
+    Queried(manifold, Local);
     triangles.clearWrapperData();
   }
 
@@ -254,6 +361,35 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     return b && b->getLinearVelocity().length2() < REST_SPEED * REST_SPEED &&
            b->getAngularVelocity().length2() < REST_SPEED * REST_SPEED;
   }
+  // Keeps the count of contacts after a full query, and the pose it was made at while there are
+  // contacts to keep (with none, the kept pose is never looked at).
+  template <class LocalPose>
+  void Queried(const btPersistentManifold* manifold, const LocalPose& pose) {
+    queriedContacts = manifold->getNumContacts();
+    if (queriedContacts > 0) lastQuery = pose();
+  }
+  static bool AtOrigin(const btTransform& t) {
+    static const btTransform identity = btTransform::getIdentity();
+    return SameBits(t, identity);
+  }
+  // The bounds of a box or sphere at the pose, as the shapes' own bounds compute them, without a
+  // call into the kit.
+  static void ConvexBounds(const btCollisionShape* convex, const btTransform& pose, btVector3& lo,
+                           btVector3& hi) {
+    btVector3 extent;
+    if (convex->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+      const btScalar r = static_cast<const btSphereShape*>(convex)->getRadius();
+      extent.setValue(r, r, r);
+    } else {
+      const auto* box = static_cast<const btBoxShape*>(convex);
+      const btScalar m = box->btConvexInternalShape::getMargin();
+      const btVector3 half = box->getHalfExtentsWithoutMargin() + btVector3(m, m, m);
+      const btMatrix3x3 a = pose.getBasis().absolute();
+      extent = half.dot3(a[0], a[1], a[2]);
+    }
+    lo = pose.getOrigin() - extent;
+    hi = pose.getOrigin() + extent;
+  }
   static bool Near(const btTransform& a, const btTransform& b) {
     if ((a.getOrigin() - b.getOrigin()).length2() > REQUERY_DISTANCE * REQUERY_DISTANCE)
       return false;
@@ -271,6 +407,43 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
   bool queried = false;
   int queriedContacts = 0;
   btTransform lastQuery;
+};
+
+// The bounds of a tree in the world, as its shape computes them, kept while their inputs stay:
+// the tree's shape, its pose, its own bounds and margin (a tree rarely moves, and computing them
+// costs more than comparing). Compared bit for bit, so a kept value is the one computed anew.
+class TreeBounds {
+ public:
+  // The tree's bounds (lower, upper) for the shape at the pose.
+  const btVector3* Get(const btCollisionShape* shape, const btTransform& pose) {
+    if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+      shape->getAabb(pose, bounds[0], bounds[1]);
+      valid = false;
+      return bounds;
+    }
+    const auto* mesh = static_cast<const btTriangleMeshShape*>(shape);
+    const btScalar margin = mesh->getMargin();
+    if (!valid || mesh != kept || !SameBits(pose, keptPose) || !SameBits(margin, keptMargin) ||
+        !SameBits(mesh->getLocalAabbMin(), keptLocal[0]) ||
+        !SameBits(mesh->getLocalAabbMax(), keptLocal[1])) {
+      mesh->getAabb(pose, bounds[0], bounds[1]);
+      kept = mesh;
+      keptPose = pose;
+      keptMargin = margin;
+      keptLocal[0] = mesh->getLocalAabbMin();
+      keptLocal[1] = mesh->getLocalAabbMax();
+      valid = true;
+    }
+    return bounds;
+  }
+
+ private:
+  bool valid = false;
+  const btTriangleMeshShape* kept = nullptr;
+  btTransform keptPose;
+  btScalar keptMargin = 0;
+  btVector3 keptLocal[2];
+  btVector3 bounds[2];
 };
 
 // A body's compound against a tree, as the kit's compound algorithm does it for a compound
@@ -318,22 +491,34 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
     manifolds.resize(0);
 
     const btCollisionShape* otherShape = otherWrap->getCollisionShape();
-    btVector3 otherMin, otherMax;
-    otherShape->getAabb(otherWrap->getWorldTransform(), otherMin, otherMax);
+    const btVector3* otherBounds = treeBounds.Get(otherShape, otherWrap->getWorldTransform());
+    const btVector3& otherMin = otherBounds[0];
+    const btVector3& otherMax = otherBounds[1];
     const btScalar closest = result->m_closestPointDistanceThreshold;
     const btVector3 extend(closest, closest, closest);
     apart.resize(n);
     for (int i = 0; i < n; i++) {
       const btCollisionShape* childShape = compound->getChildShape(i);
       const btTransform& childTrans = compound->getChildTransform(i);
-      const btTransform childWorld = compoundWrap->getWorldTransform() * childTrans;
-      btVector3 childMin, childMax;
-      childShape->getAabb(childWorld, childMin, childMax);
-      apart[i] = !TestAabbAgainstAabb2(childMin, childMax, otherMin, otherMax);
+      btTransform childWorld;
+      Product(compoundWrap->getWorldTransform(), childTrans, childWorld);
+      // A box's or sphere's bounds are centred on its origin: with the origin inside the tree's
+      // bounds both bounds tests below pass, and the child's bounds need not be computed.
+      bool meets;
+      if (closest >= 0 && CentredBounds(childShape) &&
+          Inside(childWorld.getOrigin(), otherBounds)) {
+        apart[i] = false;
+        meets = true;
+      } else {
+        btVector3 childMin, childMax;
+        childShape->getAabb(childWorld, childMin, childMax);
+        apart[i] = !TestAabbAgainstAabb2(childMin, childMax, otherMin, otherMax);
+        meets = TestAabbAgainstAabb2(childMin - extend, childMax + extend, otherMin, otherMax);
+      }
       if (gCompoundChildShapePairCallback &&
           !gCompoundChildShapePairCallback(otherShape, childShape))
         continue;
-      if (!TestAabbAgainstAabb2(childMin - extend, childMax + extend, otherMin, otherMax)) continue;
+      if (!meets) continue;
       btTransform preTransform = childTrans;
       if (compoundWrap->m_preTransform) preTransform = preTransform * *compoundWrap->m_preTransform;
       const btCollisionObjectWrapper childWrap(compoundWrap, childShape,
@@ -417,6 +602,15 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
     m_dispatcher->freeCollisionAlgorithm(a);
   }
 
+  static bool CentredBounds(const btCollisionShape* s) {
+    return s->getShapeType() == BOX_SHAPE_PROXYTYPE || s->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+  }
+  static bool Inside(const btVector3& p, const btVector3* bounds) {
+    return bounds[0].x() <= p.x() && p.x() <= bounds[1].x() && bounds[0].y() <= p.y() &&
+           p.y() <= bounds[1].y() && bounds[0].z() <= p.z() && p.z() <= bounds[1].z();
+  }
+
+  TreeBounds treeBounds;
   btAlignedObjectArray<btCollisionAlgorithm*> children;
   btAlignedObjectArray<bool> apart;
   btManifoldArray manifolds;

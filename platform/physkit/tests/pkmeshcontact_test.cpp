@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/physkit/pkbody.h"
@@ -102,6 +103,51 @@ struct MeshContacts : ::testing::Test {
     kit.removeCollisionObject(&b);
     return out;
   }
+  // Moves the body along the path, a pose a step with the pair kept alive, and compares every
+  // step's contact points and manifold count with the kit's own world; the count of steps the kit
+  // found a contact in.
+  template <class Path>
+  int CompareAlongPath(PkBody* body, int steps, const Path& path) {
+    // Moving, so that no contact is kept for a body at rest.
+    const float v[3] = {1, 0, 0};
+    body->SetVelocity(v);
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld kit(&dispatcher, &broadphase, &config);
+    btCollisionObject a, b;
+    a.setCollisionShape(body->GetKitBody()->getCollisionShape());
+    b.setCollisionShape(treeBody->GetKitBody()->getCollisionShape());
+    b.setWorldTransform(treeBody->GetKitBody()->getWorldTransform());
+    kit.addCollisionObject(&a);
+    kit.addCollisionObject(&b);
+    int touching = 0;
+    for (int i = 0; i < steps; i++) {
+      float m[16];
+      path(i).getOpenGLMatrix(m);
+      body->SetMatrix(m);
+      a.setWorldTransform(body->GetKitBody()->getWorldTransform());
+      kit.performDiscreteCollisionDetection();
+      const std::vector<Point> expected = Points(&dispatcher);
+      const std::vector<Point> ours = WorldPoints();
+      touching += !expected.empty();
+      // Once the body leaves the scenery's bounds its pair holds no manifold on either side.
+      EXPECT_EQ(world->GetDynamicsWorld()->getDispatcher()->getNumManifolds(),
+                dispatcher.getNumManifolds())
+          << "step " << i;
+      EXPECT_EQ(ours.size(), expected.size()) << "step " << i;
+      if (::testing::Test::HasFailure()) break;
+      for (size_t k = 0; k < expected.size(); k++) {
+        EXPECT_EQ(ours[k].x, expected[k].x) << "step " << i;
+        EXPECT_EQ(ours[k].y, expected[k].y) << "step " << i;
+        EXPECT_EQ(ours[k].z, expected[k].z) << "step " << i;
+        EXPECT_EQ(ours[k].distance, expected[k].distance) << "step " << i;
+      }
+    }
+    kit.removeCollisionObject(&a);
+    kit.removeCollisionObject(&b);
+    return touching;
+  }
   std::vector<Point> WorldPoints() {
     world->Update(0);
     return Points(static_cast<btCollisionDispatcher*>(world->GetDynamicsWorld()->getDispatcher()));
@@ -150,63 +196,66 @@ TEST_F(MeshContacts, SmallBodiesGetTheKitsOwnContacts) {
   }
 }
 
+// A level tile and an upright one beside it: an unturned box's bounds lie as close to them as
+// the box itself, so a triangle whose bounds come near is one the box soon touches.
+PkCollision* LevelScenery() {
+  PkCollision* t = PkCollision::CreateTree();
+  t->BeginTree();
+  const float level[12] = {-2, 0, -2, -2, 0, 2, 2, 0, 2, 2, 0, -2};
+  const float upright[12] = {1.2f, -1, -2, 1.2f, -1, 2, 1.2f, 2, 2, 1.2f, 2, -2};
+  for (const float* q : {level, upright})
+    t->AddFace(4, q, 12, 0);
+  t->EndTree(false);
+  return t;
+}
+
 TEST_F(MeshContacts, AMovingBodyKeepsTheKitsContactsStepByStep) {
   // The pair lives on along the path, so contacts persist from step to step on both sides and
   // the pair's kept triangles serve many steps before the body leaves their box.
-  const PkCollision::Kind kinds[] = {PkCollision::KIND_BOX, PkCollision::KIND_SPHERE};
-  for (PkCollision::Kind kind : kinds) {
-    PkBody* body = AddBody(kind == PkCollision::KIND_BOX
-                               ? PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr)
-                               : PkCollision::CreateSphere(0.25f, 0.25f, 0.25f, nullptr));
-    // Moving, so that no contact is kept for a body at rest.
-    const float v[3] = {1, 0, 0};
-    body->SetVelocity(v);
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btCollisionWorld kit(&dispatcher, &broadphase, &config);
-    btCollisionObject a, b;
-    a.setCollisionShape(body->GetKitBody()->getCollisionShape());
-    b.setCollisionShape(treeBody->GetKitBody()->getCollisionShape());
-    b.setWorldTransform(treeBody->GetKitBody()->getWorldTransform());
-    kit.addCollisionObject(&a);
-    kit.addCollisionObject(&b);
-    int touching = 0;
-    for (int i = 0; i < 2000; i++) {
-      // Along x from the floor up the ramp, bobbing through the floor, swinging into the wall and
-      // turning, out past the
-      // scenery's end at x = 5 (where the pair drops its contacts) and back.
+  // The last box sits turned and shifted in its body, so that the body's pose and the shape's
+  // offset make the shape's pose between them.
+  float offset[16];
+  btTransform(btQuaternion(btVector3(1, 0.4f, -0.7f).normalized(), 0.6f),
+              btVector3(0.1f, -0.07f, 0.2f))
+      .getOpenGLMatrix(offset);
+  const std::pair<const char*, PkCollision* (*)(const float*)> shapes[] = {
+      {"box", [](const float*) { return PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr); }},
+      {"sphere",
+       [](const float*) { return PkCollision::CreateSphere(0.25f, 0.25f, 0.25f, nullptr); }},
+      {"offset box", [](const float* m) { return PkCollision::CreateBox(0.6f, 0.3f, 0.4f, m); }},
+  };
+  for (const auto& [kind, make] : shapes) {
+    PkBody* body = AddBody(make(offset));
+    // Along x from the floor up the ramp, bobbing through the floor, swinging into the wall and
+    // turning, out past the scenery's end at x = 5 (where the pair drops its contacts) and back.
+    const int touching = CompareAlongPath(body, 2000, [](int i) {
       const float s = float(i) * 0.004f;
       const btQuaternion q(btVector3(0.3f, 1, 0.2f).normalized(), 0.9f * s);
-      const btTransform t(
+      return btTransform(
           q, btVector3(-1 + std::fmin(s, 13 - s), 0.05f + 0.25f * std::sin(3 * s) + 0.3f * s,
                        -0.9f + 0.45f * std::sin(2 * s)));
-      float m[16];
-      t.getOpenGLMatrix(m);
-      body->SetMatrix(m);
-      a.setWorldTransform(body->GetKitBody()->getWorldTransform());
-      kit.performDiscreteCollisionDetection();
-      const std::vector<Point> expected = Points(&dispatcher);
-      const std::vector<Point> ours = WorldPoints();
-      touching += !expected.empty();
-      // Once the body leaves the scenery's bounds its pair holds no manifold on either side.
-      ASSERT_EQ(world->GetDynamicsWorld()->getDispatcher()->getNumManifolds(),
-                dispatcher.getNumManifolds())
-          << kind << " step " << i;
-      ASSERT_EQ(ours.size(), expected.size()) << kind << " step " << i;
-      for (size_t k = 0; k < expected.size(); k++) {
-        EXPECT_EQ(ours[k].x, expected[k].x) << kind << " step " << i;
-        EXPECT_EQ(ours[k].y, expected[k].y) << kind << " step " << i;
-        EXPECT_EQ(ours[k].z, expected[k].z) << kind << " step " << i;
-        EXPECT_EQ(ours[k].distance, expected[k].distance) << kind << " step " << i;
-      }
-    }
+    });
     EXPECT_GT(touching, 150) << kind;
     EXPECT_LT(touching, 1350) << kind;
-    kit.removeCollisionObject(&a);
-    kit.removeCollisionObject(&b);
     world->DestroyBody(body);
   }
+}
+
+TEST_F(MeshContacts, AnUnturnedBoxKeepsTheKitsContactsAsItClosesIn) {
+  world->DestroyBody(treeBody);
+  PkCollision* tree = LevelScenery();
+  treeBody = world->CreateBody(tree);
+  tree->Release();
+  PkBody* body = AddBody(PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr));
+  // Down onto the level tile a millimetre a step, into it and up again, twice, while drifting
+  // into the upright one: each comes into reach only after many steps of closing in.
+  const int touching = CompareAlongPath(body, 1000, [](int i) {
+    const float y = 0.13f + 0.25f * std::fabs(float(i % 500) / 250 - 1);
+    return btTransform(btQuaternion::getIdentity(), btVector3(-0.6f + 0.0015f * float(i), y, 0));
+  });
+  EXPECT_GT(touching, 50);
+  EXPECT_LT(touching, 950);
+  world->DestroyBody(body);
 }
 
 TEST_F(MeshContacts, ACarSizedBoxKeepsContactsWithinTwoCentimetres) {
