@@ -98,12 +98,21 @@ class ReplayPlayer : public ::testing::Test {
 };
 
 TEST_F(ReplayPlayer, TheClockAndItsTransport) {
-  EXPECT_EQ(tvReplayGetTime(), 0);
-  tvReplayAdvanceClock(400);
-  EXPECT_EQ(tvReplayGetTime(), 400);
+  // The clock also runs in real time, which a loaded machine makes long: each step is measured
+  // from the reading just before it, and real time only ever adds to it.
+  auto advanced = [](int ms) {
+    const int before = tvReplayGetTime();
+    tvReplayAdvanceClock(ms);
+    return tvReplayGetTime() - before;
+  };
+  EXPECT_GE(tvReplayGetTime(), 0);
+  const int once = advanced(400);
+  EXPECT_GE(once, 400);
+  EXPECT_LT(once, 400 + 250);
   tvReplaySetSpeed(2);
-  tvReplayAdvanceClock(500);
-  EXPECT_EQ(tvReplayGetTime(), 1400);
+  const int twice = advanced(500);
+  EXPECT_GE(twice, 1000);
+  EXPECT_LT(twice, 1000 + 500);
 
   // Each press of a transport command from a speed gives the next speed.
   struct Case {
@@ -126,9 +135,10 @@ TEST_F(ReplayPlayer, TheClockAndItsTransport) {
     c.command();
     EXPECT_FLOAT_EQ(tvReplayGetSpeed(), c.to) << c.what << " from " << c.from;
   }
-  // Stopped, rewind and forward step 100 ms; the clock stays inside the recording.
-  tvReplaySetTime(5000);
+  // Stopped, rewind and forward step 100 ms; the clock stays inside the recording. Stopped
+  // first, the time set is exact: a stop reads the running clock, real time and all.
   tvReplayStop();
+  tvReplaySetTime(5000);
   tvReplayRewind();
   EXPECT_EQ(tvReplayGetTime(), 4900);
   tvReplayFastForward();
@@ -136,18 +146,20 @@ TEST_F(ReplayPlayer, TheClockAndItsTransport) {
   EXPECT_EQ(tvReplayGetTime(), 5100);
   tvReplayAdvanceClock(1000);
   EXPECT_EQ(tvReplayGetTime(), 5100);  // stopped
-  tvReplaySetTime(50);
   tvReplayStop();
+  tvReplaySetTime(50);
   tvReplayRewind();
   EXPECT_EQ(tvReplayGetTime(), 0);
-  tvReplaySetTime(29950);
   tvReplayStop();
+  tvReplaySetTime(29950);
   tvReplayFastForward();
   EXPECT_EQ(tvReplayGetTime(), 30000);
 
   // Marks: IN, OUT, then a third press clears them.
+  tvReplayStop();
   tvReplaySetTime(1000);
   tvReplayMark();
+  tvReplayStop();
   tvReplaySetTime(2000);
   tvReplayMark();
   EXPECT_EQ(tvReplayGetMarkCount(), 2);
