@@ -8,7 +8,6 @@
 #include "zq/math/dvector3.h"
 
 typedef float RLanes __attribute__((vector_size(16)));
-typedef int RLaneIndex __attribute__((vector_size(16)));
 
 inline RLanes RLanesOf(const DVector3& v) {
   return RLanes{v.x, v.y, v.z, 0};
@@ -25,9 +24,9 @@ inline float RSum3(RLanes a) {
 }
 // a x b, each component as DVector3::Cross computes it.
 inline RLanes RCross(RLanes a, RLanes b) {
-  const RLanes ayzx = __builtin_shuffle(a, RLaneIndex{1, 2, 0, 3});
-  const RLanes azxy = __builtin_shuffle(a, RLaneIndex{2, 0, 1, 3});
-  const RLanes byzx = __builtin_shuffle(b, RLaneIndex{1, 2, 0, 3});
-  const RLanes bzxy = __builtin_shuffle(b, RLaneIndex{2, 0, 1, 3});
+  const RLanes ayzx = __builtin_shufflevector(a, a, 1, 2, 0, 3);
+  const RLanes azxy = __builtin_shufflevector(a, a, 2, 0, 1, 3);
+  const RLanes byzx = __builtin_shufflevector(b, b, 1, 2, 0, 3);
+  const RLanes bzxy = __builtin_shufflevector(b, b, 2, 0, 1, 3);
   return ayzx * bzxy - azxy * byzx;
 }
