@@ -1,5 +1,6 @@
 #include "sim/vehicle/rpacejka.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "naxo/core/qstring.h"
 #include "naxo/core/qsystem.h"
 #include "sim/vehicle/ptirfile.h"
+#include "zq/math/zqatanf.h"
 
 namespace {
 
@@ -55,11 +57,28 @@ float Sgn(float v) {
   return v < 0 ? -1.0f : 1.0f;
 }
 
-// The Magic Formula's argument atan(B x - E (B x - atan(B x))); without curvature (E = 0, the
-// usual case of the combined-slip weights) the inner arc tangent drops out.
+// The arc tangents come from zqatanf.h: the C library's atanf bits for every float, but inline,
+// and four lanes at a time where the formula has independent ones.
+
+// The argument B x - E (B x - atan(B x)) of the Magic Formula's outer arc tangent, from bx = B x;
+// without curvature (E = 0, the usual case of the combined-slip weights) it is B x as it stands
+// and the inner arc tangent drops out.
+float CurvedArgument(float bx, float e) {
+  return e == 0 ? bx : bx - e * (bx - zqAtanf(bx));
+}
+
+// The same in four lanes from the lanes' inner arc tangents: each lane computes exactly the
+// scalar form's operations, and a lane with E = 0 takes B x as it stands.
+ZQFloat4 CurvedArgument4(ZQFloat4 bx, ZQFloat4 e, ZQFloat4 inner) {
+  const ZQInt4 flat = e == 0.0f;
+  const ZQFloat4 curved = bx - e * (bx - inner);
+  return std::bit_cast<ZQFloat4>((flat & std::bit_cast<ZQInt4>(bx)) |
+                                 (~flat & std::bit_cast<ZQInt4>(curved)));
+}
+
+// The Magic Formula's argument atan(B x - E (B x - atan(B x))).
 float ShapeAngle(float b, float e, float x) {
-  const float bx = b * x;
-  return std::atan(e == 0 ? bx : bx - e * (bx - std::atan(bx)));
+  return zqAtanf(CurvedArgument(b * x, e));
 }
 
 // The Magic Formula shape D sin(C atan(B x - E (B x - atan(B x)))).
@@ -73,7 +92,7 @@ float CosAtan(float x) {
   return 1.0f / std::sqrt(1.0f + x * x);
 }
 float Sin2Atan(float x) {
-  return std::isfinite(x) ? 2.0f * x / (1.0f + x * x) : std::sin(2.0f * std::atan(x));
+  return std::isfinite(x) ? 2.0f * x / (1.0f + x * x) : std::sin(2.0f * zqAtanf(x));
 }
 
 void ReadKey(const QInfo* info, const char* prefix, const char* key, float* value) {
@@ -153,7 +172,7 @@ void RPacejka::CalcPacejka89() {
     const float c = a0;
     const float d = fz * (a1 * fz + a2);
     const bool a4Small = std::fabs(a4) < 0.00001f;
-    const float bcd = a4Small ? 0.0f : a3 * std::sin(2.0f * std::atan(fz / a4)) * (1 - a5 * absG);
+    const float bcd = a4Small ? 0.0f : a3 * std::sin(2.0f * zqAtanf(fz / a4)) * (1 - a5 * absG);
     const float e = a6 * fz + a7;
     const float sh = a8 * g + a9 * fz + a10;
     const float sv = a111 * fz2 * g + a112 * fz * g + a12 * fz + a13;
@@ -176,7 +195,10 @@ void RPacejka::CalcPacejka89() {
 }
 
 // One body for both sets; the set is a template argument so that each copy carries only its
-// own terms.
+// own terms. The shapes' arc tangents are taken four at a time in two rounds: first the inner
+// ones atan(B x) of the pure-slip forces and the aligning torque, with the aligning curvature's
+// arc tangent in the spare lane; then the outer ones, with the longitudinal weight's in the
+// spare lane. Each lane holds the very value the scalar form would pass to atanf.
 template <bool kV2006>
 void RPacejka::CalcMagicFormula() {
   constexpr bool v2006 = kV2006;
@@ -203,7 +225,6 @@ void RPacejka::CalcMagicFormula() {
   const float kxs = fz * (pkx1 + pkx2 * dfz) * std::exp(pkx3 * dfz) * lkx;
   const float cdx = cx * dx;
   const float bx = std::fabs(cdx) < 0.001f ? kxs / (cdx + (v2006 ? 0.1f : 0.001f)) : kxs / cdx;
-  const float fx0 = Shape(bx, cx, dx, ex, kx) + svx;
 
   // Lateral, pure slip.
   const float gy = v2006 ? gStar : gamma * lgay;
@@ -223,7 +244,6 @@ void RPacejka::CalcMagicFormula() {
             : fz * ((pvy1 + pvy2 * dfz) * lvy + (pvy3 + pvy4 * dfz) * gy) * lmuy;
   float ey = (pey1 + pey2 * dfz) * (1 - (pey3 + pey4 * gy) * Sgn(ay)) * ley;
   if (ey > 1) ey = 1;
-  const float fy0 = Shape(by, cy, dy, ey, ay) + svy;
   if (v2006) {
     if (ky < 0.01f) ky = 0.01f;
   } else if (std::fabs(ky) < 0.001f) {
@@ -243,9 +263,6 @@ void RPacejka::CalcMagicFormula() {
       v2006 ? fz * (qdz1 + qdz2 * dfz) * (1 + qdz3 * std::fabs(gz) + qdz4 * gz * gz) * (r0 / fz0s) *
                   lt * zeta[5]
             : fz * (qdz1 + qdz2 * dfz) * (1 + qdz3 * gz + qdz4 * gz * gz) * (r0 / fz0s) * lt;
-  float et = (qez1 + qez2 * dfz + qez3 * dfz * dfz) *
-             (1 + (qez4 + qez5 * gz) * (2 / kPi) * std::atan(bt * ct * at));
-  if (et > 1) et = 1;
   const float br =
       v2006 ? (qbz9 * lky / lmuy + qbz10 * by * cy) * zeta[6] : qbz9 * lky / lmuy + qbz10 * by * cy;
   const float ar = alpha + shy + svy / ky;
@@ -261,17 +278,7 @@ void RPacejka::CalcMagicFormula() {
   const float cxa = rcx1;
   const float exa = rex1 + rex2 * dfz;
   const float shxa = rhx1;
-  // Without a horizontal shift the reference cosine is cos(0), exactly 1, and dividing by it
-  // would change nothing.
   const float as = alpha + shxa;
-  float gxa = 0;
-  if (shxa == 0) {
-    gxa = std::cos(cxa * ShapeAngle(bxa, exa, as));
-  } else {
-    const float g0 = std::cos(cxa * ShapeAngle(bxa, exa, shxa));
-    if (std::fabs(g0) > 0.00001f) gxa = std::cos(cxa * ShapeAngle(bxa, exa, as)) / g0;
-  }
-  const float fx = gxa * fx0;
 
   // Lateral, combined slip.
   // Most tyres have no slip-induced lateral shift; its trigonometry is skipped then.
@@ -280,7 +287,7 @@ void RPacejka::CalcMagicFormula() {
   if (dvykScale != 0) {
     float dvyk = dvykScale * muyFactor * load * CosAtan(rvy4 * alpha);
     if (v2006) dvyk *= zeta[2];
-    svyk = dvyk * std::sin(rvy5 * std::atan(rvy6 * kappa)) * lvyka;
+    svyk = dvyk * std::sin(rvy5 * zqAtanf(rvy6 * kappa)) * lvyka;
   }
   const float byk = v2006 ? (rby1 + rby4 * gStar * gStar) * CosAtan(rby2 * (alpha - rby3)) * lyka
                           : rby1 * CosAtan(rby2 * (alpha - rby3)) * lyka;
@@ -288,19 +295,44 @@ void RPacejka::CalcMagicFormula() {
   const float eyk = rey1 + rey2 * dfz;
   const float shyk = rhy1 + rhy2 * dfz;
   const float ks = kappa + shyk;
-  const float gykShape = std::cos(cyk * ShapeAngle(byk, eyk, ks));
-  const float gyk = shyk == 0 ? gykShape : gykShape / std::cos(cyk * ShapeAngle(byk, eyk, shyk));
-  const float fy = fy0 * gyk + svyk;
 
-  // Aligning moment, combined slip.
+  // Aligning moment, combined slip: the equivalent slip angles.
   const float kr = kxs / ky;
   const float kk = kr * kr * kappa * kappa;
   const float ateq = Sgn(at) * std::sqrt(at * at + kk);
   const float areq = Sgn(ar) * std::sqrt(ar * ar + kk);
-  const float t = dt * std::cos(ct * ShapeAngle(bt, et, ateq)) * cosAlpha;
+
+  // The two rounds of arc tangents. Lanes: 0 the aligning curvature's, then the longitudinal
+  // weight's; 1 the longitudinal force's; 2 the lateral force's; 3 the aligning torque's.
+  const ZQFloat4 bxs = {bt * ct * at, bx * kx, by * ay, bt * ateq};
+  const ZQFloat4 inner = zqAtan4(bxs);
+  float et = (qez1 + qez2 * dfz + qez3 * dfz * dfz) *
+             (1 + (qez4 + qez5 * gz) * (2 / kPi) * inner[0]);
+  if (et > 1) et = 1;
+  ZQFloat4 outerArgs = CurvedArgument4(bxs, ZQFloat4{0, ex, ey, et}, inner);
+  outerArgs[0] = CurvedArgument(bxa * as, exa);
+  const ZQFloat4 angle = zqAtan4(outerArgs);
+
+  const float fx0 = dx * std::sin(cx * angle[1]) + svx;
+  const float fy0 = dy * std::sin(cy * angle[2]) + svy;
+  // Without a horizontal shift the reference cosine is cos(0), exactly 1, and dividing by it
+  // would change nothing.
+  float gxa = 0;
+  if (shxa == 0) {
+    gxa = std::cos(cxa * angle[0]);
+  } else {
+    const float g0 = std::cos(cxa * ShapeAngle(bxa, exa, shxa));
+    if (std::fabs(g0) > 0.00001f) gxa = std::cos(cxa * angle[0]) / g0;
+  }
+  const float fx = gxa * fx0;
+  const float gykShape = std::cos(cyk * ShapeAngle(byk, eyk, ks));
+  const float gyk = shyk == 0 ? gykShape : gykShape / std::cos(cyk * ShapeAngle(byk, eyk, shyk));
+  const float fy = fy0 * gyk + svyk;
+
+  const float t = dt * std::cos(ct * angle[3]) * cosAlpha;
   const float cr = v2006 ? zeta[7] : 1.0f;
   const float mzr =
-      dr * (cr == 1.0f ? CosAtan(br * areq) : std::cos(cr * std::atan(br * areq))) * cosAlpha;
+      dr * (cr == 1.0f ? CosAtan(br * areq) : std::cos(cr * zqAtanf(br * areq))) * cosAlpha;
   const float s = r0 * (ssz1 + ssz2 * fy / fz0s + (ssz3 + ssz4 * dfz) * gamma) * ls;
   const float mz = mzr - t * (fy - svyk) + s * fx;
 
