@@ -47,6 +47,13 @@ float Clamp(float v, float lo, float hi) {
   return v < lo ? lo : v > hi ? hi : v;
 }
 
+// std::fmin without the library call where neither is a NaN: the C library's fminf then returns
+// a < b ? a : b (minss), as this does; NaNs still go to the library, for its rules on them.
+float FMin(float a, float b) {
+  if (std::isunordered(a, b)) return std::fmin(a, b);
+  return a < b ? a : b;
+}
+
 }  // namespace
 
 RWheel::RWheel(RCar* owner) : car(owner), tyreFilter(std::make_unique<TustinWheelSpringDamper>()) {
@@ -387,7 +394,7 @@ void RWheel::CalcSlipRatio() {
       const float k =
           workingRadius * workingRadius * pacejka.GetLongitudinalStiffness() * perUnitSlip;
       float tau = dampingPredictLong;
-      if (k > 0) tau = std::fmin(tau, 0.5f * inertia * L / (kDt * k));
+      if (k > 0) tau = FMin(tau, 0.5f * inertia * L / (kDt * k));
       s += rate * tau;
     }
     slipRatio = -Clamp(s, -1.5f, 1.5f);
