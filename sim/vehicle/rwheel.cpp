@@ -1,5 +1,6 @@
 #include "sim/vehicle/rwheel.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -18,12 +19,14 @@
 #include "sim/vehicle/rspringtyre.h"
 #include "sim/vehicle/rsteeringwheel.h"
 #include "sim/vehicle/rsuspension.h"
+#include "zq/math/zqatanf.h"
 
 namespace {
 
-// Equal to the bit, so that a cached sine keeps the sign of a zero angle.
-bool SameAngle(float a, float b) {
-  return a == b && std::signbit(a) == std::signbit(b);
+// An angle's bits: a cached sine or cosine is that of the very same bits (the sign of a zero
+// angle included; a NaN's result is the same NaN again).
+uint32_t Bits(float a) {
+  return std::bit_cast<uint32_t>(a);
 }
 
 constexpr float kTwoPi = 6.28318530718f;
@@ -44,6 +47,13 @@ float Clamp(float v, float lo, float hi) {
   return v < lo ? lo : v > hi ? hi : v;
 }
 
+// std::fmin without the library call where neither is a NaN: the C library's fminf then returns
+// a < b ? a : b (minss), as this does; NaNs still go to the library, for its rules on them.
+float FMin(float a, float b) {
+  if (std::isunordered(a, b)) return std::fmin(a, b);
+  return a < b ? a : b;
+}
+
 }  // namespace
 
 RWheel::RWheel(RCar* owner) : car(owner), tyreFilter(std::make_unique<TustinWheelSpringDamper>()) {
@@ -59,6 +69,10 @@ RWheel::RWheel(RCar* owner) : car(owner), tyreFilter(std::make_unique<TustinWhee
   tyreFilter->ct = 0;
   tyreFilter->Compute();
   tyreFilter->Init(0, 0);
+  // The caches' starting angles, +0 (the members' defaults).
+  headingCos = std::cos(0.0f);
+  headingSin = std::sin(0.0f);
+  UpdateAxis();
 }
 
 RWheel::~RWheel() = default;
@@ -211,7 +225,9 @@ void RWheel::SetSteering(float a) {
   if ((f > 0 && a > 0) || (f < 0 && a < 0)) steerAngle = a * std::fabs(f);
 }
 
-void RWheel::PreStep() {
+// The step's parts are inlined into it (the same operations, without six calls and their
+// reloads of the car and its settings); the tyre forces stay one call, which spills fewer values.
+[[gnu::flatten]] void RWheel::PreStep() {
   tyreForce = tyreForceCar = totalForce = DVector3();
   roadTorque = brakeTorque = rollingTorque = brakeForce = 0;
   surfaceDrag = DVector3();
@@ -266,14 +282,7 @@ void RWheel::CalcOrientation() {
       staticCamber + (suspension->length - suspension->restLength) * suspension->camberChangePerM;
   if (IsSteering()) camber += suspension->camberChangeSteering * heading;
   if (IsLeft()) camber = -camber;
-  if (!axisValid || !SameAngle(heading, axisHeading) || !SameAngle(camber, axisCamber)) {
-    UpdateHeadingTrig();
-    axisCar = DVector3(headingCos * std::cos(camber), std::sin(camber), -headingSin);
-    axisCar.Normalize();
-    axisHeading = heading;
-    axisCamber = camber;
-    axisValid = true;
-  }
+  if (Bits(heading) != axisHeadingBits || Bits(camber) != axisCamberBits) UpdateAxis();
   spinAxis = car->GetBody()->BodyDirToWorld(axisCar);
   forwardAxis.Cross(spinAxis, surfaceHit.normal);
   forwardAxis.Normalize();
@@ -345,7 +354,7 @@ void RWheel::CalcSlipAngle() {
     tanSlipAngle = relaxedTanSlip;
     if (u < 1 && std::fabs(vx) < 1) tanSlipAngle += rate * dampingPredictLat;
     tanSlipAngle = Clamp(tanSlipAngle, -dbg.maxTanSA, dbg.maxTanSA);
-    slipAngle = std::atan(tanSlipAngle);
+    slipAngle = zqAtanf(tanSlipAngle);  // the library's atanf, bit for bit, inline
     if (dbg.frictionCircleMethod == 3 || dbg.frictionCircleMethod == 4)
       tanSlipAngle = std::tan(slipAngle);
   }
@@ -385,7 +394,7 @@ void RWheel::CalcSlipRatio() {
       const float k =
           workingRadius * workingRadius * pacejka.GetLongitudinalStiffness() * perUnitSlip;
       float tau = dampingPredictLong;
-      if (k > 0) tau = std::fmin(tau, 0.5f * inertia * L / (kDt * k));
+      if (k > 0) tau = FMin(tau, 0.5f * inertia * L / (kDt * k));
       s += rate * tau;
     }
     slipRatio = -Clamp(s, -1.5f, 1.5f);
@@ -410,7 +419,8 @@ void RWheel::CalcSlipVelocity() {
   frictionFactor = 1;
 }
 
-void RWheel::CalcTyreForces() {
+// Kept out of the step's body (see PreStep).
+[[gnu::noinline]] void RWheel::CalcTyreForces() {
   const RCarDebugSettings& dbg = car->GetDebugSettings();
   float fz = load;
   if (dbg.useSuspAsLoad) fz = IsInContact() ? suspension->wheelForce : 0.0f;
@@ -793,11 +803,18 @@ void RWheel::ConvertTireToCarCoords(const DVector3& in, DVector3* out) const {
 }
 
 void RWheel::UpdateHeadingTrig() const {
-  if (trigValid && SameAngle(heading, trigHeading)) return;
+  if (Bits(heading) == trigHeadingBits) return;
   headingCos = std::cos(heading);
   headingSin = std::sin(heading);
-  trigHeading = heading;
-  trigValid = true;
+  trigHeadingBits = Bits(heading);
+}
+
+void RWheel::UpdateAxis() {
+  UpdateHeadingTrig();
+  axisCar = DVector3(headingCos * std::cos(camber), std::sin(camber), -headingSin);
+  axisCar.Normalize();
+  axisHeadingBits = Bits(heading);
+  axisCamberBits = Bits(camber);
 }
 
 void RWheel::CarToTyre(const DVector3& in, DVector3* out) const {

@@ -5,6 +5,7 @@
 // suspension. A leaf of the drive line; owned by the car.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "sim/vehicle/rdrivelinecomp.h"
@@ -166,11 +167,12 @@ class RWheel : public RDriveLineComp {
   std::unique_ptr<TustinWheelSpringDamper> tyreFilter;
   float spin = 0;  // own copy of the spin; the base's rotV is what the drive line reads
   // The heading's cosine and sine and the spin axis in car coordinates, kept while the angles
-  // they were made from stay the same (a wheel that is not steered keeps them for good).
+  // they were made from keep their bits (a wheel that is not steered keeps them for good). They
+  // start as those of a straight, upright wheel (angles +0), so the caches are always valid.
   void UpdateHeadingTrig() const;
-  mutable bool trigValid = false;
-  mutable float trigHeading = 0, headingCos = 1, headingSin = 0;
-  bool axisValid = false;
-  float axisHeading = 0, axisCamber = 0;
+  void UpdateAxis();
+  mutable uint32_t trigHeadingBits = 0;
+  mutable float headingCos = 1, headingSin = 0;
+  uint32_t axisHeadingBits = 0, axisCamberBits = 0;
   DVector3 axisCar;
 };
