@@ -198,8 +198,14 @@ const float* PRigidBody::GetKitMatrix() {
 }
 
 void PRigidBody::Sync(float dt) {
+  // The kit body directly (the wrapper's calls cost as much as the copies): every car body
+  // syncs every step.
+  PkBody* kb = GetKitBody();
   float m[16];
-  kitBody->GetMatrix(m);
+  if (kb)
+    kb->GetMatrix(m);
+  else
+    kitBody->GetMatrix(m);
   if (!Finite(position)) {
     if (!g_nanReported) {
       qwarn("PRigidBody:Sync NaN in position - repairing (this error only reported once)");
@@ -223,10 +229,18 @@ void PRigidBody::Sync(float dt) {
   DMatrix4 full;
   std::memcpy(full.m, m, sizeof full.m);
   full.ToQuat(rotation);
-  kitBody->GetVelocity(velocity);
-  bodyVelocity = RotateBack(velocity);
   DVector3 w;
-  kitBody->GetRotVelocity(w);
+  if (kb) {
+    float v[3], o[3];
+    kb->GetVelocity(v);
+    kb->GetOmega(o);
+    velocity = DVector3(v[0], v[1], v[2]);
+    w = DVector3(o[0], o[1], o[2]);
+  } else {
+    kitBody->GetVelocity(velocity);
+    kitBody->GetRotVelocity(w);
+  }
+  bodyVelocity = RotateBack(velocity);
   const float n = w.SquaredLength();
   const float scale = n < 0.1f ? 10 * n : 1;
   // A zero step has no difference quotient; the last acceleration stays.

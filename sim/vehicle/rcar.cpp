@@ -777,25 +777,35 @@ void RCar::CalcDerivedState() {
   } else {
     acceleration = body->WorldDirToBody(body->force) / GetMass();
   }
-  loadFront = loadRear = slipFront = slipRear = loadLeft = loadRight = 0;
+  // The sums in locals: the compiler cannot tell the car's members from the wheels' and would
+  // store and reload every one of them each wheel.
+  float front = 0, rear = 0, left = 0, right = 0, slipF = 0, slipR = 0;
   float ride = 0, moment = 0;
+  const float cgY = cg.y;
   for (int i = 0; i < wheelCount; i++) {
     const RWheel* w = wheel[i].get();
     const RSuspension* s = suspension[i].get();
+    const float load = w->GetLoad();
     if (w->IsInContact()) moment += w->aligningTorque;
     if (s->position.z > 0) {
-      loadFront += w->GetLoad();
-      slipFront += std::fabs(w->slipAngle);
+      front += load;
+      slipF += std::fabs(w->slipAngle);
     } else {
-      loadRear += w->GetLoad();
-      slipRear += std::fabs(w->slipAngle);
+      rear += load;
+      slipR += std::fabs(w->slipAngle);
     }
     if (s->position.x > 0)
-      loadLeft += w->GetLoad();
+      left += load;
     else
-      loadRight += w->GetLoad();
-    ride += w->GetRadius() + s->length + w->GetPenetration() - s->position.y + cg.y;
+      right += load;
+    ride += w->GetRadius() + s->length + w->GetPenetration() - s->position.y + cgY;
   }
+  loadFront = front;
+  loadRear = rear;
+  loadLeft = left;
+  loadRight = right;
+  slipFront = slipF;
+  slipRear = slipR;
   rideHeight = wheelCount > 0 ? ride / static_cast<float>(wheelCount) : 0.0f;
   aligningMoment = moment;
   CalcRaceDistance();

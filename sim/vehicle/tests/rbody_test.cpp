@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "cartestutil.h"
 #include "physics/pnewtonworld.h"
 #include "sim/vehicle/rcar.h"
+#include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
 
@@ -215,6 +219,82 @@ TEST_F(RBodyCarTest, TyreForcesFollowTheGroundAndLooseSurfacesDrag) {
   EXPECT_NEAR(b->force.y, expected.y, 0.05f);
   EXPECT_NEAR(b->force.z, expected.z, 0.05f);
   EXPECT_LT(b->force.z, -1000);  // four wheels dragging at 2 m/s
+}
+
+std::array<uint32_t, 3> Bits(const DVector3& v) {
+  return {std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y), std::bit_cast<uint32_t>(v.z)};
+}
+
+// The step sums the body's forces four lanes at a time; each lane must do the very operations
+// of the rigid body's scalar accumulators, in their order, or a race drifts apart in the last
+// bits. Odd rotation matrices, magnitudes from 1e-2 to 1e4, and a round of negative zeros.
+TEST_F(RBodyCarTest, ForceSumIsTheScalarAccumulatorsToTheBit) {
+  host.SetMainIni("dbg_car\n{\n  max_force=20000\n}\n");
+  cartest::WriteCar("default", cartest::kDefaultCar);
+  std::string text = cartest::FourWheelCar();
+  const std::string engine = "engine\n{\n";
+  text.replace(text.find(engine), engine.size(), engine + "  torque_reaction=0.7\n");
+  cartest::WriteCar("c", text);
+  car = std::make_unique<RCar>("c", 0, &host);
+  ASSERT_TRUE(car->Load());
+  ASSERT_GT(car->GetEngine()->GetTorqueReaction(), 0);
+  RBody* b = car->GetBody();
+  uint32_t seed = 2024;
+  float scale = 1;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 2 * scale;
+  };
+  auto vec = [&] { return DVector3(next(), next(), next()); };
+  for (int round = 0; round < 60; round++) {
+    scale = std::pow(10.0f, static_cast<float>(round % 7 - 2));
+    const bool zeros = round == 0;  // every input a negative zero
+    auto pick = [&] { return zeros ? DVector3(-0.0f, -0.0f, -0.0f) : vec(); };
+    for (float& m : b->R.m)
+      m = zeros ? -0.0f : next() / scale;
+    b->centreOfMass = pick();
+    b->aeroForce = pick();
+    b->aeroCenter = pick();
+    b->gravityForce = pick();
+    car->GetEngine()->SetTorque(zeros ? -0.0f : next());
+    for (int i = 0; i < 4; i++) {
+      RWheel* w = car->GetWheel(i);
+      RSuspension* s = car->GetSuspension(i);
+      w->centre = pick();
+      w->penetration = zeros ? -0.0f : next();
+      w->forwardAxis = pick();
+      w->lateralAxis = pick();
+      w->tyreForce = pick();
+      w->sideReaction = pick();
+      w->surfaceDrag = pick();
+      s->wheelForce = zeros ? -0.0f : next();
+      s->pitchForce = zeros ? -0.0f : next();
+      s->rollForce = zeros ? -0.0f : next();
+    }
+    const DVector3 force0 = pick(), torque0 = pick();
+    b->force = force0;
+    b->torque = torque0;
+    b->ApplyForces();
+    const DVector3 force = b->force, torque = b->torque;
+
+    b->force = force0;
+    b->torque = torque0;
+    for (int i = 0; i < 4; i++) {
+      const RWheel* w = car->GetWheel(i);
+      const RSuspension* s = car->GetSuspension(i);
+      const DVector3 p(s->position.x, w->centre.y - w->GetRadius() - w->GetPenetration(),
+                       s->position.z);
+      const DVector3 bodyFrame =
+          w->surfaceDrag + DVector3(0, s->wheelForce + s->pitchForce + s->rollForce, 0);
+      b->AddForceAtBodyPos(w->GetGroundForce() + w->sideReaction + b->BodyDirToWorld(bodyFrame), p);
+    }
+    b->AddForce(b->gravityForce);
+    const REngine* e = car->GetEngine();
+    b->AddBodyTorque(DVector3(0, 0, e->GetTorque() * e->GetTorqueReaction()));
+    b->AddBodyForceAtBodyPos(b->aeroForce, b->aeroCenter);
+    EXPECT_EQ(Bits(force), Bits(b->force)) << "round " << round;
+    EXPECT_EQ(Bits(torque), Bits(b->torque)) << "round " << round;
+  }
 }
 
 TEST_F(RBodyCarTest, GravityBodySwitchTurnsEverythingOff) {
