@@ -52,7 +52,25 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
       return;
     }
   }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  if (g_world && g_world->GetKitSolve()) {
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    return;
+  }
+  // btCollisionDispatcher::defaultNearCallback in line: the pair's algorithm, found once and
+  // kept, processes the two bodies at their poses.
+  if (!dispatcher.needsCollision(o0, o1)) return;
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+  if (!pair.m_algorithm)
+    pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  if (!pair.m_algorithm) return;
+  btManifoldResult result(&w0, &w1);
+  if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+    pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+  } else {
+    const btScalar toi = pair.m_algorithm->calculateTimeOfImpact(o0, o1, info, &result);
+    if (info.m_timeOfImpact > toi) info.m_timeOfImpact = toi;
+  }
 }
 
 // The island of a joint, as the kit's world sorts joints by island.
@@ -263,24 +281,30 @@ struct CompoundBounds : btCompoundShape {
 };
 
 // btCompoundShape::getAabb with the same operations in the same order: the bounds box of the
-// children grown by the margin, turned and moved by the transform.
-void CompoundAabb(const btCompoundShape* s, const btTransform& t, btVector3& lo, btVector3& hi) {
-  const btVector3& localMin = s->*CompoundBounds::MIN;
-  const btVector3& localMax = s->*CompoundBounds::MAX;
-  btVector3 half = btScalar(0.5) * (localMax - localMin);
-  btVector3 centre = btScalar(0.5) * (localMax + localMin);
-  if (!s->getNumChildShapes()) {
-    half.setValue(0, 0, 0);
-    centre.setValue(0, 0, 0);
+// children grown by the margin, turned and moved by the transform. The box in the compound's
+// frame is taken once for the two transforms of a step.
+struct CompoundBox {
+  explicit CompoundBox(const btCompoundShape* s)
+      : half(btScalar(0.5) * (s->*CompoundBounds::MAX - s->*CompoundBounds::MIN)),
+        centre(btScalar(0.5) * (s->*CompoundBounds::MAX + s->*CompoundBounds::MIN)) {
+    if (!s->getNumChildShapes()) {
+      half.setValue(0, 0, 0);
+      centre.setValue(0, 0, 0);
+    }
+    const btScalar margin = s->btCompoundShape::getMargin();
+    half += btVector3(margin, margin, margin);
   }
-  const btScalar margin = s->btCompoundShape::getMargin();
-  half += btVector3(margin, margin, margin);
-  const btMatrix3x3 abs = t.getBasis().absolute();
-  const btVector3 c = t(centre);
-  const btVector3 extent = half.dot3(abs[0], abs[1], abs[2]);
-  lo = c - extent;
-  hi = c + extent;
-}
+
+  void Aabb(const btTransform& t, btVector3& lo, btVector3& hi) const {
+    const btMatrix3x3 abs = t.getBasis().absolute();
+    const btVector3 c = t(centre);
+    const btVector3 extent = half.dot3(abs[0], abs[1], abs[2]);
+    lo = c - extent;
+    hi = c + extent;
+  }
+
+  btVector3 half, centre;
+};
 
 // btRigidBody::setCenterOfMassTransform (with updateInertiaTensor) for a dynamic body: the
 // interpolation state and the pose become the new ones and the world inverse inertia follows the
@@ -414,9 +438,9 @@ struct PkWorld::Impl {
         updateSingleAabb(o);
         return;
       }
-      const auto* compound = static_cast<const btCompoundShape*>(shape);
+      const CompoundBox box(static_cast<const btCompoundShape*>(shape));
       btVector3 lo, hi;
-      CompoundAabb(compound, o->getWorldTransform(), lo, hi);
+      box.Aabb(o->getWorldTransform(), lo, hi);
       const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
                                 gContactBreakingThreshold);
       lo -= threshold;
@@ -425,7 +449,7 @@ struct PkWorld::Impl {
           o->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
           !o->isStaticOrKinematicObject()) {
         btVector3 lo2, hi2;
-        CompoundAabb(compound, o->getInterpolationWorldTransform(), lo2, hi2);
+        box.Aabb(o->getInterpolationWorldTransform(), lo2, hi2);
         lo2 -= threshold;
         hi2 += threshold;
         lo.setMin(lo2);
@@ -435,6 +459,29 @@ struct PkWorld::Impl {
         m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
       } else {
         updateSingleAabb(o);  // the kit takes the body out of the simulation and says so once
+      }
+    }
+    // The kit's gravity for every awake dynamic body, without a call per body.
+    void applyGravity() override {
+      if (kitSolve) {
+        btDiscreteDynamicsWorld::applyGravity();
+        return;
+      }
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        btRigidBody* rb = m_nonStaticRigidBodies[i];
+        if (rb->isActive() && !rb->isStaticOrKinematicObject())
+          rb->applyCentralForce(rb->getGravity());
+      }
+    }
+    // The kit hands every awake body to its motion state; ours have none.
+    void synchronizeMotionStates() override {
+      if (kitSolve || m_synchronizeAllMotionStates) {
+        btDiscreteDynamicsWorld::synchronizeMotionStates();
+        return;
+      }
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        btRigidBody* rb = m_nonStaticRigidBodies[i];
+        if (rb->isActive() && rb->getMotionState()) synchronizeSingleMotionState(rb);
       }
     }
     PkWorld* owner;
