@@ -5,6 +5,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <typeinfo>
 
 #include "platform/physkit/pkbody.h"
 #include "platform/physkit/pkcollision.h"
@@ -49,7 +52,25 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
       return;
     }
   }
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  if (g_world && g_world->GetKitSolve()) {
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    return;
+  }
+  // btCollisionDispatcher::defaultNearCallback in line: the pair's algorithm, found once and
+  // kept, processes the two bodies at their poses.
+  if (!dispatcher.needsCollision(o0, o1)) return;
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+  if (!pair.m_algorithm)
+    pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  if (!pair.m_algorithm) return;
+  btManifoldResult result(&w0, &w1);
+  if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+    pair.m_algorithm->processCollision(&w0, &w1, info, &result);
+  } else {
+    const btScalar toi = pair.m_algorithm->calculateTimeOfImpact(o0, o1, info, &result);
+    if (info.m_timeOfImpact > toi) info.m_timeOfImpact = toi;
+  }
 }
 
 // The island of a joint, as the kit's world sorts joints by island.
@@ -224,6 +245,81 @@ struct IslandSolver : btSimulationIslandManager::IslandCallback {
   int batched = 0;  // manifolds and joints of the batch as the kit counts them
 };
 
+// powf(base, e) of the damping factors in use, kept by the bits of their inputs: the kit takes
+// two powers per body and step, and the bodies share a few damping values and one step.
+class DampingPowers {
+ public:
+  btScalar Get(btScalar base, btScalar e) {
+    const uint64_t key = uint64_t(Bits(base)) << 32 | Bits(e);
+    for (int i = 0; i < filled; i++) {
+      if (keys[i] == key) return values[i];
+    }
+    const int i = filled < SIZE ? filled++ : int(next++ % SIZE);
+    keys[i] = key;
+    values[i] = btPow(base, e);
+    return values[i];
+  }
+
+ private:
+  static uint32_t Bits(btScalar f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  }
+  static constexpr int SIZE = 8;
+  uint64_t keys[SIZE] = {};
+  btScalar values[SIZE] = {};
+  int filled = 0;
+  unsigned next = 0;
+};
+
+// The compound's own bounds, which the kit keeps protected: a member pointer formed in a
+// derived class reads them from any compound.
+struct CompoundBounds : btCompoundShape {
+  static constexpr btVector3 btCompoundShape::*MIN = &CompoundBounds::m_localAabbMin;
+  static constexpr btVector3 btCompoundShape::*MAX = &CompoundBounds::m_localAabbMax;
+};
+
+// btCompoundShape::getAabb with the same operations in the same order: the bounds box of the
+// children grown by the margin, turned and moved by the transform. The box in the compound's
+// frame is taken once for the two transforms of a step.
+struct CompoundBox {
+  explicit CompoundBox(const btCompoundShape* s)
+      : half(btScalar(0.5) * (s->*CompoundBounds::MAX - s->*CompoundBounds::MIN)),
+        centre(btScalar(0.5) * (s->*CompoundBounds::MAX + s->*CompoundBounds::MIN)) {
+    if (!s->getNumChildShapes()) {
+      half.setValue(0, 0, 0);
+      centre.setValue(0, 0, 0);
+    }
+    const btScalar margin = s->btCompoundShape::getMargin();
+    half += btVector3(margin, margin, margin);
+  }
+
+  void Aabb(const btTransform& t, btVector3& lo, btVector3& hi) const {
+    const btMatrix3x3 abs = t.getBasis().absolute();
+    const btVector3 c = t(centre);
+    const btVector3 extent = half.dot3(abs[0], abs[1], abs[2]);
+    lo = c - extent;
+    hi = c + extent;
+  }
+
+  btVector3 half, centre;
+};
+
+// btRigidBody::setCenterOfMassTransform (with updateInertiaTensor) for a dynamic body: the
+// interpolation state and the pose become the new ones and the world inverse inertia follows the
+// basis. The kit writes the members without counting an update, so they are written through
+// their references here as well.
+void MoveTo(btRigidBody* rb, const btTransform& t) {
+  rb->getInterpolationWorldTransform() = t;
+  const_cast<btVector3&>(rb->getInterpolationLinearVelocity()) = rb->getLinearVelocity();
+  const_cast<btVector3&>(rb->getInterpolationAngularVelocity()) = rb->getAngularVelocity();
+  rb->getWorldTransform() = t;
+  const btMatrix3x3& basis = t.getBasis();
+  const_cast<btMatrix3x3&>(rb->getInvInertiaTensorWorld()) =
+      basis.scaled(rb->getInvInertiaDiagLocal()) * basis.transpose();
+}
+
 }  // namespace
 
 struct PkWorld::Impl {
@@ -257,6 +353,10 @@ struct PkWorld::Impl {
     // for continuous collision uses it. None of ours sets one: then all that is left of the
     // kit's work is resetting the hit fractions.
     void createPredictiveContacts(btScalar dt) override {
+      if (kitSolve) {
+        btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+        return;
+      }
       for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
         if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
           btDiscreteDynamicsWorld::createPredictiveContacts(dt);
@@ -267,9 +367,127 @@ struct PkWorld::Impl {
       for (int i = 0; i < m_nonStaticRigidBodies.size(); i++)
         m_nonStaticRigidBodies[i]->setHitFraction(1);
     }
+    // The kit's motion prediction before collision detection: damping, then the pose the
+    // velocities reach in dt, kept as the interpolation transform (the bounds cover it).
+    void predictUnconstraintMotion(btScalar dt) override {
+      if (kitSolve) {
+        btDiscreteDynamicsWorld::predictUnconstraintMotion(dt);
+        return;
+      }
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        btRigidBody* rb = m_nonStaticRigidBodies[i];
+        if (rb->isStaticOrKinematicObject()) continue;
+        Damp(rb, dt);
+        btTransformUtil::integrateTransform(rb->getWorldTransform(), rb->getLinearVelocity(),
+                                            rb->getAngularVelocity(), dt,
+                                            rb->getInterpolationWorldTransform());
+      }
+    }
+    // btRigidBody::applyDamping. A PkBody's kit body is made with the kit's construction
+    // defaults, where the additional damping is off (and it can only be set at construction), so
+    // only the two powers remain; any other body gets the kit's own damping.
+    void Damp(btRigidBody* rb, btScalar dt) {
+      const PkBody* b = BodyOf(rb);
+      if (!b || b->GetKitBody() != rb) {
+        rb->applyDamping(dt);
+        return;
+      }
+      const_cast<btVector3&>(rb->getLinearVelocity()) *=
+          powers.Get(btScalar(1) - rb->getLinearDamping(), dt);
+      const_cast<btVector3&>(rb->getAngularVelocity()) *=
+          powers.Get(btScalar(1) - rb->getAngularDamping(), dt);
+    }
+    // The kit's integration after the solve, body by body. A body with a motion threshold for
+    // continuous collision goes through the kit's own code (it may sweep), and so does the whole
+    // step when the kit's speculative restitution is on.
+    void integrateTransforms(btScalar dt) override {
+      if (kitSolve || m_applySpeculativeContactRestitution) {
+        btDiscreteDynamicsWorld::integrateTransforms(dt);
+        return;
+      }
+      const bool continuous = getDispatchInfo().m_useContinuous;
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        btRigidBody* rb = m_nonStaticRigidBodies[i];
+        if (continuous && rb->getCcdSquareMotionThreshold() != 0) {
+          integrateTransformsInternal(&rb, 1, dt);
+          continue;
+        }
+        rb->setHitFraction(1);
+        if (!rb->isActive() || rb->isStaticOrKinematicObject()) continue;
+        btTransform predicted;
+        btTransformUtil::integrateTransform(rb->getWorldTransform(), rb->getLinearVelocity(),
+                                            rb->getAngularVelocity(), dt, predicted);
+        MoveTo(rb, predicted);
+      }
+    }
+    // The kit's bounds update, with a compound's bounds computed in line (every PkBody's shape
+    // is one); other shapes and bounds too large to be right go to the kit's own code.
+    void updateAabbs() override {
+      if (kitSolve) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+      }
+      for (int i = 0; i < m_collisionObjects.size(); i++) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (m_forceUpdateAllAabbs || o->isActive()) UpdateAabb(o);
+      }
+    }
+    void UpdateAabb(btCollisionObject* o) {
+      const btCollisionShape* shape = o->getCollisionShape();
+      if (typeid(*shape) != typeid(btCompoundShape)) {
+        updateSingleAabb(o);
+        return;
+      }
+      const CompoundBox box(static_cast<const btCompoundShape*>(shape));
+      btVector3 lo, hi;
+      box.Aabb(o->getWorldTransform(), lo, hi);
+      const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                                gContactBreakingThreshold);
+      lo -= threshold;
+      hi += threshold;
+      if (getDispatchInfo().m_useContinuous &&
+          o->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+          !o->isStaticOrKinematicObject()) {
+        btVector3 lo2, hi2;
+        box.Aabb(o->getInterpolationWorldTransform(), lo2, hi2);
+        lo2 -= threshold;
+        hi2 += threshold;
+        lo.setMin(lo2);
+        hi.setMax(hi2);
+      }
+      if (o->isStaticObject() || (hi - lo).length2() < btScalar(1e12)) {
+        m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), lo, hi, m_dispatcher1);
+      } else {
+        updateSingleAabb(o);  // the kit takes the body out of the simulation and says so once
+      }
+    }
+    // The kit's gravity for every awake dynamic body, without a call per body.
+    void applyGravity() override {
+      if (kitSolve) {
+        btDiscreteDynamicsWorld::applyGravity();
+        return;
+      }
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        btRigidBody* rb = m_nonStaticRigidBodies[i];
+        if (rb->isActive() && !rb->isStaticOrKinematicObject())
+          rb->applyCentralForce(rb->getGravity());
+      }
+    }
+    // The kit hands every awake body to its motion state; ours have none.
+    void synchronizeMotionStates() override {
+      if (kitSolve || m_synchronizeAllMotionStates) {
+        btDiscreteDynamicsWorld::synchronizeMotionStates();
+        return;
+      }
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+        btRigidBody* rb = m_nonStaticRigidBodies[i];
+        if (rb->isActive() && rb->getMotionState()) synchronizeSingleMotionState(rb);
+      }
+    }
     PkWorld* owner;
     float stepDt = 0;
-    bool kitSolve = false;  // every island through the kit's own solve
+    DampingPowers powers;
+    bool kitSolve = false;  // the whole step through the kit's own code
     IslandSolver islands;
   };
 

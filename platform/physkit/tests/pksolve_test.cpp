@@ -1,6 +1,8 @@
-// Islands without contacts or joints skip the kit's solver; the world must step exactly as with
-// the kit's own solve: a busy world is run both ways and every body's matrix, velocity and
-// angular velocity are compared bit for bit at every step.
+// The world steps with our own copies of some of the kit's steps (the solve of islands without
+// contacts or joints, the motion prediction, the integration, the bounds update); it must step
+// exactly as with the kit's own code: a busy world is run both ways and every body's state (pose,
+// velocities, the interpolation state, the world inverse inertia, the broadphase bounds, the
+// update count) is compared bit for bit at every step.
 #include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
@@ -141,11 +143,21 @@ struct Scene {
         b->SetAngularDamping(none);
       }
     }
-    // Bodies falling from high up: free for a while, then on the floor.
+    // Bodies falling from high up: free for a while, then on the floor. The highest one sweeps
+    // for continuous collision for a while (see Step).
     for (int k = 0; k < 6; k++) {
       PkBody* b = Add(PkCollision::CreateBox(0.5f, 0.5f, 0.5f, nullptr), 1, boxInertia,
                       {true, 0.1f, float(k)});
       Place(b, -10 + 2 * float(k), 3 + 2 * float(k), -10, 0.5f * float(k), 0.3f);
+      if (k == 5) sweeper = b;
+    }
+    // Boxes thrown along the floor: they slide, tip and roll to a stop.
+    for (int k = 0; k < 4; k++) {
+      PkBody* b = Add(PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr), 1.5f, boxInertia,
+                      {true, 0, float(k)});
+      Place(b, -15 + 2 * float(k), 0.4f, 5, 0.4f * float(k), 0);
+      const float v[3] = {4 - float(k), 0, 1.5f * float(k) - 2};
+      b->SetVelocity(v);
     }
     // A pendulum on the world and a two-link chain with a cone limit.
     const float ball[3] = {0.05f, 0.05f, 0.05f};
@@ -171,19 +183,51 @@ struct Scene {
     away->SetVelocity(fast);
   }
 
+  // One step. The sweeper has a motion threshold for continuous collision in the middle third,
+  // where it is thrown at the floor: the kit's own code handles such a body (its shape, a
+  // compound, is not convex, so the kit sweeps nothing for it).
+  void Step() {
+    btRigidBody* rb = sweeper->GetKitBody();
+    rb->setCcdMotionThreshold(g_step >= STEPS / 3 && g_step < 2 * STEPS / 3 ? 0.001f : 0.0f);
+    rb->setCcdSweptSphereRadius(0.3f);
+    if (g_step == STEPS / 3) {
+      const float down[3] = {0, -60, 0};
+      sweeper->SetVelocity(down);
+    }
+    world->Update(DT);
+  }
+
   void Record(std::vector<uint32_t>& out) const {
     for (PkBody* b : bodies) {
-      float s[22];
+      const btRigidBody* rb = b->GetKitBody();
+      float s[STATE];
       b->GetMatrix(s);
       b->GetVelocity(s + 16);
       b->GetOmega(s + 19);
-      for (float f : s) {
+      const btTransform& t = rb->getInterpolationWorldTransform();
+      for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) {
+          s[22 + r * 3 + c] = t.getBasis()[r][c];
+          s[34 + r * 3 + c] = rb->getInvInertiaTensorWorld()[r][c];
+        }
+        s[31 + r] = t.getOrigin()[r];
+        s[43 + r] = rb->getInterpolationLinearVelocity()[r];
+        s[46 + r] = rb->getInterpolationAngularVelocity()[r];
+        s[49 + r] = rb->getBroadphaseHandle()->m_aabbMin[r];
+        s[52 + r] = rb->getBroadphaseHandle()->m_aabbMax[r];
+      }
+      s[55] = rb->getHitFraction();
+      for (int i = 0; i < STATE; i++) {
         uint32_t u;
-        std::memcpy(&u, &f, 4);
+        std::memcpy(&u, &s[i], 4);
         out.push_back(u);
       }
+      out.push_back(uint32_t(rb->getUpdateRevisionInternal()));
     }
   }
+
+  static constexpr int STATE = 56;  // floats per body; the update count follows
+  PkBody* sweeper = nullptr;
 };
 
 // How many bodies have contact points, and how many manifolds the dispatcher holds.
@@ -200,7 +244,9 @@ Census Count(PkWorld* w) {
   return c;
 }
 
-std::string Hex(uint32_t u) {
+// A recorded word as a hex float, or as the count it is.
+std::string Word(size_t index, uint32_t u) {
+  if (index == size_t(Scene::STATE)) return std::to_string(u);
   float f;
   std::memcpy(&f, &u, 4);
   std::ostringstream s;
@@ -208,10 +254,22 @@ std::string Hex(uint32_t u) {
   return s.str();
 }
 
-TEST(PkSolve, IslandsWithoutContactsStepExactlyAsTheKitsSolve) {
-  const char* names[22] = {"m0",  "m1",  "m2",  "m3",  "m4",  "m5",  "m6",  "m7",
-                           "m8",  "m9",  "m10", "m11", "x",   "y",   "z",   "m15",
-                           "vx",  "vy",  "vz",  "wx",  "wy",  "wz"};
+TEST(PkSolve, TheWorldStepsExactlyAsWithTheKitsOwnCode) {
+  // What each recorded word of a body is.
+  auto name = [](size_t i) -> std::string {
+    const char* pose[22] = {"m0", "m1", "m2",  "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10",
+                            "m11", "x", "y", "z", "m15", "vx", "vy", "vz", "wx", "wy", "wz"};
+    if (i < 22) return pose[i];
+    if (i < 31) return "interpolation basis " + std::to_string(i - 22);
+    if (i < 34) return "interpolation origin " + std::to_string(i - 31);
+    if (i < 43) return "world inverse inertia " + std::to_string(i - 34);
+    if (i < 46) return "interpolation velocity " + std::to_string(i - 43);
+    if (i < 49) return "interpolation omega " + std::to_string(i - 46);
+    if (i < 52) return "bounds min " + std::to_string(i - 49);
+    if (i < 55) return "bounds max " + std::to_string(i - 52);
+    return i == 55 ? "hit fraction" : "update count";
+  };
+  constexpr size_t WORDS = Scene::STATE + 1;
   std::vector<uint32_t> kit, ours;
   Census most, fewest{1 << 30, 0};
   int asleep = 0;
@@ -219,9 +277,9 @@ TEST(PkSolve, IslandsWithoutContactsStepExactlyAsTheKitsSolve) {
     Scene scene(pass == 0);
     ASSERT_EQ(scene.world->GetKitSolve(), pass == 0);
     std::vector<uint32_t>& trace = pass == 0 ? kit : ours;
-    trace.reserve(size_t(STEPS) * scene.bodies.size() * 22);
+    trace.reserve(size_t(STEPS) * scene.bodies.size() * WORDS);
     for (g_step = 0; g_step < STEPS; g_step++) {
-      scene.world->Update(DT);
+      scene.Step();
       scene.Record(trace);
       if (pass == 1) {
         const Census c = Count(scene.world.get());
@@ -245,8 +303,9 @@ TEST(PkSolve, IslandsWithoutContactsStepExactlyAsTheKitsSolve) {
   const size_t perStep = kit.size() / STEPS;
   for (size_t i = 0; i < kit.size(); i++) {
     if (kit[i] != ours[i]) {
-      FAIL() << "step " << i / perStep << ", body " << (i % perStep) / 22 << ", "
-             << names[i % 22] << ": kit " << Hex(kit[i]) << ", ours " << Hex(ours[i]);
+      FAIL() << "step " << i / perStep << ", body " << (i % perStep) / WORDS << ", "
+             << name(i % WORDS) << ": kit " << Word(i % WORDS, kit[i]) << ", ours "
+             << Word(i % WORDS, ours[i]);
     }
   }
 }
