@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <random>
 #include <tuple>
@@ -35,6 +37,29 @@ std::vector<Point> Points(btCollisionDispatcher* d) {
     }
   }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every manifold's points in the manifold's order, each as the bits of what a contact holds:
+// both bodies' points (local and world), the normal, the distance, the shapes' parts and its age.
+std::vector<std::vector<uint32_t>> ManifoldBits(btCollisionDispatcher* d) {
+  std::vector<std::vector<uint32_t>> out;
+  for (int i = 0; i < d->getNumManifolds(); i++) {
+    const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    for (int k = 0; k < m->getNumContacts(); k++) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      std::vector<uint32_t> bits = {uint32_t(i), uint32_t(k)};
+      for (const btVector3* v : {&p.m_localPointA, &p.m_localPointB, &p.m_positionWorldOnA,
+                                 &p.m_positionWorldOnB, &p.m_normalWorldOnB}) {
+        for (int c = 0; c < 3; c++)
+          bits.push_back(std::bit_cast<uint32_t>(v->m_floats[c]));
+      }
+      bits.push_back(std::bit_cast<uint32_t>(p.m_distance1));
+      for (int n : {p.m_partId0, p.m_partId1, p.m_index0, p.m_index1, p.m_lifeTime})
+        bits.push_back(uint32_t(n));
+      out.push_back(bits);
+    }
+  }
   return out;
 }
 
@@ -131,6 +156,12 @@ struct MeshContacts : ::testing::Test {
       const std::vector<Point> expected = Points(&dispatcher);
       const std::vector<Point> ours = WorldPoints();
       touching += !expected.empty();
+      // Beyond the points' places: the same contacts in the same order, bit for bit, of the
+      // same age.
+      EXPECT_EQ(ManifoldBits(static_cast<btCollisionDispatcher*>(
+                    world->GetDynamicsWorld()->getDispatcher())),
+                ManifoldBits(&dispatcher))
+          << "step " << i;
       // Once the body leaves the scenery's bounds its pair holds no manifold on either side.
       EXPECT_EQ(world->GetDynamicsWorld()->getDispatcher()->getNumManifolds(),
                 dispatcher.getNumManifolds())
