@@ -108,7 +108,9 @@ struct SeparationFilter {
     return len2 > SIMD_EPSILON ? btSqrt(len2) : 0;
   }
 
-  bool Separated(const btVector3* t, const btVector3& n, btScalar len) const {
+  // True when the triangle's plane keeps the convex beyond reach; gap is then how far the plane
+  // keeps it (reach not taken off).
+  bool PlaneApart(const btVector3* t, const btVector3& n, btScalar len, btScalar& gap) const {
     if (len > 0) {
       const btScalar side = std::fabs(n.dot(centre - t[0])) / len;
       const btScalar extent =
@@ -116,8 +118,13 @@ struct SeparationFilter {
                  : (half.x() * std::fabs(n.dot(axis[0])) + half.y() * std::fabs(n.dot(axis[1])) +
                     half.z() * std::fabs(n.dot(axis[2]))) /
                        len;
-      if (side - extent > reach) return true;
+      gap = side - extent;
+      if (gap > reach) return true;
     }
+    return false;
+  }
+  // True when one of the box's axes keeps the triangle beyond reach.
+  bool AxesApart(const btVector3* t) const {
     if (sphere) return false;
     for (int i = 0; i < 3; i++) {
       const btScalar p0 = axis[i].dot(t[0] - centre), p1 = axis[i].dot(t[1] - centre),
@@ -127,6 +134,45 @@ struct SeparationFilter {
         return true;
     }
     return false;
+  }
+};
+
+// A proof, kept from one step to the next, that every triangle a pair's cache may hand on (the
+// candidates of one scan) lies beyond reach of the convex by its plane: the least gap beyond
+// reach, and the convex's centre and axes in the mesh's frame when it was found. No point of the
+// convex moves farther than its centre's shift plus each half extent times its axis's shift, and
+// a plane's gap shrinks by no more, so while that sum and a slack far above rounding stay below
+// the least gap, every plane still keeps its triangle apart and none would be handed on.
+struct PlaneProof {
+  bool valid = false;
+  uint32_t scan = 0;
+  bool sphere = false;
+  btVector3 centre, axis[3], half;
+  btScalar reach = 0, least = 0;
+
+  bool Holds(uint32_t scanNumber, const SeparationFilter& f) const {
+    if (!valid || scan != scanNumber || sphere != f.sphere || !SameBits(half, f.half) ||
+        !SameBits(reach, f.reach))
+      return false;
+    btScalar shift = (f.centre - centre).length();
+    if (!sphere) {
+      for (int i = 0; i < 3; i++)
+        shift += half[i] * (f.axis[i] - axis[i]).length();
+    }
+    const btScalar slack = BOUNDS_SLACK + BOUNDS_SLACK_PER_METRE * (MaxAbs(f.centre) + half.x() +
+                                                                    half.y() + half.z());
+    return shift + slack < least;
+  }
+  void Note(uint32_t scanNumber, const SeparationFilter& f, btScalar leastGap) {
+    valid = true;
+    scan = scanNumber;
+    sphere = f.sphere;
+    centre = f.centre;
+    for (int i = 0; i < 3; i++)
+      axis[i] = f.axis[i];
+    half = f.half;
+    reach = f.reach;
+    least = leastGap;
   }
 };
 
@@ -155,6 +201,7 @@ struct TriangleCache : btTriangleCallback {
   btVector3 gapBelow, gapAbove;  // lower faces, upper faces
   std::vector<uint32_t> met;
   bool scanned = false;
+  uint32_t scans = 0;  // counts the scans, which tells one list of candidates from the next
   // The bounds of the last call, and how far their lower faces sank and their upper faces rose
   // in the last step: which face of a triangle will stay apart the longest.
   btVector3 lastMin, lastMax;
@@ -214,6 +261,7 @@ struct TriangleCache : btTriangleCallback {
     scanMin = lo;
     scanMax = hi;
     scanned = true;
+    scans++;
     met.clear();
     gapBelow.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     gapAbove = gapBelow;
@@ -305,7 +353,8 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     // A mesh at the origin has the world's frame (its inverse pose only rounds signed zeros), so
     // the convex's own pose serves for bounds that the slack below grows anyway.
     btVector3 lo, hi;
-    ConvexBounds(convex, AtOrigin(meshPose) ? convexPose : Local(), lo, hi);
+    const bool atOrigin = AtOrigin(meshPose);
+    ConvexBounds(convex, atOrigin ? convexPose : Local(), lo, hi);
     const btScalar slack =
         triangleMargin + result->m_closestPointDistanceThreshold + BOUNDS_SLACK +
         BOUNDS_SLACK_PER_METRE *
@@ -323,8 +372,10 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     // The kit's callback is set up only for the first triangle that meets our bounds and that no
     // plane separates: its own bounds lie inside ours, so a triangle failing either test is one it
     // would not have been handed.
+    // A mesh at the origin: the convex's own pose is the one in the mesh's frame, the same values.
+    const btTransform& inMesh = atOrigin ? convexPose : Local();
     SeparationFilter filter;
-    filter.centre = Local().getOrigin();
+    filter.centre = inMesh.getOrigin();
     if (convex->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
       const btScalar r = static_cast<const btSphereShape*>(convex)->getRadius();
       filter.sphere = true;
@@ -332,21 +383,40 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     } else {
       filter.half = static_cast<const btBoxShape*>(convex)->getHalfExtentsWithMargin();
       for (int i = 0; i < 3; i++)
-        filter.axis[i] = local.getBasis().getColumn(i);
+        filter.axis[i] = inMesh.getBasis().getColumn(i);
     }
     filter.reach = triangleMargin + manifold->getContactBreakingThreshold() +
                    result->m_closestPointDistanceThreshold + REACH_SLACK;
-    bool setUp = false;
+    if (proof.Holds(cache.scans, filter)) {
+      result->refreshContactPoints();
+      Queried(manifold, Local);
+      triangles.clearWrapperData();
+      return;
+    }
+    // Every candidate's plane is looked at, met or not, for the proof of the next steps.
+    bool setUp = false, provable = true;
+    btScalar least = BT_LARGE_FLOAT;
     for (const uint32_t i : candidates) {
       TriangleCache::Triangle& t = cache.triangles[i];
-      if (!TriangleCache::Meets(t, lo, hi) || filter.Separated(t.vertex, t.normal, t.length))
-        continue;
+      btScalar gap = 0;
+      const bool planeApart = filter.PlaneApart(t.vertex, t.normal, t.length, gap);
+      if (planeApart) {
+        least = btMin(least, gap - filter.reach);
+      } else {
+        provable = false;
+      }
+      if (!TriangleCache::Meets(t, lo, hi) || planeApart || filter.AxesApart(t.vertex)) continue;
       if (!setUp) {
         triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
         setUp = true;
       }
       if (TestTriangleAgainstAabb2(t.vertex, triangles.getAabbMin(), triangles.getAabbMax()))
         triangles.processTriangle(t.vertex, t.partId, t.triangleIndex);
+    }
+    if (provable) {
+      proof.Note(cache.scans, filter, least);
+    } else {
+      proof.valid = false;
     }
     result->refreshContactPoints();
     Queried(manifold, Local);
@@ -411,6 +481,7 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
 
   btConvexTriangleCallback triangles;
   TriangleCache cache;
+  PlaneProof proof;
   bool isSwapped;
   bool queried = false;
   int queriedContacts = 0;

@@ -289,6 +289,37 @@ TEST_F(MeshContacts, AnUnturnedBoxKeepsTheKitsContactsAsItClosesIn) {
   world->DestroyBody(body);
 }
 
+TEST_F(MeshContacts, ABodySinkingOntoTheSlopesKeepsTheKitsContacts) {
+  // Slowly down onto the sloped floor and the ramp, whose bounds the body's meet long before it
+  // touches them, turning all the while: the planes keep the triangles apart by less every step,
+  // until one reaches. The last box mostly tips over, so that its corners close in by turning.
+  struct Case {
+    const char* kind;
+    PkCollision* (*make)();
+    btVector3 axis;
+    float turn, sink, travel;  // per step: rad, m, m
+  };
+  const Case cases[] = {
+      {"box", [] { return PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr); },
+       btVector3(0.2f, 1, 0.5f), 0.0015f, 0.0009f, 0.0012f},
+      {"sphere", [] { return PkCollision::CreateSphere(0.25f, 0.25f, 0.25f, nullptr); },
+       btVector3(0.2f, 1, 0.5f), 0.0015f, 0.0009f, 0.0012f},
+      {"tipping box", [] { return PkCollision::CreateBox(0.9f, 0.2f, 0.5f, nullptr); },
+       btVector3(0, 0, 1), 0.004f, 0.0003f, 0},
+  };
+  for (const Case& c : cases) {
+    PkBody* body = AddBody(c.make());
+    const int touching = CompareAlongPath(body, 1200, [&c](int i) {
+      const float s = float(i % 600);
+      const btQuaternion q(c.axis.normalized(), 0.3f + c.turn * s);
+      return btTransform(q, btVector3(1.2f + c.travel * float(i), 0.62f - c.sink * s, 0.4f));
+    });
+    EXPECT_GT(touching, 100) << c.kind;
+    EXPECT_LT(touching, 1100) << c.kind;
+    world->DestroyBody(body);
+  }
+}
+
 TEST_F(MeshContacts, ACarSizedBoxKeepsContactsWithinTwoCentimetres) {
   // A car's body box; the scenery's floor lies 0.16 m lower at x = -4 than at 4.
   PkBody* body = AddBody(PkCollision::CreateBox(1.72f, 1.12f, 3.8f, nullptr));
