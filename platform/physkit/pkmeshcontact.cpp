@@ -8,6 +8,10 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,19 +45,18 @@ constexpr btScalar BOUNDS_SLACK_PER_METRE = 1e-5f;
 // True when the two hold the same bits (padding included, so it may only say no too often).
 template <class T>
 bool SameBits(const T& a, const T& b) {
+#if defined(__SSE2__)
   if constexpr (sizeof(T) % 16 == 0) {
-    using Bits = uint32_t __attribute__((vector_size(16)));
-    Bits differ = {0, 0, 0, 0};
-    for (size_t i = 0; i < sizeof(T); i += 16) {
-      Bits x, y;
-      std::memcpy(&x, reinterpret_cast<const char*>(&a) + i, sizeof(x));
-      std::memcpy(&y, reinterpret_cast<const char*>(&b) + i, sizeof(y));
-      differ |= x ^ y;
-    }
-    return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
-  } else {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+    const char* pa = reinterpret_cast<const char*>(&a);
+    const char* pb = reinterpret_cast<const char*>(&b);
+    __m128i differ = _mm_setzero_si128();
+    for (size_t i = 0; i < sizeof(T); i += 16)
+      differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i*)(pa + i)),
+                                                  _mm_loadu_si128((const __m128i*)(pb + i))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff;
   }
+#endif
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // The kit's product of two transforms (a * b), four lanes at a time: each lane does the kit's
@@ -105,7 +108,9 @@ struct SeparationFilter {
     return len2 > SIMD_EPSILON ? btSqrt(len2) : 0;
   }
 
-  bool Separated(const btVector3* t, const btVector3& n, btScalar len) const {
+  // True when the triangle's plane keeps the convex beyond reach; gap is then how far the plane
+  // keeps it (reach not taken off).
+  bool PlaneApart(const btVector3* t, const btVector3& n, btScalar len, btScalar& gap) const {
     if (len > 0) {
       const btScalar side = std::fabs(n.dot(centre - t[0])) / len;
       const btScalar extent =
@@ -113,8 +118,13 @@ struct SeparationFilter {
                  : (half.x() * std::fabs(n.dot(axis[0])) + half.y() * std::fabs(n.dot(axis[1])) +
                     half.z() * std::fabs(n.dot(axis[2]))) /
                        len;
-      if (side - extent > reach) return true;
+      gap = side - extent;
+      if (gap > reach) return true;
     }
+    return false;
+  }
+  // True when one of the box's axes keeps the triangle beyond reach.
+  bool AxesApart(const btVector3* t) const {
     if (sphere) return false;
     for (int i = 0; i < 3; i++) {
       const btScalar p0 = axis[i].dot(t[0] - centre), p1 = axis[i].dot(t[1] - centre),
@@ -124,6 +134,45 @@ struct SeparationFilter {
         return true;
     }
     return false;
+  }
+};
+
+// A proof, kept from one step to the next, that every triangle a pair's cache may hand on (the
+// candidates of one scan) lies beyond reach of the convex by its plane: the least gap beyond
+// reach, and the convex's centre and axes in the mesh's frame when it was found. No point of the
+// convex moves farther than its centre's shift plus each half extent times its axis's shift, and
+// a plane's gap shrinks by no more, so while that sum and a slack far above rounding stay below
+// the least gap, every plane still keeps its triangle apart and none would be handed on.
+struct PlaneProof {
+  bool valid = false;
+  uint32_t scan = 0;
+  bool sphere = false;
+  btVector3 centre, axis[3], half;
+  btScalar reach = 0, least = 0;
+
+  bool Holds(uint32_t scanNumber, const SeparationFilter& f) const {
+    if (!valid || scan != scanNumber || sphere != f.sphere || !SameBits(half, f.half) ||
+        !SameBits(reach, f.reach))
+      return false;
+    btScalar shift = (f.centre - centre).length();
+    if (!sphere) {
+      for (int i = 0; i < 3; i++)
+        shift += half[i] * (f.axis[i] - axis[i]).length();
+    }
+    const btScalar slack = BOUNDS_SLACK + BOUNDS_SLACK_PER_METRE * (MaxAbs(f.centre) + half.x() +
+                                                                    half.y() + half.z());
+    return shift + slack < least;
+  }
+  void Note(uint32_t scanNumber, const SeparationFilter& f, btScalar leastGap) {
+    valid = true;
+    scan = scanNumber;
+    sphere = f.sphere;
+    centre = f.centre;
+    for (int i = 0; i < 3; i++)
+      axis[i] = f.axis[i];
+    half = f.half;
+    reach = f.reach;
+    least = leastGap;
   }
 };
 
@@ -144,12 +193,15 @@ struct TriangleCache : btTriangleCallback {
   btVector3 boxMin, boxMax;
   const btConcaveShape* mesh = nullptr;
   btVector3 meshScaling;
-  // The bounds of the last scan, and per face of them the least gap to a kept triangle that a
-  // face alone separates from them (every triangle is counted at one face that separates it):
-  // while no face has moved towards its triangles by as much as its gap, none can meet.
+  // The bounds of the last scan, the kept triangles whose bounds met them (in kept order), and
+  // per face of them the least gap to another kept triangle that a face alone separates from them
+  // (each is counted at one face that separates it): while no face has moved towards its
+  // triangles by as much as its gap, only those that met can meet.
   btVector3 scanMin, scanMax;
   btVector3 gapBelow, gapAbove;  // lower faces, upper faces
-  bool met = true;
+  std::vector<uint32_t> met;
+  bool scanned = false;
+  uint32_t scans = 0;  // counts the scans, which tells one list of candidates from the next
   // The bounds of the last call, and how far their lower faces sank and their upper faces rose
   // in the last step: which face of a triangle will stay apart the longest.
   btVector3 lastMin, lastMax;
@@ -168,6 +220,7 @@ struct TriangleCache : btTriangleCallback {
     boxMin = lo - pad;
     boxMax = hi + pad;
     triangles.clear();
+    scanned = false;
     m->processAllTriangles(this, boxMin, boxMax);
   }
   void processTriangle(btVector3* t, int partId, int triangleIndex) override {
@@ -183,11 +236,15 @@ struct TriangleCache : btTriangleCallback {
     return t.lo.x() <= hi.x() && t.lo.y() <= hi.y() && t.lo.z() <= hi.z() && t.hi.x() >= lo.x() &&
            t.hi.y() >= lo.y() && t.hi.z() >= lo.z();
   }
-  // True when no kept triangle's bounds can meet lo..hi, without a scan.
-  bool NoneMeet(const btVector3& lo, const btVector3& hi) const {
+  // The kept triangles whose bounds may meet lo..hi, in kept order: those that met the last
+  // scan's bounds while every face of lo..hi keeps within its gap, else a fresh scan's.
+  const std::vector<uint32_t>& Candidates(const btVector3& lo, const btVector3& hi) {
     const btVector3 down = scanMin - lo, up = hi - scanMax;
-    return !met && down.x() < gapBelow.x() && down.y() < gapBelow.y() && down.z() < gapBelow.z() &&
-           up.x() < gapAbove.x() && up.y() < gapAbove.y() && up.z() < gapAbove.z();
+    if (!(scanned && down.x() < gapBelow.x() && down.y() < gapBelow.y() &&
+          down.z() < gapBelow.z() && up.x() < gapAbove.x() && up.y() < gapAbove.y() &&
+          up.z() < gapAbove.z()))
+      Scan(lo, hi);
+    return met;
   }
   // Notes the bounds of this call, for the next scan's choice of faces.
   void Track(const btVector3& lo, const btVector3& hi) {
@@ -199,10 +256,13 @@ struct TriangleCache : btTriangleCallback {
     lastMax = hi;
     moved = true;
   }
-  // The first kept triangle whose bounds meet lo..hi (the count when none does).
-  size_t Scan(const btVector3& lo, const btVector3& hi) {
+  // Notes the kept triangles whose bounds meet lo..hi and the others' gaps per face.
+  void Scan(const btVector3& lo, const btVector3& hi) {
     scanMin = lo;
     scanMax = hi;
+    scanned = true;
+    scans++;
+    met.clear();
     gapBelow.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     gapAbove = gapBelow;
     // A face is chosen for the gap that the last step's motion would leave the largest after a
@@ -214,10 +274,9 @@ struct TriangleCache : btTriangleCallback {
       const btVector3 above = t.lo - hi, below = lo - t.hi;
       const btScalar g = btMax(btMax(above.x(), below.x()),
                                btMax(btMax(above.y(), below.y()), btMax(above.z(), below.z())));
-      // One meets: the next step scans again whatever the others' gaps, so they need no look.
       if (!(g > 0)) {
-        met = true;
-        return i;
+        met.push_back(uint32_t(i));
+        continue;
       }
       int face = -1;
       btScalar best = -BT_LARGE_FLOAT;
@@ -235,10 +294,10 @@ struct TriangleCache : btTriangleCallback {
       const btScalar own = face < 3 ? below[face] : above[face - 3];
       if (own < gap) gap = own;
     }
-    met = false;
-    return triangles.size();
   }
 };
+
+const btTransform IDENTITY = btTransform::getIdentity();
 
 class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
  public:
@@ -294,7 +353,8 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     // A mesh at the origin has the world's frame (its inverse pose only rounds signed zeros), so
     // the convex's own pose serves for bounds that the slack below grows anyway.
     btVector3 lo, hi;
-    ConvexBounds(convex, AtOrigin(meshPose) ? convexPose : Local(), lo, hi);
+    const bool atOrigin = AtOrigin(meshPose);
+    ConvexBounds(convex, atOrigin ? convexPose : Local(), lo, hi);
     const btScalar slack =
         triangleMargin + result->m_closestPointDistanceThreshold + BOUNDS_SLACK +
         BOUNDS_SLACK_PER_METRE *
@@ -302,11 +362,9 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     lo -= btVector3(slack, slack, slack);
     hi += btVector3(slack, slack, slack);
     cache.Track(lo, hi);
-    const bool fresh = !cache.Holds(mesh, lo, hi);
-    if (fresh) cache.Fill(mesh, lo, hi);
-    const size_t count = cache.triangles.size();
-    const size_t first = !fresh && cache.NoneMeet(lo, hi) ? count : cache.Scan(lo, hi);
-    if (first == count) {
+    if (!cache.Holds(mesh, lo, hi)) cache.Fill(mesh, lo, hi);
+    const std::vector<uint32_t>& candidates = cache.Candidates(lo, hi);
+    if (candidates.empty()) {
       result->refreshContactPoints();
       Queried(manifold, Local);
       return;
@@ -314,8 +372,10 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     // The kit's callback is set up only for the first triangle that meets our bounds and that no
     // plane separates: its own bounds lie inside ours, so a triangle failing either test is one it
     // would not have been handed.
+    // A mesh at the origin: the convex's own pose is the one in the mesh's frame, the same values.
+    const btTransform& inMesh = atOrigin ? convexPose : Local();
     SeparationFilter filter;
-    filter.centre = Local().getOrigin();
+    filter.centre = inMesh.getOrigin();
     if (convex->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
       const btScalar r = static_cast<const btSphereShape*>(convex)->getRadius();
       filter.sphere = true;
@@ -323,21 +383,40 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     } else {
       filter.half = static_cast<const btBoxShape*>(convex)->getHalfExtentsWithMargin();
       for (int i = 0; i < 3; i++)
-        filter.axis[i] = local.getBasis().getColumn(i);
+        filter.axis[i] = inMesh.getBasis().getColumn(i);
     }
     filter.reach = triangleMargin + manifold->getContactBreakingThreshold() +
                    result->m_closestPointDistanceThreshold + REACH_SLACK;
-    bool setUp = false;
-    for (size_t i = first; i < count; i++) {
+    if (proof.Holds(cache.scans, filter)) {
+      result->refreshContactPoints();
+      Queried(manifold, Local);
+      triangles.clearWrapperData();
+      return;
+    }
+    // Every candidate's plane is looked at, met or not, for the proof of the next steps.
+    bool setUp = false, provable = true;
+    btScalar least = BT_LARGE_FLOAT;
+    for (const uint32_t i : candidates) {
       TriangleCache::Triangle& t = cache.triangles[i];
-      if (!TriangleCache::Meets(t, lo, hi) || filter.Separated(t.vertex, t.normal, t.length))
-        continue;
+      btScalar gap = 0;
+      const bool planeApart = filter.PlaneApart(t.vertex, t.normal, t.length, gap);
+      if (planeApart) {
+        least = btMin(least, gap - filter.reach);
+      } else {
+        provable = false;
+      }
+      if (!TriangleCache::Meets(t, lo, hi) || planeApart || filter.AxesApart(t.vertex)) continue;
       if (!setUp) {
         triangles.setTimeStepAndCounters(triangleMargin, info, convexWrap, meshWrap, result);
         setUp = true;
       }
       if (TestTriangleAgainstAabb2(t.vertex, triangles.getAabbMin(), triangles.getAabbMax()))
         triangles.processTriangle(t.vertex, t.partId, t.triangleIndex);
+    }
+    if (provable) {
+      proof.Note(cache.scans, filter, least);
+    } else {
+      proof.valid = false;
     }
     result->refreshContactPoints();
     Queried(manifold, Local);
@@ -353,6 +432,8 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
   void getAllContactManifolds(btManifoldArray& manifolds) override {
     if (triangles.m_manifoldPtr) manifolds.push_back(triangles.m_manifoldPtr);
   }
+  // The one manifold getAllContactManifolds gives (none when null).
+  btPersistentManifold* Manifold() const { return triangles.m_manifoldPtr; }
 
  private:
   // Only a body at rest keeps its contacts; a moving one, however slowly, queries afresh.
@@ -368,10 +449,7 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     queriedContacts = manifold->getNumContacts();
     if (queriedContacts > 0) lastQuery = pose();
   }
-  static bool AtOrigin(const btTransform& t) {
-    static const btTransform identity = btTransform::getIdentity();
-    return SameBits(t, identity);
-  }
+  static bool AtOrigin(const btTransform& t) { return SameBits(t, IDENTITY); }
   // The bounds of a box or sphere at the pose, as the shapes' own bounds compute them, without a
   // call into the kit.
   static void ConvexBounds(const btCollisionShape* convex, const btTransform& pose, btVector3& lo,
@@ -403,6 +481,7 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
 
   btConvexTriangleCallback triangles;
   TriangleCache cache;
+  PlaneProof proof;
   bool isSwapped;
   bool queried = false;
   int queriedContacts = 0;
@@ -479,6 +558,15 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
     if (n == 0) return;
     for (int i = 0; i < n; i++) {
       if (!children[i]) continue;
+      if (const MeshContactAlgorithm* mesh = ours[i]) {
+        btPersistentManifold* m = mesh->Manifold();
+        if (m && m->getNumContacts()) {
+          result->setPersistentManifold(m);
+          result->refreshContactPoints();
+          result->setPersistentManifold(nullptr);
+        }
+        continue;
+      }
       manifolds.resize(0);
       children[i]->getAllContactManifolds(manifolds);
       for (int m = 0; m < manifolds.size(); m++) {
@@ -519,11 +607,15 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
           !gCompoundChildShapePairCallback(otherShape, childShape))
         continue;
       if (!meets) continue;
-      btTransform preTransform = childTrans;
-      if (compoundWrap->m_preTransform) preTransform = preTransform * *compoundWrap->m_preTransform;
+      btTransform combined;
+      const btTransform* preTransform = &childTrans;
+      if (compoundWrap->m_preTransform) {
+        combined = childTrans * *compoundWrap->m_preTransform;
+        preTransform = &combined;
+      }
       const btCollisionObjectWrapper childWrap(compoundWrap, childShape,
                                                compoundWrap->getCollisionObject(), childWorld,
-                                               preTransform, -1, i);
+                                               *preTransform, -1, i);
       btCollisionAlgorithm* algorithm;
       const bool temporary = closest > 0;
       if (temporary) {
@@ -531,8 +623,8 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
                                                 BT_CLOSEST_POINT_ALGORITHMS);
       } else {
         if (!children[i])
-          children[i] = m_dispatcher->findAlgorithm(&childWrap, otherWrap, sharedManifold,
-                                                    BT_CONTACT_POINT_ALGORITHMS);
+          Keep(i, m_dispatcher->findAlgorithm(&childWrap, otherWrap, sharedManifold,
+                                              BT_CONTACT_POINT_ALGORITHMS));
         algorithm = children[i];
       }
       const bool first = result->getBody0Internal() == compoundWrap->getCollisionObject();
@@ -556,7 +648,7 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
     for (int i = 0; i < n; i++) {
       if (children[i] && apart[i]) {
         Free(children[i]);
-        children[i] = nullptr;
+        Keep(i, nullptr);
       }
     }
   }
@@ -583,12 +675,13 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
     const btCollisionObjectWrapper* otherWrap = isSwapped ? body0 : body1;
     const btCompoundShape* compound = CompoundOf(body0, body1);
     children.resize(compound->getNumChildShapes());
+    ours.resize(children.size());
     for (int i = 0; i < children.size(); i++) {
       const btCollisionObjectWrapper childWrap(compoundWrap, compound->getChildShape(i),
                                                compoundWrap->getCollisionObject(),
                                                compoundWrap->getWorldTransform(), -1, i);
-      children[i] = m_dispatcher->findAlgorithm(&childWrap, otherWrap, sharedManifold,
-                                                BT_CONTACT_POINT_ALGORITHMS);
+      Keep(i, m_dispatcher->findAlgorithm(&childWrap, otherWrap, sharedManifold,
+                                          BT_CONTACT_POINT_ALGORITHMS));
     }
   }
   void RemoveChildren() {
@@ -596,6 +689,12 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
       if (children[i]) Free(children[i]);
     }
     children.resize(0);
+    ours.resize(0);
+  }
+  // Sets child i's algorithm, noting whether it is ours (whose manifold is known without a call).
+  void Keep(int i, btCollisionAlgorithm* a) {
+    children[i] = a;
+    ours[i] = dynamic_cast<MeshContactAlgorithm*>(a);
   }
   void Free(btCollisionAlgorithm* a) {
     a->~btCollisionAlgorithm();
@@ -612,6 +711,7 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
 
   TreeBounds treeBounds;
   btAlignedObjectArray<btCollisionAlgorithm*> children;
+  btAlignedObjectArray<const MeshContactAlgorithm*> ours;  // children[i] when it is ours, else null
   btAlignedObjectArray<bool> apart;
   btManifoldArray manifolds;
   bool isSwapped;

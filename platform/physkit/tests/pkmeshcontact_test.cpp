@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <random>
 #include <tuple>
@@ -35,6 +37,29 @@ std::vector<Point> Points(btCollisionDispatcher* d) {
     }
   }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Every manifold's points in the manifold's order, each as the bits of what a contact holds:
+// both bodies' points (local and world), the normal, the distance, the shapes' parts and its age.
+std::vector<std::vector<uint32_t>> ManifoldBits(btCollisionDispatcher* d) {
+  std::vector<std::vector<uint32_t>> out;
+  for (int i = 0; i < d->getNumManifolds(); i++) {
+    const btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    for (int k = 0; k < m->getNumContacts(); k++) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      std::vector<uint32_t> bits = {uint32_t(i), uint32_t(k)};
+      for (const btVector3* v : {&p.m_localPointA, &p.m_localPointB, &p.m_positionWorldOnA,
+                                 &p.m_positionWorldOnB, &p.m_normalWorldOnB}) {
+        for (int c = 0; c < 3; c++)
+          bits.push_back(std::bit_cast<uint32_t>(v->m_floats[c]));
+      }
+      bits.push_back(std::bit_cast<uint32_t>(p.m_distance1));
+      for (int n : {p.m_partId0, p.m_partId1, p.m_index0, p.m_index1, p.m_lifeTime})
+        bits.push_back(uint32_t(n));
+      out.push_back(bits);
+    }
+  }
   return out;
 }
 
@@ -131,6 +156,12 @@ struct MeshContacts : ::testing::Test {
       const std::vector<Point> expected = Points(&dispatcher);
       const std::vector<Point> ours = WorldPoints();
       touching += !expected.empty();
+      // Beyond the points' places: the same contacts in the same order, bit for bit, of the
+      // same age.
+      EXPECT_EQ(ManifoldBits(static_cast<btCollisionDispatcher*>(
+                    world->GetDynamicsWorld()->getDispatcher())),
+                ManifoldBits(&dispatcher))
+          << "step " << i;
       // Once the body leaves the scenery's bounds its pair holds no manifold on either side.
       EXPECT_EQ(world->GetDynamicsWorld()->getDispatcher()->getNumManifolds(),
                 dispatcher.getNumManifolds())
@@ -256,6 +287,37 @@ TEST_F(MeshContacts, AnUnturnedBoxKeepsTheKitsContactsAsItClosesIn) {
   EXPECT_GT(touching, 50);
   EXPECT_LT(touching, 950);
   world->DestroyBody(body);
+}
+
+TEST_F(MeshContacts, ABodySinkingOntoTheSlopesKeepsTheKitsContacts) {
+  // Slowly down onto the sloped floor and the ramp, whose bounds the body's meet long before it
+  // touches them, turning all the while: the planes keep the triangles apart by less every step,
+  // until one reaches. The last box mostly tips over, so that its corners close in by turning.
+  struct Case {
+    const char* kind;
+    PkCollision* (*make)();
+    btVector3 axis;
+    float turn, sink, travel;  // per step: rad, m, m
+  };
+  const Case cases[] = {
+      {"box", [] { return PkCollision::CreateBox(0.6f, 0.3f, 0.4f, nullptr); },
+       btVector3(0.2f, 1, 0.5f), 0.0015f, 0.0009f, 0.0012f},
+      {"sphere", [] { return PkCollision::CreateSphere(0.25f, 0.25f, 0.25f, nullptr); },
+       btVector3(0.2f, 1, 0.5f), 0.0015f, 0.0009f, 0.0012f},
+      {"tipping box", [] { return PkCollision::CreateBox(0.9f, 0.2f, 0.5f, nullptr); },
+       btVector3(0, 0, 1), 0.004f, 0.0003f, 0},
+  };
+  for (const Case& c : cases) {
+    PkBody* body = AddBody(c.make());
+    const int touching = CompareAlongPath(body, 1200, [&c](int i) {
+      const float s = float(i % 600);
+      const btQuaternion q(c.axis.normalized(), 0.3f + c.turn * s);
+      return btTransform(q, btVector3(1.2f + c.travel * float(i), 0.62f - c.sink * s, 0.4f));
+    });
+    EXPECT_GT(touching, 100) << c.kind;
+    EXPECT_LT(touching, 1100) << c.kind;
+    world->DestroyBody(body);
+  }
 }
 
 TEST_F(MeshContacts, ACarSizedBoxKeepsContactsWithinTwoCentimetres) {
