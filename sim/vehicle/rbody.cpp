@@ -21,8 +21,11 @@ namespace {
 // The force sum of the step in four lanes (x, y, z and a lane of zeros). Each lane does the
 // scalar code's very operations in its order (no fused or reordered arithmetic), so the sums
 // are the same to the bit; only the scalar code's loads, spills and shuffles go.
+static_assert(sizeof(DVector3) == 3 * sizeof(float), "x, y, z packed, x first");
+
+// x and y through the intrinsics' own 8-byte type (which may alias floats), z beside.
 inline __m128 Load3(const DVector3& a) {
-  const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&a.x)));
+  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&a.x));
   return _mm_movelh_ps(xy, _mm_load_ss(&a.z));
 }
 
