@@ -37,6 +37,10 @@ constexpr btScalar REST_SPEED = 0.01f;
 // How far (m) the box whose triangles a pair keeps reaches beyond the bounds that asked for it: a
 // car at 30 m/s walks the tree again about every tenth step.
 constexpr btScalar TRIANGLE_CACHE_PAD = 0.25f;
+// The box also reaches ahead of a moving body by this many steps of its last motion (at most
+// TRIANGLE_CACHE_LEAD_MAX), so that a fast one walks the tree less often.
+constexpr btScalar TRIANGLE_CACHE_LEAD = 20;
+constexpr btScalar TRIANGLE_CACHE_LEAD_MAX = 1;
 // Added to our own bounds of the convex, so that they always hold the bounds that the kit's
 // triangle callback computes from the same poses (rounding of a coordinate of 10 km is 1 mm).
 constexpr btScalar BOUNDS_SLACK = 0.001f;
@@ -217,8 +221,15 @@ struct TriangleCache : btTriangleCallback {
     const btVector3 pad(TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD);
     mesh = m;
     meshScaling = m->getLocalScaling();
-    boxMin = lo - pad;
-    boxMax = hi + pad;
+    const btVector3 none(0, 0, 0), most(TRIANGLE_CACHE_LEAD_MAX, TRIANGLE_CACHE_LEAD_MAX,
+                                        TRIANGLE_CACHE_LEAD_MAX);
+    btVector3 below = step[0] * TRIANGLE_CACHE_LEAD, above = step[1] * TRIANGLE_CACHE_LEAD;
+    below.setMax(none);
+    below.setMin(most);
+    above.setMax(none);
+    above.setMin(most);
+    boxMin = lo - pad - below;
+    boxMax = hi + pad + above;
     triangles.clear();
     scanned = false;
     m->processAllTriangles(this, boxMin, boxMax);
