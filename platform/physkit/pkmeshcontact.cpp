@@ -39,8 +39,8 @@ constexpr btScalar REST_SPEED = 0.01f;
 constexpr btScalar TRIANGLE_CACHE_PAD = 0.25f;
 // The box also reaches ahead of a moving body by this many steps of its last motion (at most
 // TRIANGLE_CACHE_LEAD_MAX), so that a fast one walks the tree less often.
-constexpr btScalar TRIANGLE_CACHE_LEAD = 20;
-constexpr btScalar TRIANGLE_CACHE_LEAD_MAX = 1;
+constexpr btScalar TRIANGLE_CACHE_LEAD = 40;
+constexpr btScalar TRIANGLE_CACHE_LEAD_MAX = 2;
 // Added to our own bounds of the convex, so that they always hold the bounds that the kit's
 // triangle callback computes from the same poses (rounding of a coordinate of 10 km is 1 mm).
 constexpr btScalar BOUNDS_SLACK = 0.001f;
