@@ -221,15 +221,18 @@ struct TriangleCache : btTriangleCallback {
     const btVector3 pad(TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD);
     mesh = m;
     meshScaling = m->getLocalScaling();
-    const btVector3 none(0, 0, 0), most(TRIANGLE_CACHE_LEAD_MAX, TRIANGLE_CACHE_LEAD_MAX,
-                                        TRIANGLE_CACHE_LEAD_MAX);
-    btVector3 below = step[0] * TRIANGLE_CACHE_LEAD, above = step[1] * TRIANGLE_CACHE_LEAD;
-    below.setMax(none);
-    below.setMin(most);
-    above.setMax(none);
-    above.setMin(most);
-    boxMin = lo - pad - below;
-    boxMax = hi + pad + above;
+    // Never negative (a NaN motion, after a body's pose was mended, leads by nothing), so the box
+    // always holds lo..hi.
+    const auto lead = [](const btVector3& motion) {
+      btVector3 l(0, 0, 0);
+      for (int a = 0; a < 3; a++) {
+        const btScalar ahead = motion[a] * TRIANGLE_CACHE_LEAD;
+        l[a] = ahead > 0 ? btMin(ahead, TRIANGLE_CACHE_LEAD_MAX) : 0;
+      }
+      return l;
+    };
+    boxMin = lo - pad - lead(step[0]);
+    boxMax = hi + pad + lead(step[1]);
     triangles.clear();
     scanned = false;
     m->processAllTriangles(this, boxMin, boxMax);
@@ -289,14 +292,16 @@ struct TriangleCache : btTriangleCallback {
         met.push_back(uint32_t(i));
         continue;
       }
+      // g > 0, so some face separates; the first one that does is taken when the look ahead
+      // says nothing (a NaN or infinite motion).
       int face = -1;
       btScalar best = -BT_LARGE_FLOAT;
       for (int a = 0; a < 3; a++) {
-        if (below[a] > 0 && below[a] - closeBelow[a] > best) {
+        if (below[a] > 0 && (face < 0 || below[a] - closeBelow[a] > best)) {
           best = below[a] - closeBelow[a];
           face = a;
         }
-        if (above[a] > 0 && above[a] - closeAbove[a] > best) {
+        if (above[a] > 0 && (face < 0 || above[a] - closeAbove[a] > best)) {
           best = above[a] - closeAbove[a];
           face = 3 + a;
         }
