@@ -37,6 +37,10 @@ constexpr btScalar REST_SPEED = 0.01f;
 // How far (m) the box whose triangles a pair keeps reaches beyond the bounds that asked for it: a
 // car at 30 m/s walks the tree again about every tenth step.
 constexpr btScalar TRIANGLE_CACHE_PAD = 0.25f;
+// The box also reaches ahead of a moving body by this many steps of its last motion (at most
+// TRIANGLE_CACHE_LEAD_MAX), so that a fast one walks the tree less often.
+constexpr btScalar TRIANGLE_CACHE_LEAD = 40;
+constexpr btScalar TRIANGLE_CACHE_LEAD_MAX = 2;
 // Added to our own bounds of the convex, so that they always hold the bounds that the kit's
 // triangle callback computes from the same poses (rounding of a coordinate of 10 km is 1 mm).
 constexpr btScalar BOUNDS_SLACK = 0.001f;
@@ -217,8 +221,18 @@ struct TriangleCache : btTriangleCallback {
     const btVector3 pad(TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD);
     mesh = m;
     meshScaling = m->getLocalScaling();
-    boxMin = lo - pad;
-    boxMax = hi + pad;
+    // Never negative (a NaN motion, after a body's pose was mended, leads by nothing), so the box
+    // always holds lo..hi.
+    const auto lead = [](const btVector3& motion) {
+      btVector3 l(0, 0, 0);
+      for (int a = 0; a < 3; a++) {
+        const btScalar ahead = motion[a] * TRIANGLE_CACHE_LEAD;
+        l[a] = ahead > 0 ? btMin(ahead, TRIANGLE_CACHE_LEAD_MAX) : 0;
+      }
+      return l;
+    };
+    boxMin = lo - pad - lead(step[0]);
+    boxMax = hi + pad + lead(step[1]);
     triangles.clear();
     scanned = false;
     m->processAllTriangles(this, boxMin, boxMax);
@@ -278,14 +292,16 @@ struct TriangleCache : btTriangleCallback {
         met.push_back(uint32_t(i));
         continue;
       }
+      // g > 0, so some face separates; the first one that does is taken when the look ahead
+      // says nothing (a NaN or infinite motion).
       int face = -1;
       btScalar best = -BT_LARGE_FLOAT;
       for (int a = 0; a < 3; a++) {
-        if (below[a] > 0 && below[a] - closeBelow[a] > best) {
+        if (below[a] > 0 && (face < 0 || below[a] - closeBelow[a] > best)) {
           best = below[a] - closeBelow[a];
           face = a;
         }
-        if (above[a] > 0 && above[a] - closeAbove[a] > best) {
+        if (above[a] > 0 && (face < 0 || above[a] - closeAbove[a] > best)) {
           best = above[a] - closeAbove[a];
           face = 3 + a;
         }
