@@ -487,7 +487,7 @@ struct PkWorld::Impl {
     PkWorld* owner;
     float stepDt = 0;
     DampingPowers powers;
-    bool kitSolve = false;  // the whole step through the kit's own code
+    bool kitSolve = false;  // each of our steps through the kit's own code
     IslandSolver islands;
   };
 

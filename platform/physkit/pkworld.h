@@ -82,7 +82,7 @@ class PkWorld {
   // islands without a contact point or a joint (a body alone in the air, a car on its wheel
   // rays) skip the kit's solver, their velocities getting the solver's own update without it;
   // the motion prediction, the integration, the bounds update and the pair dispatch run in line,
-  // without the work our bodies never need. On, the whole step goes through the kit's own code
+  // without the work our bodies never need. On, each of these steps is the kit's own code again
   // (off by default; kept to compare the two).
   void SetKitSolve(bool on);
   bool GetKitSolve() const;
