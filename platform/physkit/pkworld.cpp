@@ -59,8 +59,10 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   // btCollisionDispatcher::defaultNearCallback in line: the pair's algorithm, found once and
   // kept, processes the two bodies at their poses.
   if (!dispatcher.needsCollision(o0, o1)) return;
-  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
-  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                              -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                              -1);
   if (!pair.m_algorithm)
     pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
   if (!pair.m_algorithm) return;
