@@ -59,8 +59,10 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
   // btCollisionDispatcher::defaultNearCallback in line: the pair's algorithm, found once and
   // kept, processes the two bodies at their poses.
   if (!dispatcher.needsCollision(o0, o1)) return;
-  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1, -1);
-  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1, -1);
+  btCollisionObjectWrapper w0(nullptr, o0->getCollisionShape(), o0, o0->getWorldTransform(), -1,
+                              -1);
+  btCollisionObjectWrapper w1(nullptr, o1->getCollisionShape(), o1, o1->getWorldTransform(), -1,
+                              -1);
   if (!pair.m_algorithm)
     pair.m_algorithm = dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
   if (!pair.m_algorithm) return;
@@ -345,7 +347,7 @@ struct PkWorld::Impl {
       islands.Setup(&info, m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr,
                     m_sortedConstraints.size(), getDebugDrawer());
       m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
-      m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands);
+      BuildAndProcessIslands();
       islands.Flush();
       m_constraintSolver->allSolved(info, getDebugDrawer());
     }
@@ -484,11 +486,104 @@ struct PkWorld::Impl {
         if (rb->isActive() && rb->getMotionState()) synchronizeSingleMotionState(rb);
       }
     }
+    // btSimulationIslandManager::buildAndProcessIslands with the island processing in our code:
+    // the kit builds the islands (sleeping states, union-find order); the manifolds it keeps are
+    // gathered again with its filter, sorted by island as it sorts them and handed out island by
+    // island in its order. The filter has side effects only through kinematic bodies (they wake
+    // the other body), so with one in the world, with islands not split or with the kit's
+    // deterministic pair order, the kit does it all.
+    void BuildAndProcessIslands() {
+      btSimulationIslandManager* manager = m_islandManager;
+      btDispatcher* dispatcher = getDispatcher();
+      bool own = manager->getSplitIslands() && !getDispatchInfo().m_deterministicOverlappingPairs;
+      for (int i = 0; own && i < m_collisionObjects.size(); i++)
+        own = !m_collisionObjects[i]->isKinematicObject();
+      if (!own) {
+        manager->buildAndProcessIslands(dispatcher, this, &islands);
+        return;
+      }
+      manager->buildIslands(dispatcher, this);
+      islandManifolds.resize(0);
+      for (int i = 0; i < dispatcher->getNumManifolds(); i++) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        if (((o0 && o0->getActivationState() != ISLAND_SLEEPING) ||
+             (o1 && o1->getActivationState() != ISLAND_SLEEPING)) &&
+            dispatcher->needsResponse(o0, o1))
+          islandManifolds.push_back(m);
+      }
+      const btUnionFind& uf = manager->getUnionFind();
+      const int elements = uf.getNumElements();
+      const bool single = OneManifoldPerIsland(uf);
+      if (!single) islandManifolds.quickSort(IslandOrder());
+      const int manifolds = islandManifolds.size();
+      int firstManifold = 0;
+      for (int first = 0, end = 0; first < elements; first = end) {
+        const int islandId = uf.getElement(first).m_id;
+        bool sleeping = true;
+        for (end = first; end < elements && uf.getElement(end).m_id == islandId; end++) {
+          btCollisionObject* o = m_collisionObjects[uf.getElement(end).m_sz];
+          islandBodies.push_back(o);
+          if (o->isActive()) sleeping = false;
+        }
+        int count = 0;
+        btPersistentManifold** start = nullptr;
+        if (single) {
+          if (islandSlot[size_t(islandId)]) {
+            start = &islandSlot[size_t(islandId)];
+            count = 1;
+          }
+        } else if (firstManifold < manifolds &&
+                   IslandOf(islandManifolds[firstManifold]) == islandId) {
+          start = &islandManifolds[firstManifold];
+          int last = firstManifold + 1;
+          while (last < manifolds && IslandOf(islandManifolds[last]) == islandId) last++;
+          count = last - firstManifold;
+        }
+        if (!sleeping)
+          islands.processIsland(&islandBodies[0], islandBodies.size(), start, count, islandId);
+        firstManifold += count;
+        islandBodies.resize(0);
+      }
+    }
+    static int IslandOf(const btPersistentManifold* m) {
+      const int tag = m->getBody0()->getIslandTag();
+      return tag >= 0 ? tag : m->getBody1()->getIslandTag();
+    }
+    struct IslandOrder {
+      bool operator()(const btPersistentManifold* l, const btPersistentManifold* r) const {
+        return IslandOf(l) < IslandOf(r);
+      }
+    };
+    // The kit sorts the manifolds by island with its quickSort, which may put those of one
+    // island in any order, and hands each island the manifolds at the front of the sorted rest.
+    // When every manifold belongs to an island of its own (a car and the track each), the sorted
+    // order is the one order of the islands, so each island's manifold is found by its id; any
+    // other case takes the kit's quickSort of the list as the kit has it.
+    bool OneManifoldPerIsland(const btUnionFind& uf) {
+      const int elements = uf.getNumElements();
+      islandSlot.assign(size_t(elements), nullptr);
+      isIsland.assign(size_t(elements), 0);
+      for (int e = 0; e < elements; e++)
+        isIsland[size_t(uf.getElement(e).m_id)] = 1;
+      for (int i = 0; i < islandManifolds.size(); i++) {
+        const int id = IslandOf(islandManifolds[i]);
+        if (id < 0 || id >= elements || !isIsland[size_t(id)] || islandSlot[size_t(id)])
+          return false;
+        islandSlot[size_t(id)] = islandManifolds[i];
+      }
+      return true;
+    }
     PkWorld* owner;
     float stepDt = 0;
     DampingPowers powers;
-    bool kitSolve = false;  // the whole step through the kit's own code
+    bool kitSolve = false;  // each of our steps through the kit's own code
     IslandSolver islands;
+    btAlignedObjectArray<btPersistentManifold*> islandManifolds;
+    std::vector<btPersistentManifold*> islandSlot;  // by island id, when one manifold each
+    std::vector<char> isIsland;                     // by union-find index
+    btAlignedObjectArray<btCollisionObject*> islandBodies;
   };
 
   btDefaultCollisionConfiguration config;

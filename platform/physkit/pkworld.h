@@ -81,9 +81,9 @@ class PkWorld {
   // The world steps with our own copies of some of the kit's steps, bit for bit the same:
   // islands without a contact point or a joint (a body alone in the air, a car on its wheel
   // rays) skip the kit's solver, their velocities getting the solver's own update without it;
-  // the motion prediction, the integration, the bounds update and the pair dispatch run in line,
-  // without the work our bodies never need. On, the whole step goes through the kit's own code
-  // (off by default; kept to compare the two).
+  // the motion prediction, the integration, the bounds update, the pair dispatch and the
+  // handing out of the islands run in line, without the work our bodies never need. On, each
+  // of these steps is the kit's own code again (off by default; kept to compare the two).
   void SetKitSolve(bool on);
   bool GetKitSolve() const;
 

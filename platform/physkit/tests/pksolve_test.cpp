@@ -89,12 +89,24 @@ struct Scene {
     return b;
   }
 
-  explicit Scene(bool kitSolve) : world(PkWorld::Create()) {
+  // The busy scene, or (apart) boxes each alone on the floor, some of them thrown up again and
+  // again, so that every island has at most one manifold and the manifolds come and go.
+  Scene(bool kitSolve, bool apart) : world(PkWorld::Create()) {
     world->SetKitSolve(kitSolve);
     PkCollision* floor = BumpyFloor();
     world->CreateBody(floor);
     floor->Release();
     const float boxInertia[3] = {0.3f, 0.5f, 0.4f};
+    if (apart) {
+      for (int i = 0; i < 30; i++) {
+        PkBody* b = Add(PkCollision::CreateBox(0.5f, 0.4f, 0.45f, nullptr), 1, boxInertia,
+                        {true, i % 4 == 0 ? 0.2f : 0.0f, float(i)});
+        Place(b, float(i % 6) * 3 - 8, 0.3f + 0.1f * float(i % 7), float(i / 6) * 3 - 8,
+              0.3f * float(i), 0.05f * float(i % 3));
+        if (i % 3 == 1) throwers.push_back(b);
+      }
+      return;
+    }
     // A 12 x 12 grid on the floor, neighbours close enough to touch once they tip, dropped from
     // different heights so that they land one after another; some start spinning.
     for (int i = 0; i < 144; i++) {
@@ -187,6 +199,17 @@ struct Scene {
   // where it is thrown at the floor: the kit's own code handles such a body (its shape, a
   // compound, is not convex, so the kit sweeps nothing for it).
   void Step() {
+    // A thrower leaves the floor's bounds for a while every 0.4 s, one after another.
+    for (size_t k = 0; k < throwers.size(); k++) {
+      if (g_step % 400 == int(k) * 37 % 400) {
+        const float up[3] = {0.3f, 4 + 0.2f * float(k), 0};
+        throwers[k]->SetVelocity(up);
+      }
+    }
+    if (!sweeper) {
+      world->Update(DT);
+      return;
+    }
     btRigidBody* rb = sweeper->GetKitBody();
     rb->setCcdMotionThreshold(g_step >= STEPS / 3 && g_step < 2 * STEPS / 3 ? 0.001f : 0.0f);
     rb->setCcdSweptSphereRadius(0.3f);
@@ -228,6 +251,7 @@ struct Scene {
 
   static constexpr int STATE = 56;  // floats per body; the update count follows
   PkBody* sweeper = nullptr;
+  std::vector<PkBody*> throwers;
 };
 
 // How many bodies have contact points, and how many manifolds the dispatcher holds.
@@ -254,7 +278,32 @@ std::string Word(size_t index, uint32_t u) {
   return s.str();
 }
 
-TEST(PkSolve, TheWorldStepsExactlyAsWithTheKitsOwnCode) {
+// The island of a manifold as the kit sorts them.
+int IslandOf(const btPersistentManifold* m) {
+  const int tag = m->getBody0()->getIslandTag();
+  return tag >= 0 ? tag : m->getBody1()->getIslandTag();
+}
+
+// Steps the scene with the kit's own code and with ours, recording every body's state after
+// every step; watch(world) sees our world after each step.
+template <class Watch>
+void RunBothWays(bool apart, std::vector<uint32_t>& kit, std::vector<uint32_t>& ours,
+                 Watch watch) {
+  for (int pass = 0; pass < 2; pass++) {
+    Scene scene(pass == 0, apart);
+    ASSERT_EQ(scene.world->GetKitSolve(), pass == 0);
+    std::vector<uint32_t>& trace = pass == 0 ? kit : ours;
+    trace.reserve(size_t(STEPS) * scene.bodies.size() * (Scene::STATE + 1));
+    for (g_step = 0; g_step < STEPS; g_step++) {
+      scene.Step();
+      scene.Record(trace);
+      if (pass == 1) watch(scene);
+    }
+  }
+  g_step = 0;
+}
+
+void ExpectSameBits(const std::vector<uint32_t>& kit, const std::vector<uint32_t>& ours) {
   // What each recorded word of a body is.
   auto name = [](size_t i) -> std::string {
     const char* pose[22] = {"m0", "m1", "m2",  "m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10",
@@ -270,35 +319,6 @@ TEST(PkSolve, TheWorldStepsExactlyAsWithTheKitsOwnCode) {
     return i == 55 ? "hit fraction" : "update count";
   };
   constexpr size_t WORDS = Scene::STATE + 1;
-  std::vector<uint32_t> kit, ours;
-  Census most, fewest{1 << 30, 0};
-  int asleep = 0;
-  for (int pass = 0; pass < 2; pass++) {
-    Scene scene(pass == 0);
-    ASSERT_EQ(scene.world->GetKitSolve(), pass == 0);
-    std::vector<uint32_t>& trace = pass == 0 ? kit : ours;
-    trace.reserve(size_t(STEPS) * scene.bodies.size() * WORDS);
-    for (g_step = 0; g_step < STEPS; g_step++) {
-      scene.Step();
-      scene.Record(trace);
-      if (pass == 1) {
-        const Census c = Count(scene.world.get());
-        most.touching = std::max(most.touching, c.touching);
-        most.manifolds = std::max(most.manifolds, c.manifolds);
-        if (g_step > 100) fewest.touching = std::min(fewest.touching, c.touching);
-      }
-    }
-    if (pass == 1) {
-      for (PkBody* b : scene.bodies)
-        asleep += b->GetFreezeState();
-    }
-  }
-  g_step = 0;
-  // The scene does what it is for: many contacts, more manifolds than the kit's solver batch,
-  // bodies falling asleep, and (the spinners) islands without any contact all the time.
-  EXPECT_GT(fewest.touching, 50) << fewest.touching;
-  EXPECT_GT(most.manifolds, 200) << most.manifolds;
-  EXPECT_GT(asleep, 2) << asleep;
   ASSERT_EQ(kit.size(), ours.size());
   const size_t perStep = kit.size() / STEPS;
   for (size_t i = 0; i < kit.size(); i++) {
@@ -308,6 +328,50 @@ TEST(PkSolve, TheWorldStepsExactlyAsWithTheKitsOwnCode) {
              << Word(i % WORDS, ours[i]);
     }
   }
+}
+
+TEST(PkSolve, TheWorldStepsExactlyAsWithTheKitsOwnCode) {
+  std::vector<uint32_t> kit, ours;
+  Census most, fewest{1 << 30, 0};
+  int asleep = 0;
+  RunBothWays(false, kit, ours, [&](Scene& scene) {
+    const Census c = Count(scene.world.get());
+    most.touching = std::max(most.touching, c.touching);
+    most.manifolds = std::max(most.manifolds, c.manifolds);
+    if (g_step > 100) fewest.touching = std::min(fewest.touching, c.touching);
+    if (g_step == STEPS - 1) {
+      for (PkBody* b : scene.bodies)
+        asleep += b->GetFreezeState();
+    }
+  });
+  // The scene does what it is for: many contacts, more manifolds than the kit's solver batch,
+  // bodies falling asleep, and (the spinners) islands without any contact all the time.
+  EXPECT_GT(fewest.touching, 50) << fewest.touching;
+  EXPECT_GT(most.manifolds, 200) << most.manifolds;
+  EXPECT_GT(asleep, 2) << asleep;
+  ExpectSameBits(kit, ours);
+}
+
+// Islands of one manifold each: the manifolds need sorting by island, and there is one order.
+TEST(PkSolve, IslandsOfOneManifoldEachStepExactlyAsWithTheKitsOwnCode) {
+  std::vector<uint32_t> kit, ours;
+  int unsorted = 0, touching = 0;
+  RunBothWays(true, kit, ours, [&](Scene& scene) {
+    btDispatcher* d = scene.world->GetDynamicsWorld()->getDispatcher();
+    std::vector<int> ids;
+    for (int i = 0; i < d->getNumManifolds(); i++) {
+      ids.push_back(IslandOf(d->getManifoldByIndexInternal(i)));
+      touching += d->getManifoldByIndexInternal(i)->getNumContacts() > 0 ? 1 : 0;
+    }
+    std::vector<int> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    const bool distinct = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    unsorted += distinct && sorted != ids ? 1 : 0;
+  });
+  // The manifolds are out of island order in most steps, and the boxes touch the floor.
+  EXPECT_GT(unsorted, STEPS / 2) << unsorted;
+  EXPECT_GT(touching, STEPS * 10) << touching;
+  ExpectSameBits(kit, ours);
 }
 
 }  // namespace
