@@ -46,6 +46,15 @@ constexpr btScalar TRIANGLE_CACHE_LEAD_MAX = 2;
 constexpr btScalar BOUNDS_SLACK = 0.001f;
 constexpr btScalar BOUNDS_SLACK_PER_METRE = 1e-5f;
 
+#if defined(__SSE2__)
+// Sixteen bytes from anywhere (the load needs no alignment).
+__m128i Unaligned(const char* p) {
+  __m128i v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+#endif
+
 // True when the two hold the same bits (padding included, so it may only say no too often).
 template <class T>
 bool SameBits(const T& a, const T& b) {
@@ -55,8 +64,7 @@ bool SameBits(const T& a, const T& b) {
     const char* pb = reinterpret_cast<const char*>(&b);
     __m128i differ = _mm_setzero_si128();
     for (size_t i = 0; i < sizeof(T); i += 16)
-      differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i*)(pa + i)),
-                                                  _mm_loadu_si128((const __m128i*)(pb + i))));
+      differ = _mm_or_si128(differ, _mm_xor_si128(Unaligned(pa + i), Unaligned(pb + i)));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff;
   }
 #endif

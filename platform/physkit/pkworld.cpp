@@ -494,23 +494,23 @@ struct PkWorld::Impl {
     // deterministic pair order, the kit does it all.
     void BuildAndProcessIslands() {
       btSimulationIslandManager* manager = m_islandManager;
-      btDispatcher* dispatcher = getDispatcher();
+      btDispatcher* kitDispatcher = getDispatcher();
       bool own = manager->getSplitIslands() && !getDispatchInfo().m_deterministicOverlappingPairs;
       for (int i = 0; own && i < m_collisionObjects.size(); i++)
         own = !m_collisionObjects[i]->isKinematicObject();
       if (!own) {
-        manager->buildAndProcessIslands(dispatcher, this, &islands);
+        manager->buildAndProcessIslands(kitDispatcher, this, &islands);
         return;
       }
-      manager->buildIslands(dispatcher, this);
+      manager->buildIslands(kitDispatcher, this);
       islandManifolds.resize(0);
-      for (int i = 0; i < dispatcher->getNumManifolds(); i++) {
-        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+      for (int i = 0; i < kitDispatcher->getNumManifolds(); i++) {
+        btPersistentManifold* m = kitDispatcher->getManifoldByIndexInternal(i);
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         if (((o0 && o0->getActivationState() != ISLAND_SLEEPING) ||
              (o1 && o1->getActivationState() != ISLAND_SLEEPING)) &&
-            dispatcher->needsResponse(o0, o1))
+            kitDispatcher->needsResponse(o0, o1))
           islandManifolds.push_back(m);
       }
       const btUnionFind& uf = manager->getUnionFind();

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 // The target line lies at least this far ahead of the car's own line (m), and at least this
 // many seconds of its speed (s).
 constexpr float kMinTargetDistance = 15.0f;
