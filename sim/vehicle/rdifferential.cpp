@@ -148,7 +148,8 @@ void RDifferential::CalcLockingTorque() {
   }
 }
 
-void RDifferential::Solve(float in, float inertiaDL) {
+// Flattened: the locking torque's switch then reads the torques just formed from registers.
+[[gnu::flatten]] void RDifferential::Solve(float in, float inertiaDL) {
   if (!engine || !wheel[0] || !wheel[1]) return;
   torqueIn = in;
   driveLineInertia = inertiaDL;

@@ -57,14 +57,6 @@ bool RDriveLine::Load(const QInfo* info) {
   return true;
 }
 
-void RDriveLine::SetClutchApplication(float x) {
-  if (x < 0) x = 0;
-  if (x > 1) x = 1;
-  clutchApplication = x;
-  clutchCurve = x * x * x * (1 - clutchLinearity) + x * clutchLinearity;
-  clutchTorque = (1 - clutchCurve) * clutchMaxTorque;
-}
-
 void RDriveLine::SetControls(int clutch, int hb) {
   if (!autoClutch) SetClutchApplication(static_cast<float>(clutch) * 0.001f);
   float h = static_cast<float>(hb) * 0.001f;

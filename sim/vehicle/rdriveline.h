@@ -24,7 +24,13 @@ class RDriveLine {
   // Creates the differential (through the car) and reads the clutch and handbrake keys.
   bool Load(const QInfo* info);
 
-  void SetClutchApplication(float x);
+  void SetClutchApplication(float x) {
+    if (x < 0) x = 0;
+    if (x > 1) x = 1;
+    clutchApplication = x;
+    clutchCurve = x * x * x * (1 - clutchLinearity) + x * clutchLinearity;
+    clutchTorque = (1 - clutchCurve) * clutchMaxTorque;
+  }
   // Inputs in thousandths (0..1000).
   void SetControls(int clutch, int handbrake);
   void CalcCumulativeRatios();

@@ -90,11 +90,3 @@ void RDriveLineComp::CalcReactionTorque() {
   reactionTorque[0] *= invRatio;
   reactionTorque[1] *= invRatio;
 }
-
-void RDriveLineComp::Integrate() {
-  const float old = rotV;
-  rotV = old + rotA * 0.001f;
-  if ((rotV > 0 && old < 0) || (rotV < 0 && old > 0)) flags |= 1;
-  if (child[0]) child[0]->Integrate();
-  if (child[1]) child[1]->Integrate();
-}

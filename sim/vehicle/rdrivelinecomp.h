@@ -21,7 +21,14 @@ class RDriveLineComp {
   virtual void CalcReactionTorque();
   virtual void CalcForces() {}
   virtual void CalcAccelerations() {}
-  virtual void Integrate();
+  // In the header: the engine's and the gearbox's steps call it every step.
+  virtual void Integrate() {
+    const float old = rotV;
+    rotV = old + rotA * 0.001f;
+    if ((rotV > 0 && old < 0) || (rotV < 0 && old > 0)) flags |= 1;
+    if (child[0]) child[0]->Integrate();
+    if (child[1]) child[1]->Integrate();
+  }
 
   RDriveLineComp* GetChild(int n) const;
   // Links `c` below this node; a third child is refused with a warning but still gets this

@@ -21,8 +21,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
-constexpr float kFourPi = 2 * kTwoPi;
+constexpr float kFourPi = 2 * REngine::kTwoPi;
 
 // The throttle response of one gear's engine map (1 is linear): the input response curve.
 float ApplyLinearity(float x, float l) {
@@ -266,18 +265,9 @@ void REngine::SetRPM(float rpm) {
   rotV = rpm * kTwoPi / 60.0f;
 }
 
-float REngine::GetRPM() const {
-  return rotV / kTwoPi * 60.0f;
-}
-
 float REngine::GetDriveTorque(float rpm) const {
   if (!torqueLut) return 100;
   return maxTorque * torqueLut->GetValue(rpm) * torqueFactor;
-}
-
-float REngine::GetBrakingTorque(float rpm) const {
-  if (brakingLut) return -brakingLut->GetValue(rpm);
-  return -(rpm * brakingCoeff / 60.0f + brakingOffset);
 }
 
 float REngine::CalcIdleThrottle(float rpm) const {
@@ -300,7 +290,8 @@ void REngine::SetThrottle(int t) {
   } else {
     float x = static_cast<float>(t) * 0.001f;
     const int g = car && car->GetGearBox() ? car->GetGearBox()->GetGear() : 0;
-    if (g >= 1 && g <= kEngineMaps) x = ApplyLinearity(x, engineMap[g]);
+    // A map of 1 (the default) is x * x * x * 0 + 1 * x: x itself for every pedal in [0, 1].
+    if (g >= 1 && g <= kEngineMaps && engineMap[g] != 1.0f) x = ApplyLinearity(x, engineMap[g]);
     throttle = Clamp01(throttleRange * x + idleThrottle);
   }
   if (idleMethod == 1) {

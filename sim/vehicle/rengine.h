@@ -31,6 +31,7 @@ class REngine : public RDriveLineComp {
   static constexpr int kEngineMaps = 10;
   // More cylinders than any engine has; each one is visited every step.
   static constexpr int kMaxCylinders = 64;
+  static constexpr float kTwoPi = 6.28318530718f;
 
   explicit REngine(RCar* car);
 
@@ -45,9 +46,12 @@ class REngine : public RDriveLineComp {
 
   void SetMaxTorque(float t);
   void SetRPM(float rpm);
-  float GetRPM() const;
+  float GetRPM() const { return rotV / kTwoPi * 60.0f; }
   float GetDriveTorque(float rpm) const;
-  float GetBrakingTorque(float rpm) const;
+  float GetBrakingTorque(float rpm) const {
+    if (brakingLut) return -brakingLut->GetValue(rpm);
+    return -(rpm * brakingCoeff / 60.0f + brakingOffset);
+  }
   float CalcIdleThrottle(float rpm) const;
   // Throttle input in thousandths (0..1000), once per step from the car's controls.
   void SetThrottle(int throttleThousandths);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cartestutil.h"
+#include "sim/controls/rcontrol.h"
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rcurvefile.h"
 #include "sim/vehicle/rdriveline.h"
@@ -228,11 +229,14 @@ class REngineCarTest : public testing::Test {
   TempDir dir;
   cartest::TestHost host;
   std::unique_ptr<RCar> car;
-  void Load(const std::string& extra, const std::string& mainIni = "") {
+  // `reverseKeys` go into the reverse gear's group (gear0).
+  void Load(const std::string& extra, const std::string& mainIni = "",
+            const std::string& reverseKeys = "") {
     host.SetMainIni(mainIni);
     cartest::WriteCar("default", cartest::kDefaultCar);
     TempDir::WriteFile("data/cars/c/torque.crv", "");
     std::string text = cartest::FourWheelCar(extra);
+    if (!reverseKeys.empty()) text.insert(text.find("ratio=-3.5\n") + 11, reverseKeys);
     const size_t at = text.find("engine\n{\n");
     text.insert(at + 9,
                 "  curve_torque=torque.crv\n  idle_rpm=1000\n  stall_rpm=500\n  start_rpm=700\n"
@@ -303,6 +307,32 @@ TEST_F(REngineCarTest, AutomaticClutchBelowTheTargetSpeed) {
     EXPECT_EQ(dl->IsAutoClutch(), c.engaged) << c.rpm;
     if (c.engaged) {
       EXPECT_NEAR(dl->GetClutchApplication(), c.application, 1e-3) << c.rpm;
+    }
+  }
+}
+
+// Each gear's engine map shapes the pedal; the default map of 1 leaves it as it is, and neutral
+// has no map. Every pedal step, to the bit.
+TEST_F(REngineCarTest, EngineMapsShapeThePedalPerGear) {
+  Load("", "", "    engine_map=0.5\n");
+  REngine* e = car->GetEngine();
+  RGearBox* box = car->GetGearBox();
+  const float idle = e->GetIdleThrottle();
+  ASSERT_GT(idle, 0);
+  const float range = 1 - idle;
+  const struct {
+    int gear;
+    float map;  // 0: no map
+  } gears[] = {{0, 0}, {1, 0.5f}, {2, 1}};
+  for (const auto& g : gears) {
+    box->SetGear(g.gear);
+    for (int t = 0; t <= 1000; t++) {
+      e->SetThrottle(t);
+      float x = static_cast<float>(t) * 0.001f;
+      if (g.map != 0) x = RControl::ApplyLinearity(x, g.map);
+      float want = range * x + idle;
+      want = want < 0 ? 0.0f : want > 1 ? 1.0f : want;
+      ASSERT_EQ(e->GetThrottle(), want) << "gear " << g.gear << " pedal " << t;
     }
   }
 }
