@@ -127,19 +127,18 @@ void PkBody::GetMatrix(float m[16]) const {
   __m128 c3 = _mm_setzero_ps();
   _MM_TRANSPOSE4_PS(c0, c1, c2, c3);  // the basis's columns, their fourth lanes 0
   const __m128 one = _mm_set1_ps(1), zero = _mm_setzero_ps();
-  const __m128 x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, one), _mm_mul_ps(c1, zero)),
-                              _mm_mul_ps(c2, zero));
-  const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, zero), _mm_mul_ps(c1, one)),
-                              _mm_mul_ps(c2, zero));
-  const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, zero), _mm_mul_ps(c1, zero)),
-                              _mm_mul_ps(c2, one));
-  const __m128 o = _mm_add_ps(
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(-1 * com[0])),
-                            _mm_mul_ps(c1, _mm_set1_ps(-1 * com[1]))),
-                 _mm_mul_ps(c2, _mm_set1_ps(-1 * com[2]))),
-      _mm_loadu_ps(&t.getOrigin()[0]));
-  const __m128 nan = _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(x, y), _mm_cmpunord_ps(z, z)),
-                               _mm_cmpunord_ps(o, o));
+  const __m128 x =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, one), _mm_mul_ps(c1, zero)), _mm_mul_ps(c2, zero));
+  const __m128 y =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, zero), _mm_mul_ps(c1, one)), _mm_mul_ps(c2, zero));
+  const __m128 z =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, zero), _mm_mul_ps(c1, zero)), _mm_mul_ps(c2, one));
+  const __m128 o = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(-1 * com[0])),
+                                                    _mm_mul_ps(c1, _mm_set1_ps(-1 * com[1]))),
+                                         _mm_mul_ps(c2, _mm_set1_ps(-1 * com[2]))),
+                              _mm_loadu_ps(&t.getOrigin()[0]));
+  const __m128 nan =
+      _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(x, y), _mm_cmpunord_ps(z, z)), _mm_cmpunord_ps(o, o));
   if (!(_mm_movemask_ps(nan) & 7)) {
     _mm_storeu_ps(m, x);
     _mm_storeu_ps(m + 4, y);

@@ -188,9 +188,9 @@ void Columns(const btMatrix3x3& m, V col[3]) {
 // Lane i: btVector3::dot of row i of a matrix with v, (m[i][0] v.x + m[i][1] v.y) + m[i][2] v.z,
 // from the matrix's columns: the kit's dot3 and matrix times vector.
 V RowsDot(const V col[3], V v) {
-  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(col[0], Sw<0, 0, 0, 0>(v)),
-                               _mm_mul_ps(col[1], Sw<1, 1, 1, 1>(v))),
-                    _mm_mul_ps(col[2], Sw<2, 2, 2, 2>(v)));
+  return _mm_add_ps(
+      _mm_add_ps(_mm_mul_ps(col[0], Sw<0, 0, 0, 0>(v)), _mm_mul_ps(col[1], Sw<1, 1, 1, 1>(v))),
+      _mm_mul_ps(col[2], Sw<2, 2, 2, 2>(v)));
 }
 
 // Lane i: p_i.x + p_i.y + p_i.z summed as btVector3::dot sums, four dots at once.
@@ -226,10 +226,9 @@ btVector3 GyroscopicImpulseBody(const btRigidBody* rb, btScalar step) {
   const V ibj[3] = {Sw<0, 0, 0, 0>(idl), Sw<1, 1, 1, 1>(idl), Sw<2, 2, 2, 2>(idl)};
   V col[3];
   for (int j = 0; j < 3; j++) {
-    const V product =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(j == 0 ? ibj[0] : zero, skew0[0]),
-                              _mm_mul_ps(j == 1 ? ibj[1] : zero, skew0[1])),
-                   _mm_mul_ps(j == 2 ? ibj[2] : zero, skew0[2]));
+    const V product = _mm_add_ps(_mm_add_ps(_mm_mul_ps(j == 0 ? ibj[0] : zero, skew0[0]),
+                                            _mm_mul_ps(j == 1 ? ibj[1] : zero, skew0[1])),
+                                 _mm_mul_ps(j == 2 ? ibj[2] : zero, skew0[2]));
     col[j] = _mm_add_ps(ib[j], _mm_mul_ps(_mm_sub_ps(product, skew1[j]), h));
   }
   // solve33(f) over the columns: det = col0 . (col1 x col2), then Cramer's rule.

@@ -37,10 +37,10 @@ TEST(PkBody, GetMatrixGivesTheKitsProductBitForBit) {
       {{c, 0, s, 0, 1, 0, -s, 0, c}, {5, 2, -7}, {0.1f, -0.2f, 0.3f}},
       {{0, -1, 0, 1, 0, 0, 0, 0, 1}, {nz, 3, nz}, {nz, nz, 0.5f}},
       {{nz, -1, nz, 1, nz, nz, nz, nz, -1}, {0, nz, 0}, {0, 0, 0}},
-      {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {3e38f, 0, 0}, {-3e38f, 0, 0}},        // overflows to inf
-      {{2, 0, 0, 0, 1, 0, 0, 0, 1}, {inf, 0, 0}, {3e38f, 0, 0}},           // inf - inf
-      {{1, 0, 0, 0, nan, 0, 0, 0, 1}, {1, 2, 3}, {0.1f, 0.2f, 0.3f}},      // a NaN basis
-      {{1, 0, inf, 0, 1, 0, 0, 0, 1}, {1, 2, 3}, {0.1f, 0.2f, 0.3f}},      // inf times zero
+      {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {3e38f, 0, 0}, {-3e38f, 0, 0}},             // overflows to inf
+      {{2, 0, 0, 0, 1, 0, 0, 0, 1}, {inf, 0, 0}, {3e38f, 0, 0}},                // inf - inf
+      {{1, 0, 0, 0, nan, 0, 0, 0, 1}, {1, 2, 3}, {0.1f, 0.2f, 0.3f}},           // a NaN basis
+      {{1, 0, inf, 0, 1, 0, 0, 0, 1}, {1, 2, 3}, {0.1f, 0.2f, 0.3f}},           // inf times zero
       {{1e-40f, -1e-39f, 0, 0, 1, 0, 0, 0, 1}, {1e-40f, 0, 0}, {1e-3f, 0, 0}},  // subnormals
   };
   std::unique_ptr<PkWorld> world(PkWorld::Create());
