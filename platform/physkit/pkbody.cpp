@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/physkit/pkcollision.h"
 #include "platform/physkit/pkworld.h"
 
@@ -109,8 +113,42 @@ void PkBody::SetMatrix(const float m[16]) {
   world->GetDynamicsWorld()->updateSingleAabb(body);
 }
 
+// The pose times Translation(-com) as the kit multiplies transforms (basis * identity, the
+// basis's rows . -com + origin), written in OpenGL order. With SSE the columns are taken four
+// lanes at a time: each lane does the kit's scalar operations with the same grouping (the
+// products by the identity's ones and zeros included, so signed zeros come out as the kit's);
+// only operands of a sum or product may be swapped, the same bits unless both are NaNs, so a NaN
+// in the result (which every value flows into) sends the matrix to the kit's own product.
 void PkBody::GetMatrix(float m[16]) const {
-  (body->getWorldTransform() * Translation(com, -1)).getOpenGLMatrix(m);
+  const btTransform& t = body->getWorldTransform();
+#if defined(__SSE2__)
+  const btMatrix3x3& b = t.getBasis();
+  __m128 c0 = _mm_loadu_ps(&b[0][0]), c1 = _mm_loadu_ps(&b[1][0]), c2 = _mm_loadu_ps(&b[2][0]);
+  __m128 c3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);  // the basis's columns, their fourth lanes 0
+  const __m128 one = _mm_set1_ps(1), zero = _mm_setzero_ps();
+  const __m128 x =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, one), _mm_mul_ps(c1, zero)), _mm_mul_ps(c2, zero));
+  const __m128 y =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, zero), _mm_mul_ps(c1, one)), _mm_mul_ps(c2, zero));
+  const __m128 z =
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, zero), _mm_mul_ps(c1, zero)), _mm_mul_ps(c2, one));
+  const __m128 o = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(-1 * com[0])),
+                                                    _mm_mul_ps(c1, _mm_set1_ps(-1 * com[1]))),
+                                         _mm_mul_ps(c2, _mm_set1_ps(-1 * com[2]))),
+                              _mm_loadu_ps(&t.getOrigin()[0]));
+  const __m128 nan =
+      _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(x, y), _mm_cmpunord_ps(z, z)), _mm_cmpunord_ps(o, o));
+  if (!(_mm_movemask_ps(nan) & 7)) {
+    _mm_storeu_ps(m, x);
+    _mm_storeu_ps(m + 4, y);
+    _mm_storeu_ps(m + 8, z);
+    _mm_storeu_ps(m + 12, o);
+    m[15] = 1;
+    return;
+  }
+#endif
+  (t * Translation(com, -1)).getOpenGLMatrix(m);
 }
 
 void PkBody::SetVelocity(const float v[3]) {

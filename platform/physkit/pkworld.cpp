@@ -9,6 +9,10 @@
 #include <cstring>
 #include <typeinfo>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/physkit/pkbody.h"
 #include "platform/physkit/pkcollision.h"
 #include "platform/physkit/pkcontactjoint.h"
@@ -93,28 +97,158 @@ btRigidBody* PlainDynamic(btCollisionObject* o) {
   return rb && rb->getInvMass() != 0 && !rb->isStaticOrKinematicObject() ? rb : nullptr;
 }
 
-// btRigidBody::computeGyroscopicImpulseImplicit_Body step by step: one Newton step of the
-// gyroscopic term in the body frame. The library calls its small quaternion and matrix helpers
-// out of line; written here they are inlined, and the same operations in the same order give the
-// same bits (the solve comparison test checks it on spinning bodies).
-btVector3 GyroscopicImpulseBody(const btRigidBody* rb, btScalar step) {
-  const btVector3 idl = rb->getLocalInertia();
-  const btVector3 omega1 = rb->getAngularVelocity();
-  const btQuaternion q = rb->getWorldTransform().getRotation();
-  btVector3 omegab = quatRotate(q.inverse(), omega1);
-  btMatrix3x3 ib;
-  ib.setValue(idl.x(), 0, 0, 0, idl.y(), 0, 0, 0, idl.z());
-  const btVector3 ibo = ib * omegab;
-  const btVector3 f = step * omegab.cross(ibo);
-  btMatrix3x3 skew0;
-  omegab.getSkewSymmetricMatrix(&skew0[0], &skew0[1], &skew0[2]);
-  const btVector3 om = ib * omegab;
-  btMatrix3x3 skew1;
-  om.getSkewSymmetricMatrix(&skew1[0], &skew1[1], &skew1[2]);
-  const btMatrix3x3 jacobian = ib + (skew0 * ib - skew1) * step;
-  omegab = omegab - jacobian.solve33(f);
-  return quatRotate(q, omegab) - omega1;
+// btRigidBody::computeGyroscopicImpulseImplicit_Body, four lanes at a time: one Newton step of the
+// gyroscopic term in the body frame (quaternion of the basis, body-frame omega, the Jacobian with
+// the diagonal local inertia, the library's solve33, back to the world frame). Each lane does one
+// of the kit's scalar operations on the same operands and the sums keep the kit's grouping (the
+// products by the inertia matrix's zeros included), so every value is the kit's, signed zeros
+// too. Only the operand order of a sum or a product may differ, which gives the same bits unless
+// both operands are NaNs; a NaN anywhere reaches the result (every value flows into it through
+// arithmetic), and then the kit's own function gives the result. The solve comparison tests
+// check it against the kit, odd states included.
+#if defined(__SSE2__)
+namespace lanes {
+
+using V = __m128;
+
+template <int A, int B, int C, int D>
+V Sw(V v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(D, C, B, A));
 }
+
+V Mask(int a, int b, int c, int d) {
+  return _mm_castsi128_ps(_mm_setr_epi32(a, b, c, d));
+}
+
+// The first three lanes of a btVector3 or quaternion; the fourth +0.
+V Load3(const btScalar* f) {
+  return _mm_and_ps(_mm_loadu_ps(f), Mask(-1, -1, -1, 0));
+}
+
+V Negate3(V v) {
+  return _mm_xor_ps(v, Mask(INT_MIN, INT_MIN, INT_MIN, 0));
+}
+
+// operator*(btQuaternion p, btVector3 v), pn = p.inverse(): x = (p.w v.x + p.y v.z) - p.z v.y
+// and so on, w = ((-p.x) v.x - p.y v.y) - p.z v.z.
+V QuatTimesVector(V p, V pn, V v) {
+  const V a = _mm_mul_ps(Sw<3, 3, 3, 0>(pn), Sw<0, 1, 2, 0>(v));
+  const V b = _mm_mul_ps(_mm_xor_ps(Sw<1, 2, 0, 1>(p), Mask(0, 0, 0, INT_MIN)), Sw<2, 0, 1, 1>(v));
+  const V c = _mm_mul_ps(Sw<2, 0, 1, 2>(p), Sw<1, 2, 0, 2>(v));
+  return _mm_sub_ps(_mm_add_ps(a, b), c);
+}
+
+// The vector part of btQuaternion t *= s: x = ((t.w s.x + t.x s.w) + t.y s.z) - t.z s.y and so on.
+V QuatTimesQuat3(V t, V s) {
+  const V a = _mm_mul_ps(Sw<3, 3, 3, 3>(t), s);
+  const V b = _mm_mul_ps(t, Sw<3, 3, 3, 3>(s));
+  const V c = _mm_mul_ps(Sw<1, 2, 0, 3>(t), Sw<2, 0, 1, 3>(s));
+  const V d = _mm_mul_ps(Sw<2, 0, 1, 3>(t), Sw<1, 2, 0, 3>(s));
+  return _mm_sub_ps(_mm_add_ps(_mm_add_ps(a, b), c), d);
+}
+
+// quatRotate(p, v) = (p * v) * p.inverse(), pn = p.inverse(); the fourth lane is left +0.
+V QuatRotate(V p, V pn, V v) {
+  return _mm_and_ps(QuatTimesQuat3(QuatTimesVector(p, pn, v), pn), Mask(-1, -1, -1, 0));
+}
+
+// btVector3::cross: (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x).
+V Cross(V a, V b) {
+  return _mm_sub_ps(_mm_mul_ps(Sw<1, 2, 0, 3>(a), Sw<2, 0, 1, 3>(b)),
+                    _mm_mul_ps(Sw<2, 0, 1, 3>(a), Sw<1, 2, 0, 3>(b)));
+}
+
+// The columns of getSkewSymmetricMatrix's rows (+0, -z, y), (z, +0, -x), (-y, x, +0) of v (its
+// fourth lane +0): (+0, z, -y), (-z, +0, x), (y, -x, +0).
+void SkewColumns(V v, V col[3]) {
+  const V n = Negate3(v);
+  col[0] = _mm_shuffle_ps(v, n, _MM_SHUFFLE(3, 1, 2, 3));
+  col[1] = _mm_shuffle_ps(n, v, _MM_SHUFFLE(3, 0, 3, 2));
+  col[2] = Sw<0, 2, 1, 3>(_mm_shuffle_ps(v, n, _MM_SHUFFLE(3, 0, 3, 1)));
+}
+
+bool AnyNaN3(V v) {
+  return _mm_movemask_ps(_mm_cmpunord_ps(v, v)) & 7;
+}
+
+// A btVector3 from the first three lanes, its fourth float 0 as the kit's constructor sets it.
+void Store3(V v, btVector3& out) {
+  _mm_storeu_ps(&out[0], _mm_and_ps(v, Mask(-1, -1, -1, 0)));
+}
+
+// The columns of a matrix, their fourth lanes +0.
+void Columns(const btMatrix3x3& m, V col[3]) {
+  V r0 = Load3(&m[0][0]), r1 = Load3(&m[1][0]), r2 = Load3(&m[2][0]), r3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  col[0] = r0;
+  col[1] = r1;
+  col[2] = r2;
+}
+
+// Lane i: btVector3::dot of row i of a matrix with v, (m[i][0] v.x + m[i][1] v.y) + m[i][2] v.z,
+// from the matrix's columns: the kit's dot3 and matrix times vector.
+V RowsDot(const V col[3], V v) {
+  return _mm_add_ps(
+      _mm_add_ps(_mm_mul_ps(col[0], Sw<0, 0, 0, 0>(v)), _mm_mul_ps(col[1], Sw<1, 1, 1, 1>(v))),
+      _mm_mul_ps(col[2], Sw<2, 2, 2, 2>(v)));
+}
+
+// Lane i: p_i.x + p_i.y + p_i.z summed as btVector3::dot sums, four dots at once.
+V Sums(V p0, V p1, V p2, V p3) {
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  return _mm_add_ps(_mm_add_ps(p0, p1), p2);
+}
+
+}  // namespace lanes
+
+btVector3 GyroscopicImpulseBody(const btRigidBody* rb, btScalar step) {
+  using namespace lanes;
+  // getLocalInertia: 1 / x of each nonzero inverse inertia, 0 for 0.
+  const V inv = Load3(&rb->getInvInertiaDiagLocal()[0]);
+  const V zero = _mm_setzero_ps();
+  const V idl = _mm_and_ps(_mm_div_ps(_mm_set1_ps(1), inv), _mm_cmpneq_ps(inv, zero));
+  const V omega1 = Load3(&rb->getAngularVelocity()[0]);
+  const btQuaternion rotation = rb->getWorldTransform().getRotation();
+  const V q = _mm_loadu_ps(&rotation[0]);
+  const V qn = Negate3(q);  // q.inverse(), whose inverse is q again
+  const V omegab = QuatRotate(qn, q, omega1);
+  // ib = diag(idl): its rows, which are its columns too. ib * omegab: row . omegab per lane.
+  const V ib[3] = {_mm_and_ps(idl, Mask(-1, 0, 0, 0)), _mm_and_ps(idl, Mask(0, -1, 0, 0)),
+                   _mm_and_ps(idl, Mask(0, 0, -1, 0))};
+  const V ibo = RowsDot(ib, omegab);
+  const V h = _mm_set1_ps(step);
+  const V f = _mm_mul_ps(Cross(omegab, ibo), h);
+  // jacobian = ib + (skew(omegab) * ib - skew(ib * omegab)) * step, column by column; column j
+  // of the product sums ib[k][j] * (skew column k) over k in the kit's order.
+  V skew0[3], skew1[3];
+  SkewColumns(omegab, skew0);
+  SkewColumns(_mm_and_ps(ibo, Mask(-1, -1, -1, 0)), skew1);
+  const V ibj[3] = {Sw<0, 0, 0, 0>(idl), Sw<1, 1, 1, 1>(idl), Sw<2, 2, 2, 2>(idl)};
+  V col[3];
+  for (int j = 0; j < 3; j++) {
+    const V product = _mm_add_ps(_mm_add_ps(_mm_mul_ps(j == 0 ? ibj[0] : zero, skew0[0]),
+                                            _mm_mul_ps(j == 1 ? ibj[1] : zero, skew0[1])),
+                                 _mm_mul_ps(j == 2 ? ibj[2] : zero, skew0[2]));
+    col[j] = _mm_add_ps(ib[j], _mm_mul_ps(_mm_sub_ps(product, skew1[j]), h));
+  }
+  // solve33(f) over the columns: det = col0 . (col1 x col2), then Cramer's rule.
+  const V c12 = Cross(col[1], col[2]);
+  const V sums = Sums(_mm_mul_ps(col[0], c12), _mm_mul_ps(f, c12),
+                      _mm_mul_ps(col[0], Cross(f, col[2])), _mm_mul_ps(col[0], Cross(col[1], f)));
+  btScalar det = _mm_cvtss_f32(sums);
+  if (btFabs(det) > SIMD_EPSILON) det = 1.0f / det;
+  const V x = _mm_mul_ps(_mm_set1_ps(det), Sw<1, 2, 3, 0>(sums));
+  const V result = _mm_sub_ps(QuatRotate(q, qn, _mm_sub_ps(omegab, x)), omega1);
+  if (AnyNaN3(result)) return rb->computeGyroscopicImpulseImplicit_Body(step);
+  btVector3 out;
+  Store3(result, out);
+  return out;
+}
+#else
+btVector3 GyroscopicImpulseBody(const btRigidBody* rb, btScalar step) {
+  return rb->computeGyroscopicImpulseImplicit_Body(step);
+}
+#endif
 
 // The kit's island callback of its world's solve, with one shortcut. Most islands are one car
 // without a contact point (the wheels are rays) and no joint; for the bodies of such an island
@@ -318,8 +452,23 @@ void MoveTo(btRigidBody* rb, const btTransform& t) {
   const_cast<btVector3&>(rb->getInterpolationAngularVelocity()) = rb->getAngularVelocity();
   rb->getWorldTransform() = t;
   const btMatrix3x3& basis = t.getBasis();
-  const_cast<btMatrix3x3&>(rb->getInvInertiaTensorWorld()) =
-      basis.scaled(rb->getInvInertiaDiagLocal()) * basis.transpose();
+  btMatrix3x3& inertia = const_cast<btMatrix3x3&>(rb->getInvInertiaTensorWorld());
+#if defined(__SSE2__)
+  // Four lanes at a time: row i of scaled(d) * transpose has lanes j = scaled row i . basis row
+  // j, the kit's operations in its grouping; with a NaN the kit's own product below.
+  using namespace lanes;
+  V col[3], row[3];
+  Columns(basis, col);
+  const V d = Load3(&rb->getInvInertiaDiagLocal()[0]);
+  for (int i = 0; i < 3; i++)
+    row[i] = RowsDot(col, _mm_mul_ps(Load3(&basis[i][0]), d));
+  if (!AnyNaN3(_mm_add_ps(_mm_add_ps(row[0], row[1]), row[2]))) {
+    for (int i = 0; i < 3; i++)
+      Store3(row[i], inertia[i]);
+    return;
+  }
+#endif
+  inertia = basis.scaled(rb->getInvInertiaDiagLocal()) * basis.transpose();
 }
 
 }  // namespace

@@ -89,15 +89,22 @@ struct Scene {
     return b;
   }
 
-  // The busy scene, or (apart) boxes each alone on the floor, some of them thrown up again and
-  // again, so that every island has at most one manifold and the manifolds come and go.
-  Scene(bool kitSolve, bool apart) : world(PkWorld::Create()) {
+  enum Kind { BUSY, APART, ODD };
+
+  // The busy scene; or (apart) boxes each alone on the floor, some of them thrown up again and
+  // again, so that every island has at most one manifold and the manifolds come and go; or
+  // (odd) free spinners in the air whose gyroscopic term meets zeros and extremes.
+  Scene(bool kitSolve, Kind kind) : world(PkWorld::Create()) {
     world->SetKitSolve(kitSolve);
     PkCollision* floor = BumpyFloor();
     world->CreateBody(floor);
     floor->Release();
     const float boxInertia[3] = {0.3f, 0.5f, 0.4f};
-    if (apart) {
+    if (kind == ODD) {
+      AddOddSpinners();
+      return;
+    }
+    if (kind == APART) {
       for (int i = 0; i < 30; i++) {
         PkBody* b = Add(PkCollision::CreateBox(0.5f, 0.4f, 0.45f, nullptr), 1, boxInertia,
                         {true, i % 4 == 0 ? 0.2f : 0.0f, float(i)});
@@ -195,6 +202,38 @@ struct Scene {
     away->SetVelocity(fast);
   }
 
+  // Spinners without gravity or damping, far apart in the air: a zero inertia axis, zero and
+  // negative zero omega components, a pose turned half round (the quaternion's other branch),
+  // an exact identity pose, tiny and large spins; one with torque.
+  void AddOddSpinners() {
+    struct Odd {
+      float inertia[3], omega[3], yaw, tilt, torque;
+    };
+    const float nz = -0.0f;
+    const Odd odd[] = {
+        {{0, 2, 3}, {1, 2, 3}, 0.3f, 0.2f, 0},
+        {{1, 0, 0}, {0.5f, -1, 2}, 1.1f, 0.4f, 0},
+        {{1, 2.5f, 4}, {nz, 2, nz}, 0, 0, 0},
+        {{1, 2.5f, 4}, {nz, nz, nz}, 0, 0, 0},
+        {{1, 2.5f, 4}, {0, 0, 0}, 0.7f, 0.1f, 0},
+        {{1, 2.5f, 4}, {nz, 1, 0}, 0.7f, 0.1f, 0.3f},
+        {{1, 2.5f, 4}, {2, -3, 1}, 3.14159265f, 0, 0},
+        {{1, 2.5f, 4}, {0.3f, 0.2f, -4}, 3.14159265f, 3.0f, 0},
+        {{1, 2.5f, 4}, {1e-30f, -2e-38f, 3e-39f}, 0.2f, 0.3f, 0},
+        {{3e4f, 1e-3f, 7}, {4e3f, -2e3f, 9e2f}, 0.5f, 1, 0},
+        {{1, 1, 1}, {5, -5, 5}, 2, 1, 0},
+    };
+    const float none[3] = {0, 0, 0};
+    for (size_t k = 0; k < sizeof(odd) / sizeof(odd[0]); k++) {
+      PkBody* b = Add(PkCollision::CreateBox(0.4f, 0.8f, 1.2f, nullptr), 3, odd[k].inertia,
+                      {false, odd[k].torque, float(k)});
+      Place(b, float(k % 4) * 5 - 8, 40 + float(k / 4) * 5, -20, odd[k].yaw, odd[k].tilt);
+      b->SetOmega(odd[k].omega);
+      b->SetLinearDamping(0);
+      b->SetAngularDamping(none);
+    }
+  }
+
   // One step. The sweeper has a motion threshold for continuous collision in the middle third,
   // where it is thrown at the floor: the kit's own code handles such a body (its shape, a
   // compound, is not convex, so the kit sweeps nothing for it).
@@ -287,10 +326,10 @@ int IslandOf(const btPersistentManifold* m) {
 // Steps the scene with the kit's own code and with ours, recording every body's state after
 // every step; watch(world) sees our world after each step.
 template <class Watch>
-void RunBothWays(bool apart, std::vector<uint32_t>& kit, std::vector<uint32_t>& ours,
+void RunBothWays(Scene::Kind kind, std::vector<uint32_t>& kit, std::vector<uint32_t>& ours,
                  Watch watch) {
   for (int pass = 0; pass < 2; pass++) {
-    Scene scene(pass == 0, apart);
+    Scene scene(pass == 0, kind);
     ASSERT_EQ(scene.world->GetKitSolve(), pass == 0);
     std::vector<uint32_t>& trace = pass == 0 ? kit : ours;
     trace.reserve(size_t(STEPS) * scene.bodies.size() * (Scene::STATE + 1));
@@ -334,7 +373,7 @@ TEST(PkSolve, TheWorldStepsExactlyAsWithTheKitsOwnCode) {
   std::vector<uint32_t> kit, ours;
   Census most, fewest{1 << 30, 0};
   int asleep = 0;
-  RunBothWays(false, kit, ours, [&](Scene& scene) {
+  RunBothWays(Scene::BUSY, kit, ours, [&](Scene& scene) {
     const Census c = Count(scene.world.get());
     most.touching = std::max(most.touching, c.touching);
     most.manifolds = std::max(most.manifolds, c.manifolds);
@@ -356,7 +395,7 @@ TEST(PkSolve, TheWorldStepsExactlyAsWithTheKitsOwnCode) {
 TEST(PkSolve, IslandsOfOneManifoldEachStepExactlyAsWithTheKitsOwnCode) {
   std::vector<uint32_t> kit, ours;
   int unsorted = 0, touching = 0;
-  RunBothWays(true, kit, ours, [&](Scene& scene) {
+  RunBothWays(Scene::APART, kit, ours, [&](Scene& scene) {
     btDispatcher* d = scene.world->GetDynamicsWorld()->getDispatcher();
     std::vector<int> ids;
     for (int i = 0; i < d->getNumManifolds(); i++) {
@@ -372,6 +411,37 @@ TEST(PkSolve, IslandsOfOneManifoldEachStepExactlyAsWithTheKitsOwnCode) {
   EXPECT_GT(unsorted, STEPS / 2) << unsorted;
   EXPECT_GT(touching, STEPS * 10) << touching;
   ExpectSameBits(kit, ours);
+}
+
+// The gyroscopic term of a free body meets zeros, signed zeros, a zero inertia axis, both ways
+// of taking the pose's quaternion and tiny and large values.
+TEST(PkSolve, SpinnersInOddStatesStepExactlyAsWithTheKitsOwnCode) {
+  std::vector<uint32_t> kit, ours;
+  RunBothWays(Scene::ODD, kit, ours, [](Scene&) {});
+  ExpectSameBits(kit, ours);
+}
+
+// A spin so fast that the gyroscopic term's Newton step overflows gives the kit's NaN.
+TEST(PkSolve, AnOverflowingGyroscopicTermGivesTheKitsResult) {
+  uint32_t omega[2][3];
+  for (int pass = 0; pass < 2; pass++) {
+    std::unique_ptr<PkWorld> world(PkWorld::Create());
+    world->SetKitSolve(pass == 0);
+    PkCollision* box = PkCollision::CreateBox(1, 1, 1, nullptr);
+    PkBody* b = world->CreateBody(box);
+    box->Release();
+    b->SetMassMatrix(1, 1, 2.5f, 4);
+    Place(b, 0, 10, 0, 0.4f, 0.3f);
+    const float w[3] = {3e16f, -1e16f, 2e16f};
+    b->SetOmega(w);
+    world->Update(DT);
+    float now[3];
+    b->GetOmega(now);
+    EXPECT_TRUE(std::isnan(now[0]) || std::isnan(now[1]) || std::isnan(now[2]));
+    std::memcpy(omega[pass], now, sizeof(now));
+  }
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(omega[0][i], omega[1][i]) << i;
 }
 
 }  // namespace
