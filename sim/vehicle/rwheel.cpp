@@ -261,12 +261,7 @@ void RWheel::SetSteering(float a) {
   CalcSlipRatio();
   CalcGroundCamber();
   const RCarDebugSettings& dbg = car->GetDebugSettings();
-  if (dbg.frictionCircleMethod == 3 || dbg.frictionCircleMethod == 4) {
-    normalisedLatSlip = tanSlipAngle / tanOptimalSlipAngle;
-    normalisedLongSlip = slipRatio / optimalSlipRatio;
-    combinedSlip =
-        std::sqrt(normalisedLatSlip * normalisedLatSlip + normalisedLongSlip * normalisedLongSlip);
-  }
+  if (dbg.frictionCircleMethod == 3 || dbg.frictionCircleMethod == 4) CalcCombinedSlip();
   CalcSlipVelocity();
   CalcTyreForces();
   if (springTyre) StepSpringContact();
@@ -297,12 +292,8 @@ void RWheel::CalcLoad(const DVector3& up) {
   bumpOffset = 0;
   const RGroundSurface* ground = surfaceHit.surface;
   if (ground && ground->noise && ground->bumpAmplitude > 0 && ground->type != 5 &&
-      !(car->GetFlags() & (RCar::AI_DRIVEN | RCar::NETWORK_CAR))) {
-    float bump = ground->bumpAmplitude * ground->noise->Evaluate(contactWorld.x, contactWorld.z);
-    const float s = velocityTyre.Length() * 0.3f * dbg.roadNoiseFactor;
-    if (s < 1) bump *= s;
-    bumpOffset = bump;
-  }
+      !(car->GetFlags() & (RCar::AI_DRIVEN | RCar::NETWORK_CAR)))
+    bumpOffset = RoadBump(*ground, dbg.roadNoiseFactor);
   penetration += bumpOffset;
   if (penetration < -dbg.maxTirePenetration) penetration = -dbg.maxTirePenetration;
   if (!dbg.wheelRoad) penetration = 0.1f;
@@ -323,6 +314,30 @@ void RWheel::CalcLoad(const DVector3& up) {
   workingRadius = radius;
 }
 
+// Out of the step's body (most surfaces and cars have no bumps): fewer values to keep in
+// registers around it. The same operations as inline.
+[[gnu::noinline]] float RWheel::RoadBump(const RGroundSurface& ground, float noiseFactor) const {
+  float bump = ground.bumpAmplitude * ground.noise->Evaluate(contactWorld.x, contactWorld.z);
+  const float s = velocityTyre.Length() * 0.3f * noiseFactor;
+  if (s < 1) bump *= s;
+  return bump;
+}
+
+// Rare parts of the step (a combined-slip friction circle; faster than the relaxation length
+// can follow), kept out of its body like the bumps.
+[[gnu::noinline]] void RWheel::CalcCombinedSlip() {
+  normalisedLatSlip = tanSlipAngle / tanOptimalSlipAngle;
+  normalisedLongSlip = slipRatio / optimalSlipRatio;
+  combinedSlip =
+      std::sqrt(normalisedLatSlip * normalisedLatSlip + normalisedLongSlip * normalisedLongSlip);
+}
+
+[[gnu::noinline]] void RWheel::SetFastSlipAngle(float vx, float vz) {
+  slipAngle = std::atan2(vx, vz);
+  tanSlipAngle = std::tan(slipAngle);
+  relaxedTanSlip = 0;
+}
+
 void RWheel::CalcSlipAngle() {
   const RCarDebugSettings& dbg = car->GetDebugSettings();
   if (!IsInContact() || dbg.noSA) {
@@ -337,9 +352,7 @@ void RWheel::CalcSlipAngle() {
   const float vx = velocityTyre.x, vz = velocityTyre.z;
   const float L = relaxationLengthLat;
   if (vz * kDt / L > 0.5f) {
-    slipAngle = std::atan2(vx, vz);
-    tanSlipAngle = std::tan(slipAngle);
-    relaxedTanSlip = 0;
+    SetFastSlipAngle(vx, vz);
   } else {
     // A standing tyre's lateral velocity jitters about zero while its deflection holds the car;
     // only a reversal beyond that jitter damps the deflection.
@@ -403,7 +416,12 @@ void RWheel::CalcSlipRatio() {
 
 void RWheel::CalcGroundCamber() {
   const RCarDebugSettings& dbg = car->GetDebugSettings();
-  if (!IsInContact() || !dbg.enableCamber) return;
+  if (IsInContact() && dbg.enableCamber) ApplyGroundCamber();
+}
+
+// Out of the step's body, like the bumps.
+[[gnu::noinline]] void RWheel::ApplyGroundCamber() {
+  const RCarDebugSettings& dbg = car->GetDebugSettings();
   const float x = surfaceHit.normal.Dot(spinAxis);
   camber = std::fabs(x) > 1 ? 0.0f : std::asin(x);
   displayCamber = IsLeft() ? -camber : camber;
@@ -517,17 +535,13 @@ void RWheel::CalcForces() {
   if (d == 0) {
     surfaceDrag = DVector3();
   } else {
-    surfaceDrag = DVector3(-1000 * d * velocityCar.x, 0, -1000 * d * velocityCar.z);
-    const float maxLen = std::fmax(2 * load, tyreForce.Length());
-    if (surfaceDrag.Length() > maxLen) surfaceDrag.SetLength(maxLen);
+    CalcSurfaceDrag(d);
   }
   gravityForce = car->GetBody()->WorldDirToBody(DVector3(0, -car->GetStepGravity() * mass, 0));
 
   const float a = suspension->antiPitch;
   if (a != 0) {
-    const float wb = car->GetWheelBase() > 0.00001f ? car->GetWheelBase() : 0.00001f;
-    const float pf = a * ((car->GetCG().y - contactCar.y) / wb) * fx * 2;
-    suspension->pitchForce = IsFront() ? -pf : pf;
+    suspension->pitchForce = AntiPitchForce(a, fx);
   } else {
     suspension->pitchForce = 0;
   }
@@ -545,19 +559,8 @@ void RWheel::CalcForces() {
   if (dbg.applyFrictionCircle) ApplyFrictionCircle();
 
   if (dbg.wheelLockAdjust && !(car->GetFlags() & RCar::AI_DRIVEN) &&
-      pacejka.GetModel() == RPacejka::PACEJKA89) {
-    if (-optimalSlipRatio > slipRatio * longDirection) {
-      lockBlend = Clamp((-optimalSlipRatio - slipRatio) / (1 - optimalSlipRatio), 0, 1);
-      const float v = velocityTyre.Length();
-      if (v > 0.00001f) {
-        const float F = tyreForce.Length() / v;
-        tyreForce.x = lockBlend * F * (-velocityTyre.x) + (1 - lockBlend) * tyreForce.x;
-        tyreForce.z = (1 - lockBlend) * tyreForce.z + lockBlend * F * (-velocityTyre.z);
-      }
-    } else {
-      lockBlend = 0;
-    }
-  }
+      pacejka.GetModel() == RPacejka::PACEJKA89)
+    BlendLockedForce();
 
   if (IsSteering()) {
     aligningTorque = pacejka.GetMz();
@@ -572,6 +575,34 @@ void RWheel::CalcForces() {
     if (v2 < 1) steeringTorque *= v2;
   } else {
     aligningTorque = steeringTorque = pneumaticTrail = casterTorque = kingpinTorque = 0;
+  }
+}
+
+// The branches of the force step that few wheels take, kept out of it: the common path then
+// needs fewer registers saved and restored on every call. The same operations as inline.
+[[gnu::noinline]] void RWheel::CalcSurfaceDrag(float d) {
+  surfaceDrag = DVector3(-1000 * d * velocityCar.x, 0, -1000 * d * velocityCar.z);
+  const float maxLen = std::fmax(2 * load, tyreForce.Length());
+  if (surfaceDrag.Length() > maxLen) surfaceDrag.SetLength(maxLen);
+}
+
+[[gnu::noinline]] float RWheel::AntiPitchForce(float a, float fx) const {
+  const float wb = car->GetWheelBase() > 0.00001f ? car->GetWheelBase() : 0.00001f;
+  const float pf = a * ((car->GetCG().y - contactCar.y) / wb) * fx * 2;
+  return IsFront() ? -pf : pf;
+}
+
+[[gnu::noinline]] void RWheel::BlendLockedForce() {
+  if (-optimalSlipRatio > slipRatio * longDirection) {
+    lockBlend = Clamp((-optimalSlipRatio - slipRatio) / (1 - optimalSlipRatio), 0, 1);
+    const float v = velocityTyre.Length();
+    if (v > 0.00001f) {
+      const float F = tyreForce.Length() / v;
+      tyreForce.x = lockBlend * F * (-velocityTyre.x) + (1 - lockBlend) * tyreForce.x;
+      tyreForce.z = (1 - lockBlend) * tyreForce.z + lockBlend * F * (-velocityTyre.z);
+    }
+  } else {
+    lockBlend = 0;
   }
 }
 
@@ -809,7 +840,8 @@ void RWheel::UpdateHeadingTrig() const {
   trigHeadingBits = Bits(heading);
 }
 
-void RWheel::UpdateAxis() {
+// Only when the heading or camber changed: kept out of the step's body.
+[[gnu::noinline]] void RWheel::UpdateAxis() {
   UpdateHeadingTrig();
   axisCar = DVector3(headingCos * std::cos(camber), std::sin(camber), -headingSin);
   axisCar.Normalize();

@@ -141,13 +141,26 @@ class RWheel : public RDriveLineComp {
   void CalcOrientation();
   // `up` is the body's up axis in world coordinates, as the step's ray was cast along it.
   void CalcLoad(const DVector3& up);
+  // The surface's bump at the contact, faded in with the tyre's speed.
+  float RoadBump(const RGroundSurface& ground, float noiseFactor) const;
   void CalcSlipAngle();
+  // The slip angle straight from the tyre's velocity (lateral vx, forward vz).
+  void SetFastSlipAngle(float vx, float vz);
+  // The slips over their optimum and their combined length (friction circle methods 3 and 4).
+  void CalcCombinedSlip();
   void CalcSlipRatio();
   void CalcGroundCamber();
+  // The camber from the ground's normal (dbg_car.enable_camber).
+  void ApplyGroundCamber();
   void CalcSlipVelocity();
   void CalcTyreForces();
   void StepSpringContact();
   void ApplyFrictionCircle();
+  // Rare parts of CalcForces: the loose surface's drag (coefficient d), the anti-pitch force
+  // (anti-pitch a, longitudinal force fx), the locked wheel's force blend.
+  void CalcSurfaceDrag(float d);
+  float AntiPitchForce(float a, float fx) const;
+  void BlendLockedForce();
   // The brake and rolling torque on a wheel without a differential, given the other torques.
   float HoldingTorque(float driven) const;
   // The vertical motion through the tyre filter instead of the suspension's forces.

@@ -38,11 +38,12 @@ void RWing::CalcForces(float forwardSpeed, float draft) {
 void RWing::CalcForces() {
   const RBody* body = car ? car->GetBody() : nullptr;
   if (!body) return;
-  velocity = body->WorldDirToBody(body->velocity);
+  // Only the forward component drives the force: the others are left for the compiler to drop.
+  const float forwardSpeed = body->WorldDirToBody(body->velocity).z;
   // Alone on the road (no car recorded ahead) there is no draft, and no point to find.
   const float draft =
       body->HasDraftAhead() ? body->GetDraftAheadAt(body->BodyToWorld(center)) : 0.0f;
-  CalcForces(velocity.z, draft);
+  CalcForces(forwardSpeed, draft);
 }
 
 void RWing::ApplyForces() {

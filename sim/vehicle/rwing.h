@@ -36,7 +36,6 @@ class RWing {
   DVector3 center;
   float angle = 0, angleOffset = 0;
   float downFactor = 0, dragFactor = 0;
-  DVector3 velocity;
   DVector3 force;
   RCar* car;
 };

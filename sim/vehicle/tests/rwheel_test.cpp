@@ -13,6 +13,7 @@
 #include "sim/vehicle/rcar.h"
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rspringtyre.h"
+#include "sim/vehicle/rsuspension.h"
 
 using cartest::Messages;
 
@@ -234,6 +235,59 @@ TEST_F(RWheelTest, Steering) {
   left->SetFlag(RWheel::REVERSE_STEERING);
   left->SetSteering(-0.1f);
   EXPECT_FLOAT_EQ(left->steerAngle, 0.1f * 1.2f);
+}
+
+// The force step's less common parts: the anti-pitch jacking force of a braking wheel (front
+// wheels pull the body down, rear wheels push it up), and with wheel_lock_adjust a sliding wheel's
+// force turned against its velocity as far as it is locked.
+TEST_F(RWheelTest, AntiPitchAndLockedWheelForces) {
+  MakeCar("dbg_car\n{\n  max_force=10000\n}\n");
+  car->SetVelocity(DVector3(0, 0, 20));
+  for (int i : {0, 2}) {
+    RWheel* w = Wheel(i);
+    w->GetSuspension()->antiPitch = 0.5f;
+    w->PreStep();
+    w->GetPacejka()->SetFx(-3000);  // braking
+    w->CalcForces();
+    const float fx = w->tyreForce.z;
+    ASSERT_LT(fx, -1000) << i;
+    const float pf = 0.5f * ((car->GetCG().y - w->contactCar.y) / car->GetWheelBase()) * fx * 2;
+    EXPECT_FLOAT_EQ(w->GetSuspension()->pitchForce, i == 0 ? -pf : pf) << i;
+    EXPECT_GT(w->GetSuspension()->pitchForce * (i == 0 ? 1 : -1), 100) << i;
+  }
+
+  // Sliding sideways at 6 m/s and forward at 46 m/s (fast: the slip ratio follows the spin at
+  // once), with a braking and a cornering force from the tyre model.
+  const struct {
+    float spinFactor, blend;  // spin as a share of the rolling spin; expected lockBlend
+  } cases[] = {{1.0f, 0}, {0.45f, 0.5f}, {0.0f, 1}};
+  for (const auto& c : cases) {
+    MakeCar("dbg_car\n{\n  max_force=10000\n  wheel_lock_adjust=1\n}\n");
+    car->SetVelocity(DVector3(6, 0, 46));
+    RWheel* w = Wheel(2);
+    ASSERT_EQ(w->GetPacejka()->GetModel(), RPacejka::PACEJKA89);
+    w->SetSpin(c.spinFactor * 46 / w->GetRadius());
+    w->PreStep();
+    w->GetPacejka()->SetFx(-3000);
+    w->GetPacejka()->SetFy(-1000);
+    w->CalcForces();
+    EXPECT_NEAR(w->lockBlend, c.blend, 1e-4) << c.spinFactor;
+    // How far the force opposes the sliding velocity (1: straight against it).
+    const DVector3& v = w->velocityTyre;
+    auto against = [&](float x, float z) {
+      return -(x * v.x + z * v.z) / (std::hypot(x, z) * std::hypot(v.x, v.z));
+    };
+    const float tyre = against(-1000, -3000 * w->longDirection);
+    const float blended = against(w->tyreForce.x, w->tyreForce.z);
+    if (c.blend == 0) {
+      EXPECT_NEAR(blended, tyre, 1e-5) << c.spinFactor;
+    } else if (c.blend == 1) {
+      EXPECT_NEAR(blended, 1, 1e-5) << c.spinFactor;
+    } else {
+      EXPECT_GT(blended, tyre + 0.01f) << c.spinFactor;
+      EXPECT_LT(blended, 1) << c.spinFactor;
+    }
+  }
 }
 
 TEST_F(RWheelTest, NetworkCarStopsAfterTheLoad) {
