@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "sim/track/rlanes.h"
 #include "sim/track/rsplineline.h"
 #include "sim/track/rsplinetri.h"
+#include "zq/math/zqlanes.h"
 #include "zq/math/zqmath.h"
 
 class DNonUniformHermiteSpline;
@@ -71,15 +71,16 @@ class RSplineRep {
   // built (kEdgeSteps per line, linear between them and beyond the ends): what the wheel rays
   // use. False before BuildSplines, and for lines added since.
   bool SampleEdges(int n, float v, DVector3* left, DVector3* right, DVector3* leftTangent) const {
-    RLanes l, r, t;
+    ZQFloat4 l, r, t;
     if (!SampleEdgeLanes(n, v, &l, &r, &t)) return false;
-    *left = RVectorOf(l);
-    *right = RVectorOf(r);
-    *leftTangent = RVectorOf(t);
+    *left = zqVector3(l);
+    *right = zqVector3(r);
+    *leftTangent = zqVector3(t);
     return true;
   }
   // SampleEdges with the three vectors in lanes, for the wheel casts.
-  bool SampleEdgeLanes(int n, float v, RLanes* left, RLanes* right, RLanes* leftTangent) const {
+  bool SampleEdgeLanes(int n, float v, ZQFloat4* left, ZQFloat4* right,
+                       ZQFloat4* leftTangent) const {
     if (n < 0 || n >= sampledLines || n >= lineCount) return false;
     const float f = v * kEdgeSteps;
     // The whole steps of f, clamped to the spans (NaN takes the first).
@@ -88,7 +89,7 @@ class RSplineRep {
       k = kEdgeSteps - 1;
     else if (f >= 1)
       k = int(f);
-    const RLanes t = RSplat(f - float(k));
+    const ZQFloat4 t = zqSplat(f - float(k));
     const EdgeSpan& e = edgeSpans[size_t(n) * kEdgeSteps + size_t(k)];
     *left = e.left + e.leftStep * t;
     *right = e.right + e.rightStep * t;
@@ -116,8 +117,8 @@ class RSplineRep {
   std::unique_ptr<DNonUniformHermiteSpline> curves[kCurves];
   // One step between two samples: the first sample and the differences to the next.
   struct EdgeSpan {
-    RLanes left, right, leftTangent;
-    RLanes leftStep, rightStep, tangentStep;
+    ZQFloat4 left, right, leftTangent;
+    ZQFloat4 leftStep, rightStep, tangentStep;
   };
   std::vector<EdgeSpan> edgeSpans;       // kEdgeSteps per line
   int sampledLines = 0;                  // lines that edgeSpans covers
