@@ -81,7 +81,26 @@ class RSplineRep {
   // SampleEdges with the three vectors in lanes, for the wheel casts.
   bool SampleEdgeLanes(int n, float v, ZQFloat4* left, ZQFloat4* right,
                        ZQFloat4* leftTangent) const {
-    if (n < 0 || n >= sampledLines || n >= lineCount) return false;
+    const EdgeSpan* spans = GetEdgeSpans(n);
+    if (!spans) return false;
+    SampleSpans(spans, v, left, right, leftTangent);
+    return true;
+  }
+  static constexpr int kEdgeSteps = 16;
+  // One step between two samples: the first sample and the differences to the next.
+  struct EdgeSpan {
+    ZQFloat4 left, right, leftTangent;
+    ZQFloat4 leftStep, rightStep, tangentStep;
+  };
+  // Line n's kEdgeSteps spans, null where SampleEdgeLanes refuses n: a caller sampling one line
+  // several times checks it once.
+  const EdgeSpan* GetEdgeSpans(int n) const {
+    if (n < 0 || n >= sampledLines || n >= lineCount) return nullptr;
+    return &edgeSpans[size_t(n) * kEdgeSteps];
+  }
+  // SampleEdgeLanes on a line's spans.
+  static void SampleSpans(const EdgeSpan* spans, float v, ZQFloat4* left, ZQFloat4* right,
+                          ZQFloat4* leftTangent) {
     const float f = v * kEdgeSteps;
     // The whole steps of f, clamped to the spans (NaN takes the first).
     int k = 0;
@@ -90,13 +109,11 @@ class RSplineRep {
     else if (f >= 1)
       k = int(f);
     const ZQFloat4 t = zqSplat(f - float(k));
-    const EdgeSpan& e = edgeSpans[size_t(n) * kEdgeSteps + size_t(k)];
+    const EdgeSpan& e = spans[k];
     *left = e.left + e.leftStep * t;
     *right = e.right + e.rightStep * t;
     *leftTangent = e.leftTangent + e.tangentStep * t;
-    return true;
   }
-  static constexpr int kEdgeSteps = 16;
   // The ground-plane patch between lines n and n + 1 (the quad of triangles 2n and 2n + 1), set
   // up with the triangles; null for n outside them.
   const zqBilinearPatch* GetPatch(int n) const {
@@ -115,11 +132,6 @@ class RSplineRep {
   int triangleCount = 0;
   int triangleCapacity = 0;
   std::unique_ptr<DNonUniformHermiteSpline> curves[kCurves];
-  // One step between two samples: the first sample and the differences to the next.
-  struct EdgeSpan {
-    ZQFloat4 left, right, leftTangent;
-    ZQFloat4 leftStep, rightStep, tangentStep;
-  };
   std::vector<EdgeSpan> edgeSpans;       // kEdgeSteps per line
   int sampledLines = 0;                  // lines that edgeSpans covers
   std::vector<zqBilinearPatch> patches;  // one per pair of triangles

@@ -172,15 +172,15 @@ struct CastContext {
   return true;
 }
 
-// The road at (u, v) of line n: the left edge, left to right edge, the left edge's tangent and
-// the point; all zero when the line has no samples.
+// The road at (u, v) of a line with the given spans: the left edge, left to right edge, the
+// left edge's tangent and the point; the edges all zero when the line has no spans.
 struct RoadPoint {
   ZQFloat4 left{}, lateral{}, tangent{}, position{};
 };
 
-inline void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, RoadPoint* p) {
+inline void EvaluateRoad(const RSplineRep::EdgeSpan* spans, float u, float v, RoadPoint* p) {
   ZQFloat4 right{};
-  splines->SampleEdgeLanes(n, v, &p->left, &right, &p->tangent);
+  if (spans) RSplineRep::SampleSpans(spans, v, &p->left, &right, &p->tangent);
   p->lateral = right - p->left;
   p->position = p->left + p->lateral * zqSplat(u);
 }
@@ -207,15 +207,17 @@ inline void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, Roa
       v = 1 - v;
     }
   }
+  // Both evaluations below are on line n: its spans are looked up once.
+  const RSplineRep::EdgeSpan* spans = sp->GetEdgeSpans(n);
   RoadPoint p;
-  EvaluateRoad(sp, n, u, v, &p);
+  EvaluateRoad(spans, u, v, &p);
   const float latSq = zqSum3(p.lateral * p.lateral), tanSq = zqSum3(p.tangent * p.tangent);
   if (latSq >= kMinEdgeSq * kMinEdgeSq && tanSq >= kMinEdgeSq * kMinEdgeSq) {
     const ZQFloat4 err = p.position - (zqLanes3(origin) + zqLanes3(dir) * zqSplat(0.5f));
     u -= zqSum3(err * p.lateral) / latSq;
     // The tangent is per metre of track; the step in metres becomes a fraction of the line.
     if (l0.length > 0.00001f) v -= zqSum3(err * p.tangent) / tanSq / l0.length;
-    EvaluateRoad(sp, n, u, v, &p);
+    EvaluateRoad(spans, u, v, &p);
   }
   // DVector3::Normalize in lanes.
   ZQFloat4 normal = zqCross3(p.lateral, p.tangent);
