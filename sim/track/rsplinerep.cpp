@@ -199,13 +199,13 @@ void RSplineRep::BuildSplines() {
     EvaluateEdges(i, at(0), &left, &right, &tangent);
     for (int k = 0; k < kEdgeSteps; k++) {
       EdgeSpan& e = edgeSpans[size_t(i) * kEdgeSteps + size_t(k)];
-      e.left = RLanesOf(left);
-      e.right = RLanesOf(right);
-      e.leftTangent = RLanesOf(tangent);
+      e.left = zqLanes3(left);
+      e.right = zqLanes3(right);
+      e.leftTangent = zqLanes3(tangent);
       EvaluateEdges(i, at(k + 1), &left, &right, &tangent);
-      e.leftStep = RLanesOf(left) - e.left;
-      e.rightStep = RLanesOf(right) - e.right;
-      e.tangentStep = RLanesOf(tangent) - e.leftTangent;
+      e.leftStep = zqLanes3(left) - e.left;
+      e.rightStep = zqLanes3(right) - e.right;
+      e.tangentStep = zqLanes3(tangent) - e.leftTangent;
     }
   }
   sampledLines = lineCount;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "sim/track/rlanes.h"
 #include "sim/track/rsplineline.h"
 #include "sim/track/rsplinetri.h"
+#include "zq/math/zqlanes.h"
 #include "zq/math/zqmath.h"
 
 class DNonUniformHermiteSpline;
@@ -71,16 +71,36 @@ class RSplineRep {
   // built (kEdgeSteps per line, linear between them and beyond the ends): what the wheel rays
   // use. False before BuildSplines, and for lines added since.
   bool SampleEdges(int n, float v, DVector3* left, DVector3* right, DVector3* leftTangent) const {
-    RLanes l, r, t;
+    ZQFloat4 l, r, t;
     if (!SampleEdgeLanes(n, v, &l, &r, &t)) return false;
-    *left = RVectorOf(l);
-    *right = RVectorOf(r);
-    *leftTangent = RVectorOf(t);
+    *left = zqVector3(l);
+    *right = zqVector3(r);
+    *leftTangent = zqVector3(t);
     return true;
   }
   // SampleEdges with the three vectors in lanes, for the wheel casts.
-  bool SampleEdgeLanes(int n, float v, RLanes* left, RLanes* right, RLanes* leftTangent) const {
-    if (n < 0 || n >= sampledLines || n >= lineCount) return false;
+  bool SampleEdgeLanes(int n, float v, ZQFloat4* left, ZQFloat4* right,
+                       ZQFloat4* leftTangent) const {
+    const EdgeSpan* spans = GetEdgeSpans(n);
+    if (!spans) return false;
+    SampleSpans(spans, v, left, right, leftTangent);
+    return true;
+  }
+  static constexpr int kEdgeSteps = 16;
+  // One step between two samples: the first sample and the differences to the next.
+  struct EdgeSpan {
+    ZQFloat4 left, right, leftTangent;
+    ZQFloat4 leftStep, rightStep, tangentStep;
+  };
+  // Line n's kEdgeSteps spans, null where SampleEdgeLanes refuses n: a caller sampling one line
+  // several times checks it once.
+  const EdgeSpan* GetEdgeSpans(int n) const {
+    if (n < 0 || n >= sampledLines || n >= lineCount) return nullptr;
+    return &edgeSpans[size_t(n) * kEdgeSteps];
+  }
+  // SampleEdgeLanes on a line's spans.
+  static void SampleSpans(const EdgeSpan* spans, float v, ZQFloat4* left, ZQFloat4* right,
+                          ZQFloat4* leftTangent) {
     const float f = v * kEdgeSteps;
     // The whole steps of f, clamped to the spans (NaN takes the first).
     int k = 0;
@@ -88,14 +108,12 @@ class RSplineRep {
       k = kEdgeSteps - 1;
     else if (f >= 1)
       k = int(f);
-    const RLanes t = RSplat(f - float(k));
-    const EdgeSpan& e = edgeSpans[size_t(n) * kEdgeSteps + size_t(k)];
+    const ZQFloat4 t = zqSplat(f - float(k));
+    const EdgeSpan& e = spans[k];
     *left = e.left + e.leftStep * t;
     *right = e.right + e.rightStep * t;
     *leftTangent = e.leftTangent + e.tangentStep * t;
-    return true;
   }
-  static constexpr int kEdgeSteps = 16;
   // The ground-plane patch between lines n and n + 1 (the quad of triangles 2n and 2n + 1), set
   // up with the triangles; null for n outside them.
   const zqBilinearPatch* GetPatch(int n) const {
@@ -114,11 +132,6 @@ class RSplineRep {
   int triangleCount = 0;
   int triangleCapacity = 0;
   std::unique_ptr<DNonUniformHermiteSpline> curves[kCurves];
-  // One step between two samples: the first sample and the differences to the next.
-  struct EdgeSpan {
-    RLanes left, right, leftTangent;
-    RLanes leftStep, rightStep, tangentStep;
-  };
   std::vector<EdgeSpan> edgeSpans;       // kEdgeSteps per line
   int sampledLines = 0;                  // lines that edgeSpans covers
   std::vector<zqBilinearPatch> patches;  // one per pair of triangles

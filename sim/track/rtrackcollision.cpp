@@ -17,9 +17,9 @@
 #include "physics/pnewtonworld.h"
 #include "platform/physkit/pkbody.h"
 #include "platform/physkit/pkcollision.h"
-#include "sim/track/rlanes.h"
 #include "sim/track/rsurfacetype.h"
 #include "sim/track/rtrackvrml.h"
+#include "zq/math/zqlanes.h"
 #include "zq/math/zqmath.h"
 #include "zq/model/daabbnode.h"
 #include "zq/model/daabbpoly.h"
@@ -152,37 +152,37 @@ struct CastContext {
 // One-sided ray/triangle test: the ray must run against the normal (B - A) x (C - A). In lanes,
 // with the products and sums of the DVector3 form in their order. Forced inline, as RoadHit: as
 // calls, their argument passing and spills were a tenth of a wheel's cast.
-[[gnu::always_inline]] inline bool Intersect(RLanes origin, RLanes dir, const DAABBPoly* poly,
+[[gnu::always_inline]] inline bool Intersect(ZQFloat4 origin, ZQFloat4 dir, const DAABBPoly* poly,
                                              float* t, float* wb, float* wc) {
-  const RLanes a = RLanesOf(*poly->v[0]);
-  const RLanes e1 = RLanesOf(*poly->v[1]) - a, e2 = RLanesOf(*poly->v[2]) - a;
-  const RLanes p = RCross(dir, e2);
-  const float det = RSum3(e1 * p);
+  const ZQFloat4 a = zqLanes3(*poly->v[0]);
+  const ZQFloat4 e1 = zqLanes3(*poly->v[1]) - a, e2 = zqLanes3(*poly->v[2]) - a;
+  const ZQFloat4 p = zqCross3(dir, e2);
+  const float det = zqSum3(e1 * p);
   if (det < 0.00001f) return false;
-  const RLanes s = origin - a;
-  const float u = RSum3(s * p);
+  const ZQFloat4 s = origin - a;
+  const float u = zqSum3(s * p);
   if (u < 0 || u > det) return false;
-  const RLanes q = RCross(s, e1);
-  const float v = RSum3(dir * q);
+  const ZQFloat4 q = zqCross3(s, e1);
+  const float v = zqSum3(dir * q);
   if (v < 0 || u + v > det) return false;
   const float inv = 1.0f / det;
-  *t = RSum3(e2 * q) * inv;
+  *t = zqSum3(e2 * q) * inv;
   *wb = u * inv;
   *wc = v * inv;
   return true;
 }
 
-// The road at (u, v) of line n: the left edge, left to right edge, the left edge's tangent and
-// the point; all zero when the line has no samples.
+// The road at (u, v) of a line with the given spans: the left edge, left to right edge, the
+// left edge's tangent and the point; the edges all zero when the line has no spans.
 struct RoadPoint {
-  RLanes left{}, lateral{}, tangent{}, position{};
+  ZQFloat4 left{}, lateral{}, tangent{}, position{};
 };
 
-inline void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, RoadPoint* p) {
-  RLanes right{};
-  splines->SampleEdgeLanes(n, v, &p->left, &right, &p->tangent);
+inline void EvaluateRoad(const RSplineRep::EdgeSpan* spans, float u, float v, RoadPoint* p) {
+  ZQFloat4 right{};
+  if (spans) RSplineRep::SampleSpans(spans, v, &p->left, &right, &p->tangent);
   p->lateral = right - p->left;
-  p->position = p->left + p->lateral * RSplat(u);
+  p->position = p->left + p->lateral * zqSplat(u);
 }
 
 // The hit on road triangle k, which the ray crosses at t with (wb, wc) its place on the triangle:
@@ -207,27 +207,29 @@ inline void EvaluateRoad(const RSplineRep* splines, int n, float u, float v, Roa
       v = 1 - v;
     }
   }
+  // Both evaluations below are on line n: its spans are looked up once.
+  const RSplineRep::EdgeSpan* spans = sp->GetEdgeSpans(n);
   RoadPoint p;
-  EvaluateRoad(sp, n, u, v, &p);
-  const float latSq = RSum3(p.lateral * p.lateral), tanSq = RSum3(p.tangent * p.tangent);
+  EvaluateRoad(spans, u, v, &p);
+  const float latSq = zqSum3(p.lateral * p.lateral), tanSq = zqSum3(p.tangent * p.tangent);
   if (latSq >= kMinEdgeSq * kMinEdgeSq && tanSq >= kMinEdgeSq * kMinEdgeSq) {
-    const RLanes err = p.position - (RLanesOf(origin) + RLanesOf(dir) * RSplat(0.5f));
-    u -= RSum3(err * p.lateral) / latSq;
+    const ZQFloat4 err = p.position - (zqLanes3(origin) + zqLanes3(dir) * zqSplat(0.5f));
+    u -= zqSum3(err * p.lateral) / latSq;
     // The tangent is per metre of track; the step in metres becomes a fraction of the line.
-    if (l0.length > 0.00001f) v -= RSum3(err * p.tangent) / tanSq / l0.length;
-    EvaluateRoad(sp, n, u, v, &p);
+    if (l0.length > 0.00001f) v -= zqSum3(err * p.tangent) / tanSq / l0.length;
+    EvaluateRoad(spans, u, v, &p);
   }
   // DVector3::Normalize in lanes.
-  RLanes normal = RCross(p.lateral, p.tangent);
-  const float normalSq = RSum3(normal * normal);
+  ZQFloat4 normal = zqCross3(p.lateral, p.tangent);
+  const float normalSq = zqSum3(normal * normal);
   if (normalSq < 0.00001f)
-    normal = RLanes{0, 1, 0, 0};
+    normal = ZQFloat4{0, 1, 0, 0};
   else
-    normal *= RSplat(static_cast<float>(1.0 / std::sqrt(static_cast<double>(normalSq))));
-  hit->normal = RVectorOf(normal);
-  hit->lateral = RVectorOf(p.lateral);
-  hit->tangent = RVectorOf(p.tangent);
-  DVector3 position = RVectorOf(p.position);
+    normal *= zqSplat(static_cast<float>(1.0 / std::sqrt(static_cast<double>(normalSq))));
+  hit->normal = zqVector3(normal);
+  hit->lateral = zqVector3(p.lateral);
+  hit->tangent = zqVector3(p.tangent);
+  DVector3 position = zqVector3(p.position);
   if (sp->UsesMeshHits())
     position = (l0.cp0 * (1 - u) + l0.cp1 * u) * (1 - v) + (l1.cp0 * (1 - u) + l1.cp1 * u) * v;
   hit->t = t;
@@ -247,7 +249,7 @@ bool TriangleRule(DAABBPoly* poly, void* user) {
   const DVector3 &a = *poly->v[0], &b = *poly->v[1], &c = *poly->v[2];
   float t, wb, wc;
   ctx->hitThis = false;
-  if (!Intersect(RLanesOf(ctx->origin), RLanesOf(ctx->dir), poly, &t, &wb, &wc)) return true;
+  if (!Intersect(zqLanes3(ctx->origin), zqLanes3(ctx->dir), poly, &t, &wb, &wc)) return true;
   ctx->hitThis = true;
   const auto* data = static_cast<const RTrackVRML::PolyData*>(poly->data);
   if (data->index < 0) {
@@ -597,7 +599,7 @@ void RTrackVRML::RayCast(const DVector3& origin, const DVector3& dir, RTrackHit*
       // The wheels' usual case: the road triangle of the last cast, with the material the mesh
       // under it named then. A hit on it is the whole answer (as the rule alone finds it).
       float t, wb, wc;
-      if (Intersect(RLanesOf(origin), RLanesOf(dir), last, &t, &wb, &wc)) {
+      if (Intersect(zqLanes3(origin), zqLanes3(dir), last, &t, &wb, &wc)) {
         RoadHit(&GetSplines(), data->index, origin, dir, t, wb, wc, hit);
         done = true;
       } else {

@@ -1,7 +1,5 @@
 #include "sim/vehicle/rbody.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstdio>
 
@@ -15,54 +13,7 @@
 #include "sim/vehicle/rengine.h"
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
-
-namespace {
-
-// The force sum of the step in four lanes (x, y, z and a lane of zeros). Each lane does the
-// scalar code's very operations in its order (no fused or reordered arithmetic), so the sums
-// are the same to the bit; only the scalar code's loads, spills and shuffles go.
-static_assert(sizeof(DVector3) == 3 * sizeof(float), "x, y, z packed, x first");
-
-// x and y through the intrinsics' own 8-byte type (which may alias floats), z beside.
-inline __m128 Load3(const DVector3& a) {
-  const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&a.x));
-  return _mm_movelh_ps(xy, _mm_load_ss(&a.z));
-}
-
-inline void Store3(__m128 a, DVector3& out) {
-  _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), a);
-  _mm_store_ss(&out.z, _mm_movehl_ps(a, a));
-}
-
-template <int k>
-inline __m128 Spread(__m128 a) {
-  return _mm_shuffle_ps(a, a, _MM_SHUFFLE(k, k, k, k));
-}
-
-// R's columns, so that R * v is c0 * v.x + c1 * v.y + c2 * v.z lane by lane, the scalar
-// (R(i,0) * v.x + R(i,1) * v.y) + R(i,2) * v.z of each row.
-struct Columns {
-  __m128 c0, c1, c2;
-  explicit Columns(const DMatrix3& R)
-      : c0(_mm_setr_ps(R.m[0], R.m[3], R.m[6], 0)),
-        c1(_mm_setr_ps(R.m[1], R.m[4], R.m[7], 0)),
-        c2(_mm_setr_ps(R.m[2], R.m[5], R.m[8], 0)) {}
-  __m128 Rotate(__m128 a) const {
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, Spread<0>(a)), _mm_mul_ps(c1, Spread<1>(a))),
-                      _mm_mul_ps(c2, Spread<2>(a)));
-  }
-};
-
-// a x b as DVector3::Cross forms it: (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x).
-inline __m128 Cross(__m128 a, __m128 b) {
-  const __m128 aYZX = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
-  const __m128 aZXY = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
-  const __m128 bYZX = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
-  const __m128 bZXY = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
-  return _mm_sub_ps(_mm_mul_ps(aYZX, bZXY), _mm_mul_ps(aZXY, bYZX));
-}
-
-}  // namespace
+#include "zq/math/zqlanes.h"
 
 RBody::RBody(RCar* owner) : PRigidBody(PNewtonWorld::GetInstance()), car(owner) {
   if (PkBody* b = GetKitBody()) {
@@ -224,41 +175,39 @@ void RBody::ApplyForces() {
   // Per wheel, as AddForceAtBodyPos(groundForce + sideReaction + R * bodyFrame, p); then
   // gravity, the engine's reaction (AddBodyTorque) and the aero force at its centre
   // (AddBodyForceAtBodyPos), in this order.
-  const Columns rot(R);
-  const __m128 com = Load3(centreOfMass);
-  __m128 f = Load3(force);
-  __m128 t = Load3(torque);
+  const zqColumns3 rot(R);
+  const ZQFloat4 com = zqLanes3(centreOfMass);
+  ZQFloat4 f = zqLanes3(force);
+  ZQFloat4 t = zqLanes3(torque);
   if (car) {
     for (int i = 0; i < car->GetWheelCount(); i++) {
       const RWheel* w = car->GetWheel(i);
       const RSuspension* s = car->GetSuspension(i);
       const float py = w->centre.y - w->GetRadius() - w->GetPenetration();
-      const __m128 p = _mm_setr_ps(s->position.x, py, s->position.z, 0);
+      const ZQFloat4 p{s->position.x, py, s->position.z, 0};
       // The tyre force and the side reaction (world frame), the suspension's push and the
       // loose surface's drag (body frame) all act at the contact point: one force there.
       const float push = s->wheelForce + s->pitchForce + s->rollForce;
-      const __m128 bodyFrame = _mm_add_ps(Load3(w->surfaceDrag), _mm_setr_ps(0, push, 0, 0));
+      const ZQFloat4 bodyFrame = zqLanes3(w->surfaceDrag) + ZQFloat4{0, push, 0, 0};
       // GetGroundForce(): forwardAxis * tyreForce.z + lateralAxis * tyreForce.x.
-      const __m128 ground =
-          _mm_add_ps(_mm_mul_ps(Load3(w->forwardAxis), _mm_set1_ps(w->tyreForce.z)),
-                     _mm_mul_ps(Load3(w->lateralAxis), _mm_set1_ps(w->tyreForce.x)));
-      const __m128 F =
-          _mm_add_ps(_mm_add_ps(ground, Load3(w->sideReaction)), rot.Rotate(bodyFrame));
-      f = _mm_add_ps(f, F);
-      t = _mm_add_ps(t, Cross(rot.Rotate(_mm_sub_ps(p, com)), F));
+      const ZQFloat4 ground = zqLanes3(w->forwardAxis) * zqSplat(w->tyreForce.z) +
+                              zqLanes3(w->lateralAxis) * zqSplat(w->tyreForce.x);
+      const ZQFloat4 F = (ground + zqLanes3(w->sideReaction)) + rot.Rotate(bodyFrame);
+      f += F;
+      t += zqCross3(rot.Rotate(p - com), F);
     }
   }
-  f = _mm_add_ps(f, Load3(gravityForce));
+  f += zqLanes3(gravityForce);
   if (car) {
     const REngine* e = car->GetEngine();
     if (e->GetTorqueReaction() > 0)
-      t = _mm_add_ps(t, rot.Rotate(_mm_setr_ps(0, 0, e->GetTorque() * e->GetTorqueReaction(), 0)));
+      t += rot.Rotate(ZQFloat4{0, 0, e->GetTorque() * e->GetTorqueReaction(), 0});
   }
-  const __m128 aero = rot.Rotate(Load3(aeroForce));
-  f = _mm_add_ps(f, aero);
-  t = _mm_add_ps(t, Cross(rot.Rotate(_mm_sub_ps(Load3(aeroCenter), com)), aero));
-  Store3(f, force);
-  Store3(t, torque);
+  const ZQFloat4 aero = rot.Rotate(zqLanes3(aeroForce));
+  f += aero;
+  t += zqCross3(rot.Rotate(zqLanes3(aeroCenter) - com), aero);
+  zqStore3(f, force);
+  zqStore3(t, torque);
   if (car && (car->GetFlags() & RCar::HOVER)) {
     AddBodyForceAtBodyPos(hoverForce[4], centreOfMass);
     for (int i = 0; i < car->GetWheelCount() && i < kHoverForces - 1; i++) {

@@ -279,6 +279,39 @@ TEST_F(DemoTrackTest, KeptTriangleAnswersAsTheWalkDid) {
   EXPECT_GT(road, rays / 4);
 }
 
+// A road hit is the road's edges of its own line at the (u, v) it reports, after the Newton
+// step: its lateral and tangent are the edge samples there, to the bit, and so is its point
+// where the road is flat across (no elevation) and the point comes from the edges.
+TEST_F(DemoTrackTest, RoadHitIsItsLinesEdgesAtItsPlace) {
+  Load();
+  const RSplineRep& sp = track->GetSplines();
+  ASSERT_FALSE(sp.UsesMeshHits());
+  int checked = 0;
+  RTrackHit kept;
+  for (float d = 0; d < track->GetTrackLength(); d += 0.9f)
+    for (float lateral = 0.05f; lateral <= 0.95f; lateral += 0.15f) {
+      DVector3 p[2];
+      ASSERT_TRUE(track->GetSplinePosition(d, p, lateral));
+      const DVector3 ray(0.04f * std::sin(d), -2, 0.04f * std::cos(d * 0.7f));
+      RTrackHit fresh;
+      for (RTrackHit* hit : {&kept, &fresh}) {
+        track->RayCast(p[0] + DVector3(0, 0.8f, 0), ray, hit);
+        if (hit->found && (hit->flags & RTrackHit::FLAG_SPLINE)) {
+          const int n = hit->splineTriangle / 2;
+          DVector3 left, right, tangent;
+          ASSERT_TRUE(sp.SampleEdges(n, hit->v, &left, &right, &tangent)) << d;
+          EXPECT_TRUE(SameBits(hit->lateral, right - left)) << d << " " << lateral;
+          EXPECT_TRUE(SameBits(hit->tangent, tangent)) << d << " " << lateral;
+          if (sp.GetLine(n)->elevation <= 0) {
+            EXPECT_TRUE(SameBits(hit->position, left + (right - left) * hit->u)) << d;
+          }
+          checked++;
+        }
+      }
+    }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST_F(DemoTrackTest, ShaderTemplateMatchesGolden) {
   Load();
   {
