@@ -98,6 +98,37 @@ void Product(const btTransform& a, const btTransform& b, btTransform& out) {
   Store(c0 * o.x() + c1 * o.y() + c2 * o.z() + Load(a.getOrigin()), out.getOrigin());
 }
 
+// True when each of x, y and z of a is below (at most) that of b; the fourth lanes are not looked
+// at. The same comparisons as the scalar ones, NaN included.
+bool AllLess(Lanes a, Lanes b) {
+#if defined(__SSE2__)
+  return (_mm_movemask_ps(_mm_cmplt_ps(__m128(a), __m128(b))) & 7) == 7;
+#else
+  return a[0] < b[0] && a[1] < b[1] && a[2] < b[2];
+#endif
+}
+bool AllAtMost(Lanes a, Lanes b) {
+#if defined(__SSE2__)
+  return (_mm_movemask_ps(_mm_cmple_ps(__m128(a), __m128(b))) & 7) == 7;
+#else
+  return a[0] <= b[0] && a[1] <= b[1] && a[2] <= b[2];
+#endif
+}
+// The square root of each lane, correctly rounded as the scalar one is.
+Lanes Sqrt(Lanes l) {
+#if defined(__SSE2__)
+  return Lanes(_mm_sqrt_ps(__m128(l)));
+#else
+  return Lanes{std::sqrt(l[0]), std::sqrt(l[1]), std::sqrt(l[2]), std::sqrt(l[3])};
+#endif
+}
+// The kit's fabs on each lane: the sign bit cleared.
+Lanes Abs(Lanes l) {
+  using Bits = uint32_t __attribute__((vector_size(16)));
+  const Bits magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+  return (Lanes)((Bits)l & magnitude);
+}
+
 btScalar MaxAbs(const btVector3& v) {
   return btMax(btFabs(v.x()), btMax(btFabs(v.y()), btFabs(v.z())));
 }
@@ -106,11 +137,21 @@ btScalar MaxAbs(const btVector3& v) {
 // callback is not handed: a triangle is dropped when its plane, or for a box one of the box's
 // axes, separates the two by more than the reach. The convex is known in the mesh's frame:
 // centre, axes and outer half extents (a sphere has its radius on every axis and needs no axes).
+// A box's axes are the columns of its basis, which is kept as well; the columns are taken out only
+// when a triangle is tested (a step that a plane proof settles needs the basis alone).
 // A triangle comes with its plane's normal, (t1 - t0) x (t2 - t0), and that normal's length.
 struct SeparationFilter {
   btVector3 centre, axis[3], half;
+  const btMatrix3x3* basis = nullptr;
   bool sphere = false;
   btScalar reach = 0;
+
+  void TakeAxes() {
+    if (!sphere) {
+      for (int i = 0; i < 3; i++)
+        axis[i] = basis->getColumn(i);
+    }
+  }
 
   // The normal and its length for the triangle; the length is 0 for a sliver, which has no plane
   // worth trusting (the other axes or the kit's query decide).
@@ -135,6 +176,15 @@ struct SeparationFilter {
     }
     return false;
   }
+  // fmin(p0, fmin(p1, p2)) > limit (with p > l as the test; fmax and < likewise) without the
+  // library's calls: fmin passes over a NaN, so the least of those that are numbers must pass,
+  // and with all three NaN nothing passes.
+  template <class Test>
+  static bool Beyond(btScalar p0, btScalar p1, btScalar p2, btScalar limit, Test test) {
+    const bool n0 = std::isnan(p0), n1 = std::isnan(p1), n2 = std::isnan(p2);
+    return !(n0 && n1 && n2) && (n0 || test(p0, limit)) && (n1 || test(p1, limit)) &&
+           (n2 || test(p2, limit));
+  }
   // True when one of the box's axes keeps the triangle beyond reach.
   bool AxesApart(const btVector3* t) const {
     if (sphere) return false;
@@ -142,7 +192,8 @@ struct SeparationFilter {
       const btScalar p0 = axis[i].dot(t[0] - centre), p1 = axis[i].dot(t[1] - centre),
                      p2 = axis[i].dot(t[2] - centre);
       const btScalar limit = half[i] + reach;
-      if (std::fmin(p0, std::fmin(p1, p2)) > limit || std::fmax(p0, std::fmax(p1, p2)) < -limit)
+      if (Beyond(p0, p1, p2, limit, [](btScalar p, btScalar l) { return p > l; }) ||
+          Beyond(p0, p1, p2, -limit, [](btScalar p, btScalar l) { return p < l; }))
         return true;
     }
     return false;
@@ -159,7 +210,8 @@ struct PlaneProof {
   bool valid = false;
   uint32_t scan = 0;
   bool sphere = false;
-  btVector3 centre, axis[3], half;
+  btVector3 centre, half;
+  btMatrix3x3 basis;  // its columns are the axes
   btScalar reach = 0, least = 0;
 
   bool Holds(uint32_t scanNumber, const SeparationFilter& f) const {
@@ -168,8 +220,13 @@ struct PlaneProof {
       return false;
     btScalar shift = (f.centre - centre).length();
     if (!sphere) {
+      // Lane i is the length of axis i's shift, as (axis - kept axis).length() computes it.
+      const btMatrix3x3& b = *f.basis;
+      const Lanes d0 = Load(b[0]) - Load(basis[0]), d1 = Load(b[1]) - Load(basis[1]),
+                  d2 = Load(b[2]) - Load(basis[2]);
+      const Lanes length = Sqrt(d0 * d0 + d1 * d1 + d2 * d2);
       for (int i = 0; i < 3; i++)
-        shift += half[i] * (f.axis[i] - axis[i]).length();
+        shift += half[i] * length[i];
     }
     const btScalar slack = BOUNDS_SLACK + BOUNDS_SLACK_PER_METRE * (MaxAbs(f.centre) + half.x() +
                                                                     half.y() + half.z());
@@ -180,8 +237,7 @@ struct PlaneProof {
     scan = scanNumber;
     sphere = f.sphere;
     centre = f.centre;
-    for (int i = 0; i < 3; i++)
-      axis[i] = f.axis[i];
+    if (!sphere) basis = *f.basis;
     half = f.half;
     reach = f.reach;
     least = leastGap;
@@ -221,9 +277,8 @@ struct TriangleCache : btTriangleCallback {
   btVector3 step[2] = {btVector3(0, 0, 0), btVector3(0, 0, 0)};
 
   bool Holds(const btConcaveShape* m, const btVector3& lo, const btVector3& hi) const {
-    return mesh == m && m->getLocalScaling() == meshScaling && boxMin.x() <= lo.x() &&
-           boxMin.y() <= lo.y() && boxMin.z() <= lo.z() && boxMax.x() >= hi.x() &&
-           boxMax.y() >= hi.y() && boxMax.z() >= hi.z();
+    return mesh == m && m->getLocalScaling() == meshScaling && AllAtMost(Load(boxMin), Load(lo)) &&
+           AllAtMost(Load(hi), Load(boxMax));
   }
   void Fill(const btConcaveShape* m, const btVector3& lo, const btVector3& hi) {
     const btVector3 pad(TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD, TRIANGLE_CACHE_PAD);
@@ -261,18 +316,16 @@ struct TriangleCache : btTriangleCallback {
   // The kept triangles whose bounds may meet lo..hi, in kept order: those that met the last
   // scan's bounds while every face of lo..hi keeps within its gap, else a fresh scan's.
   const std::vector<uint32_t>& Candidates(const btVector3& lo, const btVector3& hi) {
-    const btVector3 down = scanMin - lo, up = hi - scanMax;
-    if (!(scanned && down.x() < gapBelow.x() && down.y() < gapBelow.y() &&
-          down.z() < gapBelow.z() && up.x() < gapAbove.x() && up.y() < gapAbove.y() &&
-          up.z() < gapAbove.z()))
+    if (!(scanned && AllLess(Load(scanMin) - Load(lo), Load(gapBelow)) &&
+          AllLess(Load(hi) - Load(scanMax), Load(gapAbove))))
       Scan(lo, hi);
     return met;
   }
   // Notes the bounds of this call, for the next scan's choice of faces.
   void Track(const btVector3& lo, const btVector3& hi) {
     if (moved) {
-      step[0] = lastMin - lo;
-      step[1] = hi - lastMax;
+      Store(Load(lastMin) - Load(lo), step[0]);
+      Store(Load(hi) - Load(lastMax), step[1]);
     }
     lastMin = lo;
     lastMax = hi;
@@ -343,8 +396,11 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     const auto* mesh = static_cast<const btConcaveShape*>(meshShape);
     const btScalar triangleMargin = mesh->getMargin();
     btPersistentManifold* manifold = triangles.m_manifoldPtr;
-    if (manifold->getContactBreakingThreshold() > TREE_CONTACT_REACH)
+    btScalar breaking = manifold->getContactBreakingThreshold();
+    if (breaking > TREE_CONTACT_REACH) {
       manifold->setContactBreakingThreshold(TREE_CONTACT_REACH);
+      breaking = TREE_CONTACT_REACH;
+    }
     result->setPersistentManifold(manifold);
     manifold->setBodies(convexWrap->getCollisionObject(), meshWrap->getCollisionObject());
 
@@ -376,15 +432,18 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
     // convex's bounds, the query would hand the kit's callback nothing: its set-up is skipped.
     // A mesh at the origin has the world's frame (its inverse pose only rounds signed zeros), so
     // the convex's own pose serves for bounds that the slack below grows anyway.
-    btVector3 lo, hi;
     const bool atOrigin = AtOrigin(meshPose);
-    ConvexBounds(convex, atOrigin ? convexPose : Local(), lo, hi);
+    Lanes tight[2];
+    ConvexBounds(convex, atOrigin ? convexPose : Local(), tight);
+    const Lanes size = tight[1] - tight[0];
     const btScalar slack =
         triangleMargin + result->m_closestPointDistanceThreshold + BOUNDS_SLACK +
         BOUNDS_SLACK_PER_METRE *
-            (MaxAbs(convexPose.getOrigin()) + MaxAbs(meshPose.getOrigin()) + (hi - lo).length());
-    lo -= btVector3(slack, slack, slack);
-    hi += btVector3(slack, slack, slack);
+            (MaxAbs(convexPose.getOrigin()) + MaxAbs(meshPose.getOrigin()) +
+             btSqrt(size[0] * size[0] + size[1] * size[1] + size[2] * size[2]));
+    btVector3 lo, hi;
+    Store(tight[0] - slack, lo);
+    Store(tight[1] + slack, hi);
     cache.Track(lo, hi);
     if (!cache.Holds(mesh, lo, hi)) cache.Fill(mesh, lo, hi);
     const std::vector<uint32_t>& candidates = cache.Candidates(lo, hi);
@@ -406,10 +465,9 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
       filter.half = btVector3(r, r, r);
     } else {
       filter.half = static_cast<const btBoxShape*>(convex)->getHalfExtentsWithMargin();
-      for (int i = 0; i < 3; i++)
-        filter.axis[i] = inMesh.getBasis().getColumn(i);
+      filter.basis = &inMesh.getBasis();
     }
-    filter.reach = triangleMargin + manifold->getContactBreakingThreshold() +
+    filter.reach = triangleMargin + breaking +
                    result->m_closestPointDistanceThreshold + REACH_SLACK;
     if (proof.Holds(cache.scans, filter)) {
       result->refreshContactPoints();
@@ -417,6 +475,7 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
       triangles.clearWrapperData();
       return;
     }
+    filter.TakeAxes();
     // Every candidate's plane is looked at, met or not, for the proof of the next steps.
     bool setUp = false, provable = true;
     btScalar least = BT_LARGE_FLOAT;
@@ -476,21 +535,27 @@ class MeshContactAlgorithm : public btActivatingCollisionAlgorithm {
   static bool AtOrigin(const btTransform& t) { return SameBits(t, IDENTITY); }
   // The bounds of a box or sphere at the pose, as the shapes' own bounds compute them, without a
   // call into the kit.
-  static void ConvexBounds(const btCollisionShape* convex, const btTransform& pose, btVector3& lo,
-                           btVector3& hi) {
-    btVector3 extent;
+  // Four lanes at a time, each lane with the scalar form's operations in its order (the extent's
+  // lane r is half . |row r|, summed x, y, z); the fourth lanes are left to the caller.
+  static void ConvexBounds(const btCollisionShape* convex, const btTransform& pose,
+                           Lanes bounds[2]) {
+    Lanes extent;
     if (convex->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
       const btScalar r = static_cast<const btSphereShape*>(convex)->getRadius();
-      extent.setValue(r, r, r);
+      extent = Lanes{r, r, r, 0};
     } else {
       const auto* box = static_cast<const btBoxShape*>(convex);
       const btScalar m = box->btConvexInternalShape::getMargin();
       const btVector3 half = box->getHalfExtentsWithoutMargin() + btVector3(m, m, m);
-      const btMatrix3x3 a = pose.getBasis().absolute();
-      extent = half.dot3(a[0], a[1], a[2]);
+      const btMatrix3x3& b = pose.getBasis();
+      const Lanes c0 = Abs(Lanes{b[0].x(), b[1].x(), b[2].x(), 0}),
+                  c1 = Abs(Lanes{b[0].y(), b[1].y(), b[2].y(), 0}),
+                  c2 = Abs(Lanes{b[0].z(), b[1].z(), b[2].z(), 0});
+      extent = c0 * half.x() + c1 * half.y() + c2 * half.z();
     }
-    lo = pose.getOrigin() - extent;
-    hi = pose.getOrigin() + extent;
+    const Lanes origin = Load(pose.getOrigin());
+    bounds[0] = origin - extent;
+    bounds[1] = origin + extent;
   }
   static bool Near(const btTransform& a, const btTransform& b) {
     if ((a.getOrigin() - b.getOrigin()).length2() > REQUERY_DISTANCE * REQUERY_DISTANCE)
@@ -729,8 +794,8 @@ class CompoundMeshAlgorithm : public btActivatingCollisionAlgorithm {
     return s->getShapeType() == BOX_SHAPE_PROXYTYPE || s->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
   }
   static bool Inside(const btVector3& p, const btVector3* bounds) {
-    return bounds[0].x() <= p.x() && p.x() <= bounds[1].x() && bounds[0].y() <= p.y() &&
-           p.y() <= bounds[1].y() && bounds[0].z() <= p.z() && p.z() <= bounds[1].z();
+    const Lanes l = Load(p);
+    return AllAtMost(Load(bounds[0]), l) && AllAtMost(l, Load(bounds[1]));
   }
 
   TreeBounds treeBounds;
