@@ -4,11 +4,8 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/physkit/pkcollision.h"
+#include "platform/physkit/pklanes.h"
 #include "platform/physkit/pkworld.h"
 
 namespace {
@@ -122,24 +119,14 @@ void PkBody::SetMatrix(const float m[16]) {
 void PkBody::GetMatrix(float m[16]) const {
   const btTransform& t = body->getWorldTransform();
 #if defined(__SSE2__)
-  const btMatrix3x3& b = t.getBasis();
-  __m128 c0 = _mm_loadu_ps(&b[0][0]), c1 = _mm_loadu_ps(&b[1][0]), c2 = _mm_loadu_ps(&b[2][0]);
-  __m128 c3 = _mm_setzero_ps();
-  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);  // the basis's columns, their fourth lanes 0
-  const __m128 one = _mm_set1_ps(1), zero = _mm_setzero_ps();
-  const __m128 x =
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, one), _mm_mul_ps(c1, zero)), _mm_mul_ps(c2, zero));
-  const __m128 y =
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, zero), _mm_mul_ps(c1, one)), _mm_mul_ps(c2, zero));
-  const __m128 z =
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, zero), _mm_mul_ps(c1, zero)), _mm_mul_ps(c2, one));
-  const __m128 o = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(-1 * com[0])),
-                                                    _mm_mul_ps(c1, _mm_set1_ps(-1 * com[1]))),
-                                         _mm_mul_ps(c2, _mm_set1_ps(-1 * com[2]))),
-                              _mm_loadu_ps(&t.getOrigin()[0]));
-  const __m128 nan =
-      _mm_or_ps(_mm_or_ps(_mm_cmpunord_ps(x, y), _mm_cmpunord_ps(z, z)), _mm_cmpunord_ps(o, o));
-  if (!(_mm_movemask_ps(nan) & 7)) {
+  using namespace pklanes;
+  V col[3];
+  Columns(t.getBasis(), col);
+  const V x = RowsDot(col, _mm_setr_ps(1, 0, 0, 0)), y = RowsDot(col, _mm_setr_ps(0, 1, 0, 0)),
+          z = RowsDot(col, _mm_setr_ps(0, 0, 1, 0));
+  const V o = _mm_add_ps(RowsDot(col, _mm_setr_ps(-1 * com[0], -1 * com[1], -1 * com[2], 0)),
+                         _mm_loadu_ps(&t.getOrigin()[0]));
+  if (!(_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(x, y), _mm_cmpunord_ps(z, o))) & 7)) {
     _mm_storeu_ps(m, x);
     _mm_storeu_ps(m + 4, y);
     _mm_storeu_ps(m + 8, z);

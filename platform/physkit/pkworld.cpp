@@ -9,14 +9,11 @@
 #include <cstring>
 #include <typeinfo>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/physkit/pkbody.h"
 #include "platform/physkit/pkcollision.h"
 #include "platform/physkit/pkcontactjoint.h"
 #include "platform/physkit/pkjoint.h"
+#include "platform/physkit/pklanes.h"
 #include "platform/physkit/pkmeshcontact.h"
 
 namespace {
@@ -109,25 +106,7 @@ btRigidBody* PlainDynamic(btCollisionObject* o) {
 #if defined(__SSE2__)
 namespace lanes {
 
-using V = __m128;
-
-template <int A, int B, int C, int D>
-V Sw(V v) {
-  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(D, C, B, A));
-}
-
-V Mask(int a, int b, int c, int d) {
-  return _mm_castsi128_ps(_mm_setr_epi32(a, b, c, d));
-}
-
-// The first three lanes of a btVector3 or quaternion; the fourth +0.
-V Load3(const btScalar* f) {
-  return _mm_and_ps(_mm_loadu_ps(f), Mask(-1, -1, -1, 0));
-}
-
-V Negate3(V v) {
-  return _mm_xor_ps(v, Mask(INT_MIN, INT_MIN, INT_MIN, 0));
-}
+using namespace pklanes;
 
 // operator*(btQuaternion p, btVector3 v), pn = p.inverse(): x = (p.w v.x + p.y v.z) - p.z v.y
 // and so on, w = ((-p.x) v.x - p.y v.y) - p.z v.z.
@@ -152,12 +131,6 @@ V QuatRotate(V p, V pn, V v) {
   return _mm_and_ps(QuatTimesQuat3(QuatTimesVector(p, pn, v), pn), Mask(-1, -1, -1, 0));
 }
 
-// btVector3::cross: (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x).
-V Cross(V a, V b) {
-  return _mm_sub_ps(_mm_mul_ps(Sw<1, 2, 0, 3>(a), Sw<2, 0, 1, 3>(b)),
-                    _mm_mul_ps(Sw<2, 0, 1, 3>(a), Sw<1, 2, 0, 3>(b)));
-}
-
 // The columns of getSkewSymmetricMatrix's rows (+0, -z, y), (z, +0, -x), (-y, x, +0) of v (its
 // fourth lane +0): (+0, z, -y), (-z, +0, x), (y, -x, +0).
 void SkewColumns(V v, V col[3]) {
@@ -165,32 +138,6 @@ void SkewColumns(V v, V col[3]) {
   col[0] = _mm_shuffle_ps(v, n, _MM_SHUFFLE(3, 1, 2, 3));
   col[1] = _mm_shuffle_ps(n, v, _MM_SHUFFLE(3, 0, 3, 2));
   col[2] = Sw<0, 2, 1, 3>(_mm_shuffle_ps(v, n, _MM_SHUFFLE(3, 0, 3, 1)));
-}
-
-bool AnyNaN3(V v) {
-  return _mm_movemask_ps(_mm_cmpunord_ps(v, v)) & 7;
-}
-
-// A btVector3 from the first three lanes, its fourth float 0 as the kit's constructor sets it.
-void Store3(V v, btVector3& out) {
-  _mm_storeu_ps(&out[0], _mm_and_ps(v, Mask(-1, -1, -1, 0)));
-}
-
-// The columns of a matrix, their fourth lanes +0.
-void Columns(const btMatrix3x3& m, V col[3]) {
-  V r0 = Load3(&m[0][0]), r1 = Load3(&m[1][0]), r2 = Load3(&m[2][0]), r3 = _mm_setzero_ps();
-  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-  col[0] = r0;
-  col[1] = r1;
-  col[2] = r2;
-}
-
-// Lane i: btVector3::dot of row i of a matrix with v, (m[i][0] v.x + m[i][1] v.y) + m[i][2] v.z,
-// from the matrix's columns: the kit's dot3 and matrix times vector.
-V RowsDot(const V col[3], V v) {
-  return _mm_add_ps(
-      _mm_add_ps(_mm_mul_ps(col[0], Sw<0, 0, 0, 0>(v)), _mm_mul_ps(col[1], Sw<1, 1, 1, 1>(v))),
-      _mm_mul_ps(col[2], Sw<2, 2, 2, 2>(v)));
 }
 
 // Lane i: p_i.x + p_i.y + p_i.z summed as btVector3::dot sums, four dots at once.
@@ -275,8 +222,8 @@ struct IslandSolver : btSimulationIslandManager::IslandCallback {
                      int islandId) override {
     if (islandId < 0) {
       // Islands not split: the kit hands everything to the solver at once.
-      solver->solveGroup(islandBodies, bodyCount, islandManifolds, manifoldCount,
-                         sortedConstraints, constraintCount, *info, draw, dispatcher);
+      solver->solveGroup(islandBodies, bodyCount, islandManifolds, manifoldCount, sortedConstraints,
+                         constraintCount, *info, draw, dispatcher);
       return;
     }
     btTypedConstraint** first = nullptr;
@@ -291,8 +238,8 @@ struct IslandSolver : btSimulationIslandManager::IslandCallback {
     for (; i < constraintCount; i++) {
       if (ConstraintIsland(sortedConstraints[i]) == islandId) count++;
     }
-    const bool alone = count == 0 && Unconstrained(islandBodies, bodyCount, islandManifolds,
-                                                   manifoldCount);
+    const bool alone =
+        count == 0 && Unconstrained(islandBodies, bodyCount, islandManifolds, manifoldCount);
     if (alone) {
       for (int b = 0; b < bodyCount; b++)
         StepAlone(static_cast<btRigidBody*>(islandBodies[b]));
@@ -321,8 +268,8 @@ struct IslandSolver : btSimulationIslandManager::IslandCallback {
     if (bodies.size() || manifolds.size() || constraints.size()) {
       solver->solveGroup(bodies.size() ? &bodies[0] : nullptr, bodies.size(),
                          manifolds.size() ? &manifolds[0] : nullptr, manifolds.size(),
-                         constraints.size() ? &constraints[0] : nullptr, constraints.size(),
-                         *info, draw, dispatcher);
+                         constraints.size() ? &constraints[0] : nullptr, constraints.size(), *info,
+                         draw, dispatcher);
     }
     bodies.resize(0);
     manifolds.resize(0);
@@ -356,8 +303,7 @@ struct IslandSolver : btSimulationIslandManager::IslandCallback {
     }
     if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD)
       angular += rb->computeGyroscopicImpulseImplicit_World(dt);
-    if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
-      angular += GyroscopicImpulseBody(rb, dt);
+    if (flags & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) angular += GyroscopicImpulseBody(rb, dt);
     // The solver adds its (zero) velocity change first: v + 0 turns -0 into +0.
     const btVector3 none(0, 0, 0);
     rb->setLinearVelocity((rb->getLinearVelocity() + none) + linear);
@@ -495,7 +441,8 @@ struct PkWorld::Impl {
       islands.dispatcher = getDispatcher();
       islands.Setup(&info, m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr,
                     m_sortedConstraints.size(), getDebugDrawer());
-      m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+      m_constraintSolver->prepareSolve(getNumCollisionObjects(),
+                                       getDispatcher()->getNumManifolds());
       BuildAndProcessIslands();
       islands.Flush();
       m_constraintSolver->allSolved(info, getDebugDrawer());
@@ -687,7 +634,8 @@ struct PkWorld::Impl {
                    IslandOf(islandManifolds[firstManifold]) == islandId) {
           start = &islandManifolds[firstManifold];
           int last = firstManifold + 1;
-          while (last < manifolds && IslandOf(islandManifolds[last]) == islandId) last++;
+          while (last < manifolds && IslandOf(islandManifolds[last]) == islandId)
+            last++;
           count = last - firstManifold;
         }
         if (!sleeping)
