@@ -82,6 +82,7 @@ void RCar::ClearState() {
   noVelocityTimer.Clear();
   carAhead = carBehind = nullptr;
   wheelCount = wingCount = differentialCount = 0;
+  tyreLanes.Clear();
   netState.nextSendTime = 0;
 }
 
@@ -341,6 +342,13 @@ bool RCar::Load() {
   }
   for (int i = 0; i < wheelCount; i++)
     wheel[i]->DetermineDamping();
+  tyreLanes.Clear();
+  if (wheelCount >= RPacejkaLanes::kLanes) {
+    RPacejka* tyres[RPacejkaLanes::kLanes];
+    for (int i = 0; i < RPacejkaLanes::kLanes; i++)
+      tyres[i] = wheel[i]->GetPacejka();
+    tyreLanes.Build(tyres);
+  }
   steer->Load(in, "steer");
 
   blipThrottle = in->GetFloat("engine.shifting.blip_throttle", 0.0f);
@@ -484,7 +492,9 @@ void RCar::SetCG(const DVector3& v) {
   CalcStaticProperties();
 }
 
-bool RCar::IsBraking() const { return GetBrakes() > 0.1f || IsAbsActive(); }
+bool RCar::IsBraking() const {
+  return GetBrakes() > 0.1f || IsAbsActive();
+}
 
 RCar::LightState RCar::GetLightState() const {
   LightState l;
@@ -521,8 +531,8 @@ RCar::SimpleShadow RCar::ComputeSimpleShadow() const {
   if (f.SquaredLength() > 0) f.Normalize();
   if (s.SquaredLength() > 0) s.Normalize();
   const DVector3 e1 = ground[2] - ground[0], e2 = ground[1] - ground[0];
-  sh.planeNormal = DVector3(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z,
-                            e1.x * e2.y - e1.y * e2.x);
+  sh.planeNormal =
+      DVector3(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
   if (sh.planeNormal.SquaredLength() > 0) sh.planeNormal.Normalize();
   if (sh.planeNormal.y < 0) sh.planeNormal = sh.planeNormal * -1.0f;
   sh.planePoint = ground[0];
@@ -731,7 +741,8 @@ void RCar::Step() {
   if (now >= netState.nextSendTime) {
     if (!host->IsNetworkAudience()) host->SendCarState(this);
     const QInfo* mainIni = host->GetMainIni();
-    netState.nextSendTime = now + (mainIni ? mainIni->GetInt("multiplayer.time_per_update", 1000) : 1000);
+    netState.nextSendTime =
+        now + (mainIni ? mainIni->GetInt("multiplayer.time_per_update", 1000) : 1000);
   }
 }
 
@@ -741,12 +752,31 @@ DVector3 RCar::ReadUp() const {
 
 void RCar::PreStep() {
   body->PreStep();
+  deferringTyres = tyreLanes.IsBuilt();
   for (int i = 0; i < wheelCount; i++) {
     wheel[i]->PreStep();
     suspension[i]->ClearForces();
   }
+  EvaluateDeferredTyres();
   UpdateRoadState();
   if (partialPhysics && !physicsPlugin) partialPhysics->SetStates();
+}
+
+// The tyres the wheels left to the car in PreStep: all four in lanes, or each on its own when a
+// wheel evaluated its own tyre (a spring tyre's results are needed at once).
+void RCar::EvaluateDeferredTyres() {
+  deferringTyres = false;
+  if (deferredTyres == 0) return;
+  const unsigned all = (1u << RPacejkaLanes::kLanes) - 1;
+  if (deferredTyres == all) {
+    tyreLanes.Calculate();
+  } else {
+    for (int i = 0; i < RPacejkaLanes::kLanes; i++)
+      if (deferredTyres & (1u << i)) wheel[i]->GetPacejka()->Calculate();
+  }
+  for (int i = 0; i < RPacejkaLanes::kLanes; i++)
+    if (deferredTyres & (1u << i)) wheel[i]->FinishTyreForces();
+  deferredTyres = 0;
 }
 
 void RCar::PostStep() {
@@ -846,9 +876,10 @@ void RCar::LoadPhysicsPlugin(const char* pluginName) {
   const bool inCarFolder = QFileExists(path);
   std::snprintf(path, sizeof path, "data/plugins/physics/%s.so", pluginName);
   if (!QFileExists(path) && inCarFolder) {
-    qwarn("Car '%s': physics plug-in '%s' lies in the car's own folder; plug-ins load only from "
-          "data/plugins/physics; the car uses its built-in physics",
-          carName.cstr(), pluginName);
+    qwarn(
+        "Car '%s': physics plug-in '%s' lies in the car's own folder; plug-ins load only from "
+        "data/plugins/physics; the car uses its built-in physics",
+        carName.cstr(), pluginName);
     return;
   }
   auto plugin = QFileExists(path) ? std::make_unique<RPhysicsPlugin>(path) : nullptr;

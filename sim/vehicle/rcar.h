@@ -15,12 +15,13 @@
 #include "physics/rfuelmodel.h"
 #include "physics/rpid.h"
 #include "sim/vehicle/rcarcontrols.h"
+#include "sim/vehicle/rcardebugsettings.h"
 #include "sim/vehicle/rcarhost.h"
 #include "sim/vehicle/rcarnetstate.h"
-#include "sim/vehicle/rcardebugsettings.h"
 #include "sim/vehicle/rcarphysicsinput.h"
 #include "sim/vehicle/rcarphysicsoutput.h"
 #include "sim/vehicle/rcartimer.h"
+#include "sim/vehicle/rpacejkalanes.h"
 #include "zq/math/dmatrix3.h"
 #include "zq/math/dquat.h"
 #include "zq/math/dvector3.h"
@@ -183,6 +184,17 @@ class RCar : public QObject {
   int GetIndex() const { return index; }
   void SetIndex(int i) { index = i; }
   int GetWheelCount() const { return wheelCount; }
+  // Within PreStep's pass over the wheels, a wheel among the first four asks this before its
+  // tyre model runs: when the car's four tyres all use the Magic Formula 5.2 set the car takes
+  // the evaluation over (true) and runs the four together after the pass, in one RPacejkaLanes,
+  // then calls each wheel's FinishTyreForces. The results are the bits of the tyre's own
+  // Calculate().
+  bool EvaluatesTyresTogether() const { return tyreLanes.IsBuilt(); }
+  bool DefersTyreModel(int wheelIndex) {
+    if (!deferringTyres || wheelIndex < 0 || wheelIndex >= RPacejkaLanes::kLanes) return false;
+    deferredTyres |= 1u << wheelIndex;
+    return true;
+  }
   // The simulator version the car's files were made for (car.ini's "car.version").
   const qstring& GetVersion() const { return version; }
   RWheel* GetWheel(int i) const { return wheel[i].get(); }
@@ -354,6 +366,12 @@ class RCar : public QObject {
   };
   StepFrame stepFrame;
   bool inStep = false;  // stepFrame holds this step's values
+  // The four tyres' coefficients in lanes, built at load when all four use the 5.2 set; the
+  // wheels whose tyre evaluation PreStep holds back (bit i for wheel i).
+  RPacejkaLanes tyreLanes;
+  bool deferringTyres = false;
+  unsigned deferredTyres = 0;
+  void EvaluateDeferredTyres();
 
   RCarHost* host;
   std::unique_ptr<RCarHost> ownHost;

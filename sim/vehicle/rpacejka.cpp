@@ -1,6 +1,5 @@
 #include "sim/vehicle/rpacejka.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -11,7 +10,16 @@
 #include "naxo/core/qstring.h"
 #include "naxo/core/qsystem.h"
 #include "sim/vehicle/ptirfile.h"
-#include "zq/math/zqatanf.h"
+#include "sim/vehicle/rpacejkashape.h"
+
+using rpacejka_shape::CosAtan;
+using rpacejka_shape::CurvedArgument;
+using rpacejka_shape::CurvedArgument4;
+using rpacejka_shape::kPi;
+using rpacejka_shape::Sgn;
+using rpacejka_shape::Shape;
+using rpacejka_shape::ShapeAngle;
+using rpacejka_shape::Sin2Atan;
 
 namespace {
 
@@ -50,50 +58,6 @@ const Coefficient kMagic[] = {
     C_(qdz4), C_(qdz6), C_(qdz7), C_(qdz8), C_(qdz9),  C_(qez1), C_(qez2), C_(qez3), C_(qez4),
     C_(qez5), C_(qhz1), C_(qhz2), C_(qhz3), C_(qhz4),  C_(ssz1), C_(ssz2), C_(ssz3), C_(ssz4)};
 #undef C_
-
-constexpr float kPi = 3.14159265358979f;
-
-float Sgn(float v) {
-  return v < 0 ? -1.0f : 1.0f;
-}
-
-// The arc tangents come from zqatanf.h: the C library's atanf bits for every float, but inline,
-// and four lanes at a time where the formula has independent ones.
-
-// The argument B x - E (B x - atan(B x)) of the Magic Formula's outer arc tangent, from bx = B x;
-// without curvature (E = 0, the usual case of the combined-slip weights) it is B x as it stands
-// and the inner arc tangent drops out.
-float CurvedArgument(float bx, float e) {
-  return e == 0 ? bx : bx - e * (bx - zqAtanf(bx));
-}
-
-// The same in four lanes from the lanes' inner arc tangents: each lane computes exactly the
-// scalar form's operations, and a lane with E = 0 takes B x as it stands.
-ZQFloat4 CurvedArgument4(ZQFloat4 bx, ZQFloat4 e, ZQFloat4 inner) {
-  const ZQInt4 flat = e == 0.0f;
-  const ZQFloat4 curved = bx - e * (bx - inner);
-  return std::bit_cast<ZQFloat4>((flat & std::bit_cast<ZQInt4>(bx)) |
-                                 (~flat & std::bit_cast<ZQInt4>(curved)));
-}
-
-// The Magic Formula's argument atan(B x - E (B x - atan(B x))).
-float ShapeAngle(float b, float e, float x) {
-  return zqAtanf(CurvedArgument(b * x, e));
-}
-
-// The Magic Formula shape D sin(C atan(B x - E (B x - atan(B x)))).
-float Shape(float b, float c, float d, float e, float x) {
-  return d * std::sin(c * ShapeAngle(b, e, x));
-}
-
-// cos(atan(x)) and sin(2 atan(x)) in closed form: the same values to the float's rounding for
-// a fraction of the cost of the two calls each.
-float CosAtan(float x) {
-  return 1.0f / std::sqrt(1.0f + x * x);
-}
-float Sin2Atan(float x) {
-  return std::isfinite(x) ? 2.0f * x / (1.0f + x * x) : std::sin(2.0f * zqAtanf(x));
-}
 
 void ReadKey(const QInfo* info, const char* prefix, const char* key, float* value) {
   char path[256];
@@ -306,8 +270,8 @@ void RPacejka::CalcMagicFormula() {
   // weight's; 1 the longitudinal force's; 2 the lateral force's; 3 the aligning torque's.
   const ZQFloat4 bxs = {bt * ct * at, bx * kx, by * ay, bt * ateq};
   const ZQFloat4 inner = zqAtan4(bxs);
-  float et = (qez1 + qez2 * dfz + qez3 * dfz * dfz) *
-             (1 + (qez4 + qez5 * gz) * (2 / kPi) * inner[0]);
+  float et =
+      (qez1 + qez2 * dfz + qez3 * dfz * dfz) * (1 + (qez4 + qez5 * gz) * (2 / kPi) * inner[0]);
   if (et > 1) et = 1;
   ZQFloat4 outerArgs = CurvedArgument4(bxs, ZQFloat4{0, ex, ey, et}, inner);
   outerArgs[0] = CurvedArgument(bxa * as, exa);

@@ -87,6 +87,8 @@ class RPacejka {
   float muyFactor;
 
  private:
+  friend class RPacejkaLanes;  // reads the inputs and writes the outputs of four at once
+
   void CalcPacejka89();
   template <bool kV2006>
   void CalcMagicFormula();

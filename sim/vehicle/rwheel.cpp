@@ -449,7 +449,11 @@ void RWheel::CalcSlipVelocity() {
   bool fade = true;
   const int method = dbg.frictionCircleMethod;
   if (pacejka.GetModel() == RPacejka::MF52 || (method != 3 && method != 4)) {
-    EvaluateModel(fz, saDeg, srPercent, modelCamber);
+    pacejka.SetInputs(fz * 0.001f, saDeg, srPercent, modelCamber);
+    // The car may evaluate this tyre together with the others of the step; it then finishes
+    // the forces. A spring tyre works on the results at once, so it is never left over.
+    if (!springTyre && car->DefersTyreModel(index)) return;
+    pacejka.Calculate();
   } else if (combinedSlip < 0.00001f) {
     EvaluateModel(fz, 0, 0, modelCamber);
     fade = false;
@@ -472,6 +476,10 @@ void RWheel::CalcSlipVelocity() {
     pacejka.SetMz(pacejka.GetMz() * latScale);
     pacejka.SetFx(pacejka.GetFx() * longScale);
   }
+  FinishTyreForces(fade);
+}
+
+void RWheel::FinishTyreForces(bool fade) {
   if (fade) {
     const float bodySpeed2 = car->GetBody()->velocity.SquaredLength();
     if (bodySpeed2 < 1) pacejka.SetMz(pacejka.GetMz() * bodySpeed2);

@@ -136,6 +136,10 @@ class RWheel : public RDriveLineComp {
   void CalcSkidIntensity(bool replayPlaying);
   // The wheel centre's height in car coordinates, with the suspension length that gives it.
   void SetCentreHeight(float y);
+  // The part of the tyre forces after the tyre model: the slow-speed fade of the aligning moment
+  // and the surface's grip. The car calls it for a tyre it evaluated with its siblings'
+  // (RCar::DefersTyreModel); otherwise the step does.
+  void FinishTyreForces(bool fade = true);
 
  private:
   void CalcOrientation();

@@ -14,6 +14,7 @@
 #include "drivetestutil.h"
 #include "sim/vehicle/rdriveline.h"
 #include "sim/vehicle/rengine.h"
+#include "sim/vehicle/rpacejka.h"
 #include "sim/vehicle/rperlin2d.h"
 #include "sim/vehicle/rsuspension.h"
 #include "sim/vehicle/rwheel.h"
@@ -353,6 +354,48 @@ TEST_F(RDriveTest, HoldsASteadyCircle) {
   EXPECT_NEAR(r2, r1, 0.02f * r1);
   EXPECT_NEAR(w2, w1, 0.02f * w1);
   EXPECT_LT(std::fabs(Car()->GetBody()->position.y - drivetest::kTouchHeight), 0.2f);
+}
+
+// The car evaluates its four tyres together; each wheel must end up with the very forces its
+// own tyre model gives for the slips of the step, pulling away, cornering and braking.
+TEST_F(RDriveTest, TheFourTyresTogetherGiveEachTyreItsOwnForces) {
+  ASSERT_TRUE(Car()->EvaluatesTyresTogether());
+  SettleAndEngage();
+  int checked = 0;
+  auto check = [&](const char* phase) {
+    // A step's first half again, then each tyre's model on the inputs it was given.
+    Car()->PreStep();
+    for (int i = 0; i < 4; i++) {
+      const RPacejka& got = *Car()->GetWheel(i)->GetPacejka();
+      RPacejka own = got;
+      own.Calculate();
+      EXPECT_EQ(got.GetFx(), own.GetFx()) << phase << " wheel " << i;
+      EXPECT_EQ(got.GetFy(), own.GetFy()) << phase << " wheel " << i;
+      EXPECT_EQ(got.GetMz(), own.GetMz()) << phase << " wheel " << i;
+      EXPECT_EQ(got.GetMaxFx(), own.GetMaxFx()) << phase << " wheel " << i;
+      EXPECT_EQ(got.GetLateralStiffness(), own.GetLateralStiffness()) << phase << " wheel " << i;
+      EXPECT_EQ(got.GetLongitudinalStiffness(), own.GetLongitudinalStiffness())
+          << phase << " wheel " << i;
+      // The wheel's force is the tyre's (the floor's grip factor is 1).
+      EXPECT_EQ(Car()->GetWheel(i)->tyreForce.x, own.GetFy()) << phase << " wheel " << i;
+      EXPECT_EQ(Car()->GetWheel(i)->tyreForce.z, own.GetFx()) << phase << " wheel " << i;
+      if (std::fabs(own.GetFx()) > 50 && std::fabs(own.GetFy()) > 50) checked++;
+    }
+  };
+  d.controls.throttle = 1;
+  d.controls.steer = 0.3f;
+  for (int i = 0; i < 2500; i++) {
+    d.Step();
+    if (i % 500 == 499) check("pulling away");
+  }
+  d.controls.throttle = 0;
+  d.controls.brakes = 0.8f;
+  for (int i = 0; i < 600; i++) {
+    d.Step();
+    if (i % 200 == 199) check("braking");
+  }
+  // Most samples had both slips at work.
+  EXPECT_GT(checked, 12);
 }
 
 TEST_F(RDriveTest, AMinuteOfDrivingIsFiniteQuietAndLogged) {
