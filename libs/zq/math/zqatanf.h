@@ -8,6 +8,8 @@
 // the same classic routine (glibc up to at least 2.36 on x86-64).
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <bit>
 #include <cstdint>
 
@@ -95,19 +97,25 @@ inline ZQFloat4 zqAtan4(ZQFloat4 x) {
   const ZQFloat4 p = 1.0f + lanes(m0 & one) - lanes(m1 & one) - lanes(m3 & one);
   const ZQFloat4 q = lanes(m0 & one) + lanes(m2 & half) - lanes(m3 & half);
   const ZQFloat4 t = (p * a - q) / (p + q * a);
-  // The masks nest (m3 within m2 within m1 within m0), so each range is one mask less the next.
-  const ZQInt4 e0 = m0 & ~m1, e1 = m1 & ~m2, e2 = m2 & ~m3;
-  const ZQFloat4 hi = lanes((e0 & bits(kHi[0])) | (e1 & bits(kHi[1])) | (e2 & bits(kHi[2])) |
-                            (m3 & bits(kHi[3])));
-  const ZQFloat4 lo = lanes((e0 & bits(kLo[0])) | (e1 & bits(kLo[1])) | (e2 & bits(kLo[2])) |
-                            (m3 & bits(kLo[3])));
+  // The masks nest (m3 within m2 within m1 within m0): each adds, by xor, the step from the
+  // range below's constant to its own, so a lane keeps the constant of its range (0 near 0).
+  auto pick = [&](const float(&k)[4]) {
+    return lanes((m0 & bits(k[0])) ^ (m1 & (bits(k[0]) ^ bits(k[1]))) ^
+                 (m2 & (bits(k[1]) ^ bits(k[2]))) ^ (m3 & (bits(k[2]) ^ bits(k[3]))));
+  };
+  const ZQFloat4 hi = pick(kHi);
+  const ZQFloat4 lo = pick(kLo);
   const ZQFloat4 z = hi - ((t * Series(t) - lo) - t);
   ZQInt4 r = std::bit_cast<ZQInt4>(z) | sign;
-  // Beyond the series: x itself near 0, +-pi/2 far out, NaN as x + x gives it.
-  const ZQInt4 tiny = ix < kTiny, big = ix >= kBig, nan = ix > kNaN;
+  // Beyond the series: x itself near 0, +-pi/2 far out, NaN as x + x gives it. Most calls have
+  // no such lane and skip the blend.
+  const ZQInt4 tiny = ix < kTiny, big = ix >= kBig;
+  if (_mm_movemask_ps(std::bit_cast<__m128>(tiny | big)) == 0) return std::bit_cast<ZQFloat4>(r);
+  const ZQInt4 nan = ix > kNaN;
   const ZQFloat4 halfPi = ZQFloat4{} + (kHi[3] + kLo[3]);
   const ZQFloat4 nanOut = x + x;
   const ZQInt4 far = std::bit_cast<ZQInt4>(halfPi) | sign;
-  r = (r & ~(tiny | big)) | (hx & tiny) | (far & big & ~nan) | (std::bit_cast<ZQInt4>(nanOut) & nan);
+  r = (r & ~(tiny | big)) | (hx & tiny) | (far & big & ~nan) |
+      (std::bit_cast<ZQInt4>(nanOut) & nan);
   return std::bit_cast<ZQFloat4>(r);
 }
