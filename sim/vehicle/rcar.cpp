@@ -189,6 +189,7 @@ void RCar::Reload(const char* folder) {
 
 bool RCar::Load() {
   qlog("Loading car '%s'", folderName.cstr());
+  tyreLanes.Clear();  // the wheels' tyres may change below; built again once they are loaded
   loadSerial = host->NextCarLoadSerial();
   if (badFolderName) return false;
   char path[512];
@@ -342,7 +343,6 @@ bool RCar::Load() {
   }
   for (int i = 0; i < wheelCount; i++)
     wheel[i]->DetermineDamping();
-  tyreLanes.Clear();
   if (wheelCount >= RPacejkaLanes::kLanes) {
     RPacejka* tyres[RPacejkaLanes::kLanes];
     for (int i = 0; i < RPacejkaLanes::kLanes; i++)
