@@ -184,12 +184,13 @@ class RCar : public QObject {
   int GetIndex() const { return index; }
   void SetIndex(int i) { index = i; }
   int GetWheelCount() const { return wheelCount; }
-  // Within PreStep's pass over the wheels, a wheel among the first four asks this before its
-  // tyre model runs: when the car's four tyres all use the Magic Formula 5.2 set the car takes
-  // the evaluation over (true) and runs the four together after the pass, in one RPacejkaLanes,
-  // then calls each wheel's FinishTyreForces. The results are the bits of the tyre's own
-  // Calculate().
+  // Whether the car's first four tyres all use the Magic Formula 5.2 set, so that its step
+  // evaluates them together (RPacejkaLanes).
   bool EvaluatesTyresTogether() const { return tyreLanes.IsBuilt(); }
+  // Within PreStep's pass over the wheels, a wheel among the first four asks this before its
+  // tyre model runs: when the car evaluates its tyres together it takes the evaluation over
+  // (true), runs the four after the pass, then calls each wheel's FinishTyreForces. The results
+  // are the bits of the tyre's own Calculate().
   bool DefersTyreModel(int wheelIndex) {
     if (!deferringTyres || wheelIndex < 0 || wheelIndex >= RPacejkaLanes::kLanes) return false;
     deferredTyres |= 1u << wheelIndex;

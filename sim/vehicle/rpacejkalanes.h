@@ -26,21 +26,19 @@ class RPacejkaLanes {
   void Calculate() const;
 
  private:
-// The coefficients the 5.2 set reads, one lane per tyre.
-#define RPACEJKA_LANE_COEFFICIENTS(X)                                                              \
-  X(lfz0)                                                                                          \
-  X(phx1)                                                                                          \
-  X(phx2) X(lhx) X(pvx1) X(pvx2) X(lvx) X(lmux) X(lgax) X(pdx1) X(pdx2) X(pdx3) X(pex1) X(pex2)    \
-      X(pex3) X(pex4) X(lex) X(pkx1) X(pkx2) X(pkx3) X(lkx) X(lgay) X(pdy1) X(pdy2) X(pdy3)        \
-          X(lmuy) X(pky3) X(lky) X(phy1) X(phy2) X(lhy) X(phy3) X(pvy1) X(pvy2) X(lvy) X(pvy3)     \
-              X(pvy4) X(pey1) X(pey2) X(pey3) X(pey4) X(ley) X(lgaz) X(qhz1) X(qhz2) X(qhz3)       \
-                  X(qhz4) X(qbz1) X(qbz2) X(qbz3) X(qbz4) X(qbz5) X(qcz1) X(qdz1) X(qdz2) X(qdz3)  \
-                      X(qdz4) X(lt) X(qbz10) X(qdz6) X(qdz7) X(qdz8) X(qdz9) X(r0) X(rbx1) X(rbx2) \
-                          X(lxal) X(rcx1) X(rex1) X(rex2) X(rhx1) X(rvy1) X(rvy2) X(rvy3)          \
-                              X(muyFactor) X(rvy4) X(rvy5) X(rvy6) X(lvyka) X(rby1) X(rby2)        \
-                                  X(rby3) X(lyka) X(rcy1) X(rey1) X(rey2) X(rhy1) X(rhy2) X(ssz1)  \
-                                      X(ssz2) X(ssz3) X(ssz4) X(ls) X(qez1) X(qez2) X(qez3)        \
-                                          X(qez4) X(qez5)
+  // The coefficients the 5.2 set reads, one lane per tyre.
+  // clang-format off
+#define RPACEJKA_LANE_COEFFICIENTS(X)                                                         \
+  X(lfz0) X(phx1) X(phx2) X(lhx) X(pvx1) X(pvx2) X(lvx) X(lmux) X(lgax) X(pdx1) X(pdx2)     \
+  X(pdx3) X(pex1) X(pex2) X(pex3) X(pex4) X(lex) X(pkx1) X(pkx2) X(pkx3) X(lkx) X(lgay)     \
+  X(pdy1) X(pdy2) X(pdy3) X(lmuy) X(pky3) X(lky) X(phy1) X(phy2) X(lhy) X(phy3) X(pvy1)     \
+  X(pvy2) X(lvy) X(pvy3) X(pvy4) X(pey1) X(pey2) X(pey3) X(pey4) X(ley) X(lgaz) X(qhz1)     \
+  X(qhz2) X(qhz3) X(qhz4) X(qbz1) X(qbz2) X(qbz3) X(qbz4) X(qbz5) X(qcz1) X(qdz1) X(qdz2)   \
+  X(qdz3) X(qdz4) X(lt) X(qbz10) X(qdz6) X(qdz7) X(qdz8) X(qdz9) X(r0) X(rbx1) X(rbx2)      \
+  X(lxal) X(rcx1) X(rex1) X(rex2) X(rhx1) X(rvy1) X(rvy2) X(rvy3) X(muyFactor) X(rvy4)      \
+  X(rvy5) X(rvy6) X(lvyka) X(rby1) X(rby2) X(rby3) X(lyka) X(rcy1) X(rey1) X(rey2) X(rhy1)  \
+  X(rhy2) X(ssz1) X(ssz2) X(ssz3) X(ssz4) X(ls) X(qez1) X(qez2) X(qez3) X(qez4) X(qez5)
+  // clang-format on
 #define RPACEJKA_LANE_MEMBER(name) ZQFloat4 name;
   RPACEJKA_LANE_COEFFICIENTS(RPACEJKA_LANE_MEMBER)
 #undef RPACEJKA_LANE_MEMBER
