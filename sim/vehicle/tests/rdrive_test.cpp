@@ -398,6 +398,52 @@ TEST_F(RDriveTest, TheFourTyresTogetherGiveEachTyreItsOwnForces) {
   EXPECT_GT(checked, 12);
 }
 
+// A wheel with a spring tyre needs its tyre's results within its own step, so it evaluates its
+// tyre itself; the car then evaluates the other three one by one, each with its own results.
+TEST(RDriveAloneTest, ASpringTyreLeavesTheOtherTyresTheirOwnForces) {
+  TempDir dir;
+  drivetest::CopyDemoCar();
+  const std::string ini = "data/cars/tovik_r1/car.ini";
+  std::string text;
+  {
+    std::ifstream in(ini);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  const size_t at = text.find("wheel0\n{\n");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + 9, "  tramond\n  {\n    enable=1\n  }\n");
+  std::ofstream(ini) << text;
+  drivetest::Drive d;
+  ASSERT_TRUE(d.Load());
+  ASSERT_NE(d.car->GetWheel(0)->GetSpringTyre(), nullptr);
+  ASSERT_EQ(d.car->GetWheel(1)->GetSpringTyre(), nullptr);
+  ASSERT_TRUE(d.car->EvaluatesTyresTogether());
+  d.Run(1500);
+  d.ShiftUp();
+  d.controls.throttle = 0.6f;
+  d.controls.steer = 0.2f;
+  d.Run(1500);
+  d.car->PreStep();
+  for (int i = 0; i < 4; i++) {
+    const RPacejka& got = *d.car->GetWheel(i)->GetPacejka();
+    RPacejka own = got;
+    own.Calculate();
+    EXPECT_EQ(got.GetFx(), own.GetFx()) << "wheel " << i;
+    EXPECT_EQ(got.GetFy(), own.GetFy()) << "wheel " << i;
+    EXPECT_EQ(got.GetMz(), own.GetMz()) << "wheel " << i;
+    if (i > 0) {
+      EXPECT_EQ(d.car->GetWheel(i)->tyreForce.x, own.GetFy()) << "wheel " << i;
+      EXPECT_EQ(d.car->GetWheel(i)->tyreForce.z, own.GetFx()) << "wheel " << i;
+      EXPECT_GT(std::fabs(own.GetFy()), 10) << "wheel " << i;
+    }
+  }
+  // The spring tyre's own contact carries wheel 0.
+  EXPECT_EQ(d.car->GetWheel(0)->tyreForce.x, 0);
+  EXPECT_EQ(d.car->GetWheel(0)->tyreForce.z, 0);
+}
+
 TEST_F(RDriveTest, AMinuteOfDrivingIsFiniteQuietAndLogged) {
   cartest::Messages m;
   FILE* log = std::fopen("drive.log", "w");
