@@ -8,6 +8,7 @@
 
 #include "sim/vehicle/rpacejka.h"
 #include "sim/vehicle/rpacejkashape.h"
+#include "zq/math/zqlanes.h"
 
 using rpacejka_shape::CosAtan;
 using rpacejka_shape::CurvedArgument4;
@@ -17,10 +18,6 @@ using rpacejka_shape::ShapeAngle;
 using rpacejka_shape::Sin2Atan;
 
 namespace {
-
-ZQFloat4 Splat(float v) {
-  return ZQFloat4{v, v, v, v};
-}
 
 ZQFloat4 Abs4(ZQFloat4 v) {
   return std::bit_cast<ZQFloat4>(std::bit_cast<ZQInt4>(v) & 0x7fffffff);
@@ -36,12 +33,12 @@ bool Any(ZQInt4 mask) {
 
 // The scalar formula's v < 0 ? -1 : 1.
 ZQFloat4 Sgn4(ZQFloat4 v) {
-  return Select(v < 0.0f, Splat(-1.0f), Splat(1.0f));
+  return Select(v < 0.0f, zqSplat(-1.0f), zqSplat(1.0f));
 }
 
 // The scalar formula's `if (v > 1) v = 1`, which keeps a NaN.
 ZQFloat4 AtMostOne(ZQFloat4 v) {
-  return Select(v > 1.0f, Splat(1.0f), v);
+  return Select(v > 1.0f, zqSplat(1.0f), v);
 }
 
 ZQFloat4 CosAtan4(ZQFloat4 x) {
@@ -52,7 +49,7 @@ ZQFloat4 CosAtan4(ZQFloat4 x) {
 ZQFloat4 Sin2Atan4(ZQFloat4 x) {
   ZQFloat4 r = 2.0f * x / (1.0f + x * x);
   const ZQInt4 finite = Abs4(x) <= FLT_MAX;
-  if (_mm_movemask_ps(std::bit_cast<__m128>(finite)) != 0xf)
+  if (Any(~finite))
     for (int k = 0; k < 4; k++)
       if (!finite[k]) r[k] = Sin2Atan(x[k]);
   return r;
@@ -176,7 +173,7 @@ void RPacejkaLanes::Calculate() const {
   const ZQFloat4 svy = fz * ((pvy1 + pvy2 * dfz) * lvy + (pvy3 + pvy4 * dfz) * gy) * lmuy;
   const ZQFloat4 ey = AtMostOne((pey1 + pey2 * dfz) * (1.0f - (pey3 + pey4 * gy) * Sgn4(ay)) * ley);
   const ZQFloat4 ky = Select(Abs4(kyShape) < 0.001f,
-                             Select(kyShape < 0.0f, Splat(-0.001f), Splat(0.001f)), kyShape);
+                             Select(kyShape < 0.0f, zqSplat(-0.001f), zqSplat(0.001f)), kyShape);
 
   // Aligning moment terms.
   const ZQFloat4 gz = gamma * lgaz;
@@ -225,7 +222,7 @@ void RPacejkaLanes::Calculate() const {
   // The library's sines and cosines of all lanes in one go: the vector values stay stored
   // around the calls once instead of around each group of four.
   Trig trig{cx * angleX, cy * angleY, cxa * angleXa, cyk * zqAtan4(Curved(byk * ks, eyk)),
-            ct * angleT, alpha,       Splat(0.0f)};
+            ct * angleT, alpha,       zqSplat(0.0f)};
   trig.Evaluate();
   if (Any((dvykScale != 0.0f) | (shxa != 0.0f) | (shyk != 0.0f))) {
     const Rare rare{dvykScale, load, alpha, kappa, bxa, exa, shxa, byk, eyk, shyk};
