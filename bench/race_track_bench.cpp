@@ -175,12 +175,15 @@ struct Race {
     float bestD = 1e30f;
     const int from = cursor[b] < 0 ? 0 : cursor[b] - 5;
     const int to = cursor[b] < 0 ? n : cursor[b] + 30;
+    // The window reaches at most one lap around either end: a wrap instead of a division per
+    // point keeps the driver's share of the measured step small.
     for (int i = from; i < to; i++) {
-      const DVector3& q = path[size_t((i + n) % n)];
+      const int k = i < 0 ? i + n : i >= n ? i - n : i;
+      const DVector3& q = path[size_t(k)];
       const float d = (q.x - p.x) * (q.x - p.x) + (q.z - p.z) * (q.z - p.z);
       if (d < bestD) {
         bestD = d;
-        best = (i + n) % n;
+        best = k;
       }
     }
     cursor[b] = best;
