@@ -9,6 +9,7 @@
 #include "sim/vehicle/rpacejka.h"
 #include "sim/vehicle/rpacejkashape.h"
 #include "zq/math/zqlanes.h"
+#include "zq/math/zqlibmlanes.h"
 
 using rpacejka_shape::CosAtan;
 using rpacejka_shape::CurvedArgument4;
@@ -55,11 +56,6 @@ ZQFloat4 Sin2Atan4(ZQFloat4 x) {
   return r;
 }
 
-// The library's float exponential of each lane.
-ZQFloat4 Exp4(ZQFloat4 x) {
-  return ZQFloat4{std::exp(x[0]), std::exp(x[1]), std::exp(x[2]), std::exp(x[3])};
-}
-
 // The outer arc tangent's argument B x - E (B x - atan(B x)); the inner arc tangents are taken
 // only when some lane has curvature.
 ZQFloat4 Curved(ZQFloat4 bx, ZQFloat4 e) {
@@ -68,22 +64,15 @@ ZQFloat4 Curved(ZQFloat4 bx, ZQFloat4 e) {
 
 }  // namespace
 
-// The arguments of the formula's library sines and cosines, replaced by their values, and the
-// slip-induced lateral shift (zero unless a lane's tyre has one).
+// The arguments of the formula's library sines and cosines, replaced by their values (the
+// library's bits, four lanes at a time), and the slip-induced lateral shift (zero unless a lane's
+// tyre has one).
 struct RPacejkaLanes::Trig {
-  ZQFloat4 sinX, sinY, cosXa, cosYk, cosT, cosAlpha, svyk;
+  // The sines' arguments first.
+  enum { kSinX, kSinY, kCosXa, kCosYk, kCosT, kCosAlpha, kCount, kSines = kCosXa };
+  ZQFloat4 value[kCount], svyk;
 
-  // Out of line: the caller's vectors are stored once around it, not around each call.
-  [[gnu::noinline]] void Evaluate() {
-    for (int k = 0; k < kLanes; k++) {
-      sinX[k] = std::sin(sinX[k]);
-      sinY[k] = std::sin(sinY[k]);
-      cosXa[k] = std::cos(cosXa[k]);
-      cosYk[k] = std::cos(cosYk[k]);
-      cosT[k] = std::cos(cosT[k]);
-      cosAlpha[k] = std::cos(cosAlpha[k]);
-    }
-  }
+  void Evaluate() { zqSinCosLanes(value, kSines, kCount - kSines); }
 };
 
 // What the rarely used terms read of the lanes.
@@ -102,11 +91,12 @@ struct RPacejkaLanes::Rare {
     }
     if (r.shxa[k] != 0) {
       const float g0 = std::cos(rcx1[k] * ShapeAngle(r.bxa[k], r.exa[k], r.shxa[k]));
-      trig->cosXa[k] = std::fabs(g0) > 0.00001f ? trig->cosXa[k] / g0 : 0.0f;
+      trig->value[Trig::kCosXa][k] =
+          std::fabs(g0) > 0.00001f ? trig->value[Trig::kCosXa][k] / g0 : 0.0f;
     }
     if (r.shyk[k] != 0)
-      trig->cosYk[k] =
-          trig->cosYk[k] / std::cos(rcy1[k] * ShapeAngle(r.byk[k], r.eyk[k], r.shyk[k]));
+      trig->value[Trig::kCosYk][k] = trig->value[Trig::kCosYk][k] /
+                                     std::cos(rcy1[k] * ShapeAngle(r.byk[k], r.eyk[k], r.shyk[k]));
   }
 }
 
@@ -157,7 +147,7 @@ void RPacejkaLanes::Calculate() const {
   const ZQFloat4 dx = (pdx1 + pdx2 * dfz) * (1.0f - pdx3 * gx * gx) * lmux * fz;
   const ZQFloat4 ex =
       AtMostOne((pex1 + pex2 * dfz + pex3 * dfz * dfz) * (1.0f - pex4 * Sgn4(kx)) * lex);
-  const ZQFloat4 kxs = fz * (pkx1 + pkx2 * dfz) * Exp4(pkx3 * dfz) * lkx;
+  const ZQFloat4 kxs = fz * (pkx1 + pkx2 * dfz) * zqExp4(pkx3 * dfz) * lkx;
   const ZQFloat4 cdx = cx * dx;
   const ZQFloat4 bx = kxs / Select(Abs4(cdx) < 0.001f, cdx + 0.001f, cdx);
 
@@ -219,23 +209,24 @@ void RPacejkaLanes::Calculate() const {
   const ZQFloat4 angleY = zqAtan4(Curved(by * ay, ey));
   const ZQFloat4 angleT = zqAtan4(Curved(btAteq, et));
 
-  // The library's sines and cosines of all lanes in one go: the vector values stay stored
-  // around the calls once instead of around each group of four.
-  Trig trig{cx * angleX, cy * angleY, cxa * angleXa, cyk * zqAtan4(Curved(byk * ks, eyk)),
-            ct * angleT, alpha,       zqSplat(0.0f)};
+  // The library's sines and cosines of all lanes in one call: the vector values stay stored
+  // around it once instead of around each group of four.
+  Trig trig{{cx * angleX, cy * angleY, cxa * angleXa, cyk * zqAtan4(Curved(byk * ks, eyk)),
+             ct * angleT, alpha},
+            zqSplat(0.0f)};
   trig.Evaluate();
   if (Any((dvykScale != 0.0f) | (shxa != 0.0f) | (shyk != 0.0f))) {
     const Rare rare{dvykScale, load, alpha, kappa, bxa, exa, shxa, byk, eyk, shyk};
     RareTerms(rare, &trig);
   }
-  const ZQFloat4 fx0 = dx * trig.sinX + svx;
-  const ZQFloat4 fy0 = dy * trig.sinY + svy;
-  const ZQFloat4 fx = trig.cosXa * fx0;
+  const ZQFloat4 fx0 = dx * trig.value[Trig::kSinX] + svx;
+  const ZQFloat4 fy0 = dy * trig.value[Trig::kSinY] + svy;
+  const ZQFloat4 fx = trig.value[Trig::kCosXa] * fx0;
   const ZQFloat4 svyk = trig.svyk;
-  const ZQFloat4 fy = fy0 * trig.cosYk + svyk;
+  const ZQFloat4 fy = fy0 * trig.value[Trig::kCosYk] + svyk;
 
-  const ZQFloat4 cosAlpha = trig.cosAlpha;
-  const ZQFloat4 t = dt * trig.cosT * cosAlpha;
+  const ZQFloat4 cosAlpha = trig.value[Trig::kCosAlpha];
+  const ZQFloat4 t = dt * trig.value[Trig::kCosT] * cosAlpha;
   const ZQFloat4 mzr = dr * CosAtan4(br * areq) * cosAlpha;
   const ZQFloat4 s = r0 * (ssz1 + ssz2 * fy / fz0s + (ssz3 + ssz4 * dfz) * gamma) * ls;
   const ZQFloat4 mz = mzr - t * (fy - svyk) + s * fx;
