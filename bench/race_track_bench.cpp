@@ -173,10 +173,11 @@ struct Race {
     const int n = int(path.size());
     int best = cursor[b];
     float bestD = 1e30f;
-    const int from = cursor[b] < 0 ? 0 : cursor[b] - 5;
-    const int to = cursor[b] < 0 ? n : cursor[b] + 30;
-    // The window reaches at most one lap around either end: a wrap instead of a division per
-    // point keeps the driver's share of the measured step small.
+    // A car moves centimetres in a step and the points are a metre apart: the nearest point is
+    // one of the few around the last one. The small window (wrapped around the lap's ends without
+    // a division) keeps the driver's share of the measured step small.
+    const int from = cursor[b] < 0 ? 0 : cursor[b] - 2;
+    const int to = cursor[b] < 0 ? n : cursor[b] + 4;
     for (int i = from; i < to; i++) {
       const int k = i < 0 ? i + n : i >= n ? i - n : i;
       const DVector3& q = path[size_t(k)];
