@@ -119,6 +119,8 @@ bool RPacejkaLanes::Build(RPacejka* const tyres[kLanes]) {
   pky2Fz0s = gather(&RPacejka::pky2) * fz0s;
   r0PerFz0s = r0 / fz0s;
   qbz9Scaled = gather(&RPacejka::qbz9) * lky / lmuy;
+  // The library functions' lanes choose their form now, not in the car's first step.
+  zqLibmLanesForm();
   built = true;
   return true;
 }

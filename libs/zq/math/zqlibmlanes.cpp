@@ -111,16 +111,22 @@ template <bool kCosine>
   return _mm_or_ps(out, _mm_and_ps(_mm_cmpeq_ps(x, _mm_setzero_ps()), x));
 }
 
-template <bool kCosine>
-float Library(float x) {
-  return kCosine ? std::cos(x) : std::sin(x);
+float LibrarySin(float x) {
+  return std::sin(x);
+}
+float LibraryCos(float x) {
+  return std::cos(x);
+}
+float LibraryExp(float x) {
+  return std::exp(x);
 }
 
-// The library's values of the lanes beyond the fast reduction; rare, so out of the loops.
-template <bool kCosine>
-[[gnu::noinline]] ZQFloat4 Slow(ZQFloat4 x, ZQFloat4 r, int slow) {
+// The library's values in the lanes of the mask, r's in the others: the lanes beyond a fast path
+// (rare, so out of the loops), or all four where no form matches the library.
+template <float (*kLibrary)(float)>
+[[gnu::noinline]] ZQFloat4 FromLibrary(ZQFloat4 x, ZQFloat4 r, int lanes) {
   for (int k = 0; k < 4; k++)
-    if (slow & (1 << k)) r[k] = Library<kCosine>(x[k]);
+    if (lanes & (1 << k)) r[k] = kLibrary(x[k]);
   return r;
 }
 
@@ -129,7 +135,7 @@ template <bool kCosine>
 [[gnu::always_inline]] inline ZQFloat4 Finish(ZQFloat4 x, const Polys& p) {
   const ZQFloat4 r = Pick<kCosine>(x, p);
   const int slow = SlowLanes(x, kFastTop);
-  return slow ? Slow<kCosine>(x, r, slow) : r;
+  return slow ? FromLibrary<(kCosine ? LibraryCos : LibrarySin)>(x, r, slow) : r;
 }
 
 void PlainLanes(ZQFloat4* v, int sines, int cosines) {
@@ -147,9 +153,10 @@ void PlainLanes(ZQFloat4* v, int sines, int cosines) {
 }
 
 void LibraryLanes(ZQFloat4* v, int sines, int cosines) {
-  for (int i = 0; i < sines + cosines; i++)
-    for (int k = 0; k < 4; k++)
-      v[i][k] = i < sines ? Library<false>(v[i][k]) : Library<true>(v[i][k]);
+  for (int i = 0; i < sines; i++)
+    v[i] = FromLibrary<LibrarySin>(v[i], v[i], 0xf);
+  for (int i = sines; i < sines + cosines; i++)
+    v[i] = FromLibrary<LibraryCos>(v[i], v[i], 0xf);
 }
 
 // 2^(i/32) for i = 0..31, each with i/32 taken out of its exponent field, as the library's table
@@ -214,13 +221,6 @@ ZQFloat4 PlainExp(ZQFloat4 in) {
   return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_fmadd_pd(z, r2, y), s));
 }
 
-// The library's values of the lanes beyond the fast path; rare, so out of line.
-[[gnu::noinline]] ZQFloat4 SlowExp(ZQFloat4 x, ZQFloat4 r, int slow) {
-  for (int k = 0; k < 4; k++)
-    if (slow & (1 << k)) r[k] = std::exp(x[k]);
-  return r;
-}
-
 // Every float whose sine or cosine the two forms round apart (their negatives are the rest): a
 // search over all floats found these and no others.
 constexpr uint32_t kSinCosProbes[] = {0x418a3adb, 0x418a3adc, 0x418a3add, 0x418a3ade, 0x41bc76d9,
@@ -267,16 +267,14 @@ bool Matches(SinCosFunction lanes, ExpFunction exp) {
          });
 }
 
-ZQFloat4 LibraryExp(ZQFloat4 x) {
-  for (int k = 0; k < 4; k++)
-    x[k] = std::exp(x[k]);
-  return x;
+ZQFloat4 LibraryExpLanes(ZQFloat4 x) {
+  return FromLibrary<LibraryExp>(x, x, 0xf);
 }
 
 struct Choice {
   int form = 0;
   SinCosFunction sinCos = LibraryLanes;
-  ExpFunction exp = LibraryExp;
+  ExpFunction exp = LibraryExpLanes;
   Choice() {
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
         Matches(FusedLanes, FusedExp)) {
@@ -305,7 +303,7 @@ void zqSinCosLanes(ZQFloat4* v, int sines, int cosines) {
 ZQFloat4 zqExp4(ZQFloat4 x) {
   const ZQFloat4 r = Chosen().exp(x);
   const int slow = SlowLanes(x, kExpFastTop);
-  return slow ? SlowExp(x, r, slow) : r;
+  return slow ? FromLibrary<LibraryExp>(x, r, slow) : r;
 }
 
 int zqLibmLanesForm() {

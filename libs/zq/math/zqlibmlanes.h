@@ -1,8 +1,8 @@
-// The C library's float sine, cosine and exponential, four lanes at a time (zqSin4, zqCos4,
-// zqExp4, or groups of four: zqSinCosLanes), each lane's bits those of the library's sinf, cosf
-// and expf in this process. The tyre model takes seven groups of four of them per car and step;
-// a call per group instead of one per value makes that cheaper, and the same bits keep a car's
-// results those of the scalar tyre code, which calls the library.
+// The C library's float sine, cosine and exponential, four lanes at a time (zqSinCosLanes for
+// groups of four, zqExp4), each lane's bits those of the library's sinf, cosf and expf in this
+// process. The tyre model takes seven groups of four of them per car and step; a call for many
+// groups instead of one per value makes that cheaper, and the same bits keep a car's results
+// those of the scalar tyre code, which calls the library.
 //
 // The methods are those of glibc's sinf, cosf (since 2.28) and expf (since 2.27), from ARM's
 // optimized routines (MIT licence): the float is widened to double; the sine and cosine reduce it
@@ -18,22 +18,16 @@
 
 #include <xmmintrin.h>
 
+// The four-float vector of GCC's vector extension (the same type as zqatanf.h's).
 typedef float ZQFloat4 __attribute__((vector_size(16)));
 
 // In place: the sines of the first `sines` groups of four, the cosines of the `cosines` groups
 // after them.
 void zqSinCosLanes(ZQFloat4* v, int sines, int cosines);
 
-inline ZQFloat4 zqSin4(ZQFloat4 x) {
-  zqSinCosLanes(&x, 1, 0);
-  return x;
-}
-inline ZQFloat4 zqCos4(ZQFloat4 x) {
-  zqSinCosLanes(&x, 0, 1);
-  return x;
-}
-
 ZQFloat4 zqExp4(ZQFloat4 x);
 
-// Which form the first use chose: 2 fused, 1 without fused multiply-adds, 0 the library per lane.
+// Which form is in use: 2 fused, 1 without fused multiply-adds, 0 the library per lane. The first
+// call of any of these functions chooses it, which takes a few thousand library calls: callers
+// that run in a real-time step make it at load.
 int zqLibmLanesForm();

@@ -61,7 +61,9 @@ TEST(ZqLibmLanes, SinesAndCosinesGiveTheLibrarysBits) {
               0x4202eb4bu, 0x4255b0a9u, 0x42687a55u, 0x4280ce28u, 0x42870e40u, 0x42a35c07u,
               0x42a35d44u, 0x42a97360u, 0x42c55faau, 0x42cf5854u, 0x42d8d23eu, 0x42e87a55u});
   for (const ZQFloat4& x : Groups(cases)) {
-    const ZQFloat4 s = zqSin4(x), c = zqCos4(x);
+    ZQFloat4 r[2] = {x, x};
+    zqSinCosLanes(r, 1, 1);
+    const ZQFloat4 s = r[0], c = r[1];
     for (int k = 0; k < 4; k++) {
       ASSERT_TRUE(SameResult(s[k], std::sin(x[k]))) << std::hexfloat << x[k] << " sin " << s[k];
       ASSERT_TRUE(SameResult(c[k], std::cos(x[k]))) << std::hexfloat << x[k] << " cos " << c[k];
