@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to the .anim reader as a memory file. An object the reader accepts is
 // posed through a mixer playing every sequence, skinned, and written out; what was written
 // must read back.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.skin->ComputeSkinnedPositions(out.data());
   }
 
-  static const std::string path = "/tmp/anim_fuzz_" + std::to_string(getpid()) + ".anim";
+  static const std::string path = fuzzsupport::ScratchPath("in.anim");
   if (!zqSaveAnim(path.c_str(), o)) std::abort();
   DAnimObject back;
   if (!zqLoadAnim(path.c_str(), &back)) std::abort();

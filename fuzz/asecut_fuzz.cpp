@@ -1,6 +1,5 @@
 // Feeds arbitrary text to both ASE cutters in a private folder: neither may read outside the
 // text, and every file they create must be a plain name inside their output folder.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +16,7 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fs::path root = [] {
     fuzzsupport::QuietMessages();
-    char tmpl[] = "/tmp/asecut_fuzz.XXXXXX";
-    return fs::path(mkdtemp(tmpl));
+    return fs::path(fuzzsupport::ScratchFolder());
   }();
   const fs::path input = root / "scene.ase", out = root / "out";
   {

@@ -1,7 +1,5 @@
 // Feeds arbitrary text, as one of two scenes of a folder, to the ASE folder merge: it may not
 // read outside the text, and a merge it reports as done must read back as an ASE scene.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,8 +16,7 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fs::path root = [] {
     fuzzsupport::QuietMessages();
-    char tmpl[] = "/tmp/asemerge_fuzz.XXXXXX";
-    const fs::path r(mkdtemp(tmpl));
+    const fs::path r(fuzzsupport::ScratchFolder());
     fs::create_directory(r / "in");
     const char* scene =
         "*MATERIAL_LIST {\n\t*MATERIAL_COUNT 1\n\t*MATERIAL 0 {\n\t\t*MATERIAL_NAME \"m\"\n\t}\n}\n";

@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the DDS reader as a ".dds" file. Whatever it loads
 // must be consistent: every level it keeps has the size its dimensions need.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = (fuzzsupport::QuietMessages(), true);
   (void)quiet;
-  static const std::string path = "/tmp/ddds_fuzz_" + std::to_string(getpid()) + ".dds";
+  static const std::string path = fuzzsupport::ScratchPath("in.dds");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);

@@ -2,7 +2,6 @@
 // reader accepts is also painted, queried and written out, and what the
 // writer wrote must read back. Materials make textures, so a GL context is
 // made once (SDL's offscreen driver needs no display).
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +31,7 @@ bool SetUp() {
 }
 
 const std::string& OutPath() {
-  static const std::string path = "/tmp/dof_fuzz_" + std::to_string(getpid()) + ".dof";
+  static const std::string path = fuzzsupport::ScratchPath("in.dof");
   return path;
 }
 

@@ -92,6 +92,35 @@ inline int RunInWorkFolder(bool ready, void (*run)(const std::uint8_t*, std::siz
   return 0;
 }
 
+// <temp>/tovik_fuzz_<pid>: the folder for the files a target writes, made at first use and
+// removed when the fuzzer ends, so that runs leave nothing behind in the temporary folder.
+inline void RemoveScratchFolder();
+
+inline const std::string& ScratchFolder() {
+  static const std::string path = [] {
+    const std::string p =
+        (std::filesystem::temp_directory_path() / ("tovik_fuzz_" + std::to_string(getpid())))
+            .string();
+    std::error_code ec;
+    std::filesystem::create_directories(p, ec);
+    return p;
+  }();
+  // Registered once the path stands, so that the removal runs before the path goes.
+  static const bool registered = (std::atexit(RemoveScratchFolder), true);
+  (void)registered;
+  return path;
+}
+
+inline void RemoveScratchFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(ScratchFolder(), ec);
+}
+
+// <scratch folder>/<name>.
+inline std::string ScratchPath(const std::string& name) {
+  return ScratchFolder() + "/" + name;
+}
+
 inline bool WriteText(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;

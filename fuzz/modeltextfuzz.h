@@ -4,8 +4,6 @@
 // read back with the same meshes.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -28,7 +26,7 @@ inline int Run(const std::uint8_t* data, std::size_t size, const char* ext,
   }();
   (void)ready;
   if (size > (1u << 20)) return 0;
-  const std::string stem = "/tmp/modeltext_fuzz_" + std::to_string(getpid());
+  const std::string stem = fuzzsupport::ScratchPath("model");
   const std::string in = stem + ext;
   if (!fuzzsupport::WriteText(in, std::string(reinterpret_cast<const char*>(data), size))) return 0;
   DGeode model("fuzz.dof");

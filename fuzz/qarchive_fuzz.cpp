@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to the archive reader (as a whole archive file) and
 // to the chunk decoder (as one chunk); packs the bytes too and checks that
 // they decode back unchanged.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +19,7 @@
 namespace {
 
 const std::string& WorkFile(const char* suffix) {
-  static const std::string base = "/tmp/qarchive_fuzz_" + std::to_string(getpid());
+  static const std::string base = fuzzsupport::ScratchPath("archive");
   static std::string paths[3];
   const int i = suffix[0] == 'a' ? 0 : suffix[0] == 'o' ? 1 : 2;
   if (paths[i].empty()) paths[i] = base + "." + suffix;

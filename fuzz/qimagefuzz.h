@@ -3,8 +3,6 @@
 // consistent bitmap that the pixel operations can walk.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +29,7 @@ inline unsigned CheckBitmap(const QImage& image) {
 inline int Run(const char* extension, const std::uint8_t* data, std::size_t size) {
   static const bool quiet = (fuzzsupport::QuietMessages(), true);
   (void)quiet;
-  static const std::string path = "/tmp/qimage_fuzz_" + std::to_string(getpid()) + "." + extension;
+  static const std::string path = fuzzsupport::ScratchPath(std::string("in.") + extension);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);

@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the settings reader (through a file, as the reader only reads
 // files), then looks keys up, walks the tree and writes it back and reads that again.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)quiet;
-  const std::string in = "/tmp/qinfo_fuzz_" + std::to_string(getpid()) + ".ini";
+  const std::string in = fuzzsupport::ScratchPath("in.ini");
   const std::string out = in + ".out";
   if (!WriteBytes(in, data, size)) return 0;
   {

@@ -2,7 +2,6 @@
 // run a few times with a step limit. The compiler must end with a message, never crash,
 // hang or overflow the stack, whatever the source.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string folder = [] {
     fuzzsupport::QuietMessages();
     qlog_set_flags(0);
-    const std::string f = "/tmp/qscriptcompiler_fuzz_" + std::to_string(getpid());
+    const std::string f = fuzzsupport::ScratchPath("compile");
     mkdir(f.c_str(), 0700);
     return f;
   }();

@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the script machine as a compiled script: the load checks the
 // file, and a few runs execute whatever it holds, with a step limit so that loops end.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)quiet;
-  const std::string base = "/tmp/qscriptvm_fuzz_" + std::to_string(getpid());
+  const std::string base = fuzzsupport::ScratchPath("script");
   const std::string path = base + ".rcx";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

@@ -4,7 +4,6 @@
 // names resolve inside an empty folder. Layer textures are uploaded, so the
 // target runs an application with its GL context (offscreen, through Mesa).
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +22,7 @@ namespace {
 // An empty folder of this process: the file's prefix, so that map names
 // resolve there.
 const std::string& Dir() {
-  static const std::string dir = "/tmp/shd_fuzz_" + std::to_string(getpid());
+  static const std::string dir = fuzzsupport::ScratchPath("shaders");
   return dir;
 }
 

@@ -156,7 +156,9 @@ TEST(MultiviewLink, AJoiningSlaveGetsSettingsThriceThenStartAndReportsReady) {
   EXPECT_STREQ(QInfo("slave.ini").GetStringStatic("race.car", ""), "tovik_r1");
   EXPECT_EQ(QInfo("slave.ini").GetInt("race.laps", 0), 3);
 
-  // Two ready reports leave one entry.
+  // Two ready reports leave one entry. The ready time-out runs from the
+  // clear, so the settings exchange above, however slow, cannot use it up.
+  master.ClearReadyClients();
   EXPECT_FALSE(master.AllClientsReady());
   slave.SendReady();
   slave.SendReady();

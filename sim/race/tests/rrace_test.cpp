@@ -306,12 +306,9 @@ TEST(RRace, OnlyTheListedRaceCommandsRun) {
 }
 
 TEST(RRace, MissingRaceImageIsFatal) {
-  EXPECT_EXIT(
-      {
-        TempDir dir;
-        RRace race(nullptr);
-      },
-      testing::ExitedWithCode(1), "");
+  // The empty folder is made here: the child that dies in it cannot remove it.
+  TempDir dir;
+  EXPECT_EXIT({ RRace race(nullptr); }, testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
@@ -447,7 +444,6 @@ TEST(RManagerServices, ControllersEngageOnAWorkerThread) {
 }  // namespace
 
 namespace {
-
 
 TEST(RRace, PointToPointRaceEndsAtTheFinishAndReturnsOnItsOwn) {
   RulesRace r({{"race.quickstart", "1"}, {"race.laps", "3"}, {"race.auto_return_time", "5000"}}, 1);
