@@ -44,11 +44,17 @@ bool PassUntil(TvLobby& lobby, int ms, const std::function<bool()>& done) {
   return false;
 }
 
-bool HasLine(const TvLobby& lobby, const std::string& text) {
+int CountLines(const TvLobby& lobby, const std::string& text) {
+  int n = 0;
   for (const std::string& l : lobby.Lines())
-    if (l.find(text) != std::string::npos) return true;
-  return false;
+    n += l.find(text) != std::string::npos ? 1 : 0;
+  return n;
 }
+
+bool HasLine(const TvLobby& lobby, const std::string& text) {
+  return CountLines(lobby, text) > 0;
+}
+
 
 class Lobby : public ::testing::Test {
  protected:
@@ -84,7 +90,7 @@ TEST_F(Lobby, APlayerSeesItsOneJoinableGameAndJoinsIt) {
   TvLobby lobby(&ini, nullptr);
   lobby.Connect();
   EXPECT_EQ(lobby.Title(), "Lobby - Not connected");
-  PassUntil(lobby, 5000, [&] { return lobby.GetClient()->GetGames().CountActive() == 3; });
+  PassUntil(lobby, 15000, [&] { return lobby.GetClient()->GetGames().CountActive() == 3; });
   EXPECT_EQ(lobby.Title(), "Lobby - Online");
   ASSERT_EQ(lobby.RowTexts(), std::vector<std::string>{"Bo: flat, 2/20 players (v0.8.12)"});
   lobby.SetHideUnjoinable(false);
@@ -98,7 +104,7 @@ TEST_F(Lobby, APlayerSeesItsOneJoinableGameAndJoinsIt) {
   EXPECT_TRUE(HasLine(lobby, "Bo: [31m* fakewarning"));
   lobby.SetHideUnjoinable(true);
   ASSERT_TRUE(lobby.Join(0));
-  ASSERT_TRUE(PassUntil(lobby, 5000, [] { return false; }));
+  ASSERT_TRUE(PassUntil(lobby, 15000, [] { return false; }));
   EXPECT_EQ(server.Received(kPlJoin).size(), 1u);
 
   QInfo back("tovik.ini");
@@ -131,15 +137,18 @@ TEST_F(Lobby, HostileRecordsAreRefusedWithTheIniUnchanged) {
   TvLobby lobby(&ini, nullptr);
   lobby.SetHideUnjoinable(false);
   lobby.Connect();
-  PassUntil(lobby, 5000, [&] { return lobby.GetClient()->GetGames().CountActive() == 4; });
+  PassUntil(lobby, 15000, [&] { return lobby.GetClient()->GetGames().CountActive() == 4; });
   ASSERT_EQ(lobby.RowTexts().size(), 4u);
   EXPECT_FALSE(lobby.Join(0));  // not an installed car
   EXPECT_FALSE(lobby.Join(1));  // not an address
-  ASSERT_TRUE(lobby.Join(2));   // 10000 players: refused at the start
-  EXPECT_FALSE(PassUntil(lobby, 1500, [] { return false; }));
+  // Each start is waited for: the pass must refuse it, not merely not have seen it yet.
+  const std::string refused = "Race not started; not ours.";
+  ASSERT_TRUE(lobby.Join(2));  // 10000 players: refused at the start
+  EXPECT_FALSE(PassUntil(lobby, 15000, [&] { return CountLines(lobby, refused) == 1; }));
+  EXPECT_EQ(CountLines(lobby, refused), 1);
   ASSERT_TRUE(lobby.Join(3));
-  EXPECT_FALSE(PassUntil(lobby, 1500, [] { return false; }));
-  EXPECT_TRUE(HasLine(lobby, "Race not started; not ours."));
+  EXPECT_FALSE(PassUntil(lobby, 15000, [&] { return CountLines(lobby, refused) == 2; }));
+  EXPECT_EQ(CountLines(lobby, refused), 2);
   EXPECT_EQ(TempDir::ReadFile("tovik.ini"), before);
 }
 
@@ -151,11 +160,11 @@ TEST_F(Lobby, ChatAndNickChanges) {
   lobby.Chat("early");
   EXPECT_TRUE(HasLine(lobby, "You are not connected."));
   lobby.Connect();
-  PassUntil(lobby, 5000, [&] { return server.Received(kPlPlayer).size() == 1; });
+  PassUntil(lobby, 15000, [&] { return server.Received(kPlPlayer).size() == 1; });
   lobby.Chat("hello all");
   lobby.SetNick("Cy\nrace.track=evil");  // the line break goes, no key comes with it
   lobby.SetNick("Cy");
-  PassUntil(lobby, 3000, [&] { return server.Received(kPlPlayer).size() == 3; });
+  PassUntil(lobby, 15000, [&] { return server.Received(kPlPlayer).size() == 3; });
   using nettest::Bytes;
   EXPECT_EQ(server.Received(kPlChat),
             std::vector<std::string>{listpeer::Hex(Bytes().u8(2).i32(71).str("hello all").Body())});
@@ -182,14 +191,14 @@ TEST_F(Lobby, SoundsFollowWhatArrived) {
   TvLobby lobby(&ini, nullptr);
   lobby.SetTitleText("Aula");
   lobby.Connect();
-  PassUntil(lobby, 5000, [&] { return lobby.GetClient()->GetGames().CountActive() == 1; });
+  PassUntil(lobby, 15000, [&] { return lobby.GetClient()->GetGames().CountActive() == 1; });
   EXPECT_EQ(lobby.Title(), "Aula - Online");
   EXPECT_EQ(lobby.TakeSounds(), TvLobby::SOUND_PLAYER | TvLobby::SOUND_GAME);
   EXPECT_EQ(lobby.TakeSounds(), 0);
   EXPECT_TRUE(lobby.TakeGamesChanged());
   EXPECT_FALSE(lobby.TakeGamesChanged());
   lobby.Chat("x");
-  PassUntil(lobby, 5000, [&] { return HasLine(lobby, "Bo: hi"); });
+  PassUntil(lobby, 15000, [&] { return HasLine(lobby, "Bo: hi"); });
   EXPECT_EQ(lobby.TakeSounds(), TvLobby::SOUND_CHAT);
   EXPECT_TRUE(lobby.TakeGamesChanged());
   EXPECT_EQ(lobby.RowTexts(), std::vector<std::string>{"Bo: flat, 3/20 players (v0.8.12)"});
@@ -197,7 +206,13 @@ TEST_F(Lobby, SoundsFollowWhatArrived) {
 
 // The race of a joined game: the lobby's ini, raced by a headless simulator against the host's.
 TEST_F(Lobby, AJoinedRaceConnectsToTheHostsSimulator) {
-  const int racePort = nettest::FreeUdpPort();
+  // The host's race folder first: the race port is chosen only just before the simulators start,
+  // so that no other program takes it in between.
+  std::filesystem::create_directories("host/data/dump");
+  std::filesystem::current_path("host");
+  nettest::WriteRaceFolder(3);
+  std::filesystem::current_path("..");
+  int racePort = 0;
   Step games = Step::OnKind(kPlPlayer);
   // "127.1" is the loopback address in a form that does not make this machine a race server.
   games.Send(Packet().c(kPlGameUpdate).Game(100, 80, true, "Bo", "tovik_r1", digest, "flat", "127.1", 2, 2));
@@ -211,25 +226,24 @@ TEST_F(Lobby, AJoinedRaceConnectsToTheHostsSimulator) {
     QInfo ini("tovik.ini");
     TvLobby lobby(&ini, nullptr);
     lobby.Connect();
-    PassUntil(lobby, 5000, [&] { return lobby.GetClient()->GetGames().CountActive() == 1; });
+    PassUntil(lobby, 15000, [&] { return lobby.GetClient()->GetGames().CountActive() == 1; });
     ASSERT_TRUE(lobby.Join(0));
-    ASSERT_TRUE(PassUntil(lobby, 5000, [] { return false; }));
+    ASSERT_TRUE(PassUntil(lobby, 15000, [] { return false; }));
     // What the race network needs besides the lobby's keys: it is on, on this test's port.
+    racePort = nettest::FreeUdpPort();
     ini.SetInt("multiplayer.enable", 1);
     ini.SetInt("multiplayer.port", racePort);
     ini.SetInt("multiplayer.timeout_connect", 5000);
     ASSERT_TRUE(ini.Write());
   }
-  std::filesystem::create_directories("host/data/dump");
-  std::filesystem::current_path("host");
-  nettest::WriteRaceFolder(3);
-  TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  enable=1\n  server=localhost\n  timeout_connect=5000\n"
-                                  "  expected_clients=1\n  port=" + std::to_string(racePort) +
-                                  "\n}\nrace\n{\n  track=flat\n  car=tovik_r1\n  driver=Bo\n}\n" + common +
-                                  "harness\n{\n  run_ms=8000\n}\n");
-  std::filesystem::current_path("..");
+  TempDir::WriteFile("host/tovik.ini",
+                     "multiplayer\n{\n  enable=1\n  server=localhost\n  timeout_connect=5000\n"
+                     "  expected_clients=1\n  port=" + std::to_string(racePort) +
+                     "\n}\nrace\n{\n  track=flat\n  car=tovik_r1\n  driver=Bo\n}\n" + common +
+                     "harness\n{\n  run_ms=8000\n}\n");
   const int host = nettest::StartIn("host", NET_HARNESS);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The player starts once the host's own client has the first id.
+  EXPECT_TRUE(nettest::Logged("host", host, "Client 71 connects"));
   const int player = nettest::StartIn(".", NET_HARNESS);
   EXPECT_EQ(nettest::WaitExit(player), 0);
   EXPECT_EQ(nettest::WaitExit(host), 0);
@@ -286,13 +300,14 @@ TEST_F(DedicatedServer, CyclesItsRacesAndRefusesWhatItCannotHost) {
 
 TEST_F(DedicatedServer, AbortsARaceWithoutEnoughPlayersAndHostsAgain) {
   WriteServer("  wait_start=1\n  min_clients=2\n", Race(0, "tovik_r1", "flat", 1));
-  listpeer::Server peer(Answers(false));
+  // Some 8 s of the lobby's own waits; the server and the wait outlast them on a busy machine.
+  listpeer::Server peer(Answers(false), 60000);
   WriteIni(peer.port);
   QInfo ini("tovik.ini");
   QInfo server("server.ini");
   TvLobby lobby(&ini, &server);
   lobby.Connect();
-  PassUntil(lobby, 12000, [&] { return peer.Received(kPlHost).size() == 2; });
+  PassUntil(lobby, 30000, [&] { return peer.Received(kPlHost).size() == 2; });
   const auto chats = peer.Received(kPlChat);
   using nettest::Bytes;
   const std::string aborted = listpeer::Hex(Bytes().u8(2).i32(71).str("Race aborted; not enough players.").Body());
@@ -304,13 +319,13 @@ TEST_F(DedicatedServer, AbortsARaceWithoutEnoughPlayersAndHostsAgain) {
 
 TEST_F(DedicatedServer, FillsTheGridWithComputerCars) {
   WriteServer("  wait_start=1\n  min_clients=1\n", Race(0, "tovik_r1 default", "flat", 4));
-  listpeer::Server peer(Answers(true));
+  listpeer::Server peer(Answers(true), 60000);
   WriteIni(peer.port);
   QInfo ini("tovik.ini");
   QInfo server("server.ini");
   TvLobby lobby(&ini, &server);
   lobby.Connect();
-  ASSERT_TRUE(PassUntil(lobby, 8000, [] { return false; }));
+  ASSERT_TRUE(PassUntil(lobby, 30000, [] { return false; }));
   EXPECT_LE(lobby.GetStartRequests(), TvLobby::kMaxStartRequests);
   QInfo back("tovik.ini");
   EXPECT_EQ(back.GetInt("race.expected_cars", 0), 4);

@@ -441,9 +441,9 @@ TEST_F(MenuGL, FreeDrivingOnAMultiviewMasterSendsItsSlavesTheRaceAndTheStart) {
   };
   steps().push_back(wait);
   EXPECT_TRUE(tvMainMenuLoop());
-  // The race settings (the link repeats them), then the start.
+  // The race settings (the link repeats them), then the start; ten seconds at least for them.
   std::vector<int> types;
-  for (int i = 0; i < 500 && (types.empty() || types.back() != kMvStart); i++) {
+  for (int i = 0; i < 5000 && (types.empty() || types.back() != kMvStart); i++) {
     while (QNMessage* m = slave.Receive()) {
       m->Rewind(true);
       types.push_back(static_cast<unsigned char>(m->GetChar()));

@@ -21,16 +21,29 @@ namespace {
 using listpeer::Packet;
 using listpeer::Step;
 
-// Polls until done() or ms; every event is kept.
-std::vector<PListEvent> PollUntil(PListClient& c, int ms, const std::function<bool()>& done) {
-  std::vector<PListEvent> events;
+// Polls until done() or ms, adding every event to `events`.
+void PollInto(PListClient& c, std::vector<PListEvent>& events, int ms,
+              const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end && !done()) {
     PListEvent e;
     while (c.Poll(&e)) events.push_back(e);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// Polls until done() or ms; every event is kept.
+std::vector<PListEvent> PollUntil(PListClient& c, int ms, const std::function<bool()>& done) {
+  std::vector<PListEvent> events;
+  PollInto(c, events, ms, done);
   return events;
+}
+
+int Count(const std::vector<PListEvent>& events, const char* kind) {
+  int n = 0;
+  for (const PListEvent& e : events)
+    n += e.kind == kind ? 1 : 0;
+  return n;
 }
 
 bool Has(const std::vector<PListEvent>& events, const char* kind) {
@@ -62,7 +75,7 @@ TEST(ListClient, ConnectOrderAndTheRecordsByteForByte) {
   ASSERT_TRUE(client.Connect("127.0.0.1", server.port));
   PListEvent none;
   EXPECT_FALSE(client.Poll(&none));  // the connection comes with the transport's event
-  auto events = PollUntil(client, 3000, [&] { return client.IsConnected(); });
+  auto events = PollUntil(client, 10000, [&] { return client.IsConnected(); });
   events = PollUntil(client, 200, [] { return false; });
   ASSERT_TRUE(client.IsConnected());
   const int own = client.GetOwnId();
@@ -76,7 +89,7 @@ TEST(ListClient, ConnectOrderAndTheRecordsByteForByte) {
   self.version = "0.8.12";
   client.SendPlayer(self);
   client.Host(HostedGame(own));
-  events = PollUntil(client, 3000, [&] { return client.IsHosting(); });
+  events = PollUntil(client, 10000, [&] { return client.IsHosting(); });
   ASSERT_TRUE(client.IsHosting());
   ASSERT_TRUE(Has(events, "host"));
   client.Host(HostedGame(own));  // already hosting: nothing
@@ -87,7 +100,7 @@ TEST(ListClient, ConnectOrderAndTheRecordsByteForByte) {
   client.Join(HostedGame(5));
   client.Unjoin();
   client.SendStartRace();
-  PollUntil(client, 3000, [&] { return server.Received(kPlStartRace).size() == 1; });
+  PollUntil(client, 10000, [&] { return server.Received(kPlStartRace).size() == 1; });
 
   // Connect first, then the packets in the order sent.
   std::vector<std::string> order;
@@ -139,11 +152,16 @@ TEST(ListClient, TablesEventsAndHostileRecords) {
   burst.Send(Packet().c(kPlMessage).s("welcome"));
   burst.Send(Packet().c(42));
   burst.Send(Packet().c(kPlPlayer).i(80).b(false).s("Bo").i(1).s("0.8.12"));
-  listpeer::Server server({burst, Step::After(800).Close()});
+  // The server closes once told that the burst is in: a close that came with packets not yet
+  // handed over would drop them.
+  listpeer::Server server({burst, Step::OnKind(kPlChat).Close()});
   PListClient client;
   client.Connect("127.0.0.1", server.port);
-  const auto events = PollUntil(client, 6000, [&] { return server.Logged("step 1"); });
-  auto more = PollUntil(client, 1000, [] { return false; });
+  std::vector<PListEvent> events;
+  PollInto(client, events, 10000, [&] { return Count(events, "player_update") == 2; });
+  ASSERT_EQ(Count(events, "player_update"), 2);  // Bo came and left: the last of the burst
+  client.SendChat("bye");
+  PollInto(client, events, 10000, [&] { return Count(events, "disconnect") > 0; });
 
   PListGames& games = client.GetGames();
   EXPECT_EQ(games.CountActive(), 50);  // 3 - 1 + 1 + 48 = 51 offered: the last one refused
@@ -168,7 +186,7 @@ TEST(ListClient, TablesEventsAndHostileRecords) {
   EXPECT_EQ(client.GetPlayers().CountActive(), 0);  // Bo left
   EXPECT_EQ(client.GetPlayer(-1), nullptr);
   EXPECT_EQ(client.GetPlayer(50), nullptr);
-  EXPECT_TRUE(Has(more, "disconnect") || Has(events, "disconnect"));
+  EXPECT_EQ(Count(events, "disconnect"), 1);
   EXPECT_FALSE(client.IsConnected());
 }
 

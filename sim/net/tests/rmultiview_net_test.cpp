@@ -24,7 +24,8 @@ namespace {
 
 using nettest::RawPeer;
 
-bool RunUntil(const std::function<void()>& pump, const std::function<bool()>& done, int ms = 3000) {
+bool RunUntil(const std::function<void()>& pump, const std::function<bool()>& done,
+              int ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     pump();
@@ -89,9 +90,9 @@ TEST(MultiviewLink, StateBytesAsAPlainPeerDecodesThem) {
   RawPeer peer;
   auto pump = [&] { master.HandleServer(&ini, false, nullptr, nullptr); };
   ASSERT_TRUE(peer.Connect(port, pump));
-  ASSERT_TRUE(peer.Run(2000, pump, [&] { return master.GetSlaveCount() == 1; }));
+  ASSERT_TRUE(peer.Run(10000, pump, [&] { return master.GetSlaveCount() == 1; }));
   master.SendState(TwoCars());
-  ASSERT_TRUE(peer.Run(2000, pump, [&] { return !peer.OfType(kMvState).empty(); }));
+  ASSERT_TRUE(peer.Run(10000, pump, [&] { return !peer.OfType(kMvState).empty(); }));
   const auto b = peer.OfType(kMvState)[0];  // without the 4-byte time header
   ASSERT_EQ(b.size() + 4, 68u + 2 * 97 + 8);
   EXPECT_EQ(I32(b, 1), 1234);
@@ -167,17 +168,20 @@ TEST(MultiviewLink, AJoiningSlaveGetsSettingsThriceThenStartAndReportsReady) {
   EXPECT_EQ(master.GetReadyCount(), 1);
   EXPECT_TRUE(master.AllClientsReady());
 
-  // A slave that never reports holds the race only for the ready time-out.
+  // A slave that never reports holds the race for the ready time-out, and only for that: the
+  // wait is timed from before the clear, so that a busy machine can only lengthen it.
+  const auto cleared = std::chrono::steady_clock::now();
   master.ClearReadyClients();
-  EXPECT_FALSE(master.AllClientsReady());
-  std::this_thread::sleep_for(std::chrono::milliseconds(450));
-  EXPECT_TRUE(master.AllClientsReady());
+  ASSERT_TRUE(RunUntil([] {}, [&] { return master.AllClientsReady(); }));
+  const auto held = std::chrono::steady_clock::now() - cleared;
+  EXPECT_GE(held, std::chrono::milliseconds(400));
+  EXPECT_LT(held, std::chrono::milliseconds(3000));
 
   // A slave's ready entry goes with its connection.
   slave.SendReady();
   ASSERT_TRUE(RunUntil(pump, [&] { return master.GetReadyCount() == 1; }));
   slave.Destroy();
-  ASSERT_TRUE(RunUntil(pump, [&] { return master.GetReadyCount() == 0; }, 5000));
+  ASSERT_TRUE(RunUntil(pump, [&] { return master.GetReadyCount() == 0; }));
 
   // Slave side of the ready rule: the scene's car count.
   EXPECT_FALSE(slave.AllClientsReady(2, 3));

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -94,10 +96,11 @@ TEST_F(ThreeSimulators, RaceTogetherOnLoopback) {
           "  run_ms=8000\n  chat_at=4000\n  chat=hello from Bob\n");
   Prepare("cy", "  server=127.1\n", "  driver=Cy\n  cid=c3\n  expected_cars=3\n",
           "  run_ms=8000\n");
+  // Ids go in connection order: each machine starts once the one before it is in.
   const int server = Start("server");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(nettest::Logged("server", server, "Client 71 connects"));
   const int bob = Start("bob");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(nettest::Logged("server", server, "Client 72 connects"));
   const int cy = Start("cy");
   EXPECT_EQ(Wait(bob), 0);
   EXPECT_EQ(Wait(cy), 0);
@@ -164,9 +167,10 @@ TEST_F(ThreeSimulators, KilledMachinesAreNoticed) {
           "  run_ms=25000\n");
   Prepare("bob", "  server=127.1\n", "  driver=Bob\n", "  run_ms=60000\n");
   const int server = Start("server");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(nettest::Logged("server", server, "Client 71 connects"));
   const int bob = Start("bob");
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // Killed once its car is in the server's race.
+  EXPECT_TRUE(nettest::Logged("server", server, "This is a NETWORK car"));
   ASSERT_GT(bob, 0);
   kill(bob, SIGKILL);
   Wait(bob);
@@ -180,9 +184,9 @@ TEST_F(ThreeSimulators, KilledMachinesAreNoticed) {
           "  run_ms=60000\n");
   Prepare("cy", "  server=127.1\n", "  driver=Cy\n", "  run_ms=60000\n");
   const int server2 = Start("server2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(nettest::Logged("server2", server2, "Client 71 connects"));
   const int cy = Start("cy");
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  EXPECT_TRUE(nettest::Logged("cy", cy, "Connected (objectIDbatch"));
   ASSERT_GT(server2, 0);
   kill(server2, SIGKILL);
   Wait(server2);

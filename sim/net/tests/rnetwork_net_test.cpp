@@ -65,8 +65,10 @@ struct MessageLines {
 class RaceServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    port = nettest::FreeUdpPort();
+    // The port is chosen after the slow copy, so that the window in which another program could
+    // take it is short.
     nettest::WriteRaceFolder(2);
+    port = nettest::FreeUdpPort();
     TempDir::WriteFile("tovik.ini",
                        "multiplayer\n{\n  enable=1\n  server=localhost\n  port=" +
                            std::to_string(port) +
@@ -82,7 +84,7 @@ class RaceServer : public ::testing::Test {
     ASSERT_EQ(net->GetObjectIdBatch(), 500);
     // The server machine's player takes grid position 0.
     m->GetRace()->RequestAllCarsToEnter();
-    ASSERT_TRUE(peer.Run(2000, Pump(), [&] { return m->GetScene()->GetCarCount() == 1; }));
+    ASSERT_TRUE(peer.Run(10000, Pump(), [&] { return m->GetScene()->GetCarCount() == 1; }));
   }
   void TearDown() override { m.reset(); }
 
@@ -92,6 +94,15 @@ class RaceServer : public ::testing::Test {
   // Lets both sides talk for a while.
   void Settle(int ms = 300) {
     peer.Run(ms, Pump(), [] { return false; });
+  }
+  // Services both sides until done(), for a time a busy machine cannot use up.
+  bool RunUntil(RawPeer& p, const std::function<bool()>& done) {
+    return p.Run(10000, Pump(), done);
+  }
+  // Connects and waits for the end of the join: the ids, then a message 1 for every car there.
+  bool Join(RawPeer& p) {
+    const size_t cars = static_cast<size_t>(m->GetScene()->GetCarCount());
+    return p.Connect(port, Pump()) && RunUntil(p, [&] { return p.OfType(1).size() == cars; });
   }
   static Bytes Request(const std::string& car, int grid, int objectId) {
     Bytes b;
@@ -136,8 +147,7 @@ class RaceServer : public ::testing::Test {
 };
 
 TEST_F(RaceServer, AJoiningClientGetsItsIdsThenTheCarsOfTheOthersInThatOrder) {
-  ASSERT_TRUE(peer.Connect(port, Pump()));
-  ASSERT_TRUE(peer.Run(2000, Pump(), [&] { return peer.OfType(1).size() == 1; }));
+  ASSERT_TRUE(Join(peer));
   ASSERT_GE(peer.received.size(), 2u);
   // First message 17: ten ids from 510 (the server machine's client has 500..509) and the race
   // state; then message 1 for the server machine's car.
@@ -150,12 +160,11 @@ TEST_F(RaceServer, AJoiningClientGetsItsIdsThenTheCarsOfTheOthersInThatOrder) {
 }
 
 TEST_F(RaceServer, GridRequestsAreCappedRefusedAndRepeated) {
-  ASSERT_TRUE(peer.Connect(port, Pump()));
-  Settle();
+  ASSERT_TRUE(Join(peer));
   peer.received.clear();
   // Wanted 3 on a two-place track: capped to 1, which is free.
   peer.Send(Request("tovik_r1", 3, 510));
-  ASSERT_TRUE(peer.Run(3000, Pump(), [&] { return peer.OfType(1).size() == 1; }));
+  ASSERT_TRUE(RunUntil(peer, [&] { return peer.OfType(1).size() == 1; }));
   EXPECT_EQ(peer.OfType(1)[0], Accepted("tovik_r1", 72, 510, 1, "Bob", "c2").Body());
   ASSERT_EQ(m->GetScene()->GetCarCount(), 2);
   RCar* remote = m->GetScene()->FindCarByID(510);
@@ -184,7 +193,7 @@ TEST_F(RaceServer, GridRequestsAreCappedRefusedAndRepeated) {
     SCOPED_TRACE(c.what);
     peer.received.clear();
     peer.Send(c.request);
-    ASSERT_TRUE(peer.Run(3000, Pump(), [&] { return !peer.OfType(1).empty(); }));
+    ASSERT_TRUE(RunUntil(peer, [&] { return !peer.OfType(1).empty(); }));
     EXPECT_EQ(peer.OfType(1)[0], c.answer.Body());
   }
   Settle();
@@ -195,8 +204,7 @@ TEST_F(RaceServer, GridRequestsAreCappedRefusedAndRepeated) {
 }
 
 TEST_F(RaceServer, MessagesOnlyAServerSendsAreIgnoredFromAClient) {
-  ASSERT_TRUE(peer.Connect(port, Pump()));
-  Settle();
+  ASSERT_TRUE(Join(peer));
   const int state = m->GetRace()->GetState();
   Bytes command;
   command.u8(13).str("trigger lights");
@@ -220,7 +228,7 @@ TEST_F(RaceServer, MessagesOnlyAServerSendsAreIgnoredFromAClient) {
 TEST_F(RaceServer, CarStatesCountOnlyFromTheCarsOwnerAndOnlyWhenWhole) {
   ASSERT_TRUE(peer.Connect(port, Pump()));
   peer.Send(Request("tovik_r1", 1, 510));
-  ASSERT_TRUE(peer.Run(3000, Pump(), [&] { return m->GetScene()->GetCarCount() == 2; }));
+  ASSERT_TRUE(RunUntil(peer, [&] { return m->GetScene()->GetCarCount() == 2; }));
   RCar* own = m->GetScene()->FindCarByID(500);
   RCar* remote = m->GetScene()->FindCarByID(510);
   ASSERT_TRUE(own && remote);
@@ -228,15 +236,15 @@ TEST_F(RaceServer, CarStatesCountOnlyFromTheCarsOwnerAndOnlyWhenWhole) {
 
   // A second client sees what the server relays.
   RawPeer watcher;
-  ASSERT_TRUE(watcher.Connect(port, Pump()));
-  watcher.Run(300, Pump(), [] { return false; });
+  ASSERT_TRUE(Join(watcher));
   peer.Send(CarState(500, 123, 1), false);
   peer.Send(CarState(510, 42, 3), false);
-  ASSERT_TRUE(peer.Run(2000, Pump(), [&] { return remote->GetNetState().position.x == 42; }));
-  watcher.Run(300, Pump(), [] { return false; });
+  ASSERT_TRUE(RunUntil(peer, [&] { return remote->GetNetState().position.x == 42; }));
   EXPECT_FLOAT_EQ(remote->GetNetState().velocity.x, 3);
   EXPECT_EQ(own->GetBody()->position.x, ownBefore.x);
-  // Only the owner's state went on, its bytes unchanged but for the time.
+  // Only the owner's state went on, its bytes unchanged but for the time (a state of car 500
+  // passed on would have come first).
+  ASSERT_TRUE(RunUntil(watcher, [&] { return !watcher.OfType(4).empty(); }));
   ASSERT_EQ(watcher.OfType(4).size(), 1u);
   EXPECT_EQ(watcher.OfType(4)[0], CarState(510, 42, 3).Body());
 
@@ -255,19 +263,20 @@ TEST_F(RaceServer, CarStatesCountOnlyFromTheCarsOwnerAndOnlyWhenWhole) {
 TEST_F(RaceServer, AChatLineIsPrintedOnceUnderTheSendersName) {
   ASSERT_TRUE(peer.Connect(port, Pump()));
   peer.Send(Request("tovik_r1", 1, 510));
-  ASSERT_TRUE(peer.Run(3000, Pump(), [&] { return m->GetScene()->GetCarCount() == 2; }));
+  ASSERT_TRUE(RunUntil(peer, [&] { return m->GetScene()->GetCarCount() == 2; }));
   // The line claims to come from the server machine's player.
   Bytes chat;
   chat.u8(12).i32(71).str("hello all");
   peer.Send(chat);
+  ASSERT_TRUE(RunUntil(peer, [&] { return ConsoleCount("says: hello all") > 0; }));
+  // A while longer for a second print.
   Settle(500);
   EXPECT_EQ(ConsoleCount("Bob says: hello all"), 1);
   EXPECT_EQ(ConsoleCount("Ann says"), 0);
 }
 
 TEST_F(RaceServer, AChatLineTypedAtTheConsoleGoesToTheClients) {
-  ASSERT_TRUE(peer.Connect(port, Pump()));
-  Settle();
+  ASSERT_TRUE(Join(peer));
   RConsole* c = m->GetConsole();
   auto key = [&](int code) {
     QEvent e;
@@ -279,7 +288,7 @@ TEST_F(RaceServer, AChatLineTypedAtTheConsoleGoesToTheClients) {
   for (char ch : std::string("HI ALL"))
     key(ch);
   key(13);
-  ASSERT_TRUE(peer.Run(2000, Pump(), [&] { return !peer.OfType(12).empty(); }));
+  ASSERT_TRUE(RunUntil(peer, [&] { return !peer.OfType(12).empty(); }));
   Bytes chat;
   chat.u8(12).i32(net->GetOwnClientId()).str("hi all");
   EXPECT_EQ(peer.OfType(12)[0], chat.Body());
@@ -291,11 +300,11 @@ TEST_F(RaceServer, ALeavingClientsCarsGoFromTheRace) {
     RawPeer other;
     ASSERT_TRUE(other.Connect(port, Pump()));
     other.Send(Request("tovik_r1", 1, 510));
-    ASSERT_TRUE(other.Run(3000, Pump(), [&] { return m->GetScene()->GetCarCount() == 2; }));
+    ASSERT_TRUE(RunUntil(other, [&] { return m->GetScene()->GetCarCount() == 2; }));
     enet_peer_disconnect_now(other.peer, 0);
     other.peer = nullptr;
   }
-  ASSERT_TRUE(peer.Run(5000, Pump(), [&] { return m->GetScene()->GetCarCount() == 1; }));
+  ASSERT_TRUE(RunUntil(peer, [&] { return m->GetScene()->GetCarCount() == 1; }));
   EXPECT_EQ(ConsoleCount("Client 72 disconnects."), 1);
   EXPECT_EQ(m->GetScene()->FindCarByID(510), nullptr);
   EXPECT_EQ(net->GetClientInfoCount(), 1);
@@ -323,8 +332,7 @@ std::vector<std::array<int, 3>> IntRecords(const std::vector<std::uint8_t>& body
 }
 
 TEST_F(RaceServer, SharedVariablesTravelOnceAndTheirTrafficStops) {
-  ASSERT_TRUE(peer.Connect(port, Pump()));
-  Settle();
+  ASSERT_TRUE(Join(peer));
   RScriptManager* scripts = m->GetScripts();
   ASSERT_NE(scripts, nullptr);
   RMessage* protocol = net->GetMessageHandler();
@@ -332,6 +340,8 @@ TEST_F(RaceServer, SharedVariablesTravelOnceAndTheirTrafficStops) {
   // The scene sends every step; only the first step has something to send.
   for (int i = 0; i < 20; i++)
     protocol->OutSharedVariables(true);
+  // The first message, then a while for any that should not follow.
+  ASSERT_TRUE(RunUntil(peer, [&] { return !peer.OfType(23).empty(); }));
   Settle();
   auto shared = peer.OfType(23);
   ASSERT_EQ(shared.size(), 1u);
@@ -342,12 +352,13 @@ TEST_F(RaceServer, SharedVariablesTravelOnceAndTheirTrafficStops) {
   Bytes in;
   in.u8(23).i32(QSCRIPT_TYPE_INT).i32(6).i32(7).i32(-1);
   peer.Send(in);
-  Settle();
   int v = 0;
-  ASSERT_TRUE(scripts->GetSharedVariables()->GetVariable(QSCRIPT_TYPE_INT, 6, &v));
+  ASSERT_TRUE(RunUntil(
+      peer, [&] { return scripts->GetSharedVariables()->GetVariable(QSCRIPT_TYPE_INT, 6, &v); }));
   EXPECT_EQ(v, 7);
   for (int i = 0; i < 20; i++)
     protocol->OutSharedVariables(true);
+  ASSERT_TRUE(RunUntil(peer, [&] { return !peer.OfType(23).empty(); }));
   Settle();
   shared = peer.OfType(23);
   ASSERT_EQ(shared.size(), 1u);
@@ -355,13 +366,19 @@ TEST_F(RaceServer, SharedVariablesTravelOnceAndTheirTrafficStops) {
 }
 
 TEST_F(RaceServer, SharedVariablesThatDoNotFitGoInWholeRecordsOverSeveralMessages) {
-  ASSERT_TRUE(peer.Connect(port, Pump()));
-  Settle();
+  ASSERT_TRUE(Join(peer));
   RScriptManager* scripts = m->GetScripts();
   const qstring text(std::string(100, 'x').c_str());
   for (int id = 0; id < 40; id++)
     scripts->SetShared(QSCRIPT_TYPE_STRING, id, text, true);
   net->GetMessageHandler()->OutSharedVariables(true);
+  // Until the records of all 40 are in, then a while for any beyond them.
+  ASSERT_TRUE(RunUntil(peer, [&] {
+    size_t bytes = 0;
+    for (const auto& body : peer.OfType(23))
+      bytes += body.size() > 5 ? body.size() - 5 : 0;
+    return bytes >= 40 * 110;
+  }));
   Settle();
   const auto shared = peer.OfType(23);
   ASSERT_GE(shared.size(), 2u);
@@ -433,8 +450,8 @@ TEST(ListServer, APublicRaceSendsItsRequestLineAloneForEveryNewCar) {
   TempDir dir;
   PythonListener listener;
   ASSERT_GT(listener.port, 0);
-  const int port = nettest::FreeUdpPort();
   nettest::WriteRaceFolder(2);
+  const int port = nettest::FreeUdpPort();
   TempDir::WriteFile("tovik.ini",
                      "multiplayer\n{\n  enable=1\n  server=localhost\n  port=" +
                          std::to_string(port) +
@@ -448,7 +465,7 @@ TEST(ListServer, APublicRaceSendsItsRequestLineAloneForEveryNewCar) {
   ASSERT_TRUE(m->GetNetwork()->ConnectToServer());
   m->GetRace()->RequestAllCarsToEnter();
   RawPeer idle;
-  ASSERT_TRUE(idle.Run(3000, [&] { m->GetNetwork()->Handle(); },
+  ASSERT_TRUE(idle.Run(10000, [&] { m->GetNetwork()->Handle(); },
                        [&] { return m->GetScene()->GetCarCount() == 1; }));
   // No version, no line end, no headers; the track's name as the value.
   EXPECT_EQ(listener.Received(), "GET /tovikcs/status.php?cars=1&track=Flat");
@@ -496,8 +513,8 @@ namespace {
 // the client takes its ids from message 17, and when the server goes its race ends.
 TEST(RaceClient, TakesItsIdsAndEndsTheRaceWhenTheServerGoes) {
   TempDir dir;
-  const int port = nettest::FreeUdpPort();
   nettest::WriteRaceFolder(2);
+  const int port = nettest::FreeUdpPort();
   // "127.1" names the loopback address without making this machine the server.
   TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  enable=1\n  server=127.1\n  port=" +
                                       std::to_string(port) +
@@ -583,8 +600,8 @@ TEST(RaceServerAddress, ARaceNobodyElseCanJoinListensOnLoopbackOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     TempDir dir;
-    const int port = nettest::FreeUdpPort();
     nettest::WriteRaceFolder(2);
+    const int port = nettest::FreeUdpPort();
     TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  enable=1\n  server=localhost\n  port=" +
                                         std::to_string(port) + "\n" + c.keys + "}\n");
     auto m = std::make_unique<RManager>(0);
@@ -608,8 +625,8 @@ TEST(RaceConnect, OnlyTheExactLocalNamesMakeAServerAndEveryAttemptIsMade) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.server);
     TempDir dir;
-    const int port = nettest::FreeUdpPort();
     nettest::WriteRaceFolder(2);
+    const int port = nettest::FreeUdpPort();
     TempDir::WriteFile("tovik.ini", "multiplayer\n{\n  enable=1\n  server=" + std::string(c.server) +
                                         "\n  port=" + std::to_string(port) +
                                         "\n  timeout_connect=200\n  connect_attempts=3\n}\n");

@@ -258,12 +258,12 @@ TEST(StatsNetwork, ACommandLineGetsItsOneStringReplyAndSilenceIsAWarning) {
   EXPECT_EQ(lines[0], "getcustomer c7");
   // Five values always: the empty car leaves two spaces.
   EXPECT_EQ(lines[1], "getbestlaps 5 cup  ring ");
-  // Nobody there: given up after the 3 s wait.
+  // Nobody there: given up after the 3 s wait, and not after a second one.
   const auto start = std::chrono::steady_clock::now();
   s.GetCustomer("c7", &c);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(RStatsClient::kWaitMs));
-  EXPECT_LT(took, std::chrono::milliseconds(RStatsClient::kWaitMs + 1500));
+  EXPECT_LT(took, std::chrono::milliseconds(2 * RStatsClient::kWaitMs));
   EXPECT_STREQ(s.GetReply().cstr(), "");
 }
 

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -202,7 +203,11 @@ void SendTo(int fd, int port, const std::string& text) {
   sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-std::string Receive(int fd) {
+// The datagram that comes within timeoutMs, or "". Answers are waited for as long as a busy
+// machine may take; silence is checked for the default 200 ms.
+std::string Receive(int fd, int timeoutMs = 200) {
+  pollfd ready{fd, POLLIN, 0};
+  if (poll(&ready, 1, timeoutMs) <= 0) return std::string();
   char buf[512];
   const ssize_t n = recv(fd, buf, sizeof buf, 0);
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
@@ -215,11 +220,11 @@ TEST(RConsoleCommands, NetworkCommandsOnlyFromAllowedHosts) {
   const int allowed = Sender("127.0.0.1");
   SendTo(allowed, c->GetBoundPort(), "echo over the wire");
   qstring got;
-  for (int i = 0; i < 50 && !c->ProcessNetwork(&got); i++)
+  for (int i = 0; i < 2500 && !c->ProcessNetwork(&got); i++)
     usleep(2000);
   EXPECT_STREQ(got.cstr(), "echo over the wire");
   EXPECT_EQ(r.Last(), "over the wire");
-  EXPECT_EQ(Receive(allowed), "over the wire\n") << "the reply goes back to the sender";
+  EXPECT_EQ(Receive(allowed, 5000), "over the wire\n") << "the reply goes back to the sender";
 
   const int stranger = Sender("127.0.0.2");
   SendTo(stranger, c->GetBoundPort(), "echo intruder");
@@ -229,9 +234,9 @@ TEST(RConsoleCommands, NetworkCommandsOnlyFromAllowedHosts) {
 
   // The info socket answers "ping" and "info" to an allowed sender, and nothing else.
   SendTo(allowed, c->GetBoundPortMT(), "ping");
-  EXPECT_EQ(Receive(allowed), "ping ok");
+  EXPECT_EQ(Receive(allowed, 5000), "ping ok");
   SendTo(allowed, c->GetBoundPortMT(), "info");
-  EXPECT_EQ(Receive(allowed).rfind("info tovik version 0.8.12 ", 0), 0u);
+  EXPECT_EQ(Receive(allowed, 5000).rfind("info tovik version 0.8.12 ", 0), 0u);
   SendTo(allowed, c->GetBoundPortMT(), "PING");
   EXPECT_EQ(Receive(allowed), "");
   SendTo(stranger, c->GetBoundPortMT(), "ping");

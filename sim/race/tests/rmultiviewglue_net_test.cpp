@@ -31,8 +31,9 @@ TEST(MultiviewSlaveMenu, TakesSettingsRunsScriptsAsNetworkLinesAndStartsOnStart)
   ASSERT_TRUE(master.Create(&masterIni));
   ASSERT_TRUE(slave.Create(&slaveIni));
   tvLinkRetry retry;
+  // Menu passes until done() or a pass with an outcome, for a time a busy machine cannot use up.
   auto runUntil = [&](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int result = TV_LINK_NONE;
     while (std::chrono::steady_clock::now() < end && !done()) {
       master.HandleServer(&masterIni, false, nullptr, nullptr);
@@ -47,7 +48,8 @@ TEST(MultiviewSlaveMenu, TakesSettingsRunsScriptsAsNetworkLinesAndStartsOnStart)
 
   master.SendScript("ini other.ini a.b 1");
   master.SendRaceSettings(&masterIni);
-  EXPECT_EQ(runUntil([] { return false; }), TV_LINK_NONE);
+  // The settings come after the script line: once they are in, both were taken.
+  EXPECT_EQ(runUntil([] { return QInfo("tovik.ini").GetInt("race.laps", 0) == 6; }), TV_LINK_NONE);
   EXPECT_FALSE(std::filesystem::exists("other.ini"));  // writes a file: not from the network
   EXPECT_STREQ(QInfo("tovik.ini").GetStringStatic("race.car", ""), "tovik_r1");
   EXPECT_EQ(QInfo("tovik.ini").GetInt("race.laps", 0), 6);

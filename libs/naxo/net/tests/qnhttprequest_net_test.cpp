@@ -4,8 +4,12 @@
 // for two requests in turn.
 #include "naxo/net/qnhttprequest.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -35,7 +39,7 @@ const char* kServer =
     "        if self.path.startswith('/ok'): self.answer(200, b'hello ' + self.path.encode())\n"
     "        elif self.path == '/missing': self.answer(404, b'not here')\n"
     "        elif self.path == '/slow':\n"
-    "            time.sleep(3)\n"
+    "            time.sleep(10)\n"
     "            self.answer(200, b'late')\n"
     "        elif self.path == '/big': self.answer(200, b'x' * (10 * 1024 * 1024))\n"
     "        elif self.path == '/moved': self.answer(302, b'', {'Location': '/ok/there'})\n"
@@ -44,6 +48,26 @@ const char* kServer =
     "open('port.part', 'w').write(str(s.server_address[1]))\n"
     "os.rename('port.part', 'port.txt')\n"
     "s.serve_forever()\n";
+
+// A loopback TCP port bound but not listening: a connection is refused, and no other program
+// can serve it while this lives.
+class ClosedPort {
+ public:
+  ClosedPort() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), n) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+      port = ntohs(a.sin_port);
+  }
+  ~ClosedPort() { close(fd); }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+};
 
 class HTTPRequest : public ::testing::Test {
  protected:
@@ -99,14 +123,19 @@ TEST_F(HTTPRequest, ASlowServerIsGivenUpAtTheTimeOut) {
   r.SetTimeouts(1000, 1000);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(r.Request(Url("/slow").c_str()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  // Not before the time-out, and long before the answer.
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(1000));
+  EXPECT_LT(took, std::chrono::milliseconds(5000));
   EXPECT_EQ(r.GetResponseCode(), 0);
   EXPECT_STREQ(r.GetResponseText(), "");
 }
 
 TEST_F(HTTPRequest, AClosedPortAndOtherProtocolsGiveNoAnswer) {
   QNHTTPRequest r;
-  const std::string closed = "http://127.0.0.1:" + std::to_string(qntest::FreeUdpPort()) + "/x";
+  const ClosedPort nobody;
+  ASSERT_GT(nobody.port, 0);
+  const std::string closed = "http://127.0.0.1:" + std::to_string(nobody.port) + "/x";
   for (const std::string& url : {closed, std::string("file:///etc/passwd"),
                                  std::string("ftp://127.0.0.1:") + std::to_string(port) + "/ok"}) {
     SCOPED_TRACE(url);

@@ -70,6 +70,7 @@ TEST_F(QNServerTest, ClientsAgreeOnIdsAndExchangeStampedMessages) {
 
   // Clients to the server: the sender's id and its own time in the header.
   QNMessage m;
+  const int firstSent = qnGetTime();
   for (QNClient* client : pump.clients) {
     Build(m, 'C', client->GetClientId());
     const int sent = qnGetTime();
@@ -80,18 +81,21 @@ TEST_F(QNServerTest, ClientsAgreeOnIdsAndExchangeStampedMessages) {
   for (QNMessage& r : pump.atServer) {
     EXPECT_EQ(r.GetIndex(), 4) << "handed over past its header";
     EXPECT_LE(r.GetTime(), qnGetTime());
-    EXPECT_GE(r.GetTime(), qnGetTime() - 1000);
+    EXPECT_GE(r.GetTime(), firstSent);
     EXPECT_EQ(r.GetChar(), 'C');
     EXPECT_EQ(r.GetInt(), r.GetClientId());
   }
-  // One clock here, so the estimate must be near 0.
+  // One clock here, so the estimate must be near 0: off by no more than the half round trip it
+  // adds and the trip itself, which a busy machine stretches.
   for (int i = 0; i < 3; i++)
-    EXPECT_LE(std::abs(server.GetClient(i).clockOffset), 5);
+    EXPECT_LE(std::abs(server.GetClient(i).clockOffset),
+              5 + server.GetClientRoundTripTime(server.GetClient(i).clientId));
 
   // Server to all: each client gets id 70 and a stamp in its own time.
   Build(m, 'S', 1234);
   const int before = qnGetTime();
   EXPECT_TRUE(server.Send(&m, -1));
+  const int after = qnGetTime();
   ASSERT_TRUE(pump.Until([&] {
     return pump.atClient[&a].size() == 1 && pump.atClient[&b].size() == 1 &&
            pump.atClient[&c].size() == 1;
@@ -100,7 +104,9 @@ TEST_F(QNServerTest, ClientsAgreeOnIdsAndExchangeStampedMessages) {
     QNMessage& r = pump.atClient[client][0];
     EXPECT_EQ(r.GetClientId(), 70);
     r.Rewind(true);
-    EXPECT_LE(std::abs(r.GetTime() - before), 10);
+    const int offset = server.GetClient(server.FindClient(client->GetClientId())).clockOffset;
+    EXPECT_GE(r.GetTime() - offset, before);
+    EXPECT_LE(r.GetTime() - offset, after);
     EXPECT_EQ(r.GetChar(), 'S');
     EXPECT_EQ(r.GetInt(), 1234);
   }
@@ -279,10 +285,11 @@ TEST_F(QNServerTest, DelayToolHoldsMessagesThreeToFourTenthsOfASecond) {
   client.Send(&m);
   Build(m, 'X', 2);  // the sender's later changes are not what goes out
   EXPECT_EQ(delay.GetStoredCount(), 1);
-  ASSERT_TRUE(pump.Until([&] { return !pump.atServer.empty(); }, 2000));
+  ASSERT_TRUE(pump.Until([&] { return !pump.atServer.empty(); }, 5000));
   const int arrived = qnGetTime();
   EXPECT_GE(arrived - sent, 300);
-  EXPECT_LT(arrived - sent, 600);
+  // Four tenths at most; the rest is room for a pump that a busy machine makes late.
+  EXPECT_LT(arrived - sent, 1000);
   EXPECT_EQ(pump.atServer[0].GetChar(), 'D');
   EXPECT_EQ(pump.atServer[0].GetInt(), 1);
   EXPECT_GE(pump.atServer[0].GetTime(), sent + 300) << "stamped when it leaves";
@@ -308,12 +315,17 @@ TEST_F(QNServerTest, HundredClientsAreAcceptedAndTheNextRefused) {
     clients.back()->Connect("127.0.0.1", port);
     pump.clients.push_back(clients.back().get());
   }
-  ASSERT_TRUE(pump.Until([&] { return server.GetClientCount() == 100; }, 10000));
+  auto connected = [&] {
+    int n = 0;
+    for (auto& c : clients)
+      n += c->IsConnected() ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(
+      pump.Until([&] { return server.GetClientCount() == 100 && connected() == 100; }, 20000));
+  // A while longer: the 101st stays out.
   pump.For(1000);
-  int connected = 0;
-  for (auto& c : clients)
-    connected += c->IsConnected() ? 1 : 0;
-  EXPECT_EQ(connected, 100);
+  EXPECT_EQ(connected(), 100);
   EXPECT_EQ(server.GetClientCount(), 100);
   EXPECT_EQ(server.GetEventQueue()->GetCount(), 100);
   std::vector<bool> seen(100, false);

@@ -76,6 +76,17 @@ inline int WaitExit(int pid) {
   EXPECT_TRUE(osWaitProcess(pid, 60000, &code));
   return code;
 }
+// Whether the console log of the simulator in that folder shows the text while it runs (for a
+// minute at most).
+inline bool Logged(const std::string& folder, int pid, const std::string& text) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    if (TempDir::ReadFile(folder + "/data/dump/console.log").find(text) != std::string::npos)
+      return true;
+    if (!osProcessAlive(pid) || std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 // A harness report: its whole text and console lines; Parse sees every line by its first word.
 class HarnessReport {
