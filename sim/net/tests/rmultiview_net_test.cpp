@@ -199,7 +199,7 @@ TEST(MultiviewLink, APeerNotConfiguredAsSlaveIsDropped) {
   ASSERT_TRUE(master.Create(&ini));
   RawPeer peer;
   auto pump = [&] { master.HandleServer(&ini, true, nullptr, nullptr); };
-  peer.Connect(port, pump);
+  peer.Connect(port, pump, 2000);  // the master may drop it before it counts as connected
   peer.Send(nettest::Bytes().u8(kMvReady));
   peer.Run(500, pump, [] { return false; });
   EXPECT_EQ(master.GetSlaveCount(), 0);

@@ -81,8 +81,9 @@ struct Pump {
       while (QNMessage* m = c->Receive())
         atClient[c].push_back(*m);
   }
-  // Polls until `done` holds or `timeoutMs` passes; the final `done`.
-  bool Until(const std::function<bool()>& done, int timeoutMs = 3000) {
+  // Polls until `done` holds or `timeoutMs` passes; the final `done`. The default is long
+  // enough for a loaded machine: only a failing wait uses it up.
+  bool Until(const std::function<bool()>& done, int timeoutMs = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;

@@ -166,13 +166,13 @@ class RawPeer {
   RawPeer(const RawPeer&) = delete;
   RawPeer& operator=(const RawPeer&) = delete;
 
-  // Connects while `pump` runs the other side; true once connected.
-  bool Connect(int port, const std::function<void()>& pump) {
+  // Connects while `pump` runs the other side (for ms at most); true once connected.
+  bool Connect(int port, const std::function<void()>& pump, int ms = 10000) {
     ENetAddress a{};
     enet_address_set_host(&a, "127.0.0.1");
     a.port = static_cast<enet_uint16>(port);
     peer = enet_host_connect(host, &a, 2, 0);
-    return Run(2000, pump, [&] { return connected; });
+    return Run(ms, pump, [&] { return connected; });
   }
   void Send(const Bytes& m, bool reliable = true) {
     ENetPacket* p = enet_packet_create(m.b.data(), m.b.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
