@@ -17,7 +17,7 @@ using fuzzsupport::WriteText;
 bool Setup() {
   fuzzsupport::QuietMessages();
   qlog_set_flags(0);
-  if (!fuzzsupport::MakeWorkFolder("carini_fuzz")) return false;
+  if (!fuzzsupport::MakeWorkFolder()) return false;
   std::error_code ec;
   std::filesystem::create_directories("data/cars/default", ec);
   std::filesystem::create_directories("data/cars/f", ec);

@@ -45,53 +45,6 @@ inline QGLContext* OpenOffscreenApp(const char* name, const char* title, int siz
   return context;
 }
 
-// A working folder of the target's own (for readers that take names relative to the working
-// folder), removed when the fuzzer ends. libFuzzer reads its corpus by names relative to the
-// folder it was started in between the runs, so each run enters the folder and leaves it again.
-struct WorkFolder {
-  std::string path;
-  std::string start;
-};
-
-inline WorkFolder& Work() {
-  static WorkFolder work;
-  return work;
-}
-
-inline void RemoveWorkFolder() {
-  std::error_code ec;
-  if (!Work().path.empty()) std::filesystem::remove_all(Work().path, ec);
-}
-
-// Makes <temp>/<name>_<pid> and enters it; false when it cannot.
-inline bool MakeWorkFolder(const char* name) {
-  Work().start = std::filesystem::current_path().string();
-  Work().path = (std::filesystem::temp_directory_path() /
-                 (std::string(name) + "_" + std::to_string(getpid())))
-                    .string();
-  std::error_code ec;
-  std::filesystem::create_directories(Work().path, ec);
-  std::atexit(RemoveWorkFolder);
-  return !ec && chdir(Work().path.c_str()) == 0;
-}
-
-inline bool EnterWorkFolder() {
-  return chdir(Work().path.c_str()) == 0;
-}
-
-inline void LeaveWorkFolder() {
-  if (chdir(Work().start.c_str()) != 0) std::abort();
-}
-
-// One input run inside the working folder, when the set-up made it.
-inline int RunInWorkFolder(bool ready, void (*run)(const std::uint8_t*, std::size_t),
-                           const std::uint8_t* data, std::size_t size) {
-  if (!ready || !EnterWorkFolder()) return 0;
-  run(data, size);
-  LeaveWorkFolder();
-  return 0;
-}
-
 // <temp>/tovik_fuzz_<pid>: the folder for the files a target writes, made at first use and
 // removed when the fuzzer ends, so that runs leave nothing behind in the temporary folder.
 inline void RemoveScratchFolder();
@@ -119,6 +72,44 @@ inline void RemoveScratchFolder() {
 // <scratch folder>/<name>.
 inline std::string ScratchPath(const std::string& name) {
   return ScratchFolder() + "/" + name;
+}
+
+// A working folder for readers that take names relative to the working folder: the scratch
+// folder. libFuzzer reads its corpus by names relative to the folder it was started in between
+// the runs, so each run enters the folder and leaves it again.
+struct WorkFolder {
+  std::string path;
+  std::string start;
+};
+
+inline WorkFolder& Work() {
+  static WorkFolder work;
+  return work;
+}
+
+// Enters the scratch folder; false when it cannot.
+inline bool MakeWorkFolder() {
+  Work().start = std::filesystem::current_path().string();
+  Work().path = ScratchFolder();
+  std::error_code ec;
+  return std::filesystem::is_directory(Work().path, ec) && chdir(Work().path.c_str()) == 0;
+}
+
+inline bool EnterWorkFolder() {
+  return chdir(Work().path.c_str()) == 0;
+}
+
+inline void LeaveWorkFolder() {
+  if (chdir(Work().start.c_str()) != 0) std::abort();
+}
+
+// One input run inside the working folder, when the set-up made it.
+inline int RunInWorkFolder(bool ready, void (*run)(const std::uint8_t*, std::size_t),
+                           const std::uint8_t* data, std::size_t size) {
+  if (!ready || !EnterWorkFolder()) return 0;
+  run(data, size);
+  LeaveWorkFolder();
+  return 0;
 }
 
 inline bool WriteText(const std::string& path, const std::string& text) {

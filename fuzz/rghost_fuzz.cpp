@@ -25,7 +25,7 @@ void Run(const std::uint8_t* data, std::size_t size) {
 bool Setup() {
   fuzzsupport::QuietMessages();
   qlog_set_flags(0);
-  return fuzzsupport::MakeWorkFolder("rghost_fuzz");
+  return fuzzsupport::MakeWorkFolder();
 }
 
 }  // namespace

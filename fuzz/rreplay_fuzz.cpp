@@ -28,7 +28,7 @@ struct Host : RReplayHost {
 bool Setup() {
   fuzzsupport::QuietMessages();
   qlog_set_flags(0);
-  if (!fuzzsupport::MakeWorkFolder("rreplay_fuzz")) return false;
+  if (!fuzzsupport::MakeWorkFolder()) return false;
   std::error_code ec;
   std::filesystem::create_directories("data/cars/default", ec);
   std::filesystem::create_directories("data/cars/c", ec);

@@ -16,7 +16,7 @@ using fuzzsupport::WriteText;
 bool Setup() {
   fuzzsupport::QuietMessages();
   qlog_set_flags(0);
-  if (!fuzzsupport::MakeWorkFolder("skids_fuzz")) return false;
+  if (!fuzzsupport::MakeWorkFolder()) return false;
   const bool ok = WriteText("fx.ini", "fx\n{\n  skid_mark_buffer=4\n  skid_mark_enable=1\n}\n");
   fuzzsupport::LeaveWorkFolder();
   return ok;

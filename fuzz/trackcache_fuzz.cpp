@@ -22,7 +22,7 @@ constexpr std::size_t kDigestAt = 16;
 bool Setup() {
   fuzzsupport::QuietMessages();
   qlog_set_flags(0);
-  if (!fuzzsupport::MakeWorkFolder("trackcache_fuzz")) return false;
+  if (!fuzzsupport::MakeWorkFolder()) return false;
   std::error_code ec;
   std::filesystem::create_directories("data/tracks/c/cache", ec);
   zqGetDGlobal()->textureDefaults.libFlags &= ~DGlobal::LIB_LOAD_TEXTURES;

@@ -15,7 +15,7 @@ void ReadExtra(QFile*) {}
 
 bool Setup() {
   fuzzsupport::QuietMessages();
-  if (!fuzzsupport::MakeWorkFolder("vcr_fuzz")) return false;
+  if (!fuzzsupport::MakeWorkFolder()) return false;
   if (!fuzzsupport::OpenOffscreenApp("vcrfuzz", "vcrfuzz", 64)) return false;
   QApp* app = QCurrentApp();
   const QRect r(0, 0, 40, 10);
