@@ -77,30 +77,25 @@ inline std::string ScratchPath(const std::string& name) {
 // A working folder for readers that take names relative to the working folder: the scratch
 // folder. libFuzzer reads its corpus by names relative to the folder it was started in between
 // the runs, so each run enters the folder and leaves it again.
-struct WorkFolder {
-  std::string path;
-  std::string start;
-};
-
-inline WorkFolder& Work() {
-  static WorkFolder work;
-  return work;
+// The folder the fuzzer was started in.
+inline std::string& StartFolder() {
+  static std::string start;
+  return start;
 }
 
 // Enters the scratch folder; false when it cannot.
 inline bool MakeWorkFolder() {
-  Work().start = std::filesystem::current_path().string();
-  Work().path = ScratchFolder();
+  StartFolder() = std::filesystem::current_path().string();
   std::error_code ec;
-  return std::filesystem::is_directory(Work().path, ec) && chdir(Work().path.c_str()) == 0;
+  return std::filesystem::is_directory(ScratchFolder(), ec) && chdir(ScratchFolder().c_str()) == 0;
 }
 
 inline bool EnterWorkFolder() {
-  return chdir(Work().path.c_str()) == 0;
+  return chdir(ScratchFolder().c_str()) == 0;
 }
 
 inline void LeaveWorkFolder() {
-  if (chdir(Work().start.c_str()) != 0) std::abort();
+  if (chdir(StartFolder().c_str()) != 0) std::abort();
 }
 
 // One input run inside the working folder, when the set-up made it.

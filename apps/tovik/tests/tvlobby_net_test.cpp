@@ -55,7 +55,6 @@ bool HasLine(const TvLobby& lobby, const std::string& text) {
   return CountLines(lobby, text) > 0;
 }
 
-
 class Lobby : public ::testing::Test {
  protected:
   void SetUp() override {
