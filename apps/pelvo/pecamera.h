@@ -9,7 +9,7 @@
 
 class DCamera;
 class DGeode;
-class QEvent;
+struct QEvent;
 class QTimer;
 
 class CameraController {

@@ -23,7 +23,7 @@ class QCombo;
 class QSpinner;
 class QDialog;
 class QListBox;
-class QEvent;
+struct QEvent;
 class QInfo;
 class QLabel;
 class QProgressDialog;
