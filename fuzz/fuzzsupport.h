@@ -77,6 +77,7 @@ inline std::string ScratchPath(const std::string& name) {
 // A working folder for readers that take names relative to the working folder: the scratch
 // folder. libFuzzer reads its corpus by names relative to the folder it was started in between
 // the runs, so each run enters the folder and leaves it again.
+
 // The folder the fuzzer was started in.
 inline std::string& StartFolder() {
   static std::string start;
