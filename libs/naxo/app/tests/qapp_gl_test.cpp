@@ -121,6 +121,22 @@ class QAppRunning : public ::testing::Test {
   void TearDown() override { delete app; }
   OsWindow* ShellHandle() const { return app->GetShell()->GetXWindow()->GetHandle(); }
 
+  // Other tests' windows on the same display take the focus when they open, and the activation
+  // that follows clears Alt and Shift, as it should. A sequence that holds a modifier over
+  // several drains is run again when activations other than its own came in meanwhile.
+  template <class Sequence>
+  void WithSteadyFocus(Sequence sequence, int ownActivations = 0) {
+    for (int attempt = 0; attempt < 10; attempt++) {
+      seen.clear();
+      app->SetKeyModifiers(0);
+      sequence();
+      int activations = 0;
+      for (const QEvent& e : seen)
+        activations += e.type == QEVENT_ACTIVATE;
+      if (activations == ownActivations) return;
+    }
+  }
+
   QApp* app = nullptr;
 };
 
@@ -148,14 +164,16 @@ TEST_F(QAppRunning, InjectedKeysCarryTheModifierBits) {
 
 TEST_F(QAppRunning, DeadKeyThroughTheWindowSystem) {
   OsWindow* w = ShellHandle();
-  osInjectKey(w, 226, true, KMOD_LALT);  // left Alt
-  Drain(app);
-  osInjectKey(w, 52, true, KMOD_LALT);  // quote
-  osInjectKey(w, 52, false, KMOD_LALT);
-  osInjectKey(w, 226, false);
-  Drain(app);
-  osInjectKey(w, 8, true);  // E
-  Drain(app);
+  WithSteadyFocus([&] {
+    osInjectKey(w, 226, true, KMOD_LALT);  // left Alt
+    Drain(app);
+    osInjectKey(w, 52, true, KMOD_LALT);  // quote
+    osInjectKey(w, 52, false, KMOD_LALT);
+    osInjectKey(w, 226, false);
+    Drain(app);
+    osInjectKey(w, 8, true);  // E
+    Drain(app);
+  });
   const std::vector<QEvent> keys = KeyEvents();
   ASSERT_EQ(keys.size(), 5u);
   EXPECT_EQ(keys[1].code, 0x800DE);
@@ -164,23 +182,32 @@ TEST_F(QAppRunning, DeadKeyThroughTheWindowSystem) {
 
 TEST_F(QAppRunning, AltF4ClosesThroughTheOsAndCtrlAltF4DoesNot) {
   OsWindow* w = ShellHandle();
-  osInjectKey(w, 224, true, KMOD_LCTRL);
-  osInjectKey(w, 226, true, KMOD_LCTRL | KMOD_LALT);
-  Drain(app);
-  osInjectKey(w, 61, true, KMOD_LCTRL | KMOD_LALT);  // F4
-  Drain(app);
-  for (const QEvent& e : seen)
-    EXPECT_NE(e.type, QEVENT_CLOSE);
-  osInjectKey(w, 224, false, KMOD_LALT);
-  Drain(app);
-  EXPECT_EQ(app->GetKeyModifiers(), QKEY_ALT);
-  seen.clear();
-  app->CancelExit();  // nobody takes the close: keep the test alive
-  osInjectKey(w, 61, true, KMOD_LALT);
-  Drain(app);
-  bool closed = false;
-  for (const QEvent& e : seen)
-    closed = closed || e.type == QEVENT_CLOSE;
+  bool closedByCtrlAlt = false, closed = false;
+  int modifiers = 0;
+  const auto closeSince = [](size_t from) {
+    bool any = false;
+    for (size_t i = from; i < seen.size(); i++)
+      any = any || seen[i].type == QEVENT_CLOSE;
+    return any;
+  };
+  WithSteadyFocus([&] {
+    osInjectKey(w, 224, true, KMOD_LCTRL);
+    osInjectKey(w, 226, true, KMOD_LCTRL | KMOD_LALT);
+    Drain(app);
+    osInjectKey(w, 61, true, KMOD_LCTRL | KMOD_LALT);  // F4
+    Drain(app);
+    closedByCtrlAlt = closeSince(0);
+    osInjectKey(w, 224, false, KMOD_LALT);
+    Drain(app);
+    modifiers = app->GetKeyModifiers();
+    app->CancelExit();  // nobody takes the close: keep the test alive
+    const size_t before = seen.size();
+    osInjectKey(w, 61, true, KMOD_LALT);
+    Drain(app);
+    closed = closeSince(before);
+  });
+  EXPECT_FALSE(closedByCtrlAlt);
+  EXPECT_EQ(modifiers, QKEY_ALT);
   EXPECT_TRUE(closed);
 }
 
@@ -220,16 +247,23 @@ TEST_F(QAppRunning, ProcessEventOffersInOrderAndReportsWhoTookIt) {
 }
 
 TEST_F(QAppRunning, ModifierWordFollowsKeysAndActivation) {
-  PushKey(QEVENT_KEY_PRESS, 16);
-  PushKey(QEVENT_KEY_PRESS, 17);
-  PushKey(QEVENT_KEY_PRESS, 18);
-  Drain(app);
-  EXPECT_EQ(app->GetKeyModifiers(), 0xD0000);
-  QEvent activate;
-  activate.type = QEVENT_ACTIVATE;
-  QEventPush(&activate);
-  Drain(app);
-  EXPECT_EQ(app->GetKeyModifiers(), 0x40000);
+  int held = 0, afterActivation = 0;
+  WithSteadyFocus(
+      [&] {
+        PushKey(QEVENT_KEY_PRESS, 16);
+        PushKey(QEVENT_KEY_PRESS, 17);
+        PushKey(QEVENT_KEY_PRESS, 18);
+        Drain(app);
+        held = app->GetKeyModifiers();
+        QEvent activate;
+        activate.type = QEVENT_ACTIVATE;
+        QEventPush(&activate);
+        Drain(app);
+        afterActivation = app->GetKeyModifiers();
+      },
+      1);
+  EXPECT_EQ(held, 0xD0000);
+  EXPECT_EQ(afterActivation, 0x40000);
   // Buttons and motion.
   QEvent press;
   press.type = QEVENT_BUTTON_PRESS;
