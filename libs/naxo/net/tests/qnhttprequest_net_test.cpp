@@ -123,9 +123,10 @@ TEST_F(HTTPRequest, ASlowServerIsGivenUpAtTheTimeOut) {
   r.SetTimeouts(1000, 1000);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(r.Request(Url("/slow").c_str()));
-  // Not before the time-out, and long before the answer.
+  // Not before the time-out, and long before the answer. The transfer library counts the
+  // time-out in whole milliseconds of its own clock: on ours it can end up to one early.
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(1000));
+  EXPECT_GE(took, std::chrono::milliseconds(999));
   EXPECT_LT(took, std::chrono::milliseconds(5000));
   EXPECT_EQ(r.GetResponseCode(), 0);
   EXPECT_STREQ(r.GetResponseText(), "");
